@@ -1,0 +1,66 @@
+#include "Files/PauseGate.h"
+
+#include "Store/ToolError.h"
+
+#include <chrono>
+
+namespace velmora {
+
+void PauseGate::pause()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_paused)
+        return;
+    m_paused = true;
+    m_pausedSince = QDateTime::currentDateTimeUtc();
+}
+
+void PauseGate::resume()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_paused)
+            return;
+        m_paused = false;
+        m_totalPaused += double(m_pausedSince->msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+        m_pausedSince.reset();
+    }
+    m_condition.notify_all();
+}
+
+bool PauseGate::isPaused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
+double PauseGate::pausedDuration() const
+{
+    std::lock_guard lock(m_mutex);
+    double total = m_totalPaused;
+    if (m_paused && m_pausedSince)
+        total += double(m_pausedSince->msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+    return total;
+}
+
+void PauseGate::waitIfPaused(const std::stop_token& stop) const
+{
+    std::unique_lock lock(m_mutex);
+    while (m_paused) {
+        if (stop.stop_requested())
+            throw ToolError::cancelled();
+        m_condition.wait_for(lock, std::chrono::milliseconds(waitSliceMs));
+    }
+    if (stop.stop_requested())
+        throw ToolError::cancelled();
+}
+
+void checkpoint(const std::stop_token& stop, const PauseGate* gate)
+{
+    if (gate != nullptr)
+        gate->waitIfPaused(stop);
+    else if (stop.stop_requested())
+        throw ToolError::cancelled();
+}
+
+} // namespace velmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+namespace velmora {
+
+// Shared between the screen that pauses and resumes a long analysis and the
+// background work that waits at it. All members are safe from any thread.
+class PauseGate {
+public:
+    static constexpr int waitSliceMs = 200;
+
+    PauseGate() = default;
+    PauseGate(const PauseGate&) = delete;
+    PauseGate& operator=(const PauseGate&) = delete;
+
+    void pause();
+    void resume();
+    bool isPaused() const;
+    // Seconds of finished pauses plus the running one.
+    double pausedDuration() const;
+
+    // Returns at once when open and not cancelled; blocks while paused;
+    // throws ToolError::cancelled when `stop` is requested (noticed within
+    // one wait slice even if nobody resumes).
+    void waitIfPaused(const std::stop_token& stop) const;
+
+private:
+    mutable std::mutex m_mutex; // guards the three fields below
+    mutable std::condition_variable m_condition;
+    bool m_paused = false;
+    std::optional<QDateTime> m_pausedSince;
+    double m_totalPaused = 0;
+};
+
+// The per-item check of long loops: waits at `gate` when there is one,
+// otherwise only checks `stop`. Throws ToolError::cancelled.
+void checkpoint(const std::stop_token& stop, const PauseGate* gate);
+
+} // namespace velmora

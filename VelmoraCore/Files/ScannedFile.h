@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Files/FileCategory.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+// One file (or package) found in an authorised folder; identified by `path`.
+struct ScannedFile {
+    QString path;
+    QString name; // last component of path, derived
+    qint64 sizeBytes = 0;
+    FileCategory category = FileCategory::other;
+    std::optional<QDateTime> created;
+    std::optional<QDateTime> modified;
+    QString root;
+    QString parentPath;
+    bool isPackage = false;
+
+    ScannedFile() = default;
+    ScannedFile(QString path, qint64 sizeBytes, FileCategory category, std::optional<QDateTime> created,
+                std::optional<QDateTime> modified, QString root, QString parentPath, bool isPackage);
+
+    const QString& id() const { return path; }
+    bool operator==(const ScannedFile&) const = default;
+};
+
+// The last path component, as the platform's lastPathComponent gives it.
+QString lastPathComponent(const QString& path);
+
+// Everything one scan found and skipped.
+struct ScanResult {
+    QStringList roots;
+    QList<ScannedFile> files;
+    QStringList projectFolders;
+    QStringList protectedSkipped;
+    qint64 unreadableCount = 0;
+    QStringList unreadableSamples;
+    bool reachedFileLimit = false;
+    double duration = 0;
+
+    qint64 totalBytes() const;
+};
+
+struct ScanProgress {
+    qint64 filesFound = 0;
+    QString currentFolder;
+    qint64 bytesFound = 0;
+    qint64 completedUnits = 0;
+    qint64 totalUnits = 0;
+
+    std::optional<double> fraction() const;
+    bool operator==(const ScanProgress&) const = default;
+};
+
+} // namespace velmora

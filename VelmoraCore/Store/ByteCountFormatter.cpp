@@ -1,0 +1,61 @@
+#include "Store/ByteCountFormatter.h"
+
+#include <array>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+struct Unit {
+    const char* name;
+    int decimals;
+};
+
+constexpr std::array<Unit, 6> units{{{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
+constexpr double kUnitStep = 1000.0;
+
+QString trimZeros(QString text, const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    const qsizetype dot = text.lastIndexOf(point);
+    if (dot < 0)
+        return text;
+    qsizetype end = text.size();
+    while (end > dot + point.size() && text.at(end - 1) == locale.zeroDigit().at(0))
+        --end;
+    if (end == dot + point.size())
+        end = dot;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace
+
+QString formatFileBytes(qint64 bytes, const QLocale& locale)
+{
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    const QString sign = bytes < 0 ? locale.negativeSign() : QString();
+    const double magnitude = std::abs(double(bytes));
+    if (magnitude < kUnitStep) {
+        const qint64 whole = qint64(magnitude);
+        return sign + locale.toString(whole) + (whole == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    }
+    double value = magnitude / kUnitStep;
+    std::size_t index = 0;
+    for (;;) {
+        const double scale = std::pow(10.0, units[index].decimals);
+        const double rounded = std::round(value * scale) / scale;
+        // A value that rounds up to a whole next unit is shown in that unit.
+        if (rounded >= kUnitStep && index + 1 < units.size()) {
+            value /= kUnitStep;
+            ++index;
+            continue;
+        }
+        const QString number = trimZeros(locale.toString(rounded, 'f', units[index].decimals), locale);
+        return sign + number + u' ' + QString::fromLatin1(units[index].name);
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora::DataFolder {
+
+inline constexpr auto folderName = "Velmora";
+inline constexpr auto databaseFileName = "assistant.sqlite";
+
+// The database file in the application data folder
+// (~/.local/share/Velmora/assistant.sqlite). Creates nothing.
+QString defaultDatabasePath();
+
+// The folder that holds the database and every other file of the program.
+QString path();
+
+// The folder of a file path (the file path without its last component).
+QString folderOf(const QString& filePath);
+
+// Creates `folder` and its missing parents; a folder this creates gets mode
+// 0700. An existing folder is used unchanged. Returns false on failure.
+bool ensure(const QString& folder);
+
+} // namespace velmora::DataFolder

@@ -1,0 +1,121 @@
+#include "Store/DiagnosticsLog.h"
+
+#include "Store/Localization.h"
+#include "Store/Redactor.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+namespace velmora {
+
+Q_LOGGING_CATEGORY(lcVelmoraApp, "local.velmora.app")
+
+int toRaw(LogLevel level)
+{
+    return int(level);
+}
+
+template <>
+QList<LogLevel> allCases<LogLevel>()
+{
+    return {LogLevel::debug, LogLevel::info, LogLevel::warning, LogLevel::error};
+}
+
+QString label(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug: return L("Debug");
+    case LogLevel::info: return L("Info");
+    case LogLevel::warning: return L("Warning");
+    case LogLevel::error: return L("Error");
+    }
+    return {};
+}
+
+DiagnosticsLog::DiagnosticsLog(int capacity, LogLevel minimumLevel, bool postsNotifications, QObject* parent)
+    : QObject(parent)
+    , m_capacity(std::max(capacity, minimumCapacity))
+    , m_postsNotifications(postsNotifications)
+    , m_minimumLevel(minimumLevel)
+{
+}
+
+DiagnosticsLog& DiagnosticsLog::shared()
+{
+    static DiagnosticsLog* log = [] {
+        auto* created = new DiagnosticsLog(sharedCapacity, LogLevel::info, true);
+        // Lives for the whole process; delivered on the application's thread.
+        if (QCoreApplication::instance())
+            created->moveToThread(QCoreApplication::instance()->thread());
+        return created;
+    }();
+    return *log;
+}
+
+LogLevel DiagnosticsLog::minimumLevel() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_minimumLevel;
+}
+
+void DiagnosticsLog::setMinimumLevel(LogLevel level)
+{
+    std::lock_guard lock(m_mutex);
+    m_minimumLevel = level;
+}
+
+void DiagnosticsLog::log(LogLevel level, const QString& category, const QString& message)
+{
+    // Redaction happens before the level test on purpose: every call costs the same.
+    LogEntry entry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), level, category,
+                   Redactor::redact(message, Redactor::maxLoggedLength)};
+    {
+        std::lock_guard lock(m_mutex);
+        if (level < m_minimumLevel)
+            return;
+        m_buffer.append(std::move(entry));
+        if (m_buffer.size() > m_capacity)
+            m_buffer.remove(0, m_buffer.size() - m_capacity);
+    }
+
+    // The system journal has no private field, so only level and category go there.
+    const QByteArray line = "[" + category.toUtf8() + "]";
+    switch (level) {
+    case LogLevel::debug: qCDebug(lcVelmoraApp, "%s", line.constData()); break;
+    case LogLevel::info: qCInfo(lcVelmoraApp, "%s", line.constData()); break;
+    case LogLevel::warning:
+    case LogLevel::error: qCWarning(lcVelmoraApp, "%s", line.constData()); break;
+    }
+
+    if (m_postsNotifications)
+        QMetaObject::invokeMethod(this, [this] { emit didAppend(); }, Qt::QueuedConnection);
+}
+
+QList<LogEntry> DiagnosticsLog::entries(LogLevel minimumLevel) const
+{
+    std::lock_guard lock(m_mutex);
+    QList<LogEntry> out;
+    out.reserve(m_buffer.size());
+    for (const LogEntry& entry : m_buffer) {
+        if (entry.level >= minimumLevel)
+            out.append(entry);
+    }
+    return out;
+}
+
+QList<LogEntry> DiagnosticsLog::recentErrors(int limit) const
+{
+    Q_ASSERT(limit >= 0);
+    QList<LogEntry> errors = entries(LogLevel::error);
+    if (errors.size() > limit)
+        errors.remove(0, errors.size() - limit);
+    return errors;
+}
+
+void DiagnosticsLog::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_buffer.clear();
+}
+
+} // namespace velmora

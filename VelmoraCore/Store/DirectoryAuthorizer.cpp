@@ -1,0 +1,204 @@
+#include "Store/DirectoryAuthorizer.h"
+
+#include "Store/Localization.h"
+#include "Store/ToolError.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+
+namespace velmora {
+
+namespace {
+
+// Relative to the home folder. The first ten are the areas any platform
+// keeps private; the rest are where Linux keeps the same kind of data.
+constexpr const char* kExcludedHomeAreas[] = {
+    "Library", ".ssh", ".gnupg", ".aws", ".azure", ".kube", ".docker", ".config/gcloud", ".netrc", ".Trash",
+    ".config", ".local", ".cache", ".pki", ".mozilla", ".thunderbird", ".password-store",
+};
+
+QStringList components(const QString& path)
+{
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+QString trimmed(const QString& text)
+{
+    return text.trimmed();
+}
+
+} // namespace
+
+DirectoryAuthorizer::DirectoryAuthorizer(const QStringList& paths, const std::optional<QStringList>& excluding)
+{
+    for (const QString& given : paths) {
+        const QString expanded = expandTilde(trimmed(given));
+        if (!expanded.startsWith(u'/'))
+            continue;
+        m_rootPaths.append(normalize(expanded));
+    }
+    const QStringList excluded = excluding ? *excluding : defaultExcludedPaths(QDir::homePath());
+    for (const QString& area : excluded)
+        m_excludedPaths.append(normalize(area));
+}
+
+QStringList DirectoryAuthorizer::defaultExcludedPaths(const QString& home)
+{
+    QStringList out;
+    for (const char* relative : kExcludedHomeAreas)
+        out.append(home + u'/' + QString::fromLatin1(relative));
+    return out;
+}
+
+QString DirectoryAuthorizer::authorize(const QString& path) const
+{
+    if (m_rootPaths.isEmpty())
+        throw ToolError::noAuthorizedDirectories();
+    const QString text = trimmed(path);
+    if (text.isEmpty())
+        throw ToolError::invalidArguments(L("path must not be empty"));
+    if (text.contains(QChar(u'\0')))
+        throw ToolError::invalidArguments(L("path contains a NUL character"));
+    const QString expanded = expandTilde(text);
+    if (!expanded.startsWith(u'/')) {
+        throw ToolError::invalidArguments(L("path must be absolute (start with / or ~). Authorized directories: %@",
+                                            {m_rootPaths.join(QStringLiteral(", "))}));
+    }
+    const QString canonical = normalize(expanded);
+
+    bool inside = false;
+    for (const QString& root : m_rootPaths) {
+        if (isDescendant(canonical, root)) {
+            inside = true;
+            break;
+        }
+    }
+    if (!inside)
+        throw ToolError::pathNotAuthorized(canonical, m_rootPaths);
+
+    for (const QString& area : m_excludedPaths) {
+        if (!isDescendant(canonical, area))
+            continue;
+        // The first excluded area that holds the path decides alone.
+        for (const QString& root : m_rootPaths) {
+            if (isDescendant(root, area) && isDescendant(canonical, root))
+                return canonical;
+        }
+        throw ToolError::pathNotAuthorized(canonical, m_rootPaths);
+    }
+    return canonical;
+}
+
+bool DirectoryAuthorizer::isAuthorized(const QString& path) const
+{
+    try {
+        authorize(path);
+        return true;
+    } catch (const ToolError&) {
+        return false;
+    }
+}
+
+QString DirectoryAuthorizer::expandTilde(const QString& path)
+{
+    if (!path.startsWith(u'~'))
+        return path;
+    const qsizetype slash = path.indexOf(u'/');
+    const QString user = path.mid(1, slash < 0 ? -1 : slash - 1);
+    const QString rest = slash < 0 ? QString() : path.mid(slash);
+    QString home;
+    if (user.isEmpty()) {
+        home = QDir::homePath();
+    } else {
+        const QByteArray name = user.toLocal8Bit();
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwnam_r(name.constData(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+            return path;
+        home = QFile::decodeName(found->pw_dir);
+    }
+    if (home.endsWith(u'/') && rest.startsWith(u'/'))
+        home.chop(1);
+    return home + rest;
+}
+
+QString DirectoryAuthorizer::abbreviateTilde(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == QStringLiteral("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (isDescendant(path, home) && path.startsWith(home + u'/'))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+QString DirectoryAuthorizer::lexicallyNormalize(const QString& path)
+{
+    QStringList kept;
+    for (const QString& piece : components(path)) {
+        if (piece == QStringLiteral("."))
+            continue;
+        if (piece == QStringLiteral("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(piece);
+    }
+    return u'/' + kept.join(u'/');
+}
+
+std::optional<QString> DirectoryAuthorizer::realPath(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    char* resolved = ::realpath(encoded.constData(), nullptr);
+    if (resolved == nullptr)
+        return std::nullopt;
+    QString out = QFile::decodeName(resolved);
+    std::free(resolved);
+    return out;
+}
+
+QString DirectoryAuthorizer::normalize(const QString& path)
+{
+    QString existing = lexicallyNormalize(path);
+    QStringList missing;
+    while (existing != QStringLiteral("/")) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(existing).constData(), &info) == 0)
+            break;
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    QString result = realPath(existing).value_or(existing);
+    for (const QString& piece : missing) {
+        if (!result.endsWith(u'/'))
+            result.append(u'/');
+        result.append(piece);
+    }
+    return result;
+}
+
+bool DirectoryAuthorizer::isDescendant(const QString& path, const QString& root)
+{
+    // Walks both texts segment by segment without allocating: the scanner and
+    // the planners ask this for every file.
+    const auto pathParts = QStringView(path).tokenize(u'/', Qt::SkipEmptyParts);
+    const auto rootParts = QStringView(root).tokenize(u'/', Qt::SkipEmptyParts);
+    auto p = pathParts.begin();
+    for (auto r = rootParts.begin(); r != rootParts.end(); ++r, ++p) {
+        if (p == pathParts.end() || *p != *r)
+            return false;
+    }
+    return true;
+}
+
+} // namespace velmora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+// The gate every file operation asks first: a path is allowed only inside an
+// authorised folder and, within the home folder, outside the excluded areas
+// (Library, credential folders, the Trash, the per-user configuration and
+// cache trees) unless an authorised folder itself lies inside that area.
+// A plain value; safe to use from any thread.
+class DirectoryAuthorizer {
+public:
+    // `paths`: the authorised folders (trimmed, "~" expanded, relative ones
+    // dropped, normalised). `excluding`: absent selects the default excluded
+    // areas of the user's home folder.
+    explicit DirectoryAuthorizer(const QStringList& paths,
+                                 const std::optional<QStringList>& excluding = std::nullopt);
+
+    static QStringList defaultExcludedPaths(const QString& home);
+
+    // The canonical path of an allowed path; throws ToolError otherwise.
+    QString authorize(const QString& path) const;
+    bool isAuthorized(const QString& path) const;
+
+    const QStringList& rootPaths() const { return m_rootPaths; }
+    const QStringList& excludedPaths() const { return m_excludedPaths; }
+    QStringList roots() const { return m_rootPaths; }
+
+    // "~" and "~/x" become the home folder; "~user/x" that user's home.
+    static QString expandTilde(const QString& path);
+    // Home-relative paths shown with "~" ("/home/u/x" -> "~/x").
+    static QString abbreviateTilde(const QString& path);
+    // Resolves ".", ".." and doubled slashes without touching the disk; always absolute.
+    static QString lexicallyNormalize(const QString& path);
+    // realpath(3) of `path`, absent when it fails.
+    static std::optional<QString> realPath(const QString& path);
+    // The canonical form: symbolic links of the deepest existing part resolved,
+    // the missing tail appended.
+    static QString normalize(const QString& path);
+    // Component-wise containment; a path lies inside itself and inside "/".
+    static bool isDescendant(const QString& path, const QString& root);
+
+    bool operator==(const DirectoryAuthorizer&) const = default;
+
+private:
+    QStringList m_rootPaths;
+    QStringList m_excludedPaths;
+};
+
+} // namespace velmora

@@ -1,0 +1,212 @@
+#include "Store/Localization.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSettings>
+
+#include <atomic>
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+struct Table {
+    QString code;
+    QHash<QString, QString> texts;
+};
+
+// Replaced whole by loadLanguage(); readers take a shared reference.
+std::shared_ptr<const Table>& tableSlot()
+{
+    static std::shared_ptr<const Table> table = std::make_shared<Table>(Table{QStringLiteral("en"), {}});
+    return table;
+}
+
+std::mutex& tableMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const Table> currentTable()
+{
+    std::lock_guard lock(tableMutex());
+    return tableSlot();
+}
+
+QString lookup(const QString& key)
+{
+    const auto table = currentTable();
+    const auto it = table->texts.constFind(key);
+    return it == table->texts.constEnd() ? key : it.value();
+}
+
+QString localize(const QString& key, std::initializer_list<LArg> args)
+{
+    const QString text = lookup(key);
+    if (args.size() == 0)
+        return text;
+    QStringList values;
+    values.reserve(int(args.size()));
+    for (const LArg& arg : args)
+        values.append(arg.text());
+    return Localization::format(text, values);
+}
+
+} // namespace
+
+QString L(const QString& key, std::initializer_list<LArg> args)
+{
+    return localize(key, args);
+}
+
+QString L(const char* key, std::initializer_list<LArg> args)
+{
+    return localize(QString::fromUtf8(key), args);
+}
+
+namespace Localization {
+
+QString format(const QString& format, const QStringList& args)
+{
+    QString out;
+    out.reserve(format.size() + 16 * args.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'%' && i + 1 < format.size()) {
+            const QChar d = format.at(i + 1);
+            if (d == u'%') {
+                out.append(u'%');
+                ++i;
+                continue;
+            }
+            if (d == u'@' && next < args.size()) {
+                out.append(args.at(next++));
+                ++i;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QHash<QString, QString> tableFor(const QString& code)
+{
+    QHash<QString, QString> texts;
+    const QDir dir(QStringLiteral(":/translations"));
+    const QString prefix = code + u'.';
+    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        // Fragments are named "<code>.<area>.json" so that each area keeps its own file.
+        if (!name.startsWith(prefix))
+            continue;
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            texts.insert(it.key(), it.value().toString());
+    }
+    return texts;
+}
+
+void loadLanguage(const QString& code)
+{
+    auto table = std::make_shared<Table>();
+    table->code = code.isEmpty() ? QStringLiteral("en") : code;
+    if (table->code != QStringLiteral("en"))
+        table->texts = tableFor(table->code);
+    std::lock_guard lock(tableMutex());
+    tableSlot() = std::move(table);
+}
+
+QString loadedLanguage()
+{
+    return currentTable()->code;
+}
+
+} // namespace Localization
+
+QString toRaw(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::system: return QStringLiteral("system");
+    case AppLanguage::english: return QStringLiteral("en");
+    case AppLanguage::bulgarian: return QStringLiteral("bg");
+    }
+    return {};
+}
+
+template <>
+QList<AppLanguage> allCases<AppLanguage>()
+{
+    return {AppLanguage::system, AppLanguage::english, AppLanguage::bulgarian};
+}
+
+QString displayName(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::system: return L("System default");
+    case AppLanguage::english: return QStringLiteral("English");
+    case AppLanguage::bulgarian: return QStringLiteral("Български");
+    }
+    return {};
+}
+
+namespace AppLanguages {
+
+AppLanguage current(const QSettings& defaults)
+{
+    const QVariant value = defaults.value(QString::fromLatin1(kAppleLanguagesKey));
+    if (!value.isValid() || (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList))
+        return AppLanguage::system;
+    const QVariantList list = value.toList();
+    if (list.isEmpty())
+        return AppLanguage::system;
+    for (const QVariant& item : list) {
+        if (item.typeId() != QMetaType::QString)
+            return AppLanguage::system;
+    }
+    const QString first = list.first().toString();
+    if (first.startsWith(QStringLiteral("bg")))
+        return AppLanguage::bulgarian;
+    if (first.startsWith(QStringLiteral("en")))
+        return AppLanguage::english;
+    return AppLanguage::system;
+}
+
+void apply(AppLanguage language, QSettings& defaults)
+{
+    const QString key = QString::fromLatin1(kAppleLanguagesKey);
+    switch (language) {
+    case AppLanguage::system: defaults.remove(key); break;
+    case AppLanguage::english: defaults.setValue(key, QStringList{QStringLiteral("en")}); break;
+    case AppLanguage::bulgarian: defaults.setValue(key, QStringList{QStringLiteral("bg")}); break;
+    }
+    defaults.sync();
+}
+
+QString effectiveCode(const QSettings& defaults)
+{
+    switch (current(defaults)) {
+    case AppLanguage::english: return QStringLiteral("en");
+    case AppLanguage::bulgarian: return QStringLiteral("bg");
+    case AppLanguage::system: break;
+    }
+    for (const QString& ui : QLocale::system().uiLanguages()) {
+        if (ui.startsWith(QStringLiteral("bg")))
+            return QStringLiteral("bg");
+        if (ui.startsWith(QStringLiteral("en")))
+            return QStringLiteral("en");
+    }
+    return QStringLiteral("en");
+}
+
+} // namespace AppLanguages
+
+} // namespace velmora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Store/EnumText.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+class QSettings;
+
+namespace velmora {
+
+// One argument of L(): every argument is turned into its plain text form
+// (integers as decimal digits without grouping).
+class LArg {
+public:
+    LArg(const QString& text) : m_text(text) {}
+    LArg(const char* text) : m_text(QString::fromUtf8(text)) {}
+    LArg(QStringView text) : m_text(text.toString()) {}
+    LArg(int value) : m_text(QString::number(value)) {}
+    LArg(long value) : m_text(QString::number(value)) {}
+    LArg(long long value) : m_text(QString::number(value)) {}
+    LArg(unsigned value) : m_text(QString::number(value)) {}
+    LArg(unsigned long value) : m_text(QString::number(value)) {}
+    LArg(unsigned long long value) : m_text(QString::number(value)) {}
+    LArg(double value) : m_text(QString::number(value)) {}
+
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The localisation function: `key` is the English text (and its own fallback);
+// each "%@" is filled with the next argument in one pass, "%%" becomes "%"
+// only when there are arguments. Safe from any thread once the table is set.
+QString L(const QString& key, std::initializer_list<LArg> args = {});
+QString L(const char* key, std::initializer_list<LArg> args = {});
+
+namespace Localization {
+
+// Fills "%@" placeholders in order, in one pass over `format`; placeholders
+// beyond the arguments are left as written.
+QString format(const QString& format, const QStringList& args);
+
+// Selects the table compiled into the binary for a language code ("bg",
+// "en"); an unknown code or "en" selects no table (English keys). Called once
+// at start-up, before other threads run; tests may call it between tests.
+void loadLanguage(const QString& code);
+
+// The language code the tables were loaded for ("en" when none).
+QString loadedLanguage();
+
+// The table of one language, merged from every fragment under ":/translations".
+QHash<QString, QString> tableFor(const QString& code);
+
+} // namespace Localization
+
+// The interface language the user chose; takes effect at the next start.
+enum class AppLanguage { system, english, bulgarian };
+
+QString toRaw(AppLanguage language);
+template <>
+QList<AppLanguage> allCases<AppLanguage>();
+QString displayName(AppLanguage language);
+
+namespace AppLanguages {
+
+// Key of the language override in the application's own settings.
+inline constexpr auto kAppleLanguagesKey = "AppleLanguages";
+
+// The stored choice; `system` unless the first stored code starts with bg or en.
+AppLanguage current(const QSettings& defaults);
+void apply(AppLanguage language, QSettings& defaults);
+
+// The language code to load tables for at start-up: the stored choice, or the
+// system's UI languages when it is `system`.
+QString effectiveCode(const QSettings& defaults);
+
+} // namespace AppLanguages
+
+} // namespace velmora
