@@ -1,0 +1,74 @@
+#include "Organizer/CleanupCandidate.h"
+#include "Store/Localization.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+TEST(CleanupReason, DecodesOnlyExactRawValues)
+{
+    EXPECT_EQ(fromRaw<CleanupReason>(QStringLiteral("oldArchiveInDownloads")), CleanupReason::oldArchiveInDownloads);
+    EXPECT_EQ(position(CleanupReason::oldArchiveInDownloads), 8);
+    EXPECT_EQ(fromRaw<CleanupReason>(QStringLiteral("OldArchiveInDownloads")), std::nullopt);
+    EXPECT_EQ(fromRaw<CleanupReason>(QString()), std::nullopt);
+
+    const QList<CleanupReason> all = allCases<CleanupReason>();
+    ASSERT_EQ(all.size(), 12);
+    for (int i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(position(all[i]), i);
+        EXPECT_EQ(fromRaw<CleanupReason>(toRaw(all[i])), all[i]);
+    }
+    EXPECT_EQ(toRaw(all.first()), QStringLiteral("duplicate"));
+    EXPECT_EQ(toRaw(all.last()), QStringLiteral("largeUnused"));
+}
+
+TEST(CleanupReason, TitlesKeepTypographicCharactersWithoutTranslation)
+{
+    EXPECT_EQ(title(CleanupReason::numberedCopy), QStringLiteral("Numbered copies (“(1)”, “copy”)"));
+    EXPECT_EQ(title(CleanupReason::oldInstaller), QStringLiteral("Old installers (.dmg, .pkg, …)"));
+    EXPECT_EQ(title(CleanupReason::oldArchiveInDownloads), QStringLiteral("Old archives in Downloads (.zip, .rar, …)"));
+}
+
+TEST(CleanupReason, EveryTitleAndLabelHasABulgarianText)
+{
+    const QHash<QString, QString> table = Localization::tableFor(QStringLiteral("bg"));
+    for (CleanupReason reason : allCases<CleanupReason>()) {
+        SCOPED_TRACE(toRaw(reason).toStdString());
+        EXPECT_TRUE(table.contains(title(reason)));
+    }
+    for (CleanupConfidence confidence : allCases<CleanupConfidence>()) {
+        SCOPED_TRACE(toRaw(confidence));
+        EXPECT_TRUE(table.contains(label(confidence)));
+    }
+}
+
+TEST(CleanupConfidence, RawValuesLabelsAndOrder)
+{
+    EXPECT_EQ(fromRaw<CleanupConfidence>(2), CleanupConfidence::high);
+    EXPECT_EQ(fromRaw<CleanupConfidence>(3), std::nullopt);
+    EXPECT_EQ(fromRaw<CleanupConfidence>(-1), std::nullopt);
+    EXPECT_EQ(allCases<CleanupConfidence>(),
+              (QList<CleanupConfidence>{CleanupConfidence::low, CleanupConfidence::medium, CleanupConfidence::high}));
+    EXPECT_EQ(label(CleanupConfidence::low), QStringLiteral("Review"));
+    EXPECT_EQ(label(CleanupConfidence::medium), QStringLiteral("Probably safe"));
+    EXPECT_EQ(label(CleanupConfidence::high), QStringLiteral("Safe"));
+
+    EXPECT_LT(CleanupConfidence::low, CleanupConfidence::medium);
+    EXPECT_LT(CleanupConfidence::medium, CleanupConfidence::high);
+    EXPECT_FALSE(CleanupConfidence::high < CleanupConfidence::high);
+    EXPECT_GE(CleanupConfidence::high, CleanupConfidence::high);
+}
+
+TEST(CleanupCandidate, EqualityCoversEveryFieldWhileIdIsThePath)
+{
+    const ScannedFile file(QStringLiteral("/h/a.txt"), 3, FileCategory::documents, std::nullopt, std::nullopt,
+                           QStringLiteral("/h"), QStringLiteral("/h"), false);
+    const CleanupCandidate a{file, CleanupReason::emptyFile, CleanupConfidence::medium, QStringLiteral("one"),
+                             std::nullopt, std::nullopt};
+    CleanupCandidate b = a;
+    EXPECT_EQ(a, b);
+    b.detail = QStringLiteral("two");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.id(), b.id());
+    EXPECT_EQ(a.id(), QStringLiteral("/h/a.txt"));
+}
