@@ -1,0 +1,282 @@
+#include "Files/TreeWalker.h"
+
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS
+    | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+// No automount: walking must not mount what a folder merely points at.
+constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr size_t kDirentBufferBytes = 64 * 1024;
+constexpr qint64 kBlockBytes = 512;
+
+FileTime toFileTime(const struct statx_timestamp& stamp)
+{
+    return FileTime(std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec));
+}
+
+EntryType typeOf(unsigned mode)
+{
+    if (S_ISDIR(mode))
+        return EntryType::directory;
+    if (S_ISREG(mode))
+        return EntryType::regular;
+    if (S_ISLNK(mode))
+        return EntryType::symlink;
+    return EntryType::other;
+}
+
+void fill(EntryInfo& info, const struct statx& st)
+{
+    info.type = typeOf(st.stx_mode);
+    info.size = qint64(st.stx_size);
+    info.allocatedBytes = qint64(st.stx_blocks) * kBlockBytes;
+    if (st.stx_mask & STATX_BTIME)
+        info.created = toFileTime(st.stx_btime);
+    else
+        info.created.reset();
+    info.modified = toFileTime(st.stx_mtime);
+    info.accessed = toFileTime(st.stx_atime);
+    info.device = (std::uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    info.inode = st.stx_ino;
+    info.linkCount = st.stx_nlink;
+}
+
+// statx relative to `folder`; false with errno kept when it fails.
+bool statAt(int folder, const char* name, int flags, EntryInfo& info)
+{
+    struct statx st {};
+    if (::statx(folder, name, flags, kStatxMask, &st) != 0)
+        return false;
+    fill(info, st);
+    return true;
+}
+
+std::string_view lastComponent(std::string_view path)
+{
+    if (path.size() <= 1)
+        return path;
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+QDateTime toDateTime(FileTime time)
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+// One walk: the path buffer, the read buffer and one name list per depth,
+// reused from folder to folder so that a walk allocates little.
+class TreeWalker::Run {
+public:
+    Run(const TreeWalker& walker, const Visitor& visit, const std::stop_token& stop)
+        : m_walker(walker)
+        , m_visit(visit)
+        , m_stop(stop)
+        , m_dirents(kDirentBufferBytes)
+    {
+        m_path.reserve(4096);
+    }
+
+    Outcome start(std::string_view root)
+    {
+        Outcome outcome;
+        while (root.size() > 1 && root.back() == '/')
+            root.remove_suffix(1);
+        m_path.assign(root);
+        const int fd = ::open(m_path.c_str(), kOpenFolderFlags);
+        if (fd < 0) {
+            outcome.rootError = errno;
+            return outcome;
+        }
+        outcome.rootOpened = true;
+        TreeEntry folder;
+        folder.path = m_path;
+        folder.name = lastComponent(m_path);
+        folder.type = EntryType::directory;
+        if (m_walker.m_listing)
+            statAt(fd, "", AT_EMPTY_PATH | kStatxFlags, folder); // best effort: only the listing sees it
+        outcome.stopped = !walkFolder(fd, folder);
+        ::close(fd);
+        return outcome;
+    }
+
+private:
+    struct Level {
+        std::string names; // every name followed by a NUL
+        std::vector<size_t> offsets;
+        std::vector<std::string_view> views;
+    };
+
+    Level& level(int depth)
+    {
+        while (int(m_levels.size()) <= depth)
+            m_levels.push_back(std::make_unique<Level>());
+        return *m_levels[size_t(depth)];
+    }
+
+    void report(std::string_view path, int error, WalkFailure failure) const
+    {
+        if (m_walker.m_error)
+            m_walker.m_error(path, error, failure);
+    }
+
+    // Reads every name of the open folder into `out`; reports a failure part
+    // way and keeps the names read until then.
+    void readNames(int fd, const TreeEntry& folder, Level& out)
+    {
+        out.names.clear();
+        out.offsets.clear();
+        out.views.clear();
+        for (;;) {
+            const ssize_t read = ::getdents64(fd, m_dirents.data(), m_dirents.size());
+            if (read == 0)
+                break;
+            if (read < 0) {
+                report(folder.path, errno, WalkFailure::readFolder);
+                break;
+            }
+            for (ssize_t at = 0; at < read;) {
+                const auto* record = reinterpret_cast<const struct dirent64*>(m_dirents.data() + at);
+                at += record->d_reclen;
+                const char* name = record->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                out.offsets.push_back(out.names.size());
+                out.names.append(name);
+                out.names.push_back('\0');
+            }
+        }
+        out.views.reserve(out.offsets.size());
+        for (size_t i = 0; i < out.offsets.size(); ++i) {
+            const size_t end = (i + 1 < out.offsets.size() ? out.offsets[i + 1] : out.names.size()) - 1;
+            out.views.emplace_back(out.names.data() + out.offsets[i], end - out.offsets[i]);
+        }
+    }
+
+    // Walks the entries of the open folder whose path is in m_path; false
+    // when the walk must stop.
+    bool walkFolder(int fd, const TreeEntry& folder)
+    {
+        const int depth = folder.depth + 1;
+        Level& names = level(folder.depth);
+        readNames(fd, folder, names);
+        if (m_walker.m_listing) {
+            const WalkAction action = m_walker.m_listing(folder, names.views);
+            if (action == WalkAction::stop)
+                return false;
+            if (action == WalkAction::skipChildren)
+                return true;
+        }
+
+        const size_t base = m_path.size();
+        const bool needsSeparator = m_path.empty() || m_path.back() != '/';
+        TreeEntry entry;
+        entry.depth = depth;
+        for (const std::string_view name : names.views) {
+            if (m_walker.m_skipHidden && name.front() == '.')
+                continue;
+            if (m_stop.stop_requested())
+                return false;
+            m_path.resize(base);
+            if (needsSeparator)
+                m_path.push_back('/');
+            m_path.append(name);
+            // `name` is NUL-terminated inside the level's buffer.
+            if (!statAt(fd, name.data(), kStatxFlags, entry)) {
+                report(m_path, errno, WalkFailure::readEntry);
+                continue;
+            }
+            entry.path = m_path;
+            entry.name = std::string_view(m_path).substr(m_path.size() - name.size());
+            const WalkAction action = m_visit(entry);
+            if (action == WalkAction::stop)
+                return false;
+            if (entry.type != EntryType::directory || action == WalkAction::skipChildren)
+                continue;
+            const int child = ::openat(fd, name.data(), kOpenFolderFlags);
+            if (child < 0) {
+                report(m_path, errno, WalkFailure::openFolder);
+                continue;
+            }
+            const bool goOn = walkFolder(child, entry);
+            ::close(child);
+            if (!goOn)
+                return false;
+        }
+        m_path.resize(base);
+        return true;
+    }
+
+    const TreeWalker& m_walker;
+    const Visitor& m_visit;
+    const std::stop_token& m_stop;
+    std::string m_path;
+    std::vector<char> m_dirents;
+    std::vector<std::unique_ptr<Level>> m_levels; // by depth; stable while deeper levels are added
+};
+
+TreeWalker& TreeWalker::skipHidden(bool skip)
+{
+    m_skipHidden = skip;
+    return *this;
+}
+
+TreeWalker& TreeWalker::onListing(ListingHandler handler)
+{
+    m_listing = std::move(handler);
+    return *this;
+}
+
+TreeWalker& TreeWalker::onError(ErrorHandler handler)
+{
+    m_error = std::move(handler);
+    return *this;
+}
+
+TreeWalker::Outcome TreeWalker::walk(const QString& root, const Visitor& visit, const std::stop_token& stop) const
+{
+    const QByteArray encoded = root.toUtf8();
+    return walk(std::string_view(encoded.constData(), size_t(encoded.size())), visit, stop);
+}
+
+TreeWalker::Outcome TreeWalker::walk(std::string_view root, const Visitor& visit, const std::stop_token& stop) const
+{
+    Run run(*this, visit, stop);
+    return run.start(root);
+}
+
+std::optional<EntryInfo> TreeWalker::stat(const QString& path, int* error)
+{
+    const QByteArray encoded = path.toUtf8();
+    return stat(std::string_view(encoded.constData(), size_t(encoded.size())), error);
+}
+
+std::optional<EntryInfo> TreeWalker::stat(std::string_view path, int* error)
+{
+    const std::string terminated(path);
+    EntryInfo info;
+    if (!statAt(AT_FDCWD, terminated.c_str(), kStatxFlags, info)) {
+        if (error != nullptr)
+            *error = errno;
+        return std::nullopt;
+    }
+    if (error != nullptr)
+        *error = 0;
+    return info;
+}
+
+} // namespace velmora
