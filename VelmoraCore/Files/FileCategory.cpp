@@ -1,5 +1,6 @@
 #include "Files/FileCategory.h"
 
+#include "Files/ScannedFile.h"
 #include "Store/Localization.h"
 
 #include <QHash>
@@ -82,12 +83,9 @@ QString label(FileCategory category)
 
 FileCategory classify(QStringView fileName)
 {
-    const qsizetype slash = fileName.lastIndexOf(u'/');
-    const QStringView name = slash < 0 ? fileName : fileName.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
+    const QString extension = pathExtension(fileName.toString()).toLower();
+    if (extension.isEmpty())
         return FileCategory::other;
-    const QString extension = name.mid(dot + 1).toString().toLower();
     return byExtension().value(extension, FileCategory::other);
 }
 

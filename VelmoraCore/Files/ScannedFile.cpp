@@ -15,6 +15,13 @@ QString lastPathComponent(const QString& path)
     return view.mid(slash + 1).toString();
 }
 
+QString pathExtension(const QString& path)
+{
+    const QString name = lastPathComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
 ScannedFile::ScannedFile(QString path_, qint64 sizeBytes_, FileCategory category_, std::optional<QDateTime> created_,
                          std::optional<QDateTime> modified_, QString root_, QString parentPath_, bool isPackage_)
     : path(std::move(path_))

@@ -33,6 +33,8 @@ struct ScannedFile {
 
 // The last path component, as the platform's lastPathComponent gives it.
 QString lastPathComponent(const QString& path);
+// The text after the last "." of the last path component; empty when it has none.
+QString pathExtension(const QString& path);
 
 // Everything one scan found and skipped.
 struct ScanResult {
