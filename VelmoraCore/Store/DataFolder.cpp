@@ -1,10 +1,10 @@
 #include "Store/DataFolder.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "Platform/Directories.h"
+#include "Platform/PlatformError.h"
 
-#include <sys/stat.h>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace velmora::DataFolder {
 
@@ -31,15 +31,12 @@ QString folderOf(const QString& filePath)
 
 bool ensure(const QString& folder)
 {
-    if (QFileInfo(folder).isDir())
+    try {
+        Directories::makePath(folder, folderMode);
         return true;
-    const QString parent = folderOf(folder);
-    if (parent != folder && !QFileInfo(parent).isDir() && !ensure(parent))
+    } catch (const PlatformError&) {
         return false;
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return QFileInfo(folder).isDir();
+    }
 }
 
 } // namespace velmora::DataFolder

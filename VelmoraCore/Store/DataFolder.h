@@ -6,6 +6,8 @@ namespace velmora::DataFolder {
 
 inline constexpr auto folderName = "Velmora";
 inline constexpr auto databaseFileName = "assistant.sqlite";
+// Only the user may look into the program's files.
+inline constexpr unsigned folderMode = 0700;
 
 // The database file in the application data folder
 // (~/.local/share/Velmora/assistant.sqlite). Creates nothing.

@@ -38,17 +38,17 @@ DiagnosticsLog::DiagnosticsLog(int capacity, LogLevel minimumLevel, bool postsNo
     , m_postsNotifications(postsNotifications)
     , m_minimumLevel(minimumLevel)
 {
+    // didAppend is delivered on the thread the log lives in: the main thread,
+    // even when the log is made elsewhere (a log with a parent follows it).
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (parent == nullptr && app != nullptr && thread() != app->thread())
+        moveToThread(app->thread());
 }
 
 DiagnosticsLog& DiagnosticsLog::shared()
 {
-    static DiagnosticsLog* log = [] {
-        auto* created = new DiagnosticsLog(sharedCapacity, LogLevel::info, true);
-        // Lives for the whole process; delivered on the application's thread.
-        if (QCoreApplication::instance())
-            created->moveToThread(QCoreApplication::instance()->thread());
-        return created;
-    }();
+    // Lives for the whole process.
+    static DiagnosticsLog* log = new DiagnosticsLog(sharedCapacity, LogLevel::info, true);
     return *log;
 }
 
@@ -105,10 +105,12 @@ QList<LogEntry> DiagnosticsLog::entries(LogLevel minimumLevel) const
 
 QList<LogEntry> DiagnosticsLog::recentErrors(int limit) const
 {
-    Q_ASSERT(limit >= 0);
+    // A negative limit is a caller's mistake; it gets nothing rather than a
+    // removal past the end of the list.
+    const qsizetype kept = std::max(limit, 0);
     QList<LogEntry> errors = entries(LogLevel::error);
-    if (errors.size() > limit)
-        errors.remove(0, errors.size() - limit);
+    if (errors.size() > kept)
+        errors.remove(0, errors.size() - kept);
     return errors;
 }
 

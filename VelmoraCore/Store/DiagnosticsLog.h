@@ -60,7 +60,7 @@ public:
 
     // Stored entries at or above `minimumLevel`, oldest first.
     QList<LogEntry> entries(LogLevel minimumLevel = LogLevel::debug) const;
-    // The last `limit` error entries, oldest first; `limit` must not be negative.
+    // The last `limit` error entries, oldest first (none for a negative limit).
     QList<LogEntry> recentErrors(int limit) const;
     // Empties the log; announces nothing.
     void clear();

@@ -1,0 +1,126 @@
+#include "Platform/MountInfo.h"
+
+#include "Store/DirectoryAuthorizer.h"
+
+#include <QFile>
+
+#include <array>
+
+namespace velmora {
+
+namespace {
+
+// File systems that hold no user data of their own.
+constexpr std::array<const char*, 26> kPseudoFileSystems{
+    "autofs",   "binfmt_misc", "bpf",       "cgroup",     "cgroup2",  "configfs", "debugfs",
+    "devpts",   "devtmpfs",    "efivarfs",  "fusectl",    "hugetlbfs", "mqueue",  "nsfs",
+    "proc",     "pstore",      "ramfs",     "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",
+    "tmpfs",    "tracefs",     "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
+};
+
+// Octal escapes of the kernel's mountinfo writer: "\040" is a blank.
+QString decodeField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = true;
+            for (char d : digits)
+                ok = ok && d >= '0' && d <= '7';
+            if (ok) {
+                out.append(char(digits.toInt(nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return QFile::decodeName(out);
+}
+
+std::optional<MountEntry> parseLine(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.split(' ');
+    // id parent major:minor root mount-point options [optional...] - type source super-options
+    const qsizetype separator = fields.indexOf(QByteArray("-"), 6);
+    if (fields.size() < 7 || separator < 0 || separator + 3 > fields.size())
+        return std::nullopt;
+    bool idOk = false;
+    bool parentOk = false;
+    MountEntry entry;
+    entry.mountId = fields.at(0).toInt(&idOk);
+    entry.parentId = fields.at(1).toInt(&parentOk);
+    if (!idOk || !parentOk)
+        return std::nullopt;
+    entry.root = decodeField(fields.at(3));
+    entry.mountPoint = decodeField(fields.at(4));
+    entry.mountOptions = QString::fromLatin1(fields.at(5)).split(u',', Qt::SkipEmptyParts);
+    entry.fsType = decodeField(fields.at(separator + 1));
+    entry.source = decodeField(fields.at(separator + 2));
+    if (separator + 3 < fields.size())
+        entry.superOptions = decodeField(fields.at(separator + 3)).split(u',', Qt::SkipEmptyParts);
+    return entry;
+}
+
+} // namespace
+
+bool MountEntry::isWritable() const
+{
+    const QString readOnly = QStringLiteral("ro");
+    return !mountOptions.contains(readOnly) && !superOptions.contains(readOnly);
+}
+
+bool MountEntry::isPseudo() const
+{
+    for (const char* name : kPseudoFileSystems) {
+        if (fsType == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
+namespace MountInfo {
+
+QList<MountEntry> parse(const QByteArray& text)
+{
+    QList<MountEntry> out;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        if (auto entry = parseLine(line))
+            out.append(std::move(*entry));
+    }
+    return out;
+}
+
+QList<MountEntry> readSelf()
+{
+    QFile file(QString::fromLatin1(selfPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // A /proc file reports no size; read it to its end.
+    return parse(file.readAll());
+}
+
+std::optional<QString> mountPointOf(const QList<MountEntry>& mounts, const QString& path)
+{
+    std::optional<QString> best;
+    qsizetype bestDepth = -1;
+    for (const MountEntry& entry : mounts) {
+        if (!DirectoryAuthorizer::isDescendant(path, entry.mountPoint))
+            continue;
+        const qsizetype depth = entry.mountPoint.split(u'/', Qt::SkipEmptyParts).size();
+        if (depth >= bestDepth) {
+            best = entry.mountPoint;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+} // namespace MountInfo
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+// One line of /proc/<pid>/mountinfo, escapes (\040 and the like) decoded.
+struct MountEntry {
+    int mountId = 0;
+    int parentId = 0;
+    QString root;            // the mounted part of the file system
+    QString mountPoint;      // where it is mounted, relative to the process's root
+    QStringList mountOptions; // per-mount options ("rw", "nosuid", ...)
+    QString fsType;
+    QString source;
+    QStringList superOptions; // per-file-system options
+
+    // Neither the mount nor its file system is read-only.
+    bool isWritable() const;
+    // A kernel or memory file system (proc, sysfs, tmpfs, cgroup, ...), not a disk.
+    bool isPseudo() const;
+
+    bool operator==(const MountEntry&) const = default;
+};
+
+namespace MountInfo {
+
+inline constexpr auto selfPath = "/proc/self/mountinfo";
+
+// Parses the text of a mountinfo file; malformed lines are skipped.
+QList<MountEntry> parse(const QByteArray& text);
+
+// The mounts of this process; empty when /proc cannot be read.
+QList<MountEntry> readSelf();
+
+// The mount point of the mount that holds the canonical `path`: the deepest
+// mount point that contains it (the last one listed when mounts are stacked).
+// Absent when no entry contains it.
+std::optional<QString> mountPointOf(const QList<MountEntry>& mounts, const QString& path);
+
+} // namespace MountInfo
+
+} // namespace velmora

@@ -1,0 +1,287 @@
+#include "Platform/SystemTrash.h"
+
+#include "Platform/Directories.h"
+#include "Platform/MountInfo.h"
+#include "Platform/PlatformError.h"
+#include "Store/DirectoryAuthorizer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+constexpr mode_t kTrashFolderMode = 0700;
+constexpr mode_t kInfoFileMode = 0600;
+constexpr int kMaxNameAttempts = 10000;
+constexpr auto kInfoSuffix = ".trashinfo";
+constexpr auto kFilesFolder = "/files/";
+constexpr auto kInfoFolder = "/info/";
+// An ending longer than this is not kept apart as an extension when a name is numbered.
+constexpr qsizetype kMaxExtensionLength = 16;
+
+[[noreturn]] void throwErrno()
+{
+    throw PlatformError::posix(errno);
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder == QStringLiteral("/") ? u'/' + name : folder + u'/' + name;
+}
+
+// realpath(3) that throws with its errno.
+QString canonical(const QString& path)
+{
+    char* resolved = ::realpath(encoded(path).constData(), nullptr);
+    if (resolved == nullptr)
+        throwErrno();
+    const QString out = QFile::decodeName(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// The item the caller named: its canonical folder and its own name. A
+// symbolic link is trashed itself, not its target.
+struct Item {
+    QString parent;
+    QString name;
+
+    QString path() const { return joined(parent, name); }
+};
+
+Item locate(const QString& given)
+{
+    if (given.isEmpty())
+        throw PlatformError::posix(ENOENT);
+    QString absolute = given.startsWith(u'/') ? given : QDir::currentPath() + u'/' + given;
+    while (absolute.size() > 1 && absolute.endsWith(u'/'))
+        absolute.chop(1);
+    struct stat info {};
+    if (::lstat(encoded(absolute).constData(), &info) != 0)
+        throwErrno();
+    QString name = absolute.mid(absolute.lastIndexOf(u'/') + 1);
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
+        // "/", "x/." and "x/.." name a folder whose own name only the resolved path tells.
+        const QString resolved = canonical(absolute);
+        if (resolved == QStringLiteral("/"))
+            throw PlatformError::posix(EBUSY);
+        return {parentOf(resolved), resolved.mid(resolved.lastIndexOf(u'/') + 1)};
+    }
+    return {canonical(parentOf(absolute)), name};
+}
+
+QString dataHome()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base;
+}
+
+// Without a readable mount table: the highest existing folder on the same device.
+QString topByDevice(QString path)
+{
+    struct stat info {};
+    while (path != QStringLiteral("/") && ::stat(encoded(path).constData(), &info) != 0)
+        path = parentOf(path);
+    while (path != QStringLiteral("/")) {
+        const QString up = parentOf(path);
+        struct stat upInfo {};
+        if (::stat(encoded(up).constData(), &upInfo) != 0 || upInfo.st_dev != info.st_dev)
+            break;
+        path = up;
+    }
+    return path;
+}
+
+// The mount point of the mount that holds the canonical `path`. Mounts are
+// compared rather than devices: rename(2) fails between two mounts of one
+// file system as well.
+QString mountOf(const QList<MountEntry>& mounts, const QString& path)
+{
+    if (auto point = MountInfo::mountPointOf(mounts, path))
+        return *point;
+    return topByDevice(path);
+}
+
+bool isOwnFolder(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(encoded(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+QString userId()
+{
+    return QString::number(::geteuid());
+}
+
+// $topdir/.Trash/$uid, only when $topdir/.Trash is a real sticky folder (never a link).
+std::optional<QString> sharedVolumeTrash(const QString& topdir)
+{
+    const QString shared = joined(topdir, QStringLiteral(".Trash"));
+    struct stat info {};
+    if (::lstat(encoded(shared).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_mode & S_ISVTX) == 0)
+        return std::nullopt;
+    const QString own = shared + u'/' + userId();
+    if (::mkdir(encoded(own).constData(), kTrashFolderMode) != 0 && errno != EEXIST)
+        return std::nullopt;
+    if (!isOwnFolder(own))
+        return std::nullopt;
+    return own;
+}
+
+// $topdir/.Trash-$uid, created when missing.
+QString ownVolumeTrash(const QString& topdir)
+{
+    const QString own = joined(topdir, QStringLiteral(".Trash-") + userId());
+    if (::mkdir(encoded(own).constData(), kTrashFolderMode) != 0 && errno != EEXIST)
+        throwErrno();
+    // Someone else's folder or a link planted under that name is never used.
+    if (!isOwnFolder(own))
+        throw PlatformError::posix(EACCES);
+    return own;
+}
+
+struct TrashFolder {
+    QString path;   // holds files/ and info/
+    QString topdir; // empty for the home Trash, whose info files hold absolute paths
+};
+
+TrashFolder trashFolderFor(const Item& item)
+{
+    const QList<MountEntry> mounts = MountInfo::readSelf();
+    const QString homeTrash = dataHome() + QStringLiteral("/Trash");
+    const QString itemMount = mountOf(mounts, item.parent);
+    if (itemMount == mountOf(mounts, DirectoryAuthorizer::normalize(homeTrash)))
+        return {homeTrash, {}};
+    if (auto shared = sharedVolumeTrash(itemMount))
+        return {*shared, itemMount};
+    return {ownVolumeTrash(itemMount), itemMount};
+}
+
+// "stem.N.ext" for the N-th attempt, cut so that NAME.trashinfo still fits
+// the file system's name limit.
+QString candidateName(const QString& name, int attempt)
+{
+    QString stem = name;
+    QString extension;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && name.size() - dot <= kMaxExtensionLength) {
+        stem = name.left(dot);
+        extension = name.mid(dot);
+    }
+    const QString number = attempt == 1 ? QString() : u'.' + QString::number(attempt);
+    const qsizetype budget = NAME_MAX - qsizetype(std::strlen(kInfoSuffix));
+    while (!stem.isEmpty() && encoded(stem + number + extension).size() > budget)
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem + number + extension;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+QByteArray infoContent(const QString& recordedPath)
+{
+    return "[Trash Info]\nPath=" + encoded(recordedPath).toPercentEncoding("/") + "\nDeletionDate="
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+}
+
+struct Reservation {
+    QString name;
+    QString infoPath;
+};
+
+// Claims a free name by creating its info file exclusively, so that two
+// processes trashing the same name at once never share it.
+Reservation reserve(const QString& folder, const QString& name, const QByteArray& content)
+{
+    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+        const QString candidate = candidateName(name, attempt);
+        const QString infoPath = folder + QLatin1String(kInfoFolder) + candidate + QLatin1String(kInfoSuffix);
+        const QByteArray infoBytes = encoded(infoPath);
+        const int fd = ::open(infoBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kInfoFileMode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throwErrno();
+        }
+        // An item left in files/ without its info file still holds the name.
+        struct stat info {};
+        if (::lstat(encoded(folder + QLatin1String(kFilesFolder) + candidate).constData(), &info) == 0) {
+            ::close(fd);
+            ::unlink(infoBytes.constData());
+            continue;
+        }
+        const bool written = writeAll(fd, content);
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            const int code = written ? errno : writeError;
+            ::unlink(infoBytes.constData());
+            throw PlatformError::posix(code);
+        }
+        return {candidate, infoPath};
+    }
+    throw PlatformError::posix(EEXIST);
+}
+
+} // namespace
+
+std::optional<QString> SystemTrash::trash(const QString& path) const
+{
+    const Item item = locate(path);
+    const TrashFolder folder = trashFolderFor(item);
+    Directories::makePath(folder.path + QStringLiteral("/files"), kTrashFolderMode);
+    Directories::makePath(folder.path + QStringLiteral("/info"), kTrashFolderMode);
+
+    const QString source = item.path();
+    // The home Trash records absolute paths; a volume's Trash records them
+    // relative to the volume, so they stay right wherever it is mounted next.
+    QString recorded = source;
+    if (!folder.topdir.isEmpty())
+        recorded = folder.topdir == QStringLiteral("/") ? source.mid(1) : source.mid(folder.topdir.size() + 1);
+    const Reservation reserved = reserve(folder.path, item.name, infoContent(recorded));
+
+    const QString target = folder.path + QLatin1String(kFilesFolder) + reserved.name;
+    if (::rename(encoded(source).constData(), encoded(target).constData()) != 0) {
+        const int code = errno;
+        ::unlink(encoded(reserved.infoPath).constData());
+        throw PlatformError::posix(code);
+    }
+    return target;
+}
+
+} // namespace velmora
