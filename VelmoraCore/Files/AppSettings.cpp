@@ -45,12 +45,8 @@ LogLevel readLogLevel(const QJsonValue& value, const QString& path)
 
 QList<OrganizerRule> readRules(const QJsonValue& value, const QString& path)
 {
-    const QJsonArray array = json::toArray(value, path);
-    QList<OrganizerRule> rules;
-    rules.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        rules.append(OrganizerRule::fromJson(array.at(i), json::indexPath(path, i)));
-    return rules;
+    const auto readRule = [](const QJsonValue& v, const QString& p) { return OrganizerRule::fromJson(v, p); };
+    return json::toList(value, path, readRule);
 }
 
 } // namespace

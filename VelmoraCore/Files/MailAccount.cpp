@@ -27,9 +27,6 @@ QJsonObject MailAccount::toJson() const
 MailAccount MailAccount::fromJson(const QJsonValue& value, const QString& codingPath)
 {
     const QJsonObject object = json::toObject(value, codingPath);
-    const auto read = [&](const QString& key, auto reader) {
-        return reader(json::required(object, key, codingPath), json::memberPath(codingPath, key));
-    };
     const auto readPort = [](const QJsonValue& v, const QString& path) {
         const qint64 number = json::toInt64(v, path);
         if (number < 0 || number > std::numeric_limits<quint16>::max()) {
@@ -39,11 +36,11 @@ MailAccount MailAccount::fromJson(const QJsonValue& value, const QString& coding
         return quint16(number);
     };
     MailAccount account;
-    account.id = read(QStringLiteral("id"), json::toUuid);
-    account.email = read(QStringLiteral("email"), json::toString);
-    account.host = read(QStringLiteral("host"), json::toString);
-    account.port = read(QStringLiteral("port"), readPort);
-    account.username = read(QStringLiteral("username"), json::toString);
+    account.id = json::read(object, QStringLiteral("id"), codingPath, json::toUuid);
+    account.email = json::read(object, QStringLiteral("email"), codingPath, json::toString);
+    account.host = json::read(object, QStringLiteral("host"), codingPath, json::toString);
+    account.port = json::read(object, QStringLiteral("port"), codingPath, readPort);
+    account.username = json::read(object, QStringLiteral("username"), codingPath, json::toString);
     return account;
 }
 

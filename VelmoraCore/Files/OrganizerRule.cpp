@@ -122,23 +122,16 @@ QJsonObject OrganizerRule::toJson(const QString& codingPath) const
 OrganizerRule OrganizerRule::fromJson(const QJsonValue& value, const QString& codingPath)
 {
     const QJsonObject object = json::toObject(value, codingPath);
-    const auto read = [&](const QString& key, auto reader) {
-        return reader(json::required(object, key, codingPath), json::memberPath(codingPath, key));
-    };
-    const auto readConditions = [](const QJsonValue& v, const QString& path) {
-        const QJsonArray array = json::toArray(v, path);
-        QList<RuleCondition> out;
-        out.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i)
-            out.append(RuleCondition::fromJson(array.at(i), json::indexPath(path, i)));
-        return out;
+    const auto readCondition = [](const QJsonValue& v, const QString& path) { return RuleCondition::fromJson(v, path); };
+    const auto readConditions = [&](const QJsonValue& v, const QString& path) {
+        return json::toList(v, path, readCondition);
     };
     OrganizerRule rule;
-    rule.id = read(QStringLiteral("id"), json::toUuid);
-    rule.name = read(QStringLiteral("name"), json::toString);
-    rule.isEnabled = read(QStringLiteral("isEnabled"), json::toBool);
-    rule.conditions = read(QStringLiteral("conditions"), readConditions);
-    rule.destination = read(QStringLiteral("destination"), json::toString);
+    rule.id = json::read(object, QStringLiteral("id"), codingPath, json::toUuid);
+    rule.name = json::read(object, QStringLiteral("name"), codingPath, json::toString);
+    rule.isEnabled = json::read(object, QStringLiteral("isEnabled"), codingPath, json::toBool);
+    rule.conditions = json::read(object, QStringLiteral("conditions"), codingPath, readConditions);
+    rule.destination = json::read(object, QStringLiteral("destination"), codingPath, json::toString);
     return rule;
 }
 

@@ -196,12 +196,7 @@ double toDouble(const QJsonValue& value, const QString& path)
 
 QStringList toStringList(const QJsonValue& value, const QString& path)
 {
-    const QJsonArray array = toArray(value, path);
-    QStringList out;
-    out.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        out.append(toString(array.at(i), indexPath(path, i)));
-    return out;
+    return toList(value, path, toString);
 }
 
 QUuid toUuid(const QJsonValue& value, const QString& path)

@@ -87,6 +87,25 @@ QStringList toStringList(const QJsonValue& value, const QString& path);
 // The 36-character hyphenated form, either case.
 QUuid toUuid(const QJsonValue& value, const QString& path);
 
+// Member `key` of `object` (required) read with `reader(value, path)`.
+template <typename Reader>
+auto read(const QJsonObject& object, const QString& key, const QString& path, Reader reader)
+{
+    return reader(required(object, key, path), memberPath(path, key));
+}
+
+// A JSON array read element by element with `reader(value, path)`.
+template <typename Reader>
+auto toList(const QJsonValue& value, const QString& path, Reader reader)
+{
+    const QJsonArray array = toArray(value, path);
+    QList<decltype(reader(value, path))> out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        out.append(reader(array.at(i), indexPath(path, i)));
+    return out;
+}
+
 // The 36-character upper-case hyphenated form.
 QString uuidText(const QUuid& id);
 // `value` as a JSON number; throws EncodingError when it is not finite.
