@@ -19,7 +19,20 @@ QString pathExtension(const QString& path)
 {
     const QString name = lastPathComponent(path);
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1);
+    if (dot <= 0 || name == u"/")
+        return {};
+    return name.mid(dot + 1);
+}
+
+QString deletingPathExtension(const QString& path)
+{
+    const QString extension = pathExtension(path);
+    if (extension.isEmpty())
+        return path;
+    QStringView view(path);
+    while (view.size() > 1 && view.endsWith(u'/'))
+        view.chop(1);
+    return view.chopped(extension.size() + 1).toString();
 }
 
 ScannedFile::ScannedFile(QString path_, qint64 sizeBytes_, FileCategory category_, std::optional<QDateTime> created_,

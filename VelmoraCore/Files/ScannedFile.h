@@ -33,8 +33,11 @@ struct ScannedFile {
 
 // The last path component, as the platform's lastPathComponent gives it.
 QString lastPathComponent(const QString& path);
-// The text after the last "." of the last path component; empty when it has none.
+// The text after the last "." of the last path component; empty when there
+// is none, when the dot ends the name or when it starts it (".profile").
 QString pathExtension(const QString& path);
+// `path` without its extension and that extension's dot.
+QString deletingPathExtension(const QString& path);
 
 // Everything one scan found and skipped.
 struct ScanResult {

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Files/ScannedFile.h"
+#include "Organizer/CleanupCandidate.h"
+
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+namespace velmora {
+
+class PauseGate;
+
+// Finds numbered copies (a file named like another file of the same folder
+// plus a copy marker) and similar photos (the same picture in another size
+// or format, by a 64-bit difference hash of a tiny grey thumbnail). Both
+// give low-confidence candidates. Stateless; safe from any thread; reads
+// image files only and never changes the file system.
+namespace SimilarityAnalyzer {
+
+// (images done, images to do).
+using ImageProgress = std::function<void(int done, int total)>;
+
+// Size of the thumbnail's long side the hash is made from.
+inline constexpr int kThumbnailMaxPixelSize = 64;
+
+// Lower-case extensions of the files that count as images.
+const QSet<QString>& imageExtensions();
+
+// The name the source of a copy would have ("photo (2).jpg" -> "photo.jpg");
+// absent when the name carries no copy marker.
+std::optional<QString> originalName(const QString& copyName);
+
+// One candidate per non-package file whose source file (same folder) is
+// among `files`, in input order.
+QList<CleanupCandidate> numberedCopies(const QList<ScannedFile>& files);
+
+// The difference hash of an image file (thumbnail of at most 64 px, its
+// orientation applied); absent when the file cannot be read as an image.
+std::optional<quint64> differenceHash(const QString& path);
+// The difference hash of a bitmap: squeezed to 9 × 8 grey pixels over
+// black, each of a row's 8 neighbour pairs gives 1 when the left pixel is
+// brighter; the top row's first pair is bit 63. Absent for a null image.
+std::optional<quint64> differenceHash(const QImage& image);
+
+// Width × height from the file's headers, 0 when unknown.
+qint64 pixelCount(const QString& path);
+
+// Groups the first `maxImages` images of `files` whose hashes differ in at
+// most `maxDistance` bits (transitively) and offers every member of a group
+// but the one with the most pixels (then the larger file, then the earlier).
+// Throws ToolError::cancelled only.
+QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxImages, int maxDistance,
+                                      std::stop_token stop = {}, const PauseGate* pause = nullptr,
+                                      const ImageProgress& progress = {});
+
+} // namespace SimilarityAnalyzer
+
+} // namespace velmora

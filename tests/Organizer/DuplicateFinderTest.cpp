@@ -1,0 +1,285 @@
+#include "Organizer/CleanupAnalyzer.h"
+
+#include "Files/PauseGate.h"
+#include "Organizer/AnalyzerFixtures.h"
+#include "Store/ToolError.h"
+#include "Support/TestEnv.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+std::optional<ToolError::Kind> hashErrorKind(const QString& path)
+{
+    try {
+        CleanupAnalyzer::sha256(path);
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.text(), path);
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+QDateTime year(int y)
+{
+    return QDateTime(QDate(y, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+struct DuplicateRow {
+    QString path;
+    QString keptPath;
+};
+
+QList<DuplicateRow> rowsOf(const QList<CleanupCandidate>& candidates)
+{
+    QList<DuplicateRow> rows;
+    for (const CleanupCandidate& candidate : candidates) {
+        EXPECT_EQ(candidate.reason, CleanupReason::duplicate);
+        EXPECT_EQ(candidate.confidence, CleanupConfidence::high);
+        EXPECT_EQ(candidate.detail, QStringLiteral("Identical to %1 (that copy is kept).").arg(*candidate.duplicateOf));
+        EXPECT_EQ(candidate.relatedTo, std::nullopt);
+        rows.append({candidate.file.path, candidate.duplicateOf.value_or(QString())});
+    }
+    return rows;
+}
+
+bool operator==(const DuplicateRow& a, const DuplicateRow& b)
+{
+    return a.path == b.path && a.keptPath == b.keptPath;
+}
+
+void PrintTo(const DuplicateRow& row, std::ostream* out)
+{
+    *out << row.path.toStdString() << " -> " << row.keptPath.toStdString();
+}
+
+} // namespace
+
+TEST(Sha256, HashesWholeFilesAndLeadingBytes)
+{
+    TestFolder folder;
+    const QString abc = folder.write("abc.txt", "abc");
+    EXPECT_EQ(CleanupAnalyzer::sha256(abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(CleanupAnalyzer::sha256(abc, 2), "fb8e20fc2e4c3f248c60c39bd652f3c1347298bb977b8b4d5903b85055620603");
+    EXPECT_EQ(CleanupAnalyzer::sha256(abc, 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(CleanupAnalyzer::sha256(abc, 1 << 20), CleanupAnalyzer::sha256(abc));
+
+    // More than one read chunk.
+    const QString big = folder.write("big.bin", QByteArray(3 * 1024 * 1024 + 7, 'x'));
+    QCryptographicHash reference(QCryptographicHash::Sha256);
+    reference.addData(QByteArray(3 * 1024 * 1024 + 7, 'x'));
+    EXPECT_EQ(CleanupAnalyzer::sha256(big), QString::fromLatin1(reference.result().toHex()));
+}
+
+TEST(Sha256, RefusesWhatIsNotARegularFileWithoutBlocking)
+{
+    TestFolder folder;
+    const QString target = folder.write("target.txt", "abc");
+    const QString link = folder.file("link.txt");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    const QString fifo = folder.file("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    const Case cases[] = {
+        {"missing", folder.file("missing.txt")},
+        {"symbolic link", link},
+        {"FIFO (no writer: a blocking open would hang)", fifo},
+        {"folder", folder.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hashErrorKind(c.path), ToolError::Kind::permissionDenied);
+    }
+}
+
+TEST(Sha256, DoesNotMoveTheAccessTime)
+{
+    TestFolder folder;
+    const QString path = folder.write("photo.jpg", "some bytes");
+    // An access time older than the change time: a relatime mount would
+    // update it on a plain read.
+    const timespec times[2] = {{946684800, 0}, {1577836800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    CleanupAnalyzer::sha256(path);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_atim.tv_sec, 946684800);
+}
+
+TEST(Sha256, ReadsOthersFilesWhereNoAccessTimeFlagIsRefused)
+{
+    TestFolder folder;
+    const QString path = folder.write("shared/readable.txt", "abc");
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    openForOthers(folder.file("shared"));
+    const QString expected = CleanupAnalyzer::sha256(path);
+    // Not the owner: the kernel refuses O_NOATIME and the open is retried without it.
+    const int status = runAsUnprivileged([&] { return CleanupAnalyzer::sha256(path) == expected ? 0 : 1; });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(DuplicateFinder, KeepsTheCopyOutsideTemporaryPlacesThenTheOldestThenTheShortestPath)
+{
+    TestFolder folder;
+    const QString home = folder.home();
+    const QString downloads = folder.write("home/Downloads/a.pdf", "same contents");
+    const QString documents = folder.write("home/Documents/a.pdf", "same contents");
+    const QString old = folder.write("home/Documents/old/a.pdf", "same contents");
+    const CleanupAnalyzer analyzer(home, fixedNow(), {});
+
+    struct Case {
+        const char* name;
+        QList<ScannedFile> files;
+        QList<DuplicateRow> expected;
+    };
+    const Case cases[] = {
+        {"oldest outside temporary places stays",
+         {scanned(downloads, 13, {}, year(2024)), scanned(documents, 13, {}, year(2025)),
+          scanned(old, 13, {}, year(2023))},
+         {{downloads, old}, {documents, old}}},
+        {"oldest in Downloads still loses",
+         {scanned(downloads, 13, {}, year(2020)), scanned(documents, 13, {}, year(2025)),
+          scanned(old, 13, {}, year(2025))},
+         {{downloads, documents}, {old, documents}}},
+        {"modification date stands in for creation",
+         {scanned(documents, 13, year(2025)), scanned(old, 13, year(2022))},
+         {{documents, old}}},
+        {"no dates: shortest path", {scanned(old, 13), scanned(documents, 13)}, {{old, documents}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rowsOf(analyzer.findDuplicates(c.files)), c.expected);
+    }
+}
+
+TEST(DuplicateFinder, ComparesWholeContentsNotSizesOrLeadingBytes)
+{
+    TestFolder folder;
+    const QByteArray head(65536, 'h');
+    const QString a = folder.write("home/a.bin", head + "tail-1");
+    const QString b = folder.write("home/b.bin", head + "tail-2");
+    const QString emptyA = folder.write("home/e1.txt", "");
+    const QString emptyB = folder.write("home/e2.txt", "");
+    const QString small1 = folder.write("home/s1.txt", "xyz");
+    const QString small2 = folder.write("home/s/s2.txt", "xyz");
+    const QString other = folder.write("home/s3.txt", "xyw");
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+    const QList<CleanupCandidate> result = analyzer.findDuplicates(
+        {scanned(a, 65542), scanned(b, 65542), scanned(emptyA, 0), scanned(emptyB, 0), scanned(small1, 3),
+         scanned(small2, 3), scanned(other, 3)});
+    EXPECT_EQ(rowsOf(result), (QList<DuplicateRow>{{small2, small1}}));
+}
+
+TEST(DuplicateFinder, NamesOfOneFileAreNeverDuplicatesNorOffered)
+{
+    TestFolder folder;
+    const QString a = folder.write("home/Documents/a.bin", "linked contents");
+    const QString b = folder.file("home/Documents/b.bin");
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+    const QString nearCopy = folder.write("home/c.bin", "linked contents");
+    const QString farCopy = folder.write("home/Documents/deeper/c.bin", "linked contents");
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+
+    struct Case {
+        const char* name;
+        QList<ScannedFile> files;
+        QList<DuplicateRow> expected;
+    };
+    const Case cases[] = {
+        {"hard links alone", {scanned(a, 15), scanned(b, 15)}, {}},
+        {"one file listed twice", {scanned(a, 15), scanned(a, 15)}, {}},
+        // The hard-linked file stays; its other name is not offered.
+        {"separate copy of a kept hard-linked file", {scanned(a, 15), scanned(b, 15), scanned(farCopy, 15)},
+         {{farCopy, a}}},
+        // Trashing one name of a linked file frees nothing: only the copy stays.
+        {"hard-linked files next to a kept copy", {scanned(a, 15), scanned(b, 15), scanned(nearCopy, 15)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rowsOf(analyzer.findDuplicates(c.files)), c.expected);
+    }
+}
+
+TEST(DuplicateFinder, UnreadableFifoAndLinkedEntriesTakeNoPart)
+{
+    TestFolder folder;
+    const QString a = folder.write("home/a.txt", "0123456789");
+    const QString b = folder.write("home/sub/b.txt", "0123456789");
+    const QString fifo = folder.file("home/pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString link = folder.file("home/link.txt");
+    ASSERT_EQ(::symlink(QFile::encodeName(a).constData(), QFile::encodeName(link).constData()), 0);
+    const QString locked = folder.write("home/locked/c.txt", "0123456789");
+    ::chmod(QFile::encodeName(locked).constData(), 0600);
+    openForOthers(folder.file("home/locked"));
+    openForOthers(folder.file("home/sub"));
+    ::chmod(QFile::encodeName(a).constData(), 0644);
+    ::chmod(QFile::encodeName(b).constData(), 0644);
+
+    // The scan saw ten bytes at every one of these paths.
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+    EXPECT_EQ(rowsOf(analyzer.findDuplicates({scanned(fifo, 10), scanned(link, 10), scanned(a, 10), scanned(b, 10)})),
+              (QList<DuplicateRow>{{b, a}}));
+
+    const QList<ScannedFile> files{scanned(locked, 10), scanned(a, 10), scanned(b, 10)};
+    // Without the rights to read one copy the two others still pair up.
+    const int status = runAsUnprivileged([&] {
+        const QList<CleanupCandidate> result = analyzer.findDuplicates(files);
+        return result.size() == 1 && result[0].file.path == b && result[0].duplicateOf == a ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(DuplicateFinder, ReportsCheckedBytesPerSizeGroup)
+{
+    TestFolder folder;
+    const QString a = folder.write("home/a.txt", "12345");
+    const QString b = folder.write("home/b.txt", "12345");
+    const QString c = folder.write("home/c.txt", "1234567");
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+    QList<std::pair<qint64, qint64>> reports;
+    auto record = [&](qint64 checked, qint64 total) { reports.append({checked, total}); };
+
+    analyzer.findDuplicates({scanned(a, 5), scanned(b, 5), scanned(c, 7)}, {}, nullptr, record);
+    EXPECT_EQ(reports, (QList<std::pair<qint64, qint64>>{{0, 10}, {10, 10}}));
+
+    reports.clear();
+    analyzer.findDuplicates({scanned(a, 5), scanned(c, 7)}, {}, nullptr, record);
+    EXPECT_EQ(reports, (QList<std::pair<qint64, qint64>>{{0, 0}}));
+}
+
+TEST(DuplicateFinder, CancellationBeforeTheWorkFailsAfterTheLastGroupDoesNot)
+{
+    TestFolder folder;
+    const QString a = folder.write("home/a.txt", "12345");
+    const QString b = folder.write("home/b.txt", "12345");
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+    const QList<ScannedFile> files{scanned(a, 5), scanned(b, 5)};
+
+    std::stop_source early;
+    early.request_stop();
+    PauseGate gate;
+    EXPECT_THROW(analyzer.findDuplicates(files, early.get_token(), &gate), ToolError);
+
+    std::stop_source late;
+    const QList<CleanupCandidate> result =
+        analyzer.findDuplicates(files, late.get_token(), nullptr, [&](qint64 checked, qint64 total) {
+            if (total > 0 && checked == total)
+                late.request_stop();
+        });
+    EXPECT_EQ(result.size(), 1);
+}

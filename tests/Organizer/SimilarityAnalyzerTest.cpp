@@ -1,0 +1,311 @@
+#include "Organizer/SimilarityAnalyzer.h"
+
+#include "Organizer/AnalyzerFixtures.h"
+#include "Platform/HeifImage.h"
+#include "Store/ToolError.h"
+#include "Support/TestEnv.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// A 9 × 8 grey picture whose difference hash is exactly `hash`: each row
+// steps down where the bit is 1 and up where it is 0.
+QImage pictureWithHash(quint64 hash)
+{
+    QImage image(9, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y) {
+        int grey = 128;
+        image.setPixel(0, y, qRgb(grey, grey, grey));
+        for (int x = 0; x < 8; ++x) {
+            const bool brighterLeft = (hash >> (63 - (y * 8 + x))) & 1u;
+            grey += brighterLeft ? -10 : 10;
+            image.setPixel(x + 1, y, qRgb(grey, grey, grey));
+        }
+    }
+    return image;
+}
+
+// A photo-like test picture: a gradient sky, a dark hill and a bright sun.
+QImage scene(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(40, 90, 200));
+    sky.setColorAt(1, QColor(230, 230, 250));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(30, 80, 30));
+    painter.drawEllipse(QRectF(-0.3 * width, 0.55 * height, 1.2 * width, 0.9 * height));
+    painter.setBrush(QColor(255, 230, 80));
+    painter.drawEllipse(QRectF(0.65 * width, 0.1 * height, 0.2 * width, 0.2 * width));
+    painter.setBrush(QColor(120, 40, 20));
+    painter.drawRect(QRectF(0.1 * width, 0.35 * height, 0.15 * width, 0.3 * height));
+    return image;
+}
+
+QList<std::pair<QString, QString>> pairsOf(const QList<CleanupCandidate>& candidates)
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const CleanupCandidate& candidate : candidates) {
+        EXPECT_EQ(candidate.reason, CleanupReason::similarImage);
+        EXPECT_EQ(candidate.confidence, CleanupConfidence::low);
+        pairs.append({candidate.file.name, lastPathComponent(candidate.relatedTo.value_or(QString()))});
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// A JPEG with an EXIF orientation tag (APP1 segment after the start marker).
+QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
+{
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);                               // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);              // Orientation, SHORT, count 1
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xff);
+    tiff += QByteArray("\0\0", 2);
+    tiff += QByteArray("\0\0\0\0", 4);                             // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    segment += payload;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+} // namespace
+
+TEST(SimilarityAnalyzer, OriginalNamesOfCopies)
+{
+    struct Case {
+        QString copy;
+        std::optional<QString> original;
+    };
+    const Case cases[] = {
+        {"Report - Copy (3).pdf", "Report.pdf"},
+        {"Report - Copy.pdf", "Report.pdf"},
+        {"Report copy 2.docx", "Report.docx"},
+        {"photo (2).jpg", "photo.jpg"},
+        {"scan(1).png", "scan.png"},
+        {"IMG COPY.JPG", "IMG.JPG"},
+        {"Отчет копие.txt", "Отчет.txt"},
+        {"Отчет КОПИЕ 2.txt", "Отчет.txt"},
+        {"写真 (3).jpg", "写真.jpg"},
+        {"scan(٣).png", "scan.png"},
+        {"notes copy", "notes"},
+        {"archive (2).tar.gz", std::nullopt},
+        {"photo.jpg", std::nullopt},
+        {"copy.txt", std::nullopt},
+        {"(2).jpg", std::nullopt},
+        // The stem is only spaces: none, although "   (2)" would match pattern 5.
+        {"    (2).txt", std::nullopt},
+        {"a\u00a0 copy.txt", "a.txt"},
+        {"photocopy.jpg", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy.toStdString());
+        EXPECT_EQ(SimilarityAnalyzer::originalName(c.copy), c.original);
+    }
+}
+
+TEST(SimilarityAnalyzer, NumberedCopiesNeedTheirSourceInTheSameFolder)
+{
+    const QList<ScannedFile> files{
+        scanned("/h/Pictures/photo (2).jpg", 10),
+        scanned("/h/Pictures/photo.jpg", 12),
+        scanned("/h/Other/Report copy.docx", 10),
+        scanned("/h/Report.docx", 10),
+        scanned("/h/Apps/Tool (2).app", 0, std::nullopt, std::nullopt, true),
+        scanned("/h/Apps/Tool.app", 0, std::nullopt, std::nullopt, true),
+        scanned("/h/Apps/Tool copy.zip", 10),
+        scanned("/h/Apps/Tool.zip", 10),
+        scanned("/h/Apps/Game (2).app", 10),
+        scanned("/h/Apps/Game.app", 0, std::nullopt, std::nullopt, true),
+    };
+    const QList<CleanupCandidate> result = SimilarityAnalyzer::numberedCopies(files);
+    ASSERT_EQ(result.size(), 3);
+    EXPECT_EQ(result[0].file.path, "/h/Pictures/photo (2).jpg");
+    EXPECT_EQ(result[0].relatedTo, "/h/Pictures/photo.jpg");
+    EXPECT_EQ(result[0].duplicateOf, std::nullopt);
+    EXPECT_EQ(result[0].reason, CleanupReason::numberedCopy);
+    EXPECT_EQ(result[0].confidence, CleanupConfidence::low);
+    EXPECT_EQ(result[0].detail, "Looks like a copy of photo.jpg in the same folder (the contents are not identical — "
+                                "compare before deleting).");
+    EXPECT_EQ(result[1].file.path, "/h/Apps/Tool copy.zip");
+    // A package is never the copy, but can be the source.
+    EXPECT_EQ(result[2].file.path, "/h/Apps/Game (2).app");
+    EXPECT_EQ(result[2].relatedTo, "/h/Apps/Game.app");
+}
+
+TEST(SimilarityAnalyzer, DifferenceHashBitOrder)
+{
+    const quint64 hashes[] = {0, ~quint64(0), quint64(1) << 63, 1, 0x8040201008040201ull, 0x0123456789abcdefull};
+    for (quint64 hash : hashes) {
+        SCOPED_TRACE(hash);
+        EXPECT_EQ(SimilarityAnalyzer::differenceHash(pictureWithHash(hash)), hash);
+    }
+    EXPECT_EQ(SimilarityAnalyzer::differenceHash(QImage()), std::nullopt);
+    // Transparent pixels count as black: a white dot right of clear ones.
+    QImage clear(9, 8, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    clear.setPixel(8, 0, qRgba(255, 255, 255, 255));
+    EXPECT_EQ(SimilarityAnalyzer::differenceHash(clear), 0u);
+    clear.setPixel(0, 0, qRgba(255, 255, 255, 255));
+    EXPECT_EQ(SimilarityAnalyzer::differenceHash(clear), quint64(1) << 63);
+}
+
+TEST(SimilarityAnalyzer, GroupsWithinFiveBitsTransitivelyButNotSix)
+{
+    TestFolder folder;
+    const quint64 base = 0x5a5a5a5a5a5a5a5aull;
+    struct Picture {
+        QString name;
+        quint64 hash;
+    };
+    const Picture pictures[] = {
+        {"a.png", base},
+        {"b.png", base ^ 0x1full},                // 5 bits from a
+        {"c.png", base ^ 0x1full ^ 0x3e0ull},     // 5 bits from b, 10 from a
+        {"d.png", base ^ 0x3full << 32},          // 6 bits from a, far from b and c
+        {"e.png", ~base},
+    };
+    QList<ScannedFile> files;
+    for (const Picture& picture : pictures) {
+        const QString path = folder.file(picture.name);
+        ASSERT_TRUE(pictureWithHash(picture.hash).save(path, "PNG"));
+        files.append(scanned(path, QFileInfo(path).size()));
+    }
+    ASSERT_EQ(std::popcount(pictures[0].hash ^ pictures[3].hash), 6);
+
+    QList<std::pair<int, int>> reports;
+    const QList<CleanupCandidate> result = SimilarityAnalyzer::similarImages(
+        files, 4000, 5, {}, nullptr, [&](int done, int total) { reports.append({done, total}); });
+    // Equal pixels everywhere: the larger file stays, on equal sizes the earlier.
+    const qint64 sizes[] = {files[0].sizeBytes, files[1].sizeBytes, files[2].sizeBytes};
+    const int kept = int(std::max_element(std::begin(sizes), std::end(sizes)) - std::begin(sizes));
+    QList<std::pair<QString, QString>> expected;
+    for (int i = 0; i < 3; ++i) {
+        if (i != kept)
+            expected.append({pictures[i].name, pictures[kept].name});
+    }
+    EXPECT_EQ(pairsOf(result), expected);
+    for (const CleanupCandidate& candidate : result)
+        EXPECT_EQ(candidate.detail, QStringLiteral("Looks like the same picture as %1 (kept: %2).")
+                                        .arg(pictures[kept].name, folder.file(pictures[kept].name)));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.first(), std::make_pair(1, 5));
+    EXPECT_EQ(reports.last(), std::make_pair(5, 5));
+
+    const QList<CleanupCandidate> strict = SimilarityAnalyzer::similarImages(files, 4000, 4);
+    EXPECT_TRUE(strict.isEmpty());
+}
+
+TEST(SimilarityAnalyzer, SelectsImagesByExtensionSizeAndCap)
+{
+    TestFolder folder;
+    QList<ScannedFile> files;
+    for (const char* name : {"first.PNG", "second.png", "third.png"}) {
+        const QString path = folder.file(name);
+        ASSERT_TRUE(pictureWithHash(0x1234).save(path, "PNG"));
+        files.append(scanned(path, QFileInfo(path).size()));
+    }
+    const QString named = folder.file("picture.txt");
+    ASSERT_TRUE(pictureWithHash(0x1234).save(named, "PNG"));
+    files.prepend(scanned(named, QFileInfo(named).size()));
+    files.prepend(scanned(folder.file("empty.png"), 0));
+    files.prepend(scanned(folder.file("Album.png"), 0, std::nullopt, std::nullopt, true));
+
+    QList<std::pair<int, int>> reports;
+    const QList<CleanupCandidate> capped = SimilarityAnalyzer::similarImages(
+        files, 2, 5, {}, nullptr, [&](int done, int total) { reports.append({done, total}); });
+    ASSERT_EQ(capped.size(), 1);
+    EXPECT_EQ(capped[0].file.name, "second.png");
+    EXPECT_EQ(capped[0].relatedTo, folder.file("first.PNG"));
+    EXPECT_EQ(reports.last(), std::make_pair(2, 2));
+
+    reports.clear();
+    EXPECT_TRUE(SimilarityAnalyzer::similarImages({files[0], files[1], files[2]}, 4000, 5, {}, nullptr,
+                                                  [&](int done, int total) { reports.append({done, total}); })
+                    .isEmpty());
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST(SimilarityAnalyzer, OrientationIsAppliedBeforeHashing)
+{
+    TestFolder folder;
+    const QImage upright = scene(480, 320);
+    const QString uprightPath = folder.file("upright.png");
+    ASSERT_TRUE(upright.save(uprightPath, "PNG"));
+    // Stored turned a quarter to the left, tagged "rotate 90° clockwise to view".
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(upright.transformed(QTransform().rotate(-90)).save(&buffer, "JPEG", 95));
+    }
+    const QString tagged = folder.write("tagged.jpg", withOrientation(jpeg, 6));
+    const QString untagged = folder.write("untagged.jpg", jpeg);
+
+    const quint64 reference = SimilarityAnalyzer::differenceHash(uprightPath).value();
+    EXPECT_LE(std::popcount(reference ^ SimilarityAnalyzer::differenceHash(tagged).value()), 2);
+    EXPECT_GT(std::popcount(reference ^ SimilarityAnalyzer::differenceHash(untagged).value()), 10);
+    EXPECT_EQ(SimilarityAnalyzer::pixelCount(tagged), 480 * 320);
+}
+
+TEST(SimilarityAnalyzer, KeepsTheLargerJpegOverALowerResolutionHeic)
+{
+    if (!HeifImage::canWrite())
+        GTEST_SKIP() << "this libheif has no HEVC encoder";
+    TestFolder folder;
+    const QString jpeg = folder.file("IMG_1.jpg");
+    ASSERT_TRUE(scene(800, 600).save(jpeg, "JPEG", 90));
+    const QString heic = folder.file("IMG_1.heic");
+    ASSERT_TRUE(HeifImage::write(scene(200, 150), heic, 70));
+    EXPECT_EQ(SimilarityAnalyzer::pixelCount(heic), 200 * 150);
+    EXPECT_EQ(SimilarityAnalyzer::pixelCount(jpeg), 800 * 600);
+    ASSERT_TRUE(SimilarityAnalyzer::differenceHash(heic).has_value());
+
+    // HEIC first in input order, and the smaller file: pixels decide.
+    const QList<CleanupCandidate> result = SimilarityAnalyzer::similarImages(
+        {scanned(heic, QFileInfo(heic).size()), scanned(jpeg, QFileInfo(jpeg).size())}, 4000, 5);
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_EQ(result[0].file.path, heic);
+    EXPECT_EQ(result[0].relatedTo, jpeg);
+    EXPECT_EQ(result[0].detail,
+              QStringLiteral("Looks like the same picture as IMG_1.jpg in a lower resolution (kept: %1).").arg(jpeg));
+}
+
+TEST(SimilarityAnalyzer, UnreadableImagesAndFifosAreSkipped)
+{
+    TestFolder folder;
+    const QString fifo = folder.file("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString broken = folder.write("broken.png", "not a picture");
+    EXPECT_EQ(SimilarityAnalyzer::differenceHash(fifo), std::nullopt);
+    EXPECT_EQ(SimilarityAnalyzer::differenceHash(broken), std::nullopt);
+    EXPECT_EQ(SimilarityAnalyzer::pixelCount(broken), 0);
+    EXPECT_TRUE(SimilarityAnalyzer::similarImages({scanned(fifo, 10), scanned(broken, 13)}, 4000, 5).isEmpty());
+}
+
+TEST(SimilarityAnalyzer, CancellationEndsThePass)
+{
+    TestFolder folder;
+    const QString path = folder.file("a.png");
+    ASSERT_TRUE(pictureWithHash(1).save(path, "PNG"));
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_THROW(SimilarityAnalyzer::similarImages({scanned(path, 10)}, 4000, 5, source.get_token()), ToolError);
+}
