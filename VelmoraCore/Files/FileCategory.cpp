@@ -1,6 +1,5 @@
 #include "Files/FileCategory.h"
 
-#include "Files/ScannedFile.h"
 #include "Store/Localization.h"
 
 #include <QHash>
@@ -83,10 +82,30 @@ QString label(FileCategory category)
 
 FileCategory classify(QStringView fileName)
 {
-    const QString extension = pathExtension(fileName.toString()).toLower();
-    if (extension.isEmpty())
+    // The extension as pathExtension gives it, found without copying: scans
+    // classify every file. Plain ASCII extensions are lower-cased on the
+    // stack; anything else takes the general path.
+    QStringView name = fileName;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    if (name.size() > 1)
+        name = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || dot + 1 == name.size())
         return FileCategory::other;
-    return byExtension().value(extension, FileCategory::other);
+    const QStringView extension = name.mid(dot + 1);
+    constexpr qsizetype kStackExtension = 16;
+    char16_t lower[kStackExtension];
+    bool ascii = extension.size() <= kStackExtension;
+    for (qsizetype i = 0; ascii && i < extension.size(); ++i) {
+        const char16_t c = extension[i].unicode();
+        ascii = c < 0x80;
+        lower[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    if (!ascii)
+        return byExtension().value(extension.toString().toLower(), FileCategory::other);
+    const QString key = QString::fromRawData(reinterpret_cast<const QChar*>(lower), extension.size());
+    return byExtension().value(key, FileCategory::other);
 }
 
 } // namespace FileCategories

@@ -1,6 +1,9 @@
 #include "Files/ScannedFile.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <limits>
 
 namespace velmora {
 
@@ -35,18 +38,47 @@ QString deletingPathExtension(const QString& path)
     return view.chopped(extension.size() + 1).toString();
 }
 
+namespace {
+
+// The name of a file is the tail of its path. A scan holds hundreds of
+// thousands of files, so the name shares the path's buffer (a Qt 6 string may
+// start inside its block, as after erasing its front) instead of a copy of
+// its own. The tail ends where the path ends, so it stays NUL-terminated;
+// changing either string detaches it as usual.
+QString nameOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (path.data_ptr().d == nullptr || path.size() < 2 || slash < 0 || slash == path.size() - 1)
+        return lastPathComponent(path);
+    QString::DataPointer tail = path.data_ptr(); // takes a reference on the block
+    tail.ptr += slash + 1;
+    tail.size -= slash + 1;
+    return QString(std::move(tail));
+}
+
+} // namespace
+
 ScannedFile::ScannedFile(QString path_, qint64 sizeBytes_, FileCategory category_, std::optional<QDateTime> created_,
                          std::optional<QDateTime> modified_, QString root_, QString parentPath_, bool isPackage_)
     : path(std::move(path_))
-    , name(lastPathComponent(path))
+    , name(nameOf(path))
     , sizeBytes(sizeBytes_)
     , category(category_)
+    , isPackage(isPackage_)
     , created(std::move(created_))
     , modified(std::move(modified_))
     , root(std::move(root_))
     , parentPath(std::move(parentPath_))
-    , isPackage(isPackage_)
 {
+}
+
+size_t qHash(const ScannedFile& file, size_t seed)
+{
+    const auto date = [](const std::optional<QDateTime>& value) {
+        return value ? value->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    return qHashMulti(seed, file.path, file.name, file.sizeBytes, int(file.category), date(file.created),
+                      date(file.modified), file.root, file.parentPath, file.isPackage);
 }
 
 qint64 ScanResult::totalBytes() const

@@ -12,16 +12,17 @@
 namespace velmora {
 
 // One file (or package) found in an authorised folder; identified by `path`.
+// (`isPackage` sits next to `category` only to save padding.)
 struct ScannedFile {
     QString path;
     QString name; // last component of path, derived
     qint64 sizeBytes = 0;
     FileCategory category = FileCategory::other;
+    bool isPackage = false;
     std::optional<QDateTime> created;
     std::optional<QDateTime> modified;
     QString root;
     QString parentPath;
-    bool isPackage = false;
 
     ScannedFile() = default;
     ScannedFile(QString path, qint64 sizeBytes, FileCategory category, std::optional<QDateTime> created,
@@ -30,6 +31,15 @@ struct ScannedFile {
     const QString& id() const { return path; }
     bool operator==(const ScannedFile&) const = default;
 };
+
+} // namespace velmora
+
+// Scans hold hundreds of thousands of files: let the list grow in place.
+Q_DECLARE_TYPEINFO(velmora::ScannedFile, Q_RELOCATABLE_TYPE);
+
+namespace velmora {
+
+size_t qHash(const ScannedFile& file, size_t seed = 0);
 
 // The last path component, as the platform's lastPathComponent gives it.
 QString lastPathComponent(const QString& path);

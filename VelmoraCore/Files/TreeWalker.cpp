@@ -62,6 +62,26 @@ bool statAt(int folder, const char* name, int flags, EntryInfo& info)
     return true;
 }
 
+// Closes the folder also when a callback throws through the walk.
+class OpenFolder {
+public:
+    explicit OpenFolder(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 std::string_view lastComponent(std::string_view path)
 {
     if (path.size() <= 1)
@@ -97,8 +117,8 @@ public:
         while (root.size() > 1 && root.back() == '/')
             root.remove_suffix(1);
         m_path.assign(root);
-        const int fd = ::open(m_path.c_str(), kOpenFolderFlags);
-        if (fd < 0) {
+        const OpenFolder fd(::open(m_path.c_str(), kOpenFolderFlags));
+        if (fd.fd() < 0) {
             outcome.rootError = errno;
             return outcome;
         }
@@ -108,9 +128,8 @@ public:
         folder.name = lastComponent(m_path);
         folder.type = EntryType::directory;
         if (m_walker.m_listing)
-            statAt(fd, "", AT_EMPTY_PATH | kStatxFlags, folder); // best effort: only the listing sees it
-        outcome.stopped = !walkFolder(fd, folder);
-        ::close(fd);
+            statAt(fd.fd(), "", AT_EMPTY_PATH | kStatxFlags, folder); // best effort: only the listing sees it
+        outcome.stopped = !walkFolder(fd.fd(), folder);
         return outcome;
     }
 
@@ -207,14 +226,12 @@ private:
                 return false;
             if (entry.type != EntryType::directory || action == WalkAction::skipChildren)
                 continue;
-            const int child = ::openat(fd, name.data(), kOpenFolderFlags);
-            if (child < 0) {
+            const OpenFolder child(::openat(fd, name.data(), kOpenFolderFlags));
+            if (child.fd() < 0) {
                 report(m_path, errno, WalkFailure::openFolder);
                 continue;
             }
-            const bool goOn = walkFolder(child, entry);
-            ::close(child);
-            if (!goOn)
+            if (!walkFolder(child.fd(), entry))
                 return false;
         }
         m_path.resize(base);

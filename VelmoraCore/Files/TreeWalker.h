@@ -70,6 +70,9 @@ enum class WalkFailure {
 // folders stay open while a subtree is walked, so depth is bounded by the
 // process's limit of open files (a folder beyond it is an `openFolder` error).
 //
+// A callback may throw: the exception ends the walk and leaves through
+// `walk`, with every folder it opened closed again.
+//
 // A value holding its options and callbacks; `walk` may be called from any
 // thread, one walk at a time per object.
 class TreeWalker {

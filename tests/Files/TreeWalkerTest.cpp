@@ -2,6 +2,7 @@
 
 #include "Support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -259,4 +260,21 @@ TEST(TreeWalker, StatDescribesOneEntryWithoutFollowingIt)
 
     EXPECT_FALSE(TreeWalker::stat(folder.file("missing"), &error).has_value());
     EXPECT_EQ(error, ENOENT);
+}
+
+TEST(TreeWalker, AnExceptionFromTheVisitorClosesEveryOpenFolder)
+{
+    TestFolder folder;
+    const QString root = folder.mkdir("root");
+    folder.write("root/a/b/c/d.txt");
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    const auto before = openFiles();
+    EXPECT_THROW(TreeWalker().walk(root,
+                                   [](const TreeEntry& entry) {
+                                       if (entry.name == "d.txt")
+                                           throw std::runtime_error("stop here");
+                                       return WalkAction::proceed;
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(openFiles(), before);
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Files/ScannedFile.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+namespace velmora {
+
+class PauseGate;
+
+// What a scan records: at most `maxFiles` items, hidden ones only when asked.
+struct FileScannerOptions {
+    static constexpr qint64 defaultMaxFiles = 300000;
+    qint64 maxFiles = defaultMaxFiles;
+    bool includeHidden = false;
+
+    bool operator==(const FileScannerOptions&) const = default;
+};
+
+// Walks the authorised folders and records every regular file and package
+// in them, within a file limit, leaving out protected folders, software
+// projects, dependency folders and (by default) hidden items. Also the one
+// list of protected paths that every file operation re-checks.
+//
+// An immutable value: safe to share and to use from any thread.
+class FileScanner {
+public:
+    using Options = FileScannerOptions;
+
+    // Whether a folder (given by its path) is a package: a bundle that is
+    // recorded as one item and never walked.
+    using PackagePredicate = std::function<bool(const QString& folderPath)>;
+    // Called on the scanning thread.
+    using ProgressCallback = std::function<void(const ScanProgress&)>;
+
+    static constexpr qsizetype maxUnreadableSamples = 20;
+    static constexpr int progressIntervalMs = 200;
+
+    // `home` is normalised. Absent `protectedPaths` selects
+    // defaultProtectedPaths of the normalised home; a given list is used
+    // as it is. Absent `isPackage` selects isBundleFolder.
+    explicit FileScanner(const QString& home, std::optional<QStringList> protectedPaths = std::nullopt,
+                         PackagePredicate isPackage = {});
+
+    const QString& home() const { return m_home; }
+    const QStringList& protectedPaths() const { return m_protectedPaths; }
+
+    static QStringList defaultProtectedPaths(const QString& home);
+    static const QStringList& projectMarkers();
+    static const QStringList& dependencyFolderNames();
+    // Folder name extensions that make a folder a bundle (lower case, no dot).
+    static const QStringList& bundleExtensions();
+    // The default package test: the folder's extension is a bundle extension
+    // (compared without regard to case).
+    static bool isBundleFolder(const QString& folderPath);
+
+    // True when some protected path is the path or one of its ancestors,
+    // compared component by component. The path is taken as it is.
+    bool isProtected(const QString& path) const;
+
+    // Keeps each root that no other (different) root contains. Duplicates
+    // must be removed before.
+    static QStringList outermostRoots(const QStringList& roots);
+
+    // True when a project marker exists directly inside the folder, or an
+    // entry's name ends with ".xcodeproj" or ".xcworkspace". A folder that
+    // cannot be listed is no project.
+    static bool isProjectFolder(const QString& folder);
+
+    // Scans on the calling thread. Throws ToolError::noAuthorizedDirectories
+    // when no root is left, ToolError::cancelled when `stop` is requested
+    // (also while paused at `pause`).
+    ScanResult scan(const QStringList& roots, const Options& options = {}, const PauseGate* pause = nullptr,
+                    const ProgressCallback& progress = {}, const std::stop_token& stop = {}) const;
+
+private:
+    class Run;
+
+    QString m_home;
+    QStringList m_protectedPaths;
+    PackagePredicate m_isPackage;
+};
+
+} // namespace velmora

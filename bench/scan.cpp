@@ -1,0 +1,338 @@
+// Times FileScanner::scan against `find ROOT -printf '%s %T@\n'` over one
+// generated tree on a warm cache, and measures the scan's peak memory per
+// recorded file. Run `bench_scan --help` for the options.
+
+#include "Files/FileScanner.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    std::string base = "/home/quenfold-bench";
+    long files = 300000;
+    long folders = 3000;
+    long dependencyFiles = 100000;
+    unsigned seed = 42;
+    int rounds = 5;
+};
+
+constexpr long kFilesPerPackage = 200;
+constexpr long kProjectFiles = 40;
+constexpr int kMaxDepth = 5;
+constexpr long kMaxFileBytes = 1 << 20;
+constexpr const char* kExtensions[] = {"jpg", "png", "heic", "pdf", "txt", "docx", "xlsx", "mp4", "mov", "mp3",
+                                       "zip", "dmg", "cpp", "psd", "stl", "ttf", "epub", "csv", "md", "dat"};
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "bench_scan: %s: %s\n", what.c_str(), std::strerror(errno));
+    std::exit(1);
+}
+
+void makeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        fail("mkdir " + path);
+}
+
+// A file of the given size that takes no disk space (a hole).
+void makeFile(const std::string& path, long size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("create " + path);
+    if (size > 0 && ::ftruncate(fd, size) != 0)
+        fail("truncate " + path);
+    ::close(fd);
+}
+
+std::string readText(const std::string& path)
+{
+    std::string text;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char buffer[256];
+        const size_t read = std::fread(buffer, 1, sizeof buffer, in);
+        text.assign(buffer, read);
+        std::fclose(in);
+    }
+    return text;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
+        fail("write " + path);
+}
+
+// Loose files spread over nested folders, one software project, a few
+// hidden files, and a dependency folder (outside any project, so that only
+// its name prunes it) holding `dependencyFiles` files.
+void generate(const Settings& settings, const std::string& root)
+{
+    std::mt19937_64 random(settings.seed);
+    const auto below = [&](long n) { return long(random() % std::uint64_t(std::max(1L, n))); };
+
+    std::string command = "rm -rf '" + root + "'";
+    if (std::system(command.c_str()) != 0)
+        fail("remove " + root);
+    makeFolder(settings.base);
+    makeFolder(root);
+
+    const long dependencyFolders = (settings.dependencyFiles + kFilesPerPackage - 1) / kFilesPerPackage;
+    const long looseFolders = std::max(1L, settings.folders - dependencyFolders - 2);
+    std::vector<std::string> folders{root};
+    std::vector<int> depths{0};
+    for (long i = 1; i < looseFolders; ++i) {
+        long parent = below(long(folders.size()));
+        while (depths[size_t(parent)] >= kMaxDepth)
+            parent = below(long(folders.size()));
+        char name[32];
+        std::snprintf(name, sizeof name, "/Folder %04ld", i);
+        folders.push_back(folders[size_t(parent)] + name);
+        depths.push_back(depths[size_t(parent)] + 1);
+        makeFolder(folders.back());
+    }
+
+    const std::string project = root + "/website";
+    makeFolder(project);
+    makeFile(project + "/package.json", 120);
+    for (long i = 0; i < kProjectFiles; ++i)
+        makeFile(project + "/page" + std::to_string(i) + ".html", 2000);
+
+    const std::string dependencies = root + "/tools/node_modules";
+    makeFolder(root + "/tools");
+    makeFolder(dependencies);
+    long left = settings.dependencyFiles;
+    for (long p = 0; left > 0; ++p) {
+        const std::string package = dependencies + "/package-" + std::to_string(p);
+        makeFolder(package);
+        for (long i = 0; i < kFilesPerPackage && left > 0; ++i, --left)
+            makeFile(package + "/module" + std::to_string(i) + ".js", below(8000));
+    }
+
+    const long looseFiles = settings.files - settings.dependencyFiles - kProjectFiles - 1;
+    for (long i = 0; i < looseFiles; ++i) {
+        const std::string& folder = folders[size_t(below(long(folders.size())))];
+        char name[48];
+        const char* extension = kExtensions[below(std::size(kExtensions))];
+        if (i % 1000 == 999)
+            std::snprintf(name, sizeof name, "/.hidden-%07ld.%s", i, extension);
+        else
+            std::snprintf(name, sizeof name, "/IMG_%07ld.%s", i, extension);
+        makeFile(folder + name, below(kMaxFileBytes));
+    }
+}
+
+double seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// Wall time of find over the tree, its output thrown away.
+double timeFind(const std::string& root)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"find", root.c_str(), "-printf", "%s %T@\n", nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+        fail("spawn find");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto end = Clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("find failed");
+    return seconds(end - start);
+}
+
+double timeScan(const std::string& root, qint64* recorded, double* meanPathLength = nullptr)
+{
+    // The tree stands for a home folder: its protected folders are checked on the way.
+    const velmora::FileScanner scanner(QString::fromUtf8(root.c_str()));
+    const auto start = Clock::now();
+    const velmora::ScanResult result = scanner.scan({QString::fromUtf8(root.c_str())});
+    const auto end = Clock::now();
+    *recorded = result.files.size();
+    if (meanPathLength != nullptr && !result.files.isEmpty()) {
+        qint64 characters = 0;
+        for (const velmora::ScannedFile& file : result.files)
+            characters += file.path.size();
+        *meanPathLength = double(characters) / double(result.files.size());
+    }
+    return seconds(end - start);
+}
+
+long statusKilobytes(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        fail("read /proc/self/status");
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            value = std::strtol(line + length + 1, nullptr, 10);
+    }
+    std::fclose(status);
+    return value;
+}
+
+// Peak resident memory the scan adds, measured in a fresh child process:
+// the peak is reset, the scan runs, and the new peak minus the memory
+// resident before it is the scan's growth.
+void measureMemory(const std::string& root, long* bytes, qint64* recorded)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        fail("pipe");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        ::close(channel[0]);
+        const int clear = ::open("/proc/self/clear_refs", O_WRONLY);
+        if (clear >= 0) {
+            // "5" resets the peak resident size of the process.
+            if (::write(clear, "5", 1) != 1)
+                std::fprintf(stderr, "bench_scan: cannot reset the peak; the figure includes the parent\n");
+            ::close(clear);
+        }
+        const long before = statusKilobytes("VmRSS");
+        qint64 count = 0;
+        timeScan(root, &count);
+        const long peak = statusKilobytes("VmHWM");
+        const long figures[2] = {(peak - before) * 1024, long(count)};
+        if (::write(channel[1], figures, sizeof figures) != sizeof figures)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    long figures[2] = {0, 0};
+    if (::read(channel[0], figures, sizeof figures) != sizeof figures)
+        fail("memory child gave no figures");
+    ::close(channel[0]);
+    ::waitpid(pid, nullptr, 0);
+    *bytes = figures[0];
+    *recorded = figures[1];
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void usage()
+{
+    std::printf("usage: bench_scan [--base DIR] [--files N] [--folders N] [--node-modules N] [--seed N] [--rounds N]\n"
+                "  Generates (once per set of options) a tree under DIR (default /home/quenfold-bench),\n"
+                "  then times FileScanner::scan against find -printf '%%s %%T@\\n' on a warm cache.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            usage();
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (option == "--base")
+            settings.base = value;
+        else if (option == "--files")
+            settings.files = std::stol(value);
+        else if (option == "--folders")
+            settings.folders = std::stol(value);
+        else if (option == "--node-modules")
+            settings.dependencyFiles = std::stol(value);
+        else if (option == "--seed")
+            settings.seed = unsigned(std::stoul(value));
+        else if (option == "--rounds")
+            settings.rounds = std::max(1, std::stoi(value));
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (settings.dependencyFiles + kProjectFiles + 1 >= settings.files) {
+        std::fprintf(stderr, "bench_scan: --files must exceed --node-modules by more than %ld\n", kProjectFiles + 1);
+        return 2;
+    }
+
+    // One tree, regenerated when the options that shape it change.
+    const std::string root = settings.base + "/scan-tree";
+    const std::string stamp = root + ".options";
+    const std::string shape = std::to_string(settings.files) + " " + std::to_string(settings.folders) + " "
+        + std::to_string(settings.dependencyFiles) + " " + std::to_string(settings.seed) + "\n";
+    if (readText(stamp) != shape) {
+        std::printf("generating %s ...\n", root.c_str());
+        std::fflush(stdout);
+        const auto start = Clock::now();
+        ::unlink(stamp.c_str());
+        generate(settings, root);
+        writeText(stamp, shape);
+        std::printf("generated in %.1f s\n", seconds(Clock::now() - start));
+    }
+
+    // Warm the cache, then take the memory figure from a child forked before
+    // this process has scanned anything (memory a scan freed here would stay
+    // resident and hide the child's growth).
+    qint64 recorded = 0;
+    timeFind(root);
+    long peakBytes = 0;
+    measureMemory(root, &peakBytes, &recorded);
+    double meanPathLength = 0;
+    timeScan(root, &recorded, &meanPathLength);
+
+    std::vector<double> findTimes;
+    std::vector<double> scanTimes;
+    for (int round = 0; round < settings.rounds; ++round) {
+        findTimes.push_back(timeFind(root));
+        scanTimes.push_back(timeScan(root, &recorded));
+    }
+    const double find = median(findTimes);
+    const double scan = median(scanTimes);
+
+    std::printf("tree           %s (%ld files, %ld folders, %ld in node_modules)\n", root.c_str(), settings.files,
+                settings.folders, settings.dependencyFiles);
+    std::printf("recorded       %lld files, mean path %.0f characters\n", static_cast<long long>(recorded),
+                meanPathLength);
+    std::printf("find           %.3f s (median of %d)\n", find, settings.rounds);
+    std::printf("scan           %.3f s (median of %d)\n", scan, settings.rounds);
+    std::printf("ratio          %.2fx find (goal <= 1.00)\n", scan / find);
+    std::printf("peak memory    %.1f MB, %.0f bytes per recorded file (goal <= 300)\n", double(peakBytes) / 1e6,
+                recorded > 0 ? double(peakBytes) / double(recorded) : 0.0);
+    return 0;
+}
