@@ -6,13 +6,22 @@
 
 namespace velmora {
 
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
 void PauseGate::pause()
 {
     std::lock_guard lock(m_mutex);
     if (m_paused)
         return;
     m_paused = true;
-    m_pausedSince = QDateTime::currentDateTimeUtc();
+    m_pausedSince = std::chrono::steady_clock::now();
 }
 
 void PauseGate::resume()
@@ -22,7 +31,7 @@ void PauseGate::resume()
         if (!m_paused)
             return;
         m_paused = false;
-        m_totalPaused += double(m_pausedSince->msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+        m_totalPaused += secondsSince(*m_pausedSince);
         m_pausedSince.reset();
     }
     m_condition.notify_all();
@@ -39,7 +48,7 @@ double PauseGate::pausedDuration() const
     std::lock_guard lock(m_mutex);
     double total = m_totalPaused;
     if (m_paused && m_pausedSince)
-        total += double(m_pausedSince->msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+        total += secondsSince(*m_pausedSince);
     return total;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QDateTime>
-
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -34,7 +33,9 @@ private:
     mutable std::mutex m_mutex; // guards the three fields below
     mutable std::condition_variable m_condition;
     bool m_paused = false;
-    std::optional<QDateTime> m_pausedSince;
+    // A monotonic clock: a change of the wall clock during a pause must not
+    // change the paused time.
+    std::optional<std::chrono::steady_clock::time_point> m_pausedSince;
     double m_totalPaused = 0;
 };
 
