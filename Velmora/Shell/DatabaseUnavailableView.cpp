@@ -1,0 +1,48 @@
+#include "Shell/DatabaseUnavailableView.h"
+
+#include "Shell/Design/SymbolIcon.h"
+#include "Shell/Design/Typography.h"
+#include "Store/Localization.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+
+namespace velmora::app {
+
+DatabaseUnavailableView::DatabaseUnavailableView(const QString& error, const QString& databasePath, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(12);
+    column->addStretch(1);
+
+    auto* symbol = new SymbolView(QStringLiteral("externaldrive.badge.exclamationmark"), 56, this);
+    symbol->setTint(palette().color(QPalette::PlaceholderText));
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+
+    m_title = plainLabel(L("Database Unavailable"), TextStyle::title2, this, QFont::Bold);
+    m_title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_title);
+
+    m_description = plainLabel(L("The activity log cannot be loaded or saved.\n%@\nFile: %@", {error, databasePath}),
+                               TextStyle::body, this);
+    m_description->setAlignment(Qt::AlignHCenter);
+    m_description->setWordWrap(true);
+    m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeSecondary(m_description);
+    column->addWidget(m_description);
+    column->addStretch(1);
+}
+
+QString DatabaseUnavailableView::title() const
+{
+    return m_title->text();
+}
+
+QString DatabaseUnavailableView::description() const
+{
+    return m_description->text();
+}
+
+} // namespace velmora::app

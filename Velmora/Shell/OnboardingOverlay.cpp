@@ -1,0 +1,159 @@
+#include "Shell/OnboardingOverlay.h"
+
+#include "Shell/Design/Brand.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+
+namespace velmora::app {
+
+namespace {
+
+// The rounded card that holds the guide, edged in gold.
+class GuideCard : public QWidget {
+public:
+    explicit GuideCard(QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1); // keeps the edge line visible
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), OnboardingOverlay::cornerRadius, OnboardingOverlay::cornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.setPen(QPen(withOpacity(Brand::gold, 0.25), 1));
+        painter.drawRoundedRect(edge, OnboardingOverlay::cornerRadius, OnboardingOverlay::cornerRadius);
+    }
+};
+
+} // namespace
+
+OnboardingOverlay::OnboardingOverlay(GuideFactory makeGuide, QWidget* parent)
+    : QWidget(parent)
+    , m_makeGuide(std::move(makeGuide))
+    , m_fade(new QGraphicsOpacityEffect(this))
+    , m_animation(new QPropertyAnimation(m_fade, "opacity", this))
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    m_fade->setOpacity(0);
+    setGraphicsEffect(m_fade);
+    m_animation->setDuration(fadeMs);
+    connect(m_animation, &QPropertyAnimation::finished, this, [this] {
+        if (m_active)
+            return;
+        hide();
+        delete m_card;
+        m_card = nullptr;
+        m_guide = nullptr;
+    });
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+    hide();
+}
+
+void OnboardingOverlay::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !active);
+    m_animation->stop();
+    if (active) {
+        if (!m_card) {
+            m_card = new GuideCard(this);
+            m_guide = m_makeGuide(m_card);
+            m_card->layout()->addWidget(m_guide);
+        }
+        setGeometry(parentWidget()->rect());
+        placeCard();
+        show();
+        raise();
+        m_card->show();
+        setFocus();
+    }
+    m_animation->setStartValue(m_fade->opacity());
+    m_animation->setEndValue(active ? 1.0 : 0.0);
+    m_animation->start();
+}
+
+bool OnboardingOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingOverlay::resizeEvent(QResizeEvent*)
+{
+    placeCard();
+}
+
+void OnboardingOverlay::placeCard()
+{
+    if (!m_card)
+        return;
+    QSize size = m_guide ? m_guide->sizeHint() + QSize(2, 2) : QSize(400, 300);
+    size = size.boundedTo(this->size());
+    m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
+void OnboardingOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), withOpacity(Qt::black, backdropOpacity));
+    if (!m_card)
+        return;
+    // A soft shadow under the card, 12 points down, fading out over 40.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    constexpr int steps = 10;
+    constexpr double spread = 40;
+    const QRectF card = QRectF(m_card->geometry()).translated(0, 12);
+    for (int i = steps; i >= 1; --i) {
+        const double grow = spread * i / steps;
+        painter.setBrush(withOpacity(Qt::black, 0.4 / steps * (1.0 - double(i - 1) / steps)));
+        painter.drawRoundedRect(card.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), cornerRadius + grow / 2,
+                                cornerRadius + grow / 2);
+    }
+}
+
+// The backdrop takes every click and scroll, so nothing behind it is reached.
+void OnboardingOverlay::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void OnboardingOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void OnboardingOverlay::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void OnboardingOverlay::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+}
+
+} // namespace velmora::app

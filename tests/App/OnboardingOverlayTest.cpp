@@ -1,0 +1,64 @@
+#include "Shell/OnboardingOverlay.h"
+
+#include "WaitFor.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::app;
+
+TEST(OnboardingOverlay, CoversItsParentSwallowsClicksAndRebuildsTheGuideEachTime)
+{
+    QWidget window;
+    window.resize(900, 600);
+    auto* behind = new QPushButton(QStringLiteral("Behind"), &window);
+    behind->setGeometry(10, 10, 100, 30);
+    int clicked = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&clicked] { ++clicked; });
+    int guidesMade = 0;
+    auto* overlay = new OnboardingOverlay(
+        [&guidesMade](QWidget* parent) {
+            ++guidesMade;
+            auto* guide = new QLabel(QStringLiteral("Guide"), parent);
+            guide->setMinimumSize(300, 200);
+            return guide;
+        },
+        &window);
+    window.show();
+    EXPECT_FALSE(overlay->isVisible());
+
+    overlay->setActive(true);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), window.rect());
+    ASSERT_NE(overlay->guide(), nullptr);
+    EXPECT_EQ(guidesMade, 1);
+
+    // A click where the button lies reaches the backdrop, not the button.
+    QWidget* target = window.childAt(QPoint(20, 20));
+    EXPECT_EQ(target, overlay);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(clicked, 0);
+
+    window.resize(1000, 700);
+    EXPECT_EQ(overlay->geometry(), window.rect());
+
+    QPointer<QWidget> firstGuide = overlay->guide();
+    overlay->setActive(false);
+    EXPECT_FALSE(overlay->isActive());
+    ASSERT_TRUE(velmora::test::waitFor([&] { return !overlay->isVisible(); }));
+    EXPECT_TRUE(firstGuide.isNull());
+    EXPECT_EQ(window.childAt(QPoint(20, 20)), behind);
+
+    overlay->setActive(true);
+    EXPECT_EQ(guidesMade, 2);
+}

@@ -1,0 +1,38 @@
+#include "Shell/Design/PrimaryButton.h"
+#include "Shell/Design/SystemSettings.h"
+
+#include "WaitFor.h"
+
+#include <QGraphicsDropShadowEffect>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::app;
+
+TEST(PrimaryButton, DisabledIsFadedAndPressedShrinksWithAFainterShadow)
+{
+    PrimaryButton button(QStringLiteral("Analyze"));
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 1.0);
+    EXPECT_DOUBLE_EQ(button.drawnShadowOpacity(), 0.3);
+
+    button.setDown(true);
+    emit button.pressed();
+    ASSERT_TRUE(velmora::test::waitFor([&] { return button.pressProgress() == 1.0; }));
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 0.97);
+    EXPECT_DOUBLE_EQ(button.drawnShadowOpacity(), 0.1);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(button.graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_NEAR(shadow->color().alphaF(), 0.1, 0.01);
+
+    button.setEnabled(false);
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 0.45);
+}
+
+TEST(SystemSettings, TextsThatAreNoLinkAreIgnored)
+{
+    for (const char* text : {"", "   ", "not a link", "::"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(openSystemSettings(QString::fromLatin1(text)));
+    }
+}

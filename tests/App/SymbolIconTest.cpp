@@ -1,0 +1,40 @@
+#include "Shell/Design/SymbolIcon.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::app;
+
+TEST(SymbolIcon, ComponentSymbolsAreBundledAndUnknownOnesAreNot)
+{
+    const char* bundled[] = {"gearshape", "xmark", "checkmark.circle.fill", "exclamationmark.triangle.fill",
+                             "xmark.octagon.fill", "info.circle.fill", "folder.badge.plus",
+                             "externaldrive.badge.exclamationmark", "pin", "pin.slash", "macwindow", "globe",
+                             "folder", "stethoscope", "chevron.right", "chevron.down"};
+    for (const char* name : bundled) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(SymbolIcon::resourcePath(QString::fromLatin1(name)).isEmpty());
+    }
+    EXPECT_TRUE(SymbolIcon::resourcePath(QStringLiteral("no.such.symbol")).isEmpty());
+    EXPECT_FALSE(SymbolIcon::isAvailable(QStringLiteral("no.such.symbol")));
+}
+
+TEST(SymbolIcon, DrawsOnlyTheTintWhereTheShapeIs)
+{
+    const QColor tint(0x12, 0x99, 0x6F);
+    const QImage image = SymbolIcon::pixmap(QStringLiteral("checkmark.circle.fill"), 48, tint).toImage();
+    ASSERT_EQ(image.size(), QSize(48, 48));
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    int opaque = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255) {
+                ++opaque;
+                EXPECT_EQ(pixel.rgb(), tint.rgb());
+            }
+        }
+    }
+    EXPECT_GT(opaque, 48 * 48 / 3);
+}

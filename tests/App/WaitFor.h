@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <functional>
+
+namespace velmora::test {
+
+// Runs the event loop until `done` holds or `limitMs` passes; returns `done()`.
+// For results that arrive through queued calls, animations or worker threads.
+inline bool waitFor(const std::function<bool()>& done, int limitMs = 5000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace velmora::test
