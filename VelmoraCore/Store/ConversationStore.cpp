@@ -2,13 +2,13 @@
 
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FileErrorMapper.h"
 #include "Store/Localization.h"
 #include "Store/Migrations.h"
 #include "Store/RecordCoding.h"
 #include "Store/Redactor.h"
 #include "Store/SQLiteDatabase.h"
 #include "Store/StoreError.h"
-#include "Store/ToolError.h"
 
 #include <cerrno>
 
@@ -44,9 +44,9 @@ std::unique_ptr<ConversationStore> ConversationStore::open(const QString& path, 
 {
     const QString folder = DataFolder::folderOf(path);
     if (!DataFolder::ensure(folder)) {
-        // ensure() ends on the failing mkdir (or stat), which left errno set.
-        const int error = errno;
-        throw ToolError::ioError(folder + QStringLiteral(": ") + qt_error_string(error));
+        // ensure() ends on the failing mkdir, which left errno set (EEXIST
+        // when something other than a folder stands in the way).
+        throw FileErrorMapper::mapPOSIX(errno, folder);
     }
     return std::make_unique<ConversationStore>(std::make_unique<SQLiteDatabase>(path), log);
 }

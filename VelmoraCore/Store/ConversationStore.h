@@ -40,7 +40,7 @@ public:
 
     // Creates the folder of `path` (and its parents), opens the database,
     // migrates it and checks it. Throws ToolError when the folder cannot be
-    // made, DatabaseError when the file cannot be opened, is newer than this
+    // made (alreadyExists when a file stands in its place, permissionDenied), DatabaseError when the file cannot be opened, is newer than this
     // program or fails to migrate.
     static std::unique_ptr<ConversationStore> open(const QString& path, DiagnosticsLog* log = nullptr);
 

@@ -9,6 +9,7 @@
 #include "Support/TestEnv.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -162,14 +163,29 @@ TEST(ConversationStore, OverwrittenHeaderIsNotADatabase)
 TEST(ConversationStore, FolderThatCannotBeMadeIsAFileSystemError)
 {
     TestFolder folder;
-    folder.write(QStringLiteral("blocker"), "not a folder");
+    const QString blocker = folder.write(QStringLiteral("blocker"), "not a folder");
     try {
-        ConversationStore::open(folder.file(QStringLiteral("blocker/assistant.sqlite")));
+        ConversationStore::open(blocker + QStringLiteral("/assistant.sqlite"));
         FAIL() << "a store was made";
     } catch (const ToolError& error) {
-        EXPECT_EQ(error.kind(), ToolError::Kind::ioError);
-        EXPECT_TRUE(error.text().startsWith(folder.file(QStringLiteral("blocker: ")))) << error.text().toStdString();
+        EXPECT_EQ(error, ToolError::alreadyExists(blocker));
     }
+
+    const QString closed = folder.mkdir(QStringLiteral("closed"));
+    velmora::test::openForOthers(closed); // others may enter it but not write in it
+    const QString inside = closed + QStringLiteral("/data");
+    const int status = velmora::test::runAsUnprivileged([&] {
+        try {
+            ConversationStore::open(inside + QStringLiteral("/assistant.sqlite"));
+        } catch (const ToolError& error) {
+            return error == ToolError::permissionDenied(inside) ? 0 : 2;
+        } catch (...) {
+            return 3;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(QFileInfo::exists(inside));
 }
 
 TEST(ConversationStore, ClosedStoreFailsButKeepsItsStatus)
