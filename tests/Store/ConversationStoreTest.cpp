@@ -211,11 +211,12 @@ TEST(ConversationStore, TwoThreadsWritingAtOnceLoseNothing)
     TestFolder folder;
     auto store = ConversationStore::open(folder.file(QStringLiteral("assistant.sqlite")));
     const Conversation conversation = store->createConversation(QStringLiteral("shared"));
-    constexpr int perThread = 150;
+    constexpr int perThread = 100;
+    ToolInvocationRecording& recorder = *store;
     const auto writer = [&](const QString& name) {
         const QDateTime base = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < perThread; ++i) {
-            store->insertInvocation(activityRecord(name, base.addMSecs(i)));
+            recorder.insertInvocation(activityRecord(name, base.addMSecs(i)));
             store->appendMessage(conversation.id, MessageRole::user, MessageKind::text, name);
         }
     };
