@@ -187,15 +187,8 @@ RuleCondition RuleCondition::fromJson(const QJsonValue& value, const QString& co
     switch (*found) {
     case Kind::nameContains: return nameContains(json::toString(payload, payloadPath));
     case Kind::extensionIs: return extensionIs(json::toStringList(payload, payloadPath));
-    case Kind::categoryIs: {
-        const QString raw = json::toString(payload, payloadPath);
-        const std::optional<FileCategory> category = fromRaw<FileCategory>(raw);
-        if (!category) {
-            throw DecodingError(DecodingError::Kind::dataCorrupted, payloadPath,
-                                QStringLiteral("Cannot initialize FileCategory from invalid String value %1").arg(raw));
-        }
-        return categoryIs(*category);
-    }
+    case Kind::categoryIs:
+        return categoryIs(json::toEnum<FileCategory>(payload, payloadPath, QStringLiteral("FileCategory")));
     case Kind::olderThanDays: return olderThanDays(json::toInt64(payload, payloadPath));
     case Kind::largerThanMB: return largerThanMB(json::toDouble(payload, payloadPath));
     }

@@ -106,6 +106,18 @@ auto toList(const QJsonValue& value, const QString& path, Reader reader)
     return out;
 }
 
+// The case of E whose raw text `value` holds; dataCorrupted ("Cannot
+// initialize <typeName> from invalid String value <text>") when none has it.
+template <typename E>
+E toEnum(const QJsonValue& value, const QString& path, const QString& typeName)
+{
+    const QString raw = toString(value, path);
+    if (const std::optional<E> found = fromRaw<E>(raw))
+        return *found;
+    throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+                        QStringLiteral("Cannot initialize %1 from invalid String value %2").arg(typeName, raw));
+}
+
 // The 36-character upper-case hyphenated form.
 QString uuidText(const QUuid& id);
 // `value` as a JSON number; throws EncodingError when it is not finite.

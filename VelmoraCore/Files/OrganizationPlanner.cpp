@@ -1,0 +1,134 @@
+#include "Files/OrganizationPlanner.h"
+
+#include "Files/TreeWalker.h"
+#include "Store/DirectoryAuthorizer.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// `folder` + "/" + `name`, without doubling the slash of the root folder.
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// Code-point order of two texts: UTF-16 order except that surrogates (the
+// code points above U+FFFF) sort after U+E000…U+FFFF.
+bool codePointLess(const QString& a, const QString& b)
+{
+    const qsizetype length = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        const auto rank = [](char16_t c) {
+            return c >= 0xE000 ? char32_t(c) - 0x800 : (c >= 0xD800 ? char32_t(c) + 0x2000 : char32_t(c));
+        };
+        return rank(x) < rank(y);
+    }
+    return a.size() < b.size();
+}
+
+// Something exists at `path` (a dangling link too: a move must not land on
+// it). A path that cannot be asked about counts as free.
+bool existsAt(const QString& path)
+{
+    return TreeWalker::stat(path).has_value();
+}
+
+} // namespace
+
+OrganizationPlanner::OrganizationPlanner(const QString& home)
+    : m_home(DirectoryAuthorizer::normalize(home))
+{
+}
+
+const QStringList& OrganizationPlanner::messyFolderNames()
+{
+    static const QStringList names = {QStringLiteral("Desktop"), QStringLiteral("Downloads"),
+                                      QStringLiteral("Documents")};
+    return names;
+}
+
+QSet<QString> OrganizationPlanner::messyFolders(const QStringList& roots) const
+{
+    QSet<QString> out;
+    for (const QString& name : messyFolderNames()) {
+        const QString candidate = joined(m_home, name);
+        if (std::any_of(roots.begin(), roots.end(),
+                        [&](const QString& root) { return DirectoryAuthorizer::isDescendant(candidate, root); }))
+            out.insert(candidate);
+    }
+    return out;
+}
+
+QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<QString>& excluding,
+                                             const QList<OrganizerRule>& rules, const QDateTime& now) const
+{
+    const QSet<QString> messy = messyFolders(scan.roots);
+    QList<const ScannedFile*> loose;
+    if (!messy.isEmpty()) {
+        for (const ScannedFile& file : scan.files) {
+            if (!file.isPackage && messy.contains(file.parentPath) && !excluding.contains(file.path)
+                && !file.name.startsWith(u'.'))
+                loose.append(&file);
+        }
+    }
+    std::sort(loose.begin(), loose.end(),
+              [](const ScannedFile* a, const ScannedFile* b) { return codePointLess(a->path, b->path); });
+
+    QSet<QString> givenOut;
+    const IsTaken isTaken = [&](const QString& path) { return givenOut.contains(path) || existsAt(path); };
+    QList<PlannedMove> moves;
+    for (const ScannedFile* file : std::as_const(loose)) {
+        std::optional<QString> folder;
+        std::optional<QString> ruleName;
+        const auto rule = std::find_if(rules.begin(), rules.end(),
+                                       [&](const OrganizerRule& candidate) { return candidate.matches(*file, now); });
+        if (rule != rules.end()) {
+            folder = rule->destinationFolder(*file);
+            if (folder)
+                ruleName = rule->name;
+        }
+        if (!folder) {
+            folder = joined(file->parentPath, FileCategories::folderName(file->category));
+            if (file->category == FileCategory::images || file->category == FileCategory::videos) {
+                const std::optional<QDateTime> date = file->created ? file->created : file->modified;
+                if (date)
+                    folder = joined(*folder, QString::number(date->toLocalTime().date().year()));
+            }
+        }
+        if (*folder == file->parentPath)
+            continue;
+        const QString destination = uniquePath(*folder, file->name, isTaken);
+        givenOut.insert(destination);
+        moves.append(PlannedMove{file->path, destination, file->category, file->sizeBytes, ruleName});
+    }
+    return moves;
+}
+
+QString OrganizationPlanner::uniquePath(const QString& folder, const QString& name, const IsTaken& isTaken)
+{
+    const QString plain = joined(folder, name);
+    if (!isTaken(plain))
+        return plain;
+    // As the platform splits names: the text after the last dot is the
+    // extension, except that a leading dot only marks a hidden name.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasDot = dot > 0;
+    const QString base = hasDot ? name.left(dot) : name;
+    const QString extension = hasDot ? name.mid(dot + 1) : QString();
+    for (quint64 n = 2;; ++n) {
+        QString candidate = joined(folder, base + QStringLiteral(" (") + QString::number(n) + u')');
+        if (!extension.isEmpty())
+            candidate += u'.' + extension;
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+} // namespace velmora
