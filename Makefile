@@ -24,7 +24,7 @@ run: deps
 	$(RUN_BUILD)/quenfold
 
 test: deps
-	@cmake -S . -B $(TEST_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	@cmake -S . -B $(TEST_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
 		-DVELMORA_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	@rm -rf "$(TEST_ROOT)" && mkdir -p "$(TEST_ROOT)" && chmod 0755 "$(TEST_ROOT)"
