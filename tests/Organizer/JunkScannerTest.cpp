@@ -324,6 +324,16 @@ TEST(JunkScanner, MeasuresTheFreedesktopHomeLayout)
                                                         folder.home() + "/.gradle/caches"}));
 }
 
+TEST(JunkScanner, ListsAContainerThatIsALinkUnderItsOwnPath)
+{
+    test::TestFolder folder;
+    writeBlocks(folder, "disk2/cache/chromium/data", 2);
+    ASSERT_TRUE(QFile::link(folder.file("disk2/cache"), folder.file("home/.cache")));
+    const JunkReport report = JunkScanner(folder.home(), 1, kOwnID, JunkLocations::freedesktop()).scan();
+    EXPECT_EQ(rows(report, folder.home()),
+              std::vector<std::string>{"/.cache/chromium | browserCache | chromium | high | 8192"});
+}
+
 TEST(JunkScanner, MissingLocationsGiveNeitherItemsNorMessages)
 {
     test::TestFolder folder;

@@ -1,0 +1,263 @@
+#include "Organizer/Organizer.h"
+
+#include "Files/PauseGate.h"
+#include "Store/ToolError.h"
+#include "Support/TestEnv.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+using Kind = OrganizerPhase::Kind;
+
+// A home folder with something for every stage: two identical files, two
+// sizes of one picture, an unfinished download, a loose document, and two
+// entries in the per-user cache folder (one above the junk minimum).
+void makeHome(const test::TestFolder& folder)
+{
+    folder.write("home/Downloads/report.pdf", "a report");
+    folder.write("home/Downloads/movie.mp4.part", QByteArray(5000, 'm'));
+    folder.write("home/Downloads/notes.txt", "the same words");
+    folder.write("home/Desktop/notes-again.txt", "the same words");
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    }
+    folder.mkdir("home/Desktop");
+    ASSERT_TRUE(picture.save(folder.file("home/Desktop/photo.png")));
+    ASSERT_TRUE(picture.scaled(32, 24).save(folder.file("home/Desktop/photo-small.png")));
+    folder.write("home/.cache/BigApp/data", QByteArray(1'000'000, 'c'));
+    folder.write("home/.cache/Other/data", "small");
+}
+
+std::vector<std::string> kindsInOrder(const QList<OrganizerPhase>& phases)
+{
+    std::vector<std::string> out;
+    for (const OrganizerPhase& phase : phases) {
+        const std::string kind = toRaw(phase.kind()).toStdString();
+        if (out.empty() || out.back() != kind)
+            out.push_back(kind);
+    }
+    return out;
+}
+
+qsizetype countOf(const QList<OrganizerPhase>& phases, Kind kind)
+{
+    return std::count_if(phases.begin(), phases.end(), [&](const OrganizerPhase& p) { return p.kind() == kind; });
+}
+
+QStringList sources(const QList<PlannedMove>& moves)
+{
+    QStringList out;
+    for (const PlannedMove& move : moves)
+        out.append(move.source);
+    return out;
+}
+
+QStringList candidatePaths(const QList<CleanupCandidate>& candidates)
+{
+    QStringList out;
+    for (const CleanupCandidate& candidate : candidates)
+        out.append(candidate.file.path);
+    return out;
+}
+
+const CleanupCandidate* candidateFor(const OrganizationReport& report, const QString& path)
+{
+    for (const CleanupCandidate& candidate : report.candidates) {
+        if (candidate.file.path == path)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+// An analysis with the default stages that collects the phases it reports.
+OrganizationReport analyzeCollecting(const QStringList& roots, const QString& home, QList<OrganizerPhase>& phases,
+                                     const Organizer::Options& options = {})
+{
+    return Organizer::analyze(roots, home, options, std::nullopt, std::nullopt, std::nullopt, nullptr,
+                              [&](const OrganizerPhase& phase) { phases.append(phase); });
+}
+
+} // namespace
+
+TEST(Organizer, RunsEveryStageInOrderWhenTheHomeFolderIsScanned)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    QList<OrganizerPhase> phases;
+    const OrganizationReport report = analyzeCollecting({home}, home, phases);
+
+    EXPECT_EQ(kindsInOrder(phases),
+              (std::vector<std::string>{"scanning", "findingDuplicates", "comparingImages", "measuringJunk", "planning"}));
+    EXPECT_EQ(countOf(phases, Kind::planning), 1);
+    EXPECT_EQ(phases.back(), OrganizerPhase::planning());
+    QStringList measured;
+    for (const OrganizerPhase& phase : phases) {
+        if (phase.kind() == Kind::measuringJunk)
+            measured.append(phase.path());
+    }
+    EXPECT_EQ(measured, QStringList({home + "/.cache/BigApp", home + "/.cache/Other"}));
+
+    EXPECT_EQ(report.scan.roots, QStringList({home}));
+    ASSERT_TRUE(report.junk.has_value());
+    ASSERT_EQ(report.junk->items.size(), 1);
+    EXPECT_EQ(report.junk->items[0].path, home + "/.cache/BigApp");
+
+    // The unfinished download is a safe removal: a candidate, never a move.
+    const QString partial = home + "/Downloads/movie.mp4.part";
+    ASSERT_NE(candidateFor(report, partial), nullptr);
+    EXPECT_EQ(candidateFor(report, partial)->confidence, CleanupConfidence::high);
+    EXPECT_FALSE(sources(report.moves).contains(partial));
+    // A picture only rated for review may be both offered and sorted.
+    const QString small = home + "/Desktop/photo-small.png";
+    ASSERT_NE(candidateFor(report, small), nullptr);
+    EXPECT_EQ(candidateFor(report, small)->reason, CleanupReason::similarImage);
+    EXPECT_TRUE(sources(report.moves).contains(small));
+    EXPECT_TRUE(sources(report.moves).contains(home + "/Downloads/report.pdf"));
+}
+
+TEST(Organizer, MeasuresNoJunkWithoutTheHomeFolderOrWhenTurnedOff)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    struct Case {
+        const char* name;
+        QStringList roots;
+        bool includeJunk;
+    };
+    const Case cases[] = {
+        {"only Downloads", {home + "/Downloads"}, true},
+        {"home with junk turned off", {home}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Organizer::Options options;
+        options.includeJunk = c.includeJunk;
+        QList<OrganizerPhase> phases;
+        const OrganizationReport report = analyzeCollecting(c.roots, home, phases, options);
+        EXPECT_EQ(countOf(phases, Kind::measuringJunk), 0);
+        EXPECT_EQ(countOf(phases, Kind::planning), 1);
+        EXPECT_EQ(phases.back().kind(), Kind::planning);
+        EXPECT_FALSE(report.junk.has_value());
+        EXPECT_TRUE(sources(report.moves).contains(home + "/Downloads/report.pdf"));
+        EXPECT_TRUE(candidatePaths(report.candidates).contains(home + "/Downloads/movie.mp4.part"));
+    }
+}
+
+TEST(Organizer, HomeAndDownloadsTogetherScanOnceAndMeasureJunkOnce)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    QList<OrganizerPhase> phases;
+    const OrganizationReport report = analyzeCollecting({home, home + "/Downloads"}, home, phases);
+    EXPECT_EQ(report.scan.roots, QStringList({home}));
+    EXPECT_EQ(countOf(phases, Kind::measuringJunk), 2); // the two cache entries, measured once
+    ASSERT_TRUE(report.junk.has_value());
+    EXPECT_TRUE(sources(report.moves).contains(home + "/Downloads/report.pdf"));
+}
+
+TEST(Organizer, RunsTheSameWithoutAProgressCallback)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    QList<OrganizerPhase> phases;
+    const OrganizationReport withProgress = analyzeCollecting({home}, home, phases);
+    const OrganizationReport without = Organizer::analyze({home}, home);
+    EXPECT_EQ(without.moves, withProgress.moves);
+    EXPECT_EQ(without.candidates, withProgress.candidates);
+    EXPECT_EQ(without.junk, withProgress.junk);
+    EXPECT_EQ(without.scan.files, withProgress.scan.files);
+}
+
+TEST(Organizer, CancellingInAStageEndsTheAnalysisWithoutAReport)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    for (Kind stage : {Kind::scanning, Kind::findingDuplicates, Kind::comparingImages, Kind::measuringJunk}) {
+        SCOPED_TRACE(toRaw(stage).toStdString());
+        std::stop_source stop;
+        bool planned = false;
+        try {
+            Organizer::analyze({home}, home, {}, std::nullopt, std::nullopt, std::nullopt, nullptr,
+                               [&](const OrganizerPhase& phase) {
+                                   if (phase.kind() == stage)
+                                       stop.request_stop();
+                                   planned = planned || phase.kind() == Kind::planning;
+                               },
+                               stop.get_token());
+            ADD_FAILURE() << "the analysis was not cancelled";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(error, ToolError::cancelled());
+        }
+        EXPECT_FALSE(planned);
+    }
+
+    // Planning does not look at cancellation: a stop asked for then still
+    // gives the report.
+    std::stop_source stop;
+    const OrganizationReport report =
+        Organizer::analyze({home}, home, {}, std::nullopt, std::nullopt, std::nullopt, nullptr,
+                           [&](const OrganizerPhase& phase) {
+                               if (phase.kind() == Kind::planning)
+                                   stop.request_stop();
+                           },
+                           stop.get_token());
+    EXPECT_TRUE(sources(report.moves).contains(home + "/Downloads/report.pdf"));
+}
+
+TEST(Organizer, EveryStageWaitsAtThePauseGate)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    for (Kind stage : {Kind::scanning, Kind::findingDuplicates, Kind::comparingImages, Kind::measuringJunk}) {
+        SCOPED_TRACE(toRaw(stage).toStdString());
+        PauseGate gate;
+        std::atomic<bool> resumed = false;
+        std::jthread resumer;
+        bool resumedBeforePlanning = false;
+        Organizer::analyze({home}, home, {}, std::nullopt, std::nullopt, std::nullopt, &gate,
+                           [&](const OrganizerPhase& phase) {
+                               if (phase.kind() == stage && !resumer.joinable()) {
+                                   gate.pause();
+                                   resumer = std::jthread([&] {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                       resumed = true;
+                                       gate.resume();
+                                   });
+                               }
+                               if (phase.kind() == Kind::planning)
+                                   resumedBeforePlanning = resumed;
+                           });
+        EXPECT_TRUE(resumer.joinable());
+        EXPECT_TRUE(resumedBeforePlanning);
+    }
+}
+
+TEST(Organizer, AScanWithoutUsableRootsFails)
+{
+    test::TestFolder folder;
+    try {
+        Organizer::analyze({}, folder.home());
+        ADD_FAILURE() << "an analysis without roots succeeded";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error, ToolError::noAuthorizedDirectories());
+    }
+}
