@@ -88,6 +88,15 @@ QString TestFolder::write(const QString& relative, const QByteArray& bytes) cons
     return target;
 }
 
+QString TestFolder::writeScript(const QString& relative, const QByteArray& body) const
+{
+    const QString target = write(relative, "#!/bin/sh\n" + body);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther);
+    return target;
+}
+
 QString TestFolder::mkdir(const QString& relative) const
 {
     const QString target = file(relative);

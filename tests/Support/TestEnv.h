@@ -28,6 +28,9 @@ public:
     QString file(const QString& relative) const;
     // Writes `bytes` to `relative` (parents created); returns the path.
     QString write(const QString& relative, const QByteArray& bytes = {}) const;
+    // Writes a /bin/sh script with `body` to `relative`, mode 0755; returns
+    // the path.
+    QString writeScript(const QString& relative, const QByteArray& body) const;
     // Creates the folder `relative` (parents too); returns the path.
     QString mkdir(const QString& relative) const;
 
