@@ -1,5 +1,7 @@
 #include "Store/CommandProcess.h"
 
+#include "Platform/PlatformError.h"
+#include "Platform/UniqueFd.h"
 #include "Store/Localization.h"
 
 #include <QFile>
@@ -12,7 +14,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -35,37 +36,10 @@ constexpr double kMaximumTimeout = 365.0 * 24 * 3600;
 constexpr auto kExitPollSlice = std::chrono::milliseconds(20);
 constexpr size_t kReadChunk = 64 * 1024;
 
-QString systemErrorText(int code)
-{
-    char buffer[256];
-    // GNU strerror_r may return a static text instead of filling the buffer.
-    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
-}
-
 Clock::duration seconds(double value)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
 }
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 struct Pipe {
     UniqueFd read;
@@ -244,7 +218,7 @@ Outcome run(const QString& program, const QStringList& arguments, double timeout
     Pipe error;
     const bool capture = errorOutput == ErrorOutput::capture;
     if (!openPipe(output) || (capture && !openPipe(error)))
-        return notStarted(program, systemErrorText(errno));
+        return notStarted(program, systemMessage(errno));
 
     pid_t pid = -1;
     {
@@ -253,7 +227,7 @@ Outcome run(const QString& program, const QStringList& arguments, double timeout
         if (rc == 0)
             rc = ::posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
         if (rc != 0)
-            return notStarted(program, systemErrorText(rc));
+            return notStarted(program, systemMessage(rc));
     }
     // Only the child may hold the writing ends, or end of file never comes.
     output.write.reset();

@@ -1,5 +1,7 @@
 #include "Store/JsonCoding.h"
 
+#include "Store/IsoDate.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QVariant>
@@ -106,22 +108,50 @@ QString indexPath(const QString& path, qsizetype index)
     return path + u'[' + QString::number(index) + u']';
 }
 
-QJsonObject parseObject(const QByteArray& data)
+namespace {
+
+QJsonDocument parseDocument(const QByteArray& data)
 {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
         throw DecodingError(DecodingError::Kind::dataCorrupted, {},
                             QStringLiteral("The given data was not valid JSON (%1 at offset %2).")
                                 .arg(error.errorString())
                                 .arg(error.offset));
     }
+    return document;
+}
+
+QString topLevelText(const QJsonDocument& document)
+{
+    if (document.isObject())
+        return QStringLiteral("a dictionary");
+    return document.isArray() ? QStringLiteral("an array") : QStringLiteral("a scalar");
+}
+
+} // namespace
+
+QJsonObject parseObject(const QByteArray& data)
+{
+    const QJsonDocument document = parseDocument(data);
     if (!document.isObject()) {
         throw DecodingError(DecodingError::Kind::typeMismatch, {},
                             QStringLiteral("Expected to decode a dictionary but found %1 instead.")
-                                .arg(document.isArray() ? QStringLiteral("an array") : QStringLiteral("a scalar")));
+                                .arg(topLevelText(document)));
     }
     return document.object();
+}
+
+QJsonArray parseArray(const QByteArray& data)
+{
+    const QJsonDocument document = parseDocument(data);
+    if (!document.isArray()) {
+        throw DecodingError(DecodingError::Kind::typeMismatch, {},
+                            QStringLiteral("Expected to decode an array but found %1 instead.")
+                                .arg(topLevelText(document)));
+    }
+    return document.array();
 }
 
 QJsonValue required(const QJsonObject& object, const QString& key, const QString& path)
@@ -210,6 +240,23 @@ QUuid toUuid(const QJsonValue& value, const QString& path)
                             QStringLiteral("Attempted to decode UUID from invalid UUID string."));
     }
     return id;
+}
+
+QDateTime toDate(const QJsonValue& value, const QString& path)
+{
+    const std::optional<QDateTime> date = IsoDate::parse(toString(value, path));
+    if (!date) {
+        throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+                            QStringLiteral("Expected date string to be ISO8601-formatted."));
+    }
+    return *date;
+}
+
+QString dateText(const QDateTime& date, const QString& path)
+{
+    if (!IsoDate::isStorable(date))
+        throw EncodingError(path, QStringLiteral("Unable to encode the date in ISO 8601 form."));
+    return IsoDate::format(date);
 }
 
 QString uuidText(const QUuid& id)

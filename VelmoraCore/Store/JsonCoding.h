@@ -3,6 +3,7 @@
 #include "Store/EnumText.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -70,6 +71,8 @@ QString indexPath(const QString& path, qsizetype index);
 // The whole document; throws dataCorrupted for text that is not JSON and
 // typeMismatch when its top level is not an object.
 QJsonObject parseObject(const QByteArray& data);
+// The same for a document whose top level is an array.
+QJsonArray parseArray(const QByteArray& data);
 
 // Member `key` of `object`: keyNotFound when absent, valueNotFound when null.
 QJsonValue required(const QJsonObject& object, const QString& key, const QString& path);
@@ -86,6 +89,9 @@ double toDouble(const QJsonValue& value, const QString& path);
 QStringList toStringList(const QJsonValue& value, const QString& path);
 // The 36-character hyphenated form, either case.
 QUuid toUuid(const QJsonValue& value, const QString& path);
+// A point in time in the IsoDate form (whole seconds, a zone); any other
+// text, a fraction of a second included, is dataCorrupted.
+QDateTime toDate(const QJsonValue& value, const QString& path);
 
 // Member `key` of `object` (required) read with `reader(value, path)`.
 template <typename Reader>
@@ -120,6 +126,9 @@ E toEnum(const QJsonValue& value, const QString& path, const QString& typeName)
 
 // The 36-character upper-case hyphenated form.
 QString uuidText(const QUuid& id);
+// The IsoDate form of `date` ("2025-03-01T09:30:00Z"); throws EncodingError
+// for a date that form cannot hold (invalid, or outside the years 1 to 9999).
+QString dateText(const QDateTime& date, const QString& path);
 // `value` as a JSON number; throws EncodingError when it is not finite.
 QJsonValue fromDouble(double value, const QString& path);
 

@@ -1,43 +1,68 @@
 #include "Store/JsonFileStore.h"
 
+#include "Platform/Directories.h"
+#include "Platform/PlatformError.h"
+#include "Platform/UniqueFd.h"
 #include "Store/DataFolder.h"
-#include "Store/JsonFileError.h"
-#include "Store/Localization.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velmora::JsonFileStore {
 
-std::optional<QJsonDocument> read(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw JsonFileError::unreadable(path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw JsonFileError::unreadable(path, file.errorString());
+namespace {
 
-    QJsonParseError parseError;
-    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw JsonFileError::damaged(path, L("not valid JSON: %@ at offset %@", {parseError.errorString(), parseError.offset}));
-    return document;
+constexpr qsizetype kReadChunk = 64 * 1024;
+
+// QSaveFile reports only a text; the errno of the failing call is usually
+// still set, and EIO stands in when it is not.
+[[noreturn]] void throwWriteFailure(const QSaveFile& file)
+{
+    const int code = errno != 0 ? errno : EIO;
+    throw PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), code, file.errorString());
 }
 
-void write(const QString& path, const QJsonDocument& document, QJsonDocument::JsonFormat format)
+} // namespace
+
+std::optional<QByteArray> read(const QString& path)
 {
-    if (!DataFolder::ensure(DataFolder::folderOf(path)))
-        throw JsonFileError::unwritable(path, L("its folder could not be created"));
+    const QByteArray encoded = QFile::encodeName(path);
+    const UniqueFd fd(::open(encoded.constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw PlatformError::posix(errno);
+    }
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype used = bytes.size();
+        bytes.resize(used + kReadChunk);
+        const ssize_t count = ::read(fd.get(), bytes.data() + used, size_t(kReadChunk));
+        if (count < 0 && errno == EINTR) {
+            bytes.resize(used);
+            continue;
+        }
+        if (count < 0)
+            throw PlatformError::posix(errno);
+        bytes.resize(used + qsizetype(count));
+        if (count == 0)
+            return bytes;
+    }
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    Directories::makePath(DataFolder::folderOf(path), DataFolder::folderMode);
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw JsonFileError::unwritable(path, file.errorString());
-    const QByteArray bytes = document.toJson(format);
+        throwWriteFailure(file);
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw JsonFileError::unwritable(path, file.errorString());
+        throwWriteFailure(file);
 }
 
 } // namespace velmora::JsonFileStore

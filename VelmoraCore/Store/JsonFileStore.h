@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QJsonDocument>
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -8,20 +8,20 @@
 namespace velmora::JsonFileStore {
 
 // The one way the program reads and writes its own JSON files (the savings
-// ledger, the undo journal, ...). Stateless; callers that share a file keep
-// their own lock around read-modify-write.
+// ledger, the undo journal, ...): whole files, replaced atomically. Decoding
+// belongs to the caller (json::parseArray / parseObject). Stateless; callers
+// that share a file keep their own lock around read-modify-write.
 
-// The JSON document in the file at `path`, or nullopt when no file is there
-// (nothing is created). Throws JsonFileError: unreadable when the file cannot
-// be read, damaged when it does not hold one JSON document (an empty file
-// included).
-std::optional<QJsonDocument> read(const QString& path);
+// The contents of the file at `path`, or nullopt when no file is there
+// (nothing is created). Throws PlatformError (POSIX domain) when it exists
+// but cannot be read.
+std::optional<QByteArray> read(const QString& path);
 
-// Replaces the file at `path` with `document` in one step (a temporary file
-// renamed over it), so a reader sees the old file or the new one, never a
-// part. Creates the folder first, with mode 0700 for folders it creates.
-// Throws JsonFileError::unwritable; the old file is then left as it was.
-void write(const QString& path, const QJsonDocument& document,
-           QJsonDocument::JsonFormat format = QJsonDocument::Compact);
+// Replaces the file at `path` with `bytes` in one step (a temporary file in
+// the same folder renamed over it), so a reader finds the old contents or the
+// new ones, never a part. Creates the folder and its missing parents first,
+// with DataFolder::folderMode. Throws PlatformError; the old file is then
+// left as it was.
+void write(const QString& path, const QByteArray& bytes);
 
 } // namespace velmora::JsonFileStore

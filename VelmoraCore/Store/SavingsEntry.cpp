@@ -1,27 +1,16 @@
 #include "Store/SavingsEntry.h"
 
-#include "Store/IsoDate.h"
+#include "Store/JsonCoding.h"
 #include "Store/Localization.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr auto kDateKey = "date";
-constexpr auto kBytesKey = "bytes";
-constexpr auto kItemsKey = "items";
-constexpr auto kSourceKey = "source";
-
-// A JSON number that is a whole number within the 64-bit range.
-std::optional<qint64> integer(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const qint64 number = value.toInteger();
-    if (double(number) != value.toDouble())
-        return std::nullopt;
-    return number;
-}
+const QString kDateKey = QStringLiteral("date");
+const QString kBytesKey = QStringLiteral("bytes");
+const QString kItemsKey = QStringLiteral("items");
+const QString kSourceKey = QStringLiteral("source");
 
 } // namespace
 
@@ -53,47 +42,34 @@ QString title(SavingsSource source)
     return {};
 }
 
-QJsonObject SavingsEntry::toJson() const
+QJsonObject SavingsEntry::toJson(const QString& codingPath) const
 {
     return QJsonObject {
-        {QLatin1String(kDateKey), IsoDate::format(date)},
-        {QLatin1String(kBytesKey), bytes},
-        {QLatin1String(kItemsKey), items},
-        {QLatin1String(kSourceKey), toRaw(source)},
+        {kDateKey, json::dateText(date, json::memberPath(codingPath, kDateKey))},
+        {kBytesKey, bytes},
+        {kItemsKey, items},
+        {kSourceKey, toRaw(source)},
     };
 }
 
-std::optional<SavingsEntry> SavingsEntry::fromJson(const QJsonValue& value, QString* problem)
+SavingsEntry SavingsEntry::fromJson(const QJsonValue& value, const QString& codingPath)
 {
-    const auto fail = [problem](const char* key) -> std::optional<SavingsEntry> {
-        if (problem)
-            *problem = L("\"%@\" is missing or not valid", {key});
-        return std::nullopt;
-    };
-    if (!value.isObject()) {
-        if (problem)
-            *problem = L("not an object");
-        return std::nullopt;
+    const QJsonObject object = json::toObject(value, codingPath);
+    const auto member = [&](const QString& key) { return json::required(object, key, codingPath); };
+    const auto memberPath = [&](const QString& key) { return json::memberPath(codingPath, key); };
+
+    SavingsEntry entry;
+    entry.date = json::toDate(member(kDateKey), memberPath(kDateKey));
+    entry.bytes = json::toInt64(member(kBytesKey), memberPath(kBytesKey));
+    entry.items = json::toInt64(member(kItemsKey), memberPath(kItemsKey));
+    const QString raw = json::toString(member(kSourceKey), memberPath(kSourceKey));
+    const std::optional<SavingsSource> source = fromRaw<SavingsSource>(raw);
+    if (!source) {
+        throw DecodingError(DecodingError::Kind::dataCorrupted, memberPath(kSourceKey),
+                            QStringLiteral("Cannot initialize SavingsSource from invalid String value %1").arg(raw));
     }
-    const QJsonObject object = value.toObject();
-
-    const QJsonValue dateValue = object.value(QLatin1String(kDateKey));
-    const std::optional<QDateTime> date = dateValue.isString() ? IsoDate::parse(dateValue.toString()) : std::nullopt;
-    if (!date)
-        return fail(kDateKey);
-    const std::optional<qint64> bytes = integer(object.value(QLatin1String(kBytesKey)));
-    if (!bytes)
-        return fail(kBytesKey);
-    const std::optional<qint64> items = integer(object.value(QLatin1String(kItemsKey)));
-    if (!items)
-        return fail(kItemsKey);
-    const QJsonValue sourceValue = object.value(QLatin1String(kSourceKey));
-    const std::optional<SavingsSource> source =
-        sourceValue.isString() ? fromRaw<SavingsSource>(sourceValue.toString()) : std::nullopt;
-    if (!source)
-        return fail(kSourceKey);
-
-    return SavingsEntry {*date, *bytes, *items, *source};
+    entry.source = *source;
+    return entry;
 }
 
 } // namespace velmora

@@ -7,8 +7,6 @@
 #include <QJsonValue>
 #include <QString>
 
-#include <optional>
-
 namespace velmora {
 
 // The kind of clean-up that freed space, in report order.
@@ -29,14 +27,13 @@ struct SavingsEntry {
 
     bool operator==(const SavingsEntry&) const = default;
 
-    // {"bytes", "date", "items", "source"}; the date in IsoDate form, so it
-    // requires IsoDate::isStorable(date).
-    QJsonObject toJson() const;
-    // The entry of a stored object; nullopt when a required key is missing or
-    // of the wrong kind (the date only in IsoDate form, the counts only as
-    // integers), with what is wrong in `problem` when given. Other keys are
-    // ignored.
-    static std::optional<SavingsEntry> fromJson(const QJsonValue& value, QString* problem = nullptr);
+    // {"bytes", "date", "items", "source"}, the date in IsoDate form. Throws
+    // EncodingError for a date that form cannot hold.
+    QJsonObject toJson(const QString& codingPath = {}) const;
+    // Throws DecodingError for a missing key or a value of the wrong kind (the
+    // date only in IsoDate form, the counts only as whole numbers, the source
+    // only as one of its raw values). Other keys are ignored.
+    static SavingsEntry fromJson(const QJsonValue& value, const QString& codingPath = {});
 };
 
 } // namespace velmora

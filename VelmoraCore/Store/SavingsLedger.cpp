@@ -1,13 +1,11 @@
 #include "Store/SavingsLedger.h"
 
 #include "Store/DataFolder.h"
-#include "Store/IsoDate.h"
-#include "Store/JsonFileError.h"
+#include "Store/JsonCoding.h"
 #include "Store/JsonFileStore.h"
-#include "Store/Localization.h"
-#include "Store/ToolError.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace velmora {
 
@@ -30,9 +28,6 @@ void SavingsLedger::record(const SavingsEntry& entry)
 {
     if (entry.bytes < 1)
         return;
-    // A date the file cannot hold would make the whole ledger unreadable.
-    if (!IsoDate::isStorable(entry.date))
-        throw ToolError::invalidArguments(L("the date of a savings entry must lie between the years 1 and 9999"));
 
     std::lock_guard lock(m_mutex);
     QList<SavingsEntry> entries = loadLocked();
@@ -41,29 +36,21 @@ void SavingsLedger::record(const SavingsEntry& entry)
         entries.remove(0, entries.size() - kMaximumEntries);
 
     QJsonArray array;
-    for (const SavingsEntry& kept : entries)
-        array.append(kept.toJson());
-    JsonFileStore::write(m_path, QJsonDocument(array));
+    for (qsizetype index = 0; index < entries.size(); ++index)
+        array.append(entries.at(index).toJson(json::indexPath({}, index)));
+    JsonFileStore::write(m_path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 QList<SavingsEntry> SavingsLedger::loadLocked() const
 {
-    const std::optional<QJsonDocument> document = JsonFileStore::read(m_path);
-    if (!document)
+    const std::optional<QByteArray> bytes = JsonFileStore::read(m_path);
+    if (!bytes)
         return {};
-    if (!document->isArray())
-        throw JsonFileError::damaged(m_path, L("expected a list of entries"));
-
-    const QJsonArray array = document->array();
+    const QJsonArray array = json::parseArray(*bytes);
     QList<SavingsEntry> entries;
     entries.reserve(array.size());
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        QString problem;
-        std::optional<SavingsEntry> entry = SavingsEntry::fromJson(array.at(index), &problem);
-        if (!entry)
-            throw JsonFileError::damaged(m_path, L("entry %@: %@", {index + 1, problem}));
-        entries.append(*entry);
-    }
+    for (qsizetype index = 0; index < array.size(); ++index)
+        entries.append(SavingsEntry::fromJson(array.at(index), json::indexPath({}, index)));
     return entries;
 }
 

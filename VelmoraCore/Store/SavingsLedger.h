@@ -28,15 +28,15 @@ public:
     const QString& path() const { return m_path; }
 
     // Every recorded entry, oldest first; empty when there is no file (none is
-    // created). Throws JsonFileError when the file cannot be read or is
-    // damaged; nothing is ever rewritten to recover.
+    // created). Throws PlatformError when the file cannot be read and
+    // DecodingError when it is damaged; nothing is ever rewritten to recover.
     QList<SavingsEntry> load() const;
 
     // Appends `entry` and keeps the newest kMaximumEntries by position. An
     // entry of fewer than 1 byte is ignored: nothing is read or written.
     // Throws what load throws (the entry is then not recorded and the file is
-    // left as it was), JsonFileError::unwritable, or ToolError::invalidArguments
-    // for a date that cannot be stored.
+    // left as it was), EncodingError for a date the file cannot hold, and
+    // PlatformError when the file cannot be written.
     void record(const SavingsEntry& entry);
 
 private:

@@ -1,12 +1,12 @@
 #include "Store/CheckedCommand.h"
 
+#include "Platform/PlatformError.h"
 #include "Store/Localization.h"
 #include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 
 using namespace velmora;
 using velmora::test::TestFolder;
@@ -76,8 +76,8 @@ TEST(CheckedCommand, ProgramsThatCannotStartGiveStatusMinusOneAndTheReason)
         QString reason;
     };
     const Case cases[] = {
-        {"missing program", missing, {}, QString::fromLocal8Bit(std::strerror(ENOENT))},
-        {"not executable", notExecutable, {}, QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"missing program", missing, {}, systemMessage(ENOENT)},
+        {"not executable", notExecutable, {}, systemMessage(EACCES)},
         {"relative path is never looked up", QStringLiteral("sh"), {}, L("the program path is not absolute")},
         {"NUL inside an argument", script, {QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
          L("an argument contains a NUL character")},

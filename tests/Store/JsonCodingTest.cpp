@@ -56,3 +56,27 @@ TEST(JsonCoding, DocumentErrorsNameTheirKindAndPlace)
         EXPECT_EQ(error.errorDescription(), "keyNotFound at rules[2].name: No value associated with key \"name\".");
     }
 }
+
+TEST(JsonCoding, DatesAreWholeSecondIsoTextsAndListsAreArrays)
+{
+    const QDateTime date(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC);
+    EXPECT_EQ(json::dateText(date.addMSecs(250), "date"), QStringLiteral("2025-03-01T09:30:00Z"));
+    EXPECT_EQ(json::toDate(QJsonValue("2025-03-01T09:30:00Z"), "date"), date);
+    try {
+        json::toDate(QJsonValue("2025-03-01T09:30:00.250Z"), "[0].date");
+        ADD_FAILURE();
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "dataCorrupted at [0].date: Expected date string to be ISO8601-formatted.");
+    }
+    EXPECT_THROW(json::dateText(QDateTime(), "date"), EncodingError);
+
+    EXPECT_EQ(json::parseArray("[1,2]"), (QJsonArray {1, 2}));
+    try {
+        json::parseArray("{}");
+        ADD_FAILURE();
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "typeMismatch: Expected to decode an array but found a dictionary instead.");
+    }
+}

@@ -1,13 +1,13 @@
 #include "Store/JsonFileStore.h"
 
-#include "Store/JsonFileError.h"
+#include "Platform/PlatformError.h"
 #include "Support/TestEnv.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace velmora;
 using velmora::test::TestFolder;
@@ -20,56 +20,46 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The errno of the PlatformError `action` throws, or 0 when it throws none.
+template <typename Action>
+int errorCode(Action action)
+{
+    try {
+        action();
+    } catch (const PlatformError& error) {
+        return error.isPosix() ? error.code() : -1;
+    }
+    return 0;
+}
+
 } // namespace
 
-TEST(JsonFileStore, WritesAtomicallyIntoANewPrivateFolder)
+TEST(JsonFileStore, WritesWholeFilesIntoANewPrivateFolder)
 {
     TestFolder folder;
     const QString path = folder.file(QStringLiteral("data/Velmora/store.json"));
-    const QJsonDocument document(QJsonArray {QJsonObject {{"b", 1}, {"a", "x"}}});
 
     EXPECT_EQ(JsonFileStore::read(path), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("data"))));
 
-    JsonFileStore::write(path, document);
-    EXPECT_EQ(contents(path), QByteArray(R"([{"a":"x","b":1}])"));
+    JsonFileStore::write(path, "[1]");
+    EXPECT_EQ(JsonFileStore::read(path), QByteArray("[1]"));
     EXPECT_EQ(QFileInfo(folder.file(QStringLiteral("data/Velmora"))).permissions().toInt() & 0x0077, 0);
-    EXPECT_EQ(JsonFileStore::read(path), document);
 
-    JsonFileStore::write(path, QJsonDocument(QJsonArray {1}), QJsonDocument::Indented);
-    EXPECT_EQ(contents(path), QByteArray("[\n    1\n]\n"));
+    const QByteArray large(200 * 1024, 'x');
+    JsonFileStore::write(path, large);
+    EXPECT_EQ(JsonFileStore::read(path), large);
     EXPECT_EQ(QDir(folder.file(QStringLiteral("data/Velmora"))).entryList(QDir::Files | QDir::Hidden),
               QStringList {QStringLiteral("store.json")});
+    EXPECT_EQ(JsonFileStore::read(folder.write(QStringLiteral("empty.json"))), QByteArray());
 }
 
-TEST(JsonFileStore, ReportsWhatWentWrongAndWhere)
+TEST(JsonFileStore, FailuresAreTheSystemsErrors)
 {
     TestFolder folder;
-    const QString notJson = folder.write(QStringLiteral("broken.json"), "[{");
-    const QString empty = folder.write(QStringLiteral("empty.json"), "");
     const QString blocker = folder.write(QStringLiteral("blocker"), "a file, not a folder");
-
-    for (const QString& path : {notJson, empty}) {
-        SCOPED_TRACE(path.toStdString());
-        try {
-            JsonFileStore::read(path);
-            ADD_FAILURE() << "read succeeded";
-        } catch (const JsonFileError& error) {
-            EXPECT_EQ(error.kind(), JsonFileError::Kind::damaged);
-            EXPECT_EQ(error.path(), path);
-            EXPECT_TRUE(error.errorDescription().startsWith(path + QStringLiteral(" is damaged: not valid JSON: ")));
-        }
-    }
-
-    const QString insideFile = blocker + QStringLiteral("/store.json");
-    try {
-        JsonFileStore::write(insideFile, QJsonDocument(QJsonArray {}));
-        ADD_FAILURE() << "write succeeded";
-    } catch (const JsonFileError& error) {
-        EXPECT_EQ(error, JsonFileError::unwritable(insideFile, QStringLiteral("its folder could not be created")));
-        EXPECT_EQ(error.errorDescription(),
-                  QStringLiteral("Could not write %1: its folder could not be created").arg(insideFile));
-    }
+    EXPECT_EQ(errorCode([&] { JsonFileStore::write(blocker + QStringLiteral("/store.json"), "[]"); }), ENOTDIR);
+    EXPECT_EQ(errorCode([&] { JsonFileStore::read(folder.mkdir(QStringLiteral("folder.json"))); }), EISDIR);
 }
 
 TEST(JsonFileStore, UnreadableAndUnwritableFilesStayAsTheyWere)
@@ -80,19 +70,9 @@ TEST(JsonFileStore, UnreadableAndUnwritableFilesStayAsTheyWere)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const int status = velmora::test::runAsUnprivileged([&path] {
-        try {
-            JsonFileStore::read(path);
+        if (errorCode([&] { JsonFileStore::read(path); }) != EACCES)
             return 1;
-        } catch (const JsonFileError& error) {
-            if (error.kind() != JsonFileError::Kind::unreadable)
-                return 2;
-        }
-        try {
-            JsonFileStore::write(path, QJsonDocument(QJsonArray {2}));
-            return 3;
-        } catch (const JsonFileError& error) {
-            return error.kind() == JsonFileError::Kind::unwritable ? 0 : 4;
-        }
+        return errorCode([&] { JsonFileStore::write(path, "[2]"); }) == EACCES ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(contents(path), QByteArray("[1]"));

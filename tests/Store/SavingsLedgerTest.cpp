@@ -1,9 +1,7 @@
 #include "Store/SavingsLedger.h"
 
-#include "Store/IsoDate.h"
-#include "Store/JsonFileError.h"
+#include "Store/JsonCoding.h"
 #include "Store/JsonFileStore.h"
-#include "Store/ToolError.h"
 #include "Support/TestEnv.h"
 
 #include <QFile>
@@ -100,7 +98,7 @@ TEST(SavingsLedger, KeepsTheNewestEntriesByPosition)
     QJsonArray full;
     for (int index = 0; index < SavingsLedger::kMaximumEntries; ++index)
         full.append(SavingsEntry {at(28).addSecs(-index), index + 1, 1, SavingsSource::cleaner}.toJson());
-    JsonFileStore::write(path, QJsonDocument(full));
+    JsonFileStore::write(path, QJsonDocument(full).toJson(QJsonDocument::Compact));
 
     SavingsLedger ledger(path);
     const SavingsEntry newest {at(1), 42, 2, SavingsSource::uninstaller};
@@ -119,45 +117,44 @@ TEST(SavingsLedger, DamagedFileFailsLoadAndRecordAndIsNeverRewritten)
     struct Case {
         const char* name;
         QByteArray contents;
-        QString reason;
+        QString error;
     };
     const Case cases[] = {
         {"fractional seconds",
          R"([{"bytes":5,"date":"2025-03-01T09:30:00.250Z","items":1,"source":"cleaner"}])",
-         R"(entry 1: "date" is missing or not valid)"},
+         "dataCorrupted at [0].date: Expected date string to be ISO8601-formatted."},
         {"unknown source",
          R"([{"bytes":5,"date":"2025-03-01T09:30:00Z","items":1,"source":"cleaner"},)"
          R"({"bytes":5,"date":"2025-03-01T09:30:00Z","items":1,"source":"trash"}])",
-         R"(entry 2: "source" is missing or not valid)"},
+         "dataCorrupted at [1].source: Cannot initialize SavingsSource from invalid String value trash"},
         {"missing items", R"([{"bytes":5,"date":"2025-03-01T09:30:00Z","source":"cleaner"}])",
-         R"(entry 1: "items" is missing or not valid)"},
+         R"(keyNotFound at [0].items: No value associated with key "items".)"},
         {"bytes as text", R"([{"bytes":"5","date":"2025-03-01T09:30:00Z","items":1,"source":"cleaner"}])",
-         R"(entry 1: "bytes" is missing or not valid)"},
+         "typeMismatch at [0].bytes: Expected to decode Int64 but found a string instead."},
         {"fractional count", R"([{"bytes":5,"date":"2025-03-01T09:30:00Z","items":1.5,"source":"cleaner"}])",
-         R"(entry 1: "items" is missing or not valid)"},
-        {"not a list", R"({"bytes":5})", "expected a list of entries"},
-        {"not an object in the list", "[5]", "entry 1: not an object"},
+         "dataCorrupted at [0].items: Parsed JSON number <1.5> does not fit in Int64."},
+        {"not a list", R"({"bytes":5})", "typeMismatch: Expected to decode an array but found a dictionary instead."},
+        {"not an object in the list", "[5]",
+         "typeMismatch at [0]: Expected to decode a dictionary but found a number instead."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.write(QStringLiteral("savings.json"), c.contents);
         SavingsLedger ledger(path);
-        const JsonFileError expected = JsonFileError::damaged(path, c.reason);
         try {
             ledger.load();
             ADD_FAILURE() << "load succeeded";
-        } catch (const JsonFileError& error) {
-            EXPECT_EQ(error, expected);
-            EXPECT_EQ(error.errorDescription(), path + QStringLiteral(" is damaged: ") + c.reason);
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.errorDescription(), c.error);
         }
         try {
             ledger.record({at(5), 100, 1, SavingsSource::browsers});
             ADD_FAILURE() << "record succeeded";
-        } catch (const JsonFileError& error) {
-            EXPECT_EQ(error, expected);
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.errorDescription(), c.error);
         }
         EXPECT_EQ(contents(path), c.contents);
-        EXPECT_THROW(ledger.load(), JsonFileError);
+        EXPECT_THROW(ledger.load(), DecodingError);
     }
 }
 
@@ -165,8 +162,15 @@ TEST(SavingsLedger, RefusesADateTheFileCannotHold)
 {
     TestFolder folder;
     SavingsLedger ledger(folder.file(QStringLiteral("savings.json")));
-    EXPECT_THROW(ledger.record({QDateTime(), 10, 1, SavingsSource::cleaner}), ToolError);
-    EXPECT_FALSE(QFileInfo::exists(ledger.path()));
+    ledger.record({at(1), 10, 1, SavingsSource::cleaner});
+    const QByteArray before = contents(ledger.path());
+    try {
+        ledger.record({QDateTime(), 10, 1, SavingsSource::cleaner});
+        ADD_FAILURE() << "record succeeded";
+    } catch (const EncodingError& error) {
+        EXPECT_EQ(error.errorDescription(), "invalidValue at [1].date: Unable to encode the date in ISO 8601 form.");
+    }
+    EXPECT_EQ(contents(ledger.path()), before);
 }
 
 TEST(SavingsLedger, ConcurrentRecordsAreAllKept)
