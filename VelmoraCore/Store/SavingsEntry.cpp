@@ -12,6 +12,17 @@ const QString kBytesKey = QStringLiteral("bytes");
 const QString kItemsKey = QStringLiteral("items");
 const QString kSourceKey = QStringLiteral("source");
 
+SavingsSource sourceFromJson(const QJsonValue& value, const QString& path)
+{
+    const QString raw = json::toString(value, path);
+    const std::optional<SavingsSource> source = fromRaw<SavingsSource>(raw);
+    if (!source) {
+        throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+                            QStringLiteral("Cannot initialize SavingsSource from invalid String value %1").arg(raw));
+    }
+    return *source;
+}
+
 } // namespace
 
 QString toRaw(SavingsSource source)
@@ -55,20 +66,11 @@ QJsonObject SavingsEntry::toJson(const QString& codingPath) const
 SavingsEntry SavingsEntry::fromJson(const QJsonValue& value, const QString& codingPath)
 {
     const QJsonObject object = json::toObject(value, codingPath);
-    const auto member = [&](const QString& key) { return json::required(object, key, codingPath); };
-    const auto memberPath = [&](const QString& key) { return json::memberPath(codingPath, key); };
-
     SavingsEntry entry;
-    entry.date = json::toDate(member(kDateKey), memberPath(kDateKey));
-    entry.bytes = json::toInt64(member(kBytesKey), memberPath(kBytesKey));
-    entry.items = json::toInt64(member(kItemsKey), memberPath(kItemsKey));
-    const QString raw = json::toString(member(kSourceKey), memberPath(kSourceKey));
-    const std::optional<SavingsSource> source = fromRaw<SavingsSource>(raw);
-    if (!source) {
-        throw DecodingError(DecodingError::Kind::dataCorrupted, memberPath(kSourceKey),
-                            QStringLiteral("Cannot initialize SavingsSource from invalid String value %1").arg(raw));
-    }
-    entry.source = *source;
+    entry.date = json::read(object, kDateKey, codingPath, json::toDate);
+    entry.bytes = json::read(object, kBytesKey, codingPath, json::toInt64);
+    entry.items = json::read(object, kItemsKey, codingPath, json::toInt64);
+    entry.source = json::read(object, kSourceKey, codingPath, sourceFromJson);
     return entry;
 }
 

@@ -46,12 +46,7 @@ QList<SavingsEntry> SavingsLedger::loadLocked() const
     const std::optional<QByteArray> bytes = JsonFileStore::read(m_path);
     if (!bytes)
         return {};
-    const QJsonArray array = json::parseArray(*bytes);
-    QList<SavingsEntry> entries;
-    entries.reserve(array.size());
-    for (qsizetype index = 0; index < array.size(); ++index)
-        entries.append(SavingsEntry::fromJson(array.at(index), json::indexPath({}, index)));
-    return entries;
+    return json::toList(json::parseArray(*bytes), {}, &SavingsEntry::fromJson);
 }
 
 } // namespace velmora
