@@ -10,8 +10,14 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace velmora {
 
@@ -20,42 +26,97 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 const QString kUnreadablePrefix = QStringLiteral("unreadable:");
 
+// Files of one size group kept open from the first stage to the second, at
+// most; the rest are opened again.
+constexpr int kMaxFilesKeptOpen = 64;
+
 // One file of a size group while it is being hashed.
 struct Member {
     const ScannedFile* file = nullptr;
     std::optional<FileIdentity> identity; // absent when the file could not be opened
     QString key;
     bool whole = false; // the key already covers the whole file
+    // After the first stage, the digest of the leading bytes and (maybe) the
+    // open file, so the second stage reads only the rest.
+    std::optional<FileDigest> digest;
+    std::unique_ptr<HashingFile> open;
 };
 
-// Hashes each member (whole file when `limit` is absent) into its key. Names
-// of one file share the key of the first of them without a second read; a
-// member whose key already covers the whole file keeps it.
-void hashMembers(QList<Member*>& members, std::optional<qint64> limit)
+// Copies the key of an earlier member that is the same file, if any.
+bool takeKeyOfSameFile(Member& member, const QList<Member*>& earlier)
 {
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        Member& member = *members[i];
-        if (!limit && member.whole)
-            continue;
-        member.key.clear();
+    for (const Member* other : earlier) {
+        if (other == &member)
+            return false;
+        if (other->identity && other->identity->sameFile(*member.identity) && !other->key.startsWith(kUnreadablePrefix)) {
+            member.key = other->key;
+            member.whole = other->whole;
+            return true;
+        }
+    }
+    return false;
+}
+
+void markUnreadable(Member& member)
+{
+    member.identity.reset();
+    member.key = kUnreadablePrefix + member.file->path;
+    member.whole = true;
+    member.digest.reset();
+    member.open.reset();
+}
+
+// First stage: the hash of the leading bytes (of the whole file when it is
+// no longer). Names of one file share the key of the first of them.
+void hashLeadingBytes(QList<Member*>& members, qint64 limit)
+{
+    int keptOpen = 0;
+    for (Member* member : members) {
         try {
-            HashingFile file(member.file->path);
-            member.identity = file.identity();
-            for (qsizetype j = 0; j < i && member.key.isEmpty(); ++j) {
-                const Member& earlier = *members[j];
-                if (earlier.identity && earlier.identity->sameFile(*member.identity)
-                    && !earlier.key.startsWith(kUnreadablePrefix)) {
-                    member.key = earlier.key;
-                    member.whole = earlier.whole;
+            auto file = std::make_unique<HashingFile>(member->file->path);
+            member->identity = file->identity();
+            if (takeKeyOfSameFile(*member, members))
+                continue;
+            FileDigest digest;
+            member->whole = file->update(digest, limit);
+            member->key = digest.hex();
+            if (!member->whole) {
+                member->digest = std::move(digest);
+                if (keptOpen < kMaxFilesKeptOpen) {
+                    member->open = std::move(file);
+                    ++keptOpen;
                 }
             }
-            if (member.key.isEmpty())
-                member.key = file.sha256(limit, &member.whole);
         } catch (const ToolError&) {
             // An unreadable file takes part in nothing; its key equals no other.
-            member.identity.reset();
-            member.key = kUnreadablePrefix + member.file->path;
-            member.whole = true;
+            markUnreadable(*member);
+        }
+    }
+}
+
+// Second stage: carries each member's hash on to the end of its file.
+void hashWholeFiles(QList<Member*>& members)
+{
+    for (Member* member : members) {
+        if (member->whole)
+            continue;
+        try {
+            if (takeKeyOfSameFile(*member, members))
+                continue;
+            std::unique_ptr<HashingFile> file = std::move(member->open);
+            if (!file) {
+                file = std::make_unique<HashingFile>(member->file->path);
+                // Replaced since the first stage: start again from its first byte.
+                if (!file->identity().sameFile(*member->identity) || !member->digest)
+                    member->digest.emplace();
+                member->identity = file->identity();
+            }
+            file->update(*member->digest);
+            member->key = member->digest->hex();
+            member->whole = true;
+            member->digest.reset();
+        } catch (const ToolError&) {
+            markUnreadable(*member);
         }
     }
 }
@@ -135,6 +196,123 @@ private:
     QDateTime m_now;
 };
 
+// The duplicates within one size group: both hash stages, then one
+// candidate per offered copy.
+QList<CleanupCandidate> duplicatesInSizeGroup(const QList<const ScannedFile*>& sizeGroup,
+                                              const KeptCopyChooser& chooser)
+{
+    std::vector<Member> members(size_t(sizeGroup.size()));
+    QList<Member*> all;
+    for (qsizetype i = 0; i < sizeGroup.size(); ++i) {
+        members[size_t(i)].file = sizeGroup[i];
+        all.append(&members[size_t(i)]);
+    }
+    QList<CleanupCandidate> result;
+    hashLeadingBytes(all, CleanupAnalyzer::kPartialHashBytes);
+    for (QList<Member*> partial : groupByKey(all)) {
+        if (partial.size() < 2 || partial.first()->key.startsWith(kUnreadablePrefix)) {
+            for (Member* member : partial)
+                member->open.reset();
+            continue;
+        }
+        hashWholeFiles(partial);
+        for (const QList<Member*>& identical : groupByKey(partial)) {
+            if (identical.size() < 2 || identical.first()->key.startsWith(kUnreadablePrefix))
+                continue;
+            const Member* kept = chooser.choose(identical);
+            for (const Member* member : identical) {
+                // Another name of the kept file is that file; and trashing one
+                // name of a file that has more names frees nothing.
+                if (member == kept || member->identity->sameFile(*kept->identity) || member->identity->links > 1)
+                    continue;
+                result.append(CleanupCandidate{*member->file, CleanupReason::duplicate, CleanupConfidence::high,
+                                               L("Identical to %@ (that copy is kept).", {kept->file->path}),
+                                               kept->file->path, std::nullopt});
+            }
+        }
+    }
+    return result;
+}
+
+// Hashes size groups on a few worker threads ahead of the caller, who takes
+// the results strictly in group order. Each worker waits at the pause gate
+// and checks for cancellation before every group, as a single thread would;
+// a group started is always finished. Reading several files at once keeps
+// the CPU's hashing units busy while others wait for the disk.
+class SizeGroupWorkers {
+public:
+    using Job = std::function<QList<CleanupCandidate>(size_t index)>;
+
+    SizeGroupWorkers(size_t count, Job job, const std::stop_token& stop, const PauseGate* pause)
+        : m_results(count)
+        , m_job(std::move(job))
+        , m_forwardStop(stop, [this] { m_stop.request_stop(); })
+        , m_pause(pause)
+    {
+        const size_t threads = std::min<size_t>(count, std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                                  unsigned(kMaxHashingThreads)));
+        for (size_t i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    // Stops handing out groups (a worker waiting at the pause gate leaves it)
+    // and waits for the running ones.
+    ~SizeGroupWorkers()
+    {
+        m_stop.request_stop();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    // The candidates of group `index`; throws ToolError::cancelled when the
+    // group was not run because the work was cancelled.
+    QList<CleanupCandidate> take(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_results[index].has_value(); });
+        Outcome outcome = std::move(*m_results[index]);
+        if (outcome.cancelled)
+            throw ToolError::cancelled();
+        return std::move(outcome.candidates);
+    }
+
+private:
+    static constexpr unsigned kMaxHashingThreads = 4;
+
+    struct Outcome {
+        QList<CleanupCandidate> candidates;
+        bool cancelled = false;
+    };
+
+    void work()
+    {
+        const std::stop_token stop = m_stop.get_token();
+        for (size_t index = m_next++; index < m_results.size(); index = m_next++) {
+            Outcome outcome;
+            try {
+                checkpoint(stop, m_pause);
+                outcome.candidates = m_job(index);
+            } catch (const ToolError&) {
+                outcome.cancelled = true; // the only failure that reaches here
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_results[index] = std::move(outcome);
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    std::mutex m_mutex; // guards m_results
+    std::condition_variable m_ready;
+    std::vector<std::optional<Outcome>> m_results;
+    std::atomic<size_t> m_next{0};
+    Job m_job;
+    std::stop_source m_stop; // the caller's cancellation, or the end of the run
+    std::stop_callback<std::function<void()>> m_forwardStop;
+    const PauseGate* m_pause;
+    std::vector<std::thread> m_threads;
+};
+
 } // namespace
 
 QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>& files, std::stop_token stop,
@@ -164,41 +342,22 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
         throw ToolError::cancelled();
 
     const KeptCopyChooser chooser(m_home, m_now);
+    std::vector<std::pair<qint64, const QList<const ScannedFile*>*>> groups;
+    for (const auto& [size, sizeGroup] : bySize)
+        groups.emplace_back(size, &sizeGroup);
+    SizeGroupWorkers workers(
+        groups.size(), [&](size_t index) { return duplicatesInSizeGroup(*groups[index].second, chooser); }, stop,
+        pause);
+
     QList<CleanupCandidate> result;
     qint64 checkedBytes = 0;
     std::optional<std::chrono::steady_clock::time_point> lastReport;
-    for (const auto& [size, sizeGroup] : bySize) {
-        checkpoint(stop, pause);
-
-        std::vector<Member> members(size_t(sizeGroup.size()));
-        QList<Member*> all;
-        for (qsizetype i = 0; i < sizeGroup.size(); ++i) {
-            members[size_t(i)].file = sizeGroup[i];
-            all.append(&members[size_t(i)]);
-        }
-        hashMembers(all, kPartialHashBytes);
-        for (QList<Member*> partial : groupByKey(all)) {
-            if (partial.size() < 2 || partial.first()->key.startsWith(kUnreadablePrefix))
-                continue;
-            hashMembers(partial, std::nullopt);
-            for (const QList<Member*>& identical : groupByKey(partial)) {
-                if (identical.size() < 2 || identical.first()->key.startsWith(kUnreadablePrefix))
-                    continue;
-                const Member* kept = chooser.choose(identical);
-                for (const Member* member : identical) {
-                    // Another name of the kept file is that file; and trashing one
-                    // name of a file that has more names frees nothing.
-                    if (member == kept || member->identity->sameFile(*kept->identity)
-                        || member->identity->links > 1)
-                        continue;
-                    result.append(CleanupCandidate{*member->file, CleanupReason::duplicate, CleanupConfidence::high,
-                                                   L("Identical to %@ (that copy is kept).", {kept->file->path}),
-                                                   kept->file->path, std::nullopt});
-                }
-            }
-        }
-
-        checkedBytes += size * sizeGroup.size();
+    for (size_t index = 0; index < groups.size(); ++index) {
+        // Not after the last group: a finished result is returned.
+        if (index > 0 && stop.stop_requested())
+            throw ToolError::cancelled();
+        result += workers.take(index);
+        checkedBytes += groups[index].first * groups[index].second->size();
         const auto now = std::chrono::steady_clock::now();
         if (!lastReport || now - *lastReport > kProgressInterval || checkedBytes == totalBytes) {
             lastReport = now;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +19,6 @@ namespace velmora {
 namespace {
 
 constexpr qint64 kChunkBytes = 1 << 20;
-
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
 
 int openForHashing(const QByteArray& path)
 {
@@ -42,17 +36,46 @@ int openForHashing(const QByteArray& path)
     return fd;
 }
 
-QString hexOf(const unsigned char* bytes, unsigned length)
+// One read buffer per hashing thread, made on its first hash and kept.
+char* readBuffer()
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(length)).toHex());
+    thread_local std::unique_ptr<char[]> buffer(new char[size_t(kChunkBytes)]);
+    return buffer.get();
 }
 
-[[noreturn]] void throwOpenSslFailure(const QString& path)
+[[noreturn]] void throwDigestFailure()
 {
-    throw ToolError::ioError(QStringLiteral("SHA-256 failed for %1").arg(path));
+    throw ToolError::ioError(QStringLiteral("SHA-256 could not be computed"));
 }
 
 } // namespace
+
+void FileDigest::ContextDeleter::operator()(evp_md_ctx_st* context) const
+{
+    EVP_MD_CTX_free(context);
+}
+
+FileDigest::FileDigest() : m_context(EVP_MD_CTX_new())
+{
+    if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
+        throwDigestFailure();
+}
+
+FileDigest::~FileDigest() = default;
+FileDigest::FileDigest(FileDigest&&) noexcept = default;
+FileDigest& FileDigest::operator=(FileDigest&&) noexcept = default;
+
+QString FileDigest::hex() const
+{
+    // Finishing a copy leaves this digest open for more bytes.
+    std::unique_ptr<evp_md_ctx_st, ContextDeleter> copy(EVP_MD_CTX_new());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), m_context.get()) != 1
+        || EVP_DigestFinal_ex(copy.get(), digest, &length) != 1)
+        throwDigestFailure();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
 
 HashingFile::HashingFile(const QString& path) : m_path(path)
 {
@@ -75,42 +98,33 @@ HashingFile::~HashingFile()
         ::close(m_fd); // a failing close of a file only read changes nothing
 }
 
-QString HashingFile::sha256(std::optional<qint64> limit, bool* wholeFile) const
+bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
 {
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throwOpenSslFailure(m_path);
-
-    qint64 remaining = limit.value_or(std::numeric_limits<qint64>::max());
-    // The buffer need not exceed what will be read; the size from fstat may be
-    // stale, so one spare byte lets a grown file still be read to its end.
-    const qint64 bufferBytes = std::clamp<qint64>(std::min(remaining, m_size + 1), 1, kChunkBytes);
-    std::unique_ptr<char[]> buffer(new char[size_t(bufferBytes)]);
-    off_t offset = 0;
-    while (remaining > 0) {
-        const size_t want = size_t(std::min(remaining, bufferBytes));
-        const ssize_t got = ::pread(m_fd, buffer.get(), want, offset);
+    const qint64 stop = end.value_or(std::numeric_limits<qint64>::max());
+    char* buffer = readBuffer();
+    while (digest.m_offset < stop) {
+        const size_t want = size_t(std::min(stop - digest.m_offset, kChunkBytes));
+        const ssize_t got = ::pread(m_fd, buffer, want, off_t(digest.m_offset));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             throw ToolError::ioError(QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
         }
         if (got == 0)
-            break;
-        if (EVP_DigestUpdate(context.get(), buffer.get(), size_t(got)) != 1)
-            throwOpenSslFailure(m_path);
-        offset += got;
-        remaining -= got;
+            return true;
+        if (EVP_DigestUpdate(digest.m_context.get(), buffer, size_t(got)) != 1)
+            throwDigestFailure();
+        digest.m_offset += got;
     }
+    // Stopped at `end`: the file ends there too when it is no longer than that.
+    return digest.m_offset >= m_size;
+}
 
-    if (wholeFile != nullptr)
-        *wholeFile = offset >= m_size;
-
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        throwOpenSslFailure(m_path);
-    return hexOf(digest, length);
+QString HashingFile::sha256(std::optional<qint64> limit) const
+{
+    FileDigest digest;
+    update(digest, limit ? std::optional(std::max<qint64>(0, *limit)) : std::nullopt);
+    return digest.hex();
 }
 
 } // namespace velmora

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <sys/types.h>
+
+struct evp_md_ctx_st;
 
 namespace velmora {
 
@@ -15,6 +18,31 @@ struct FileIdentity {
     nlink_t links = 0; // names the file has on its file system
 
     bool sameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+// A SHA-256 over the leading bytes of one file that can be carried on
+// later, so a whole-file hash need not read the leading bytes again.
+// Movable, not copyable.
+class FileDigest {
+public:
+    FileDigest();
+    ~FileDigest();
+    FileDigest(FileDigest&&) noexcept;
+    FileDigest& operator=(FileDigest&&) noexcept;
+
+    // Bytes hashed so far, from the start of the file.
+    qint64 bytesHashed() const { return m_offset; }
+    // The hash of those bytes as 64 lower-case hexadecimal characters; the
+    // digest can still be carried on afterwards.
+    QString hex() const;
+
+private:
+    friend class HashingFile;
+    struct ContextDeleter {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, ContextDeleter> m_context;
+    qint64 m_offset = 0;
 };
 
 // One regular file opened for hashing. The file is opened without following
@@ -32,13 +60,18 @@ public:
     HashingFile& operator=(const HashingFile&) = delete;
 
     const FileIdentity& identity() const { return m_identity; }
+    // The size when opened.
+    qint64 size() const { return m_size; }
 
     // SHA-256 of the first `limit` bytes (the whole file when absent) as 64
-    // lower-case hexadecimal characters. Reads from the start in chunks of
-    // at most 1 MiB. `wholeFile`, when given, tells whether the bytes hashed
-    // reached the end of the file as it was when opened. Throws
-    // ToolError::ioError on a read error.
-    QString sha256(std::optional<qint64> limit = std::nullopt, bool* wholeFile = nullptr) const;
+    // lower-case hexadecimal characters. Throws ToolError::ioError on a
+    // read error.
+    QString sha256(std::optional<qint64> limit = std::nullopt) const;
+
+    // Feeds `digest` from where it stopped up to byte `end` of the file (the
+    // end of the file when absent), reading at most 1 MiB at a time. Returns
+    // whether the end of the file was reached. Throws ToolError::ioError.
+    bool update(FileDigest& digest, std::optional<qint64> end = std::nullopt) const;
 
 private:
     QString m_path;
