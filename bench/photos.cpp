@@ -1,0 +1,272 @@
+// Times thumbnails and difference hashes per image on generated JPEG, PNG
+// and HEIC sets (12-megapixel JPEGs included), and checks that transformed
+// copies of one picture (resized, re-encoded, brightness-shifted, converted)
+// are grouped together and apart from every other picture.
+//
+//   bench_photos [--scenes N] [--large N] [--seed S] [--dir PATH] [--regenerate]
+#include "Files/FileCategory.h"
+#include "Files/ScannedFile.h"
+#include "Organizer/SimilarityAnalyzer.h"
+#include "Platform/HeifImage.h"
+#include "Platform/ImageThumbnail.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace velmora;
+
+namespace {
+
+struct Settings {
+    int scenes = 40;
+    int large = 10;
+    quint64 seed = 7;
+    QString dir = QStringLiteral("/home/quenfold-bench-dup/photos");
+    bool regenerate = false;
+};
+
+// A photo-like picture: a sky gradient, a horizon, a few shapes in colours
+// and places drawn from the seed.
+QImage scene(quint64 seed, int width, int height)
+{
+    std::mt19937_64 random(seed);
+    auto unit = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(random); };
+    auto colour = [&] { return QColor::fromHsvF(unit(), 0.3 + 0.6 * unit(), 0.2 + 0.8 * unit()); };
+
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, width * unit(), height);
+    sky.setColorAt(0, colour());
+    sky.setColorAt(1, colour());
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 7; ++i) {
+        painter.setBrush(colour());
+        const QRectF box(width * (unit() - 0.2), height * (unit() - 0.2), width * (0.15 + 0.5 * unit()),
+                         height * (0.15 + 0.5 * unit()));
+        if (i % 2 == 0)
+            painter.drawEllipse(box);
+        else
+            painter.drawRect(box);
+    }
+    // Fine texture, as real photos have: it must not sway the hash.
+    for (int y = 0; y < height; y += 4) {
+        for (int x = (y / 4) % 2 * 2; x < width; x += 4) {
+            QRgb* pixel = reinterpret_cast<QRgb*>(image.scanLine(y)) + x;
+            const int noise = int(random() % 17) - 8;
+            *pixel = qRgb(std::clamp(qRed(*pixel) + noise, 0, 255), std::clamp(qGreen(*pixel) + noise, 0, 255),
+                          std::clamp(qBlue(*pixel) + noise, 0, 255));
+        }
+    }
+    return image;
+}
+
+QImage brighter(const QImage& source, int shift)
+{
+    QImage image = source.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qRgb(std::min(qRed(row[x]) + shift, 255), std::min(qGreen(row[x]) + shift, 255),
+                          std::min(qBlue(row[x]) + shift, 255));
+    }
+    return image;
+}
+
+struct Variant {
+    QString kind; // for the timing table
+    QString path;
+    int scene;
+};
+
+bool save(const QImage& image, const QString& path, const char* format, int quality = -1)
+{
+    if (!image.save(path, format, quality)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+// Writes every picture of the set; returns them in input order.
+std::vector<Variant> generate(const Settings& settings, bool write)
+{
+    std::vector<Variant> out;
+    const bool heic = HeifImage::canWrite();
+    for (int s = 0; s < settings.scenes; ++s) {
+        const bool large = s < settings.large;
+        const QSize size = large ? QSize(4000, 3000) : QSize(2000, 1500);
+        const QString base = QStringLiteral("%1/scene%2").arg(settings.dir).arg(s, 3, 10, QChar(u'0'));
+        const QString original = base + QStringLiteral(".jpg");
+        const QString resized = base + QStringLiteral("-small.png");
+        const QString reencoded = base + QStringLiteral("-q40.jpg");
+        const QString shifted = base + QStringLiteral("-bright.jpg");
+        const QString converted = base + QStringLiteral(".heic");
+        if (write) {
+            const QImage picture = scene(settings.seed * 1000 + quint64(s), size.width(), size.height());
+            save(picture, original, "JPEG", 92);
+            const QImage half = picture.scaled(size / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            save(half, resized, "PNG");
+            save(picture, reencoded, "JPEG", 40);
+            save(brighter(picture, 25), shifted, "JPEG", 85);
+            if (heic)
+                HeifImage::write(picture.scaled(size / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation), converted, 60);
+        }
+        out.push_back({large ? QStringLiteral("JPEG 12 MP") : QStringLiteral("JPEG 3 MP"), original, s});
+        out.push_back({QStringLiteral("PNG"), resized, s});
+        out.push_back({large ? QStringLiteral("JPEG 12 MP") : QStringLiteral("JPEG 3 MP"), reencoded, s});
+        out.push_back({large ? QStringLiteral("JPEG 12 MP") : QStringLiteral("JPEG 3 MP"), shifted, s});
+        if (heic)
+            out.push_back({QStringLiteral("HEIC"), converted, s});
+    }
+    return out;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    Settings settings;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        auto value = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (arg == QLatin1String("--scenes"))
+            settings.scenes = value().toInt();
+        else if (arg == QLatin1String("--large"))
+            settings.large = value().toInt();
+        else if (arg == QLatin1String("--seed"))
+            settings.seed = value().toULongLong();
+        else if (arg == QLatin1String("--dir"))
+            settings.dir = value();
+        else if (arg == QLatin1String("--regenerate"))
+            settings.regenerate = true;
+        else {
+            std::printf("bench_photos [--scenes N] [--large N] [--seed S] [--dir PATH] [--regenerate]\n"
+                        "  defaults: 40 pictures (10 of them 12-megapixel) in 5 forms each, under "
+                        "/home/quenfold-bench-dup/photos\n");
+            return arg == QLatin1String("--help") ? 0 : 2;
+        }
+    }
+
+    const QString marker = settings.dir + QStringLiteral("/params.txt");
+    const QByteArray params = QStringLiteral("scenes=%1 large=%2 seed=%3 heic=%4 layout=1\n")
+                                  .arg(settings.scenes)
+                                  .arg(settings.large)
+                                  .arg(settings.seed)
+                                  .arg(HeifImage::canWrite())
+                                  .toUtf8();
+    QFile markerFile(marker);
+    const bool fresh = markerFile.open(QIODevice::ReadOnly) && markerFile.readAll() == params;
+    markerFile.close();
+    std::vector<Variant> variants;
+    if (!fresh || settings.regenerate) {
+        QDir(settings.dir).removeRecursively();
+        QDir().mkpath(settings.dir);
+        std::printf("Generating %d pictures in %s...\n", settings.scenes, qPrintable(settings.dir));
+        std::fflush(stdout);
+        const auto start = std::chrono::steady_clock::now();
+        variants = generate(settings, true);
+        std::printf("  %zu files in %.1f s\n", variants.size(), secondsSince(start));
+        QFile out(marker);
+        out.open(QIODevice::WriteOnly);
+        out.write(params);
+    } else {
+        variants = generate(settings, false);
+        std::printf("Reusing %zu files in %s\n", variants.size(), qPrintable(settings.dir));
+    }
+    if (!HeifImage::canWrite())
+        std::printf("(this libheif has no HEVC encoder: no HEIC files)\n");
+
+    // Per image: the thumbnail (decode at reduced size, orientation) and the
+    // hash of the thumbnail, by kind.
+    struct Timing {
+        int count = 0;
+        double thumbnail = 0;
+        double hash = 0;
+        qint64 bytes = 0;
+    };
+    std::map<QString, Timing> timings;
+    for (const Variant& variant : variants) {
+        Timing& timing = timings[variant.kind];
+        auto start = std::chrono::steady_clock::now();
+        const std::optional<QImage> thumbnail =
+            ImageThumbnail::make(variant.path, SimilarityAnalyzer::kThumbnailMaxPixelSize);
+        timing.thumbnail += secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        if (thumbnail)
+            SimilarityAnalyzer::differenceHash(*thumbnail);
+        timing.hash += secondsSince(start);
+        timing.bytes += QFileInfo(variant.path).size();
+        ++timing.count;
+        if (!thumbnail)
+            std::printf("  unreadable: %s\n", qPrintable(variant.path));
+    }
+    std::printf("\n%-12s %6s %14s %12s %10s\n", "kind", "files", "thumbnail ms", "hash ms", "avg KB");
+    for (const auto& [kind, t] : timings)
+        std::printf("%-12s %6d %14.2f %12.3f %10.0f\n", qPrintable(kind), t.count, 1000 * t.thumbnail / t.count,
+                    1000 * t.hash / t.count, double(t.bytes) / t.count / 1000);
+
+    // The whole pass as the analyzer runs it.
+    QList<ScannedFile> files;
+    for (const Variant& variant : variants) {
+        const QFileInfo info(variant.path);
+        files.append(ScannedFile(variant.path, info.size(), FileCategories::classify(variant.path), std::nullopt,
+                                 info.lastModified().toUTC(), settings.dir, settings.dir, false));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const QList<CleanupCandidate> candidates = SimilarityAnalyzer::similarImages(files, 4000, 5);
+    const double passSeconds = secondsSince(start);
+
+    // Check: every file offered points at a file of its own picture, and
+    // every picture ends up as one group holding all its forms.
+    std::map<QString, int> sceneOf;
+    for (const Variant& variant : variants)
+        sceneOf[variant.path] = variant.scene;
+    int wrongPairs = 0;
+    std::map<int, std::set<QString>> grouped; // scene -> members seen in candidates
+    std::map<int, std::set<QString>> keptFor;
+    for (const CleanupCandidate& candidate : candidates) {
+        const int own = sceneOf[candidate.file.path];
+        if (sceneOf[*candidate.relatedTo] != own)
+            ++wrongPairs;
+        grouped[own].insert(candidate.file.path);
+        grouped[own].insert(*candidate.relatedTo);
+        keptFor[own].insert(*candidate.relatedTo);
+    }
+    std::map<int, int> formsPerScene;
+    for (const Variant& variant : variants)
+        ++formsPerScene[variant.scene];
+    int complete = 0;
+    int split = 0;
+    for (const auto& [s, forms] : formsPerScene) {
+        if (int(grouped[s].size()) == forms && keptFor[s].size() == 1)
+            ++complete;
+        else if (keptFor[s].size() > 1)
+            ++split;
+    }
+    std::printf("\nsimilar-photo pass over %zu files: %.2f s (%.1f ms per image), %lld candidates\n", variants.size(),
+                passSeconds, 1000 * passSeconds / double(variants.size()), qlonglong(candidates.size()));
+    std::printf("pictures grouped whole: %d of %d; split in several groups: %d; pairs across pictures: %d\n",
+                complete, settings.scenes, split, wrongPairs);
+    return wrongPairs == 0 ? 0 : 1;
+}
