@@ -7,11 +7,11 @@
 // other tails, empty files, hard links, symbolic links) is made once under
 // --dir and reused while its parameters stay the same. Every tool runs as its
 // own process after one untimed warm-up pass, so the cache is warm for all.
-#include "Files/FileCategory.h"
 #include "Files/ScannedFile.h"
-#include "Files/TreeWalker.h"
+#include "Files/FileScanner.h"
 #include "Organizer/CleanupAnalyzer.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -215,27 +215,9 @@ QString paramsText(const Settings& settings)
 int runFinder(const QString& root, const QString& out)
 {
     const auto start = std::chrono::steady_clock::now();
-    QList<ScannedFile> files;
-    files.reserve(1 << 16);
-    const QString rootString = root;
-    // Entries of one folder come together: its path is converted once.
-    std::string folderBytes;
-    QString folder;
-    TreeWalker().walk(root, [&](const TreeEntry& entry) {
-        // The scanner records regular files only; links are never followed.
-        if (entry.type == EntryType::regular) {
-            const std::string_view parent = entry.path.substr(0, entry.path.rfind('/'));
-            if (parent != folderBytes) {
-                folderBytes = parent;
-                folder = QString::fromUtf8(parent.data(), qsizetype(parent.size()));
-            }
-            const QString name = entry.nameString();
-            files.append(ScannedFile(folder + u'/' + name, entry.size, FileCategories::classify(name),
-                                     entry.created ? std::optional(toDateTime(*entry.created)) : std::nullopt,
-                                     toDateTime(entry.modified), rootString, folder, false));
-        }
-        return WalkAction::proceed;
-    });
+    // The analysis pipeline's own scan: regular files only, links never followed.
+    const ScanResult scanned = FileScanner(QDir::homePath()).scan({root});
+    const QList<ScannedFile>& files = scanned.files;
     const auto walked = std::chrono::steady_clock::now();
     const CleanupAnalyzer analyzer(QDir::homePath(), QDateTime::currentDateTimeUtc(), {});
     const QList<CleanupCandidate> candidates = analyzer.findDuplicates(files);
@@ -254,7 +236,7 @@ int runFinder(const QString& root, const QString& out)
             stream << path << '\n';
         stream << '\n';
     }
-    std::printf("walk %.3f s, find %.3f s, %lld files, %lld candidates\n",
+    std::printf("scan %.3f s, find %.3f s, %lld files, %lld candidates\n",
                 std::chrono::duration<double>(walked - start).count(),
                 std::chrono::duration<double>(found - walked).count(), qlonglong(files.size()),
                 qlonglong(candidates.size()));
@@ -341,12 +323,6 @@ Groups normalizedGroups(const QString& listing)
     return groups;
 }
 
-void printUsage()
-{
-    std::printf("bench_duplicates [--files N] [--gigabytes G] [--seed S] [--dir PATH] [--regenerate] [--skip-others]\n"
-                "  defaults: 100000 files, 5 GB, under /home/quenfold-bench-dup\n");
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -356,31 +332,32 @@ int main(int argc, char* argv[])
     if (args.size() == 4 && args[1] == QLatin1String("--finder-only"))
         return runFinder(args[2], args[3]);
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the duplicate finder against jdupes, fdupes and rmlint."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("files"), QStringLiteral("Entries in the tree (100000)."), QStringLiteral("N")},
+        {QStringLiteral("gigabytes"), QStringLiteral("About this much data (5)."), QStringLiteral("G")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the tree."), QStringLiteral("S")},
+        {QStringLiteral("dir"), QStringLiteral("Where the tree is made (/home/quenfold-bench-dup)."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("regenerate"), QStringLiteral("Make the tree again.")},
+        {QStringLiteral("skip-others"), QStringLiteral("Time only this project's finder.")},
+    });
+    parser.process(app);
     Settings settings;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        auto value = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (arg == QLatin1String("--files"))
-            settings.files = value().toLongLong();
-        else if (arg == QLatin1String("--gigabytes"))
-            settings.gigabytes = value().toDouble();
-        else if (arg == QLatin1String("--seed"))
-            settings.seed = value().toULongLong();
-        else if (arg == QLatin1String("--dir"))
-            settings.dir = value();
-        else if (arg == QLatin1String("--regenerate"))
-            settings.regenerate = true;
-        else if (arg == QLatin1String("--skip-others"))
-            settings.skipOthers = true;
-        else {
-            printUsage();
-            return arg == QLatin1String("--help") ? 0 : 2;
-        }
-    }
-    if (settings.files <= 0 || settings.gigabytes <= 0) {
-        printUsage();
-        return 2;
-    }
+    if (parser.isSet(QStringLiteral("files")))
+        settings.files = parser.value(QStringLiteral("files")).toLongLong();
+    if (parser.isSet(QStringLiteral("gigabytes")))
+        settings.gigabytes = parser.value(QStringLiteral("gigabytes")).toDouble();
+    if (parser.isSet(QStringLiteral("seed")))
+        settings.seed = parser.value(QStringLiteral("seed")).toULongLong();
+    if (parser.isSet(QStringLiteral("dir")))
+        settings.dir = parser.value(QStringLiteral("dir"));
+    settings.regenerate = parser.isSet(QStringLiteral("regenerate"));
+    settings.skipOthers = parser.isSet(QStringLiteral("skip-others"));
+    if (settings.files <= 0 || settings.gigabytes <= 0)
+        parser.showHelp(2);
 
     QDir().mkpath(settings.dir);
     const QString paramsPath = settings.dir + QStringLiteral("/params.txt");

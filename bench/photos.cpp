@@ -10,6 +10,7 @@
 #include "Platform/HeifImage.h"
 #include "Platform/ImageThumbnail.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -145,28 +146,28 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times thumbnails and hashes and checks similar-photo groups."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("scenes"), QStringLiteral("Pictures, each in five forms (40)."), QStringLiteral("N")},
+        {QStringLiteral("large"), QStringLiteral("How many of them are 12-megapixel (10)."), QStringLiteral("N")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the pictures."), QStringLiteral("S")},
+        {QStringLiteral("dir"), QStringLiteral("Where they are written (/home/quenfold-bench-dup/photos)."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("regenerate"), QStringLiteral("Write the pictures again.")},
+    });
+    parser.process(app);
     Settings settings;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        auto value = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (arg == QLatin1String("--scenes"))
-            settings.scenes = value().toInt();
-        else if (arg == QLatin1String("--large"))
-            settings.large = value().toInt();
-        else if (arg == QLatin1String("--seed"))
-            settings.seed = value().toULongLong();
-        else if (arg == QLatin1String("--dir"))
-            settings.dir = value();
-        else if (arg == QLatin1String("--regenerate"))
-            settings.regenerate = true;
-        else {
-            std::printf("bench_photos [--scenes N] [--large N] [--seed S] [--dir PATH] [--regenerate]\n"
-                        "  defaults: 40 pictures (10 of them 12-megapixel) in 5 forms each, under "
-                        "/home/quenfold-bench-dup/photos\n");
-            return arg == QLatin1String("--help") ? 0 : 2;
-        }
-    }
+    if (parser.isSet(QStringLiteral("scenes")))
+        settings.scenes = parser.value(QStringLiteral("scenes")).toInt();
+    if (parser.isSet(QStringLiteral("large")))
+        settings.large = parser.value(QStringLiteral("large")).toInt();
+    if (parser.isSet(QStringLiteral("seed")))
+        settings.seed = parser.value(QStringLiteral("seed")).toULongLong();
+    if (parser.isSet(QStringLiteral("dir")))
+        settings.dir = parser.value(QStringLiteral("dir"));
+    settings.regenerate = parser.isSet(QStringLiteral("regenerate"));
 
     const QString marker = settings.dir + QStringLiteral("/params.txt");
     const QByteArray params = QStringLiteral("scenes=%1 large=%2 seed=%3 heic=%4 layout=1\n")

@@ -100,7 +100,10 @@ HashingFile::~HashingFile()
 
 bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
 {
-    const qint64 stop = end.value_or(std::numeric_limits<qint64>::max());
+    // With an end, the size seen at the open bounds the reading, which spares
+    // small files a second read only to find their end; without one, the
+    // file is read to its actual end.
+    const qint64 stop = end ? std::min(*end, m_size) : std::numeric_limits<qint64>::max();
     char* buffer = readBuffer();
     while (digest.m_offset < stop) {
         const size_t want = size_t(std::min(stop - digest.m_offset, kChunkBytes));

@@ -40,6 +40,29 @@ TEST(CleanupReason, EveryTitleAndLabelHasABulgarianText)
         SCOPED_TRACE(toRaw(confidence));
         EXPECT_TRUE(table.contains(label(confidence)));
     }
+    // The candidates' detail sentences.
+    const char* const details[] = {
+        "Incomplete download (.%@); it cannot be opened.",
+        "Temporary lock file left behind by Microsoft Office.",
+        "The file is empty (0 bytes).",
+        "Installer last changed %@ days ago; the app is usually already installed. You can download it again if "
+        "needed.",
+        "A folder with the same name (%@) exists next to it, so it was probably already extracted.",
+        "Archive in Downloads, last changed %@ days ago. If you already extracted or no longer need it, it can go.",
+        "%@ video, not opened for %@ days.",
+        "%@, not opened or changed for %@ days.",
+        "In Downloads and not opened or changed for %@ days.",
+        "Identical to %@ (that copy is kept).",
+        "Looks like a copy of %@ in the same folder (the contents are not identical — compare before deleting).",
+        "Looks like the same picture as %@%@ (kept: %@).",
+        " in a lower resolution",
+    };
+    for (const char* key : details) {
+        SCOPED_TRACE(key);
+        const QString text = QString::fromUtf8(key);
+        ASSERT_TRUE(table.contains(text));
+        EXPECT_EQ(table.value(text).count(QStringLiteral("%@")), text.count(QStringLiteral("%@")));
+    }
 }
 
 TEST(CleanupConfidence, RawValuesLabelsAndOrder)

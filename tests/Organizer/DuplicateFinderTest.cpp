@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,4 +286,40 @@ TEST(DuplicateFinder, CancellationBeforeTheWorkFailsAfterTheLastGroupDoesNot)
                 late.request_stop();
         });
     EXPECT_EQ(result.size(), 1);
+}
+
+TEST(DuplicateFinder, WaitsAtThePauseGateAndLeavesItWhenCancelled)
+{
+    TestFolder folder;
+    QList<ScannedFile> files;
+    for (int i = 0; i < 8; ++i) {
+        // Four size groups of two identical files each.
+        const QByteArray bytes(10 + i / 2, char('a' + i / 2));
+        files.append(scanned(folder.write(QStringLiteral("home/f%1.txt").arg(i), bytes), bytes.size()));
+    }
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+    PauseGate gate;
+    gate.pause();
+    std::stop_source source;
+    std::mutex mutex;
+    QList<std::pair<qint64, qint64>> reports;
+    std::optional<ToolError::Kind> failure;
+    std::thread worker([&] {
+        try {
+            analyzer.findDuplicates(files, source.get_token(), &gate, [&](qint64 checked, qint64 total) {
+                std::lock_guard lock(mutex);
+                reports.append({checked, total});
+            });
+        } catch (const ToolError& error) {
+            failure = error.kind();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(reports, (QList<std::pair<qint64, qint64>>{{0, 92}}));
+    }
+    source.request_stop();
+    worker.join();
+    EXPECT_EQ(failure, ToolError::Kind::cancelled);
 }
