@@ -1,0 +1,102 @@
+#include "Shell/HomeModel.h"
+
+#include "Store/ByteCountFormatter.h"
+#include "Store/DirectoryAuthorizer.h"
+#include "Store/Localization.h"
+
+#include <algorithm>
+
+namespace velmora::app {
+
+namespace {
+constexpr int morningStartHour = 5;
+constexpr int afternoonStartHour = 12;
+constexpr int eveningStartHour = 18;
+} // namespace
+
+HomeModel::HomeModel(SettingsAccess settings, Clock clock, DiskReader readDisk, QObject* parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_clock(std::move(clock))
+    , m_readDisk(std::move(readDisk))
+    , m_disk(m_readDisk())
+{
+}
+
+QString HomeModel::greeting(const QDateTime& now)
+{
+    const int hour = now.toLocalTime().time().hour();
+    if (hour >= morningStartHour && hour < afternoonStartHour)
+        return L("Good morning");
+    if (hour >= afternoonStartHour && hour < eveningStartHour)
+        return L("Good afternoon");
+    return L("Good evening");
+}
+
+QString HomeModel::greeting() const
+{
+    return greeting(m_clock());
+}
+
+QList<TaskCard> HomeModel::taskCards()
+{
+    return {
+        {Feature::organizer, L("Start sorting"), SidebarItem::organizer},
+        {Feature::cleaner, L("Find junk"), SidebarItem::cleaner},
+        {Feature::uninstaller, L("Choose an app"), SidebarItem::uninstaller},
+        {Feature::mail, L("Open mail"), SidebarItem::mail},
+    };
+}
+
+FreeSpaceCard HomeModel::freeSpaceCard(const DiskSpace& disk)
+{
+    FreeSpaceCard card;
+    if (!disk.values) {
+        card.text = L("Unknown");
+        return card;
+    }
+    const auto& values = *disk.values;
+    card.warning = disk.showsWarning();
+    card.text = L("%@ free of %@", {formatFileBytes(values.free), formatFileBytes(values.total)});
+    card.showsBar = true;
+    card.barTotal = std::max<qint64>(values.total, 1);
+    card.barValue = std::clamp<qint64>(values.total - values.free, 0, card.barTotal);
+    card.showsFreeUpSpace = card.warning;
+    return card;
+}
+
+FoldersCard HomeModel::foldersCard(const QStringList& authorizedDirectories)
+{
+    FoldersCard card;
+    card.count = static_cast<int>(DirectoryAuthorizer(authorizedDirectories).rootPaths().size());
+    card.text = card.count > 0 ? L("%@ folder(s)", {card.count}) : L("None yet");
+    return card;
+}
+
+FoldersCard HomeModel::foldersCard() const
+{
+    return foldersCard(m_settings.current().authorizedDirectories);
+}
+
+void HomeModel::refreshDisk()
+{
+    m_disk = m_readDisk();
+    emit changed();
+}
+
+void HomeModel::settingsChanged()
+{
+    emit changed();
+}
+
+void HomeModel::openTask(const TaskCard& card)
+{
+    emit navigate(card.target);
+}
+
+void HomeModel::freeUpSpace()
+{
+    emit navigate(SidebarItem::cleaner);
+}
+
+} // namespace velmora::app

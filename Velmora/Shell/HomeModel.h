@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Shell/DiskSpace.h"
+#include "Shell/Feature.h"
+#include "Shell/SettingsAccess.h"
+#include "Shell/SidebarItem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace velmora::app {
+
+// One card of the home screen's task grid.
+struct TaskCard {
+    Feature feature;
+    QString action;
+    SidebarItem target;
+    bool operator==(const TaskCard&) const = default;
+};
+
+// What the free-space card shows, worked out from one DiskSpace reading.
+struct FreeSpaceCard {
+    bool warning = false;
+    // "Unknown", or "<free> free of <total>".
+    QString text;
+    // Absent values show no bar.
+    bool showsBar = false;
+    qint64 barValue = 0;
+    qint64 barTotal = 1;
+    // "Free Up Space" is offered only while the warning holds.
+    bool showsFreeUpSpace = false;
+    bool operator==(const FreeSpaceCard&) const = default;
+};
+
+// What the folders card shows.
+struct FoldersCard {
+    int count = 0;
+    // "%@ folder(s)" or "None yet".
+    QString text;
+    bool operator==(const FoldersCard&) const = default;
+};
+
+// The state of the home screen: the greeting of the moment, the free space of
+// the home volume (read when the page comes on screen, no timer), the folder
+// count of the authorised folders, and the navigation its cards ask for.
+// Lives on the main thread; changes nothing but through its signals.
+class HomeModel : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    using DiskReader = std::function<DiskSpace()>;
+
+    HomeModel(SettingsAccess settings, Clock clock, DiskReader readDisk, QObject* parent = nullptr);
+
+    // "Good morning" 05:00–11:59, "Good afternoon" 12:00–17:59, else "Good evening";
+    // the hour is taken in local time.
+    static QString greeting(const QDateTime& now);
+    QString greeting() const;
+
+    static QList<TaskCard> taskCards();
+    static FreeSpaceCard freeSpaceCard(const DiskSpace& disk);
+    static FoldersCard foldersCard(const QStringList& authorizedDirectories);
+
+    const DiskSpace& disk() const { return m_disk; }
+    FreeSpaceCard freeSpaceCard() const { return freeSpaceCard(m_disk); }
+    FoldersCard foldersCard() const;
+
+    // Reads the home volume again; called each time the page comes on screen.
+    void refreshDisk();
+    // The settings were published anew (the folder count may have changed).
+    void settingsChanged();
+
+    // Card actions.
+    void openTask(const TaskCard& card);
+    void freeUpSpace();
+
+signals:
+    void changed();
+    void navigate(velmora::app::SidebarItem item);
+
+private:
+    SettingsAccess m_settings;
+    Clock m_clock;
+    DiskReader m_readDisk;
+    DiskSpace m_disk;
+};
+
+} // namespace velmora::app

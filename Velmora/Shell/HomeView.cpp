@@ -1,0 +1,281 @@
+#include "Shell/HomeView.h"
+
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/Card.h"
+#include "Shell/Design/FeatureIcon.h"
+#include "Shell/Design/PrimaryButton.h"
+#include "Shell/Design/SectionTitle.h"
+#include "Shell/Design/SymbolIcon.h"
+#include "Shell/Design/Typography.h"
+#include "Shell/HomeModel.h"
+#include "Store/Localization.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace velmora::app {
+
+namespace {
+
+constexpr int pageMaximumWidth = 920;
+constexpr int pageMargin = 28;
+constexpr int partSpacing = 26;
+constexpr int progressSteps = 1000;
+
+// The hero's rounded navy surface with its gold edge.
+class HeroSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(withOpacity(Brand::gold, 0.35), 1));
+        painter.setBrush(Brand::heroGradient(area));
+        painter.drawRoundedRect(area, 22, 22);
+        const QRectF sparkle(area.right() - 130, area.top() + 10, 110, 110);
+        painter.setOpacity(0.22);
+        SymbolIcon::paint(painter, sparkle, QStringLiteral("sparkles"), Brand::goldLight);
+    }
+};
+
+QPushButton* linkButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0; color: palette(link); }"));
+    return button;
+}
+
+Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbolView, QWidget* parent)
+{
+    auto* card = new Card(14, parent);
+    card->setMinimumHeight(96);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* icon = new SymbolView(symbol, 16, card);
+    *symbolView = icon;
+    header->addWidget(icon);
+    auto* titleLabel = plainLabel(title, TextStyle::caption, card, QFont::DemiBold);
+    makeSecondary(titleLabel);
+    header->addWidget(titleLabel, 1);
+    card->contentLayout()->setSpacing(6);
+    card->contentLayout()->addLayout(header);
+    return card;
+}
+
+} // namespace
+
+HomeView::HomeView(HomeModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
+    column->setSpacing(partSpacing);
+    column->addWidget(makeHero());
+    column->addWidget(makeTasks());
+    column->addWidget(makeStatus());
+
+    auto* privacy = new QHBoxLayout;
+    privacy->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), 14, page));
+    auto* note = plainLabel(L("Everything stays on your Mac. Nothing is changed without your OK, and removed files go "
+                              "to the Trash, so you can get them back."),
+                            TextStyle::caption, page);
+    note->setWordWrap(true);
+    makeSecondary(note);
+    privacy->addWidget(note, 1);
+    column->addLayout(privacy);
+    column->addStretch(1);
+    page->setMaximumWidth(pageMaximumWidth);
+
+    auto* centring = new QWidget;
+    auto* row = new QHBoxLayout(centring);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(0);
+    row->addWidget(page, 1);
+    row->addStretch(0);
+    scroll->setWidget(centring);
+    setWindowTitle(L("Home"));
+
+    connect(m_model, &HomeModel::changed, this, &HomeView::render);
+    render();
+}
+
+QWidget* HomeView::makeHero()
+{
+    auto* hero = new HeroSurface;
+    auto* layout = new QVBoxLayout(hero);
+    layout->setContentsMargins(26, 26, 26, 26);
+    layout->setSpacing(10);
+
+    auto* greetingRow = new QHBoxLayout;
+    auto* sparkle = new SymbolView(QStringLiteral("sparkles"), 16, hero);
+    sparkle->setTint(Brand::goldLight);
+    greetingRow->addWidget(sparkle);
+    m_greeting = plainLabel(QString(), TextStyle::headline, hero, QFont::DemiBold);
+    m_greeting->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::goldLight.name()));
+    greetingRow->addWidget(m_greeting, 1);
+    layout->addLayout(greetingRow);
+
+    auto* headline = plainLabel(L("What do you need today?"), TextStyle::title2, hero, QFont::Bold);
+    QFont big = headline->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    headline->setFont(big);
+    headline->setStyleSheet(QStringLiteral("color: white;"));
+    layout->addWidget(headline);
+
+    auto* line = plainLabel(L("Pick a task below. Quenfold shows you everything first, and nothing changes without "
+                              "your OK."),
+                            TextStyle::body, hero);
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 191);"));
+    layout->addWidget(line);
+
+    auto* check = new PrimaryButton(L("Check Everything"), hero);
+    check->setIcon(SymbolIcon::icon(QStringLiteral("checkmark.seal.fill"), Brand::navyDeep));
+    check->setToolTip(L("Looks for junk, duplicates, browser data, startup programs and health problems in one go. "
+                        "Nothing is changed."));
+    connect(check, &QPushButton::clicked, this, &HomeView::checkEverything);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(check);
+    buttonRow->addStretch(1);
+    layout->addLayout(buttonRow);
+    return hero;
+}
+
+QWidget* HomeView::makeTasks()
+{
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SectionTitle(L("What would you like to do?"), section));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+    const QList<TaskCard> cards = HomeModel::taskCards();
+    for (int i = 0; i < cards.size(); ++i) {
+        const TaskCard task = cards[i];
+        auto* button = new QPushButton(section);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumHeight(104);
+        button->setAccessibleName(title(task.feature));
+        button->setAccessibleDescription(subtitle(task.feature));
+        auto* cardLayout = new QHBoxLayout(button);
+        cardLayout->setContentsMargins(0, 0, 0, 0);
+        auto* card = new Card(16, button);
+        card->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cardLayout->addWidget(card);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        row->addWidget(new FeatureIcon(task.feature, 48, card), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(5);
+        texts->addWidget(plainLabel(title(task.feature), TextStyle::body, card, QFont::DemiBold));
+        auto* sub = plainLabel(subtitle(task.feature), TextStyle::callout, card);
+        sub->setWordWrap(true);
+        makeSecondary(sub);
+        texts->addWidget(sub);
+        auto* action = plainLabel(task.action + QStringLiteral(" →"), TextStyle::callout, card, QFont::DemiBold);
+        action->setStyleSheet(QStringLiteral("color: %1;").arg(colors(task.feature)[1].name()));
+        texts->addWidget(action);
+        texts->addStretch(1);
+        row->addLayout(texts, 1);
+        card->contentLayout()->addLayout(row);
+        connect(button, &QPushButton::clicked, this, [this, task] { m_model->openTask(task); });
+        grid->addWidget(button, i / 2, i % 2);
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    return section;
+}
+
+QWidget* HomeView::makeStatus()
+{
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SectionTitle(L("Status"), section));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+
+    Card* disk = statusCard(QStringLiteral("internaldrive.fill"), L("Free space"), &m_diskSymbol, section);
+    m_freeSpace = plainLabel(QString(), TextStyle::headline, disk, QFont::DemiBold);
+    m_freeSpaceBar = new QProgressBar(disk);
+    m_freeSpaceBar->setTextVisible(false);
+    m_freeSpaceBar->setRange(0, progressSteps);
+    m_freeSpaceBar->setMaximumHeight(6);
+    m_freeUpSpace = linkButton(L("Free Up Space"), disk);
+    connect(m_freeUpSpace, &QPushButton::clicked, m_model, &HomeModel::freeUpSpace);
+    disk->contentLayout()->addWidget(m_freeSpace);
+    disk->contentLayout()->addWidget(m_freeSpaceBar);
+    disk->contentLayout()->addWidget(m_freeUpSpace);
+    disk->contentLayout()->addStretch(1);
+    row->addWidget(disk, 1, Qt::AlignTop);
+
+    Card* folders = statusCard(QStringLiteral("folder.fill.badge.person.crop"), L("Folders the app may use"),
+                               &m_foldersSymbol, section);
+    m_folders = plainLabel(QString(), TextStyle::headline, folders, QFont::DemiBold);
+    m_foldersHint = plainLabel(L("Allow folders so Quenfold can sort and clean them."), TextStyle::caption, folders);
+    m_foldersHint->setWordWrap(true);
+    makeSecondary(m_foldersHint);
+    m_changeFolders = linkButton(L("Change…"), folders);
+    connect(m_changeFolders, &QPushButton::clicked, this, &HomeView::changeFolders);
+    folders->contentLayout()->addWidget(m_folders);
+    folders->contentLayout()->addWidget(m_foldersHint);
+    folders->contentLayout()->addWidget(m_changeFolders);
+    folders->contentLayout()->addStretch(1);
+    row->addWidget(folders, 1, Qt::AlignTop);
+
+    layout->addLayout(row);
+    return section;
+}
+
+void HomeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model->refreshDisk();
+}
+
+void HomeView::render()
+{
+    m_greeting->setText(m_model->greeting());
+
+    const FreeSpaceCard disk = m_model->freeSpaceCard();
+    const QColor diskTint = disk.warning ? SystemColor::orange() : SystemColor::blue();
+    m_diskSymbol->setTint(diskTint);
+    m_freeSpace->setText(disk.text);
+    m_freeSpaceBar->setVisible(disk.showsBar);
+    m_freeSpaceBar->setValue(
+        static_cast<int>(static_cast<double>(disk.barValue) / static_cast<double>(disk.barTotal) * progressSteps));
+    m_freeSpaceBar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(diskTint.name()));
+    m_freeUpSpace->setVisible(disk.showsFreeUpSpace);
+
+    const FoldersCard folders = m_model->foldersCard();
+    m_foldersSymbol->setTint(folders.count > 0 ? SystemColor::green() : SystemColor::orange());
+    m_folders->setText(folders.text);
+    m_foldersHint->setVisible(folders.count == 0);
+    m_changeFolders->setVisible(folders.count > 0);
+}
+
+} // namespace velmora::app

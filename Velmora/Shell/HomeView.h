@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace velmora::app {
+
+class HomeModel;
+class SymbolView;
+
+// The home screen: the hero with the greeting and Check Everything, the task
+// cards and the status cards. Renders HomeModel and forwards clicks to it;
+// `checkEverything` and `changeFolders` are asked of the owner.
+class HomeView : public QWidget {
+    Q_OBJECT
+public:
+    HomeView(HomeModel* model, QWidget* parent = nullptr);
+
+    QLabel* greetingLabel() const { return m_greeting; }
+    QLabel* freeSpaceLabel() const { return m_freeSpace; }
+    QProgressBar* freeSpaceBar() const { return m_freeSpaceBar; }
+    QPushButton* freeUpSpaceButton() const { return m_freeUpSpace; }
+    QLabel* foldersLabel() const { return m_folders; }
+
+signals:
+    void checkEverything();
+    void changeFolders();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeHero();
+    QWidget* makeTasks();
+    QWidget* makeStatus();
+    void render();
+
+    HomeModel* m_model;
+    QLabel* m_greeting = nullptr;
+    SymbolView* m_diskSymbol = nullptr;
+    QLabel* m_freeSpace = nullptr;
+    QProgressBar* m_freeSpaceBar = nullptr;
+    QPushButton* m_freeUpSpace = nullptr;
+    SymbolView* m_foldersSymbol = nullptr;
+    QLabel* m_folders = nullptr;
+    QLabel* m_foldersHint = nullptr;
+    QPushButton* m_changeFolders = nullptr;
+};
+
+} // namespace velmora::app

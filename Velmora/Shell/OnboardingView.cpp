@@ -1,0 +1,441 @@
+#include "Shell/OnboardingView.h"
+
+#include "Shell/AppIcon.h"
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/Card.h"
+#include "Shell/Design/FeatureIcon.h"
+#include "Shell/Design/PrimaryButton.h"
+#include "Shell/Design/SymbolIcon.h"
+#include "Shell/Design/Typography.h"
+#include "Shell/OnboardingModel.h"
+#include "Store/Localization.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace velmora::app {
+
+namespace {
+
+class SidePanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), Brand::heroGradient(QRectF(rect())));
+        painter.setOpacity(0.12);
+        const QRectF sparkle(width() - 160 + 40, height() - 160 + 30, 160, 160);
+        SymbolIcon::paint(painter, sparkle, QStringLiteral("sparkles"), Brand::gold);
+    }
+};
+
+QWidget* heading(const QString& title, const QString& subtitle)
+{
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(plainLabel(title, TextStyle::title2, block, QFont::Bold));
+    auto* sub = plainLabel(subtitle, TextStyle::body, block);
+    sub->setWordWrap(true);
+    makeSecondary(sub);
+    layout->addWidget(sub);
+    return block;
+}
+
+// A clickable card: the button carries the click, the card draws the look.
+QPushButton* cardButton(int padding, QVBoxLayout** content, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Card(padding, button);
+    card->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(card);
+    *content = card->contentLayout();
+    return button;
+}
+
+QWidget* page(QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(36, 34, 36, 0);
+    layout->setSpacing(18);
+    return widget;
+}
+
+} // namespace
+
+OnboardingView::OnboardingView(OnboardingModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFixedSize(cardWidth, cardHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(makeSidePanel());
+
+    auto* column = new QWidget(this);
+    column->setAutoFillBackground(true);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(column);
+    m_pages->addWidget(makeWelcome());
+    m_pages->addWidget(makeWhatItDoes());
+    m_pages->addWidget(makeFolders());
+    m_pages->addWidget(makeReady());
+    columnLayout->addWidget(m_pages, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(36, 20, 36, 20);
+    m_back = new QPushButton(SymbolIcon::icon(QStringLiteral("chevron.left"), palette().text().color()), L("Back"),
+                             column);
+    m_back->setFlat(true);
+    m_skip = new QPushButton(L("Skip for Now"), column);
+    m_skip->setFlat(true);
+    m_primary = new PrimaryButton(QString(), column);
+    m_primary->setDefault(true);
+    footer->addWidget(m_back);
+    footer->addStretch(1);
+    footer->addWidget(m_skip);
+    footer->addWidget(m_primary);
+    columnLayout->addLayout(footer);
+    row->addWidget(column, 1);
+
+    connect(m_back, &QPushButton::clicked, m_model, &OnboardingModel::back);
+    connect(m_skip, &QPushButton::clicked, m_model, &OnboardingModel::skip);
+    connect(m_primary, &QPushButton::clicked, m_model, &OnboardingModel::primary);
+    connect(m_model, &OnboardingModel::changed, this, &OnboardingView::render);
+    setFocusPolicy(Qt::StrongFocus);
+    render();
+}
+
+QWidget* OnboardingView::makeSidePanel()
+{
+    auto* panel = new SidePanel(this);
+    panel->setFixedWidth(sidePanelWidth);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto* icon = new QLabel(panel);
+    icon->setPixmap(appIconPixmap(34, devicePixelRatioF()));
+    header->addWidget(icon);
+    auto* name = plainLabel(QStringLiteral("Quenfold"), TextStyle::title3, panel, QFont::Bold);
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::goldLight.name()));
+    header->addWidget(name, 1);
+    layout->addLayout(header);
+    layout->addSpacing(34);
+
+    const QStringList titles = OnboardingModel::stepTitles();
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* stepRow = new QHBoxLayout;
+        stepRow->setContentsMargins(0, 9, 0, 9);
+        stepRow->setSpacing(12);
+        auto* marker = new QLabel(panel);
+        marker->setFixedSize(28, 28);
+        marker->setAlignment(Qt::AlignCenter);
+        auto* title = plainLabel(titles[i], TextStyle::body, panel);
+        stepRow->addWidget(marker);
+        stepRow->addWidget(title, 1);
+        layout->addLayout(stepRow);
+        m_stepMarkers.append(marker);
+        m_stepTitles.append(title);
+    }
+    layout->addStretch(1);
+    auto* caption = new QHBoxLayout;
+    auto* lock = new SymbolView(QStringLiteral("lock.shield.fill"), 12, panel);
+    lock->setTint(withOpacity(Qt::white, 0.55));
+    caption->addWidget(lock);
+    auto* note = plainLabel(L("Everything stays on this Mac"), TextStyle::caption, panel);
+    note->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 140);"));
+    caption->addWidget(note, 1);
+    layout->addLayout(caption);
+    return panel;
+}
+
+QWidget* OnboardingView::makeWelcome()
+{
+    auto* widget = page(this);
+    auto* layout = static_cast<QVBoxLayout*>(widget->layout());
+    layout->setSpacing(22);
+    layout->addStretch(1);
+    auto* icon = new QLabel(widget);
+    icon->setPixmap(appIconPixmap(128, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    auto* title = plainLabel(L("Welcome to Quenfold"), TextStyle::title2, widget, QFont::Bold);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* subtitle = plainLabel(L("Your Mac — tidy, light and healthy."), TextStyle::title3, widget);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::accent.resolve(palette()).name()));
+    layout->addWidget(subtitle);
+    auto* text = plainLabel(L("Quenfold organizes your files, frees up space, cleans your mailbox and spots problems "
+                              "before you notice them. You stay in control: nothing changes without your OK."),
+                            TextStyle::body, widget);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMaximumWidth(460);
+    makeSecondary(text);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(10);
+    pills->addStretch(1);
+    const std::pair<const char*, QString> pillTexts[] = {
+        {"hand.raised.fill", L("You approve every change")},
+        {"arrow.uturn.backward", L("Undo and Trash, never lost")},
+        {"wifi.slash", L("Works offline")},
+    };
+    for (const auto& [symbol, text] : pillTexts) {
+        auto* pill = new QLabel(widget);
+        pill->setTextFormat(Qt::PlainText);
+        pill->setText(text);
+        pill->setFont(app::font(TextStyle::callout));
+        pill->setStyleSheet(QStringLiteral("QLabel { padding: 7px 12px; border-radius: 14px; background: %1; border: 1px solid %2; }")
+                                .arg(withOpacity(Brand::gold, 0.12).name(QColor::HexArgb),
+                                     withOpacity(Brand::gold, 0.30).name(QColor::HexArgb)));
+        pill->setAccessibleDescription(QString::fromLatin1(symbol));
+        pills->addWidget(pill);
+    }
+    pills->addStretch(1);
+    layout->addLayout(pills);
+    layout->addStretch(1);
+    return widget;
+}
+
+QWidget* OnboardingView::makeWhatItDoes()
+{
+    auto* widget = page(this);
+    auto* layout = static_cast<QVBoxLayout*>(widget->layout());
+    layout->addWidget(heading(L("Everything in one place"), L("Pick what you need from the sidebar any time.")));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    const Feature features[] = {Feature::organizer, Feature::cleaner, Feature::mail,
+                                Feature::uninstaller, Feature::insights, Feature::diskHealth};
+    int index = 0;
+    for (Feature feature : features) {
+        auto* card = new Card(12, widget);
+        card->setMinimumHeight(78);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(new FeatureIcon(feature, 38, card), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(plainLabel(title(feature), TextStyle::headline, card, QFont::DemiBold));
+        auto* sub = plainLabel(subtitle(feature), TextStyle::callout, card);
+        sub->setWordWrap(true);
+        makeSecondary(sub);
+        texts->addWidget(sub);
+        row->addLayout(texts, 1);
+        card->contentLayout()->addLayout(row);
+        grid->addWidget(card, index / 2, index % 2);
+        ++index;
+    }
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    return widget;
+}
+
+QWidget* OnboardingView::makeFolders()
+{
+    auto* widget = page(this);
+    auto* layout = static_cast<QVBoxLayout*>(widget->layout());
+    layout->addWidget(heading(L("Which folders may Quenfold look at?"),
+                              L("Quenfold only reads and organizes folders you allow. System folders, app data, apps "
+                                "and software projects are always left alone.")));
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(14);
+    const struct {
+        const char* symbol;
+        QString title, text;
+        bool primary;
+    } cards[] = {
+        {"house.fill", L("All my folders"), L("Your home folder and connected drives. Recommended."), true},
+        {"folder.badge.plus", L("Let me choose"), L("Pick specific folders, e.g. Desktop and Downloads."), false},
+    };
+    for (const auto& c : cards) {
+        QVBoxLayout* content = nullptr;
+        auto* button = cardButton(16, &content, widget);
+        button->setMinimumHeight(130);
+        content->setSpacing(10);
+        auto* symbol = new SymbolView(QString::fromLatin1(c.symbol), 22, widget);
+        symbol->setTint(c.primary ? Brand::navyDeep : Brand::accent.resolve(palette()));
+        content->addWidget(symbol);
+        content->addWidget(plainLabel(c.title, TextStyle::headline, widget, QFont::DemiBold));
+        auto* text = plainLabel(c.text, TextStyle::callout, widget);
+        text->setWordWrap(true);
+        makeSecondary(text);
+        content->addWidget(text);
+        content->addStretch(1);
+        if (c.primary)
+            connect(button, &QPushButton::clicked, m_model, &OnboardingModel::chooseAllFolders);
+        else
+            connect(button, &QPushButton::clicked, this, &OnboardingView::chooseFolders);
+        choices->addWidget(button, 1);
+    }
+    layout->addLayout(choices);
+
+    m_folderList = new QWidget(widget);
+    m_folderList->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
+                                    .arg(withOpacity(SystemColor::green(), 0.08).name(QColor::HexArgb)));
+    m_folderLines = new QVBoxLayout(m_folderList);
+    m_folderLines->setContentsMargins(12, 12, 12, 12);
+    m_folderLines->setSpacing(6);
+    layout->addWidget(m_folderList);
+    layout->addStretch(1);
+
+    auto* note = new QHBoxLayout;
+    note->addWidget(new SymbolView(QStringLiteral("info.circle.fill"), 14, widget), 0, Qt::AlignTop);
+    auto* text = plainLabel(L("When Quenfold first looks inside Desktop, Documents or Downloads, macOS asks for "
+                              "permission. Choose Allow, otherwise those folders are skipped."),
+                            TextStyle::callout, widget);
+    text->setWordWrap(true);
+    makeSecondary(text);
+    note->addWidget(text, 1);
+    layout->addLayout(note);
+    return widget;
+}
+
+QWidget* OnboardingView::makeReady()
+{
+    auto* widget = page(this);
+    auto* layout = static_cast<QVBoxLayout*>(widget->layout());
+    layout->addWidget(heading(L("You're all set"), L("Where would you like to start?")));
+    const struct {
+        Feature feature;
+        QString title, text;
+        SidebarItem item;
+    } options[] = {
+        {Feature::organizer, L("Analyze my files"), L("See what can be sorted and which files you could delete."),
+         SidebarItem::organizer},
+        {Feature::insights, L("Check my Mac's health"), L("Disk, battery, startup and internet at a glance."),
+         SidebarItem::insights},
+        {Feature::home, L("Look around first"), L("Go to the Home screen."), SidebarItem::home},
+    };
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(10);
+    for (const auto& option : options) {
+        QVBoxLayout* content = nullptr;
+        auto* button = cardButton(12, &content, widget);
+        button->setMinimumHeight(64);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        row->addWidget(new FeatureIcon(option.feature, 36, widget));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(plainLabel(option.title, TextStyle::headline, widget, QFont::DemiBold));
+        auto* text = plainLabel(option.text, TextStyle::callout, widget);
+        makeSecondary(text);
+        texts->addWidget(text);
+        row->addLayout(texts, 1);
+        row->addWidget(new SymbolView(QStringLiteral("chevron.right"), 12, widget));
+        content->addLayout(row);
+        const SidebarItem item = option.item;
+        connect(button, &QPushButton::clicked, m_model, [this, item] { m_model->finish(item); });
+        if (item == SidebarItem::organizer)
+            m_analyze = button;
+        stack->addWidget(button);
+    }
+    layout->addLayout(stack);
+
+    m_watch = new QCheckBox(L("Tell me when new files pile up in Desktop or Downloads"), widget);
+    connect(m_watch, &QCheckBox::toggled, m_model, [this](bool on) {
+        if (on != m_model->watchForNewFiles())
+            m_model->setWatchForNewFiles(on);
+    });
+    layout->addWidget(m_watch);
+    auto* watchNote = plainLabel(L("A notification lets you sort them with one click. Nothing moves automatically."),
+                                 TextStyle::caption, widget);
+    watchNote->setWordWrap(true);
+    makeSecondary(watchNote);
+    layout->addWidget(watchNote);
+    layout->addStretch(1);
+    return widget;
+}
+
+void OnboardingView::chooseFolders()
+{
+    QFileDialog dialog(this, L("Choose the folders Quenfold may organize."));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Several folders at once needs the non-native dialog's list view.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLabelText(QFileDialog::Accept, L("Allow"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_model->addChosenFolders(dialog.selectedFiles());
+}
+
+void OnboardingView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_model->returnPressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OnboardingView::render()
+{
+    const int step = m_model->step();
+    m_pages->setCurrentIndex(step);
+    for (int i = 0; i < m_stepMarkers.size(); ++i) {
+        QLabel* marker = m_stepMarkers[i];
+        QLabel* title = m_stepTitles[i];
+        const bool done = i < step;
+        const bool current = i == step;
+        marker->setText(done ? QStringLiteral("✓") : QString::number(i + 1));
+        marker->setStyleSheet(
+            QStringLiteral("border-radius: 14px; font-weight: 600; background: %1; color: %2;")
+                .arg(done ? Brand::gold.name() : withOpacity(Qt::white, current ? 0.18 : 0.07).name(QColor::HexArgb),
+                     done      ? Brand::navyDeep.name()
+                     : current ? Brand::goldLight.name()
+                               : withOpacity(Qt::white, 0.5).name(QColor::HexArgb)));
+        QFont titleFont = title->font();
+        titleFont.setWeight(current ? QFont::DemiBold : QFont::Normal);
+        title->setFont(titleFont);
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(
+            current ? QStringLiteral("white") : withOpacity(Qt::white, 0.55).name(QColor::HexArgb)));
+    }
+
+    m_back->setVisible(m_model->showsBack());
+    m_skip->setVisible(m_model->showsSkip());
+    m_primary->setVisible(m_model->showsPrimary());
+    m_primary->setText(m_model->primaryTitle() + QStringLiteral("  →"));
+
+    while (QLayoutItem* item = m_folderLines->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QStringList lines = m_model->folderLines();
+    for (const QString& line : lines) {
+        auto* entry = plainLabel(QStringLiteral("✔ ") + line, TextStyle::body, m_folderList);
+        entry->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(SystemColor::green().name()));
+        m_folderLines->addWidget(entry);
+    }
+    m_folderList->setVisible(!lines.isEmpty());
+
+    m_analyze->setEnabled(m_model->canAnalyze());
+    m_watch->setEnabled(m_model->watchSwitchEnabled());
+    const QSignalBlocker blocker(m_watch);
+    m_watch->setChecked(m_model->watchForNewFiles());
+}
+
+} // namespace velmora::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QCheckBox;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace velmora::app {
+
+class OnboardingModel;
+
+// The first-run guide: the side panel with the four steps, the page of the
+// current step and the footer. Renders OnboardingModel and forwards clicks;
+// the folder panel of "Let me choose" is the one dialog it opens itself.
+class OnboardingView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int cardWidth = 860;
+    static constexpr int cardHeight = 580;
+    static constexpr int sidePanelWidth = 240;
+
+    OnboardingView(OnboardingModel* model, QWidget* parent = nullptr);
+
+    QPushButton* backButton() const { return m_back; }
+    QPushButton* skipButton() const { return m_skip; }
+    QPushButton* primaryButton() const { return m_primary; }
+    QStackedWidget* pages() const { return m_pages; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* makeSidePanel();
+    QWidget* makeWelcome();
+    QWidget* makeWhatItDoes();
+    QWidget* makeFolders();
+    QWidget* makeReady();
+    void chooseFolders();
+    void render();
+
+    OnboardingModel* m_model;
+    QList<QLabel*> m_stepMarkers;
+    QList<QLabel*> m_stepTitles;
+    QStackedWidget* m_pages = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_skip = nullptr;
+    QPushButton* m_primary = nullptr;
+    QWidget* m_folderList = nullptr;
+    QVBoxLayout* m_folderLines = nullptr;
+    QPushButton* m_analyze = nullptr;
+    QCheckBox* m_watch = nullptr;
+};
+
+} // namespace velmora::app
