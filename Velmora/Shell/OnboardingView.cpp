@@ -7,11 +7,11 @@
 #include "Shell/Design/PrimaryButton.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
+#include "Shell/FolderChooser.h"
 #include "Shell/OnboardingModel.h"
 #include "Store/Localization.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -372,15 +372,10 @@ QWidget* OnboardingView::makeReady()
 
 void OnboardingView::chooseFolders()
 {
-    QFileDialog dialog(this, L("Choose the folders Quenfold may organize."));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    // Several folders at once needs the non-native dialog's list view.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::Accept, L("Allow"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_model->addChosenFolders(dialog.selectedFiles());
+    const QStringList chosen =
+        app::chooseFolders(this, L("Choose the folders Quenfold may organize."), L("Allow"));
+    if (!chosen.isEmpty())
+        m_model->addChosenFolders(chosen);
 }
 
 void OnboardingView::keyPressEvent(QKeyEvent* event)

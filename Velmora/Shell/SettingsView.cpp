@@ -3,11 +3,11 @@
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
+#include "Shell/FolderChooser.h"
 #include "Shell/SettingsWindowModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -154,14 +154,10 @@ QWidget* SettingsView::makeDiagnostics()
 
 void SettingsView::addFolder()
 {
-    QFileDialog dialog(this, L("Choose folders Quenfold may scan and tidy."));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::Accept, L("Authorize"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_model->addFolders(dialog.selectedFiles());
+    // A cancelled panel changes nothing and logs nothing.
+    const QStringList chosen = chooseFolders(this, L("Choose folders Quenfold may scan and tidy."), L("Authorize"));
+    if (!chosen.isEmpty())
+        m_model->addFolders(chosen);
 }
 
 void SettingsView::askToRestart()
