@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace velmora::app::DateTexts {
+
+// The local time of `date` as hour, minute and second in `locale` (with the
+// AM/PM marker where the locale uses one).
+QString timeWithSeconds(const QDateTime& date, const QLocale& locale = QLocale());
+
+// The abbreviated month and the day in the locale's order, then the time
+// with seconds: "Mar 5, 4:07:09 PM" in English.
+QString monthDayTime(const QDateTime& date, const QLocale& locale = QLocale());
+
+} // namespace velmora::app::DateTexts
