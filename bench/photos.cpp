@@ -259,15 +259,24 @@ int main(int argc, char* argv[])
         ++formsPerScene[variant.scene];
     int complete = 0;
     int split = 0;
+    QStringList left; // forms not grouped with the rest of their picture
     for (const auto& [s, forms] : formsPerScene) {
-        if (int(grouped[s].size()) == forms && keptFor[s].size() == 1)
+        if (int(grouped[s].size()) == forms && keptFor[s].size() == 1) {
             ++complete;
-        else if (keptFor[s].size() > 1)
+            continue;
+        }
+        if (keptFor[s].size() > 1)
             ++split;
+        for (const Variant& variant : variants) {
+            if (variant.scene == s && !grouped[s].contains(variant.path))
+                left.append(QFileInfo(variant.path).fileName());
+        }
     }
     std::printf("\nsimilar-photo pass over %zu files: %.2f s (%.1f ms per image), %lld candidates\n", variants.size(),
                 passSeconds, 1000 * passSeconds / double(variants.size()), qlonglong(candidates.size()));
     std::printf("pictures grouped whole: %d of %d; split in several groups: %d; pairs across pictures: %d\n",
                 complete, settings.scenes, split, wrongPairs);
+    if (!left.isEmpty())
+        std::printf("forms left out of their picture's group: %s\n", qPrintable(left.join(QStringLiteral(", "))));
     return wrongPairs == 0 ? 0 : 1;
 }
