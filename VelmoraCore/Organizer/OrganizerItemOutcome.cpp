@@ -2,6 +2,8 @@
 
 #include "Store/Localization.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 OrganizerItemStatus OrganizerItemStatus::cancelled()
@@ -31,6 +33,12 @@ template <>
 QList<OrganizerItemStatus::Kind> allCases<OrganizerItemStatus::Kind>()
 {
     return {OrganizerItemStatus::Kind::skipped, OrganizerItemStatus::Kind::failed, OrganizerItemStatus::Kind::done};
+}
+
+qsizetype doneCount(const QList<OrganizerItemOutcome>& outcomes)
+{
+    return std::count_if(outcomes.cbegin(), outcomes.cend(),
+                         [](const OrganizerItemOutcome& outcome) { return outcome.status.isDone(); });
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "Store/EnumText.h"
 
+#include <QList>
 #include <QString>
 
 namespace velmora {
@@ -50,6 +51,9 @@ struct OrganizerItemOutcome {
     const QString& id() const { return path; }
     bool operator==(const OrganizerItemOutcome&) const = default;
 };
+
+// The number of outcomes that are done.
+qsizetype doneCount(const QList<OrganizerItemOutcome>& outcomes);
 
 // The skip reasons of the organizer executor (English keys of L).
 namespace SkipReason {

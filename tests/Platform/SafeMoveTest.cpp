@@ -1,5 +1,6 @@
 #include "Platform/PlatformError.h"
 #include "Platform/SafeMove.h"
+#include "Support/SharedMemoryFolder.h"
 #include "Support/TestEnv.h"
 
 #include <QDir>
@@ -18,28 +19,6 @@ using namespace velmora;
 
 namespace {
 
-// A folder on /dev/shm (tmpfs), another file system than the test folder's;
-// removed again when the test ends.
-class SharedMemoryFolder {
-public:
-    SharedMemoryFolder()
-        : m_path(QStringLiteral("/dev/shm/quenfold-safemove-") + QUuid::createUuid().toString(QUuid::Id128).left(12))
-    {
-        QDir().mkpath(m_path);
-    }
-    ~SharedMemoryFolder() { QDir(m_path).removeRecursively(); }
-    SharedMemoryFolder(const SharedMemoryFolder&) = delete;
-    SharedMemoryFolder& operator=(const SharedMemoryFolder&) = delete;
-
-    QString file(const QString& name) const { return m_path + u'/' + name; }
-    QStringList entries() const
-    {
-        return QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-private:
-    QString m_path;
-};
 
 struct stat lstatOf(const QString& path)
 {
@@ -100,7 +79,7 @@ TEST(SafeMoveTest, EveryWayMovesAFileWithItsContentsModeAndTime)
     for (const Mover& mover : kMovers) {
         SCOPED_TRACE(mover.name);
         test::TestFolder folder;
-        SharedMemoryFolder shm;
+        test::SharedMemoryFolder shm;
         const QString source = folder.write(QStringLiteral("a/report.txt"), "quarterly");
         ::chmod(QFile::encodeName(source).constData(), 0640);
         setTimes(source, 1'600'000'000);
@@ -141,7 +120,7 @@ TEST(SafeMoveTest, NothingAtTheDestinationIsEverReplaced)
             for (const bool moveFolder : {false, true}) {
                 SCOPED_TRACE(std::string(mover.name) + ", onto " + occupant.name + (moveFolder ? ", folder" : ", file"));
                 test::TestFolder folder;
-                SharedMemoryFolder shm;
+                test::SharedMemoryFolder shm;
                 const QString source = moveFolder ? folder.mkdir(QStringLiteral("src/Album"))
                                                   : folder.write(QStringLiteral("src/photo.jpg"), "mine");
                 if (moveFolder)
@@ -173,7 +152,7 @@ TEST(SafeMoveTest, FoldersMoveWholeWithTheirEntriesLinksAndTimes)
     for (const Mover& mover : kMovers) {
         SCOPED_TRACE(mover.name);
         test::TestFolder folder;
-        SharedMemoryFolder shm;
+        test::SharedMemoryFolder shm;
         const QString source = folder.mkdir(QStringLiteral("Trip.photoslibrary"));
         folder.write(QStringLiteral("Trip.photoslibrary/day1/beach.jpg"), "sand");
         folder.write(QStringLiteral("Trip.photoslibrary/.hidden"), "h");
@@ -201,7 +180,7 @@ TEST(SafeMoveTest, FoldersMoveWholeWithTheirEntriesLinksAndTimes)
 TEST(SafeMoveTest, AFolderThatCannotBeCopiedWholeStaysWhereItWas)
 {
     test::TestFolder folder;
-    SharedMemoryFolder shm;
+    test::SharedMemoryFolder shm;
     const QString source = folder.mkdir(QStringLiteral("Project"));
     folder.write(QStringLiteral("Project/notes.txt"), "keep");
     ASSERT_EQ(::mkfifo(QFile::encodeName(source + QStringLiteral("/pipe")).constData(), 0600), 0);
@@ -218,7 +197,7 @@ TEST(SafeMoveTest, AMissingSourceIsReportedAndNothingIsMade)
     for (const Mover& mover : kMovers) {
         SCOPED_TRACE(mover.name);
         test::TestFolder folder;
-        SharedMemoryFolder shm;
+        test::SharedMemoryFolder shm;
         const QString destination = mover.acrossFileSystems ? shm.file(QStringLiteral("x")) : folder.file(QStringLiteral("x"));
 
         EXPECT_EQ(errorOf([&] { mover.move(folder.file(QStringLiteral("gone")), destination); }), ENOENT);

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Files/FileScanner.h"
+#include "Organizer/MoveBatch.h"
+#include "Organizer/OrganizerItemOutcome.h"
+#include "Organizer/UndoJournal.h"
+#include "Store/DirectoryAuthorizer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+namespace velmora {
+
+class DiagnosticsLog;
+class FileTrashing;
+class JunkScanner;
+struct CleanupCandidate;
+struct JunkItem;
+struct PlannedMove;
+struct ScannedFile;
+
+// The one place where the organizer changes the user's files: applies
+// confirmed moves and keeps each applied sort in the undo journal, undoes a
+// sort, and moves clean-up candidates, single files and Library junk to the
+// Trash. Every item is re-checked just before it is touched, nothing is ever
+// replaced, and every operation answers one outcome per item. Operations are
+// synchronous and may run on any thread; each holds the lock of its journal
+// file (one per file for the whole process) from start to end.
+class OrganizerExecutor {
+public:
+    // Called after an item passed its re-checks, right before it is changed:
+    // with the source and destination of a move (the destination empty for
+    // a move to the Trash). For tests that change the disk at that moment.
+    using BeforeChange = std::function<void(const QString& source, const QString& destination)>;
+
+    struct ApplyResult {
+        std::optional<MoveBatch> batch; // present when at least one move succeeded
+        QList<OrganizerItemOutcome> outcomes;
+    };
+
+    static constexpr auto logCategory = UndoJournal::logCategory;
+    // The one file a created folder may still hold when undo removes it.
+    static constexpr auto clutterFileName = ".DS_Store";
+
+    // `scanner` lends only its protected paths; `trasher` must not be null.
+    OrganizerExecutor(DirectoryAuthorizer authorizer, FileScanner scanner, QString journalPath,
+                      std::shared_ptr<const FileTrashing> trasher, DiagnosticsLog& log);
+    OrganizerExecutor(const OrganizerExecutor&) = delete;
+    OrganizerExecutor& operator=(const OrganizerExecutor&) = delete;
+
+    static QString defaultJournalPath() { return UndoJournal::defaultPath(); }
+    const QString& journalPath() const { return m_journal.path(); }
+
+    void setBeforeChange(BeforeChange hook) { m_beforeChange = std::move(hook); }
+
+    // Moves each planned source to its destination (only those two fields
+    // are used) and journals the moves that succeeded as one batch. Outcomes
+    // carry the planned source. Never throws.
+    ApplyResult applyMoves(const QList<PlannedMove>& moves, const std::stop_token& stop = {});
+
+    // The newest batch of the journal.
+    std::optional<MoveBatch> lastBatch() const;
+
+    // Moves the files of `batch` back, newest move first (one outcome per
+    // entry, in that order), removes the folders it created once they are
+    // empty, and takes the batch out of the journal; entries whose file is
+    // still where the sort put it but could not go back stay in the journal
+    // as its newest batch. The journal's paths are re-authorised and
+    // re-checked before each move. Never throws; does not look at cancellation.
+    QList<OrganizerItemOutcome> undo(const MoveBatch& batch);
+
+    // Moves candidates (kept only while their kept copy or related file
+    // stands) and scanned files to the Trash. Never throws.
+    QList<OrganizerItemOutcome> moveToTrash(const QList<CleanupCandidate>& candidates, const std::stop_token& stop = {});
+    QList<OrganizerItemOutcome> moveFilesToTrash(const QList<ScannedFile>& files, const std::stop_token& stop = {});
+
+    // Moves junk items to the Trash when they lie inside one of the junk
+    // scanner's containers or are one of its single locations. Outcomes
+    // carry the item's path as given. Never throws.
+    QList<OrganizerItemOutcome> moveJunkToTrash(const QList<JunkItem>& items, const JunkScanner& allowedBy,
+                                                const std::stop_token& stop = {});
+
+    // Makes the folder `path` with its missing parents and answers the
+    // folders it made, outermost first (empty when the folder existed).
+    // Throws PlatformError.
+    static QStringList createFolder(const QString& path);
+
+private:
+    struct TrashRequest;
+    // Both paths of a move authorised (canonical), or the status that refuses it.
+    struct GatedMove {
+        QString source;
+        QString destination;
+        std::optional<OrganizerItemStatus> refusal;
+    };
+
+    QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);
+    OrganizerItemOutcome trashOne(const TrashRequest& request) const;
+    OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch) const;
+    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry) const;
+    // Authorises both paths (a refusal fails, mapped for that path) and
+    // skips a move from or to a protected location.
+    GatedMove gate(const QString& source, const QString& destination) const;
+    // Runs the test hook, then moves without replacing: nothing when done,
+    // else skipped with `takenReason` when something took the destination
+    // after the check, or failed mapped for `failurePath`.
+    std::optional<OrganizerItemStatus> moveWithoutReplacing(const QString& source, const QString& destination,
+                                                            const char* takenReason, const QString& failurePath) const;
+    void removeCreatedFolders(const QStringList& folders) const;
+    void beforeChange(const QString& source, const QString& destination) const;
+
+    // `failed` with the mapped text of the exception being handled; only
+    // inside a catch block.
+    static OrganizerItemStatus failure(const QString& path);
+    // Whether anything, a dangling link included, stands at `path`.
+    static bool somethingAt(const QString& path);
+    // Whether `path` is missing or its last component is a symbolic link:
+    // the scan records no links, so a link there replaced the scanned file.
+    static bool missingOrLink(const QString& path);
+
+    DirectoryAuthorizer m_authorizer;
+    FileScanner m_scanner;
+    UndoJournal m_journal;
+    std::shared_ptr<const FileTrashing> m_trasher;
+    DiagnosticsLog& m_log;
+    std::shared_ptr<std::mutex> m_lock; // the journal file's lock, held by every public operation
+    BeforeChange m_beforeChange;
+};
+
+} // namespace velmora

@@ -1,0 +1,182 @@
+#include "Organizer/OrganizerExecutor.h"
+
+#include "Files/ScannedFile.h"
+#include "Files/TreeWalker.h"
+#include "Organizer/CleanupAnalyzer.h"
+#include "Organizer/CleanupCandidate.h"
+#include "Organizer/JunkItem.h"
+#include "Organizer/JunkScanner.h"
+#include "Platform/FileTrashing.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/FileErrorMapper.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <sys/stat.h>
+
+namespace velmora {
+
+namespace {
+
+// A file whose modification time moved further than this since the scan has changed.
+constexpr std::chrono::nanoseconds kModifiedTolerance = std::chrono::seconds(1);
+
+bool changedSince(FileTime now, const QDateTime& seen)
+{
+    const auto seenTime = FileTime(std::chrono::milliseconds(seen.toMSecsSinceEpoch()));
+    const auto difference = now > seenTime ? now - seenTime : seenTime - now;
+    return difference > kModifiedTolerance;
+}
+
+// The kept copy still stands as another file with the same contents. Both
+// are hashed without following a final link and without blocking on a FIFO;
+// any error counts as a mismatch.
+bool keeperStillMatches(const QString& path, const QString& keeper)
+{
+    struct stat kept {};
+    struct stat going {};
+    if (::stat(QFile::encodeName(keeper).constData(), &kept) != 0
+        || ::stat(QFile::encodeName(path).constData(), &going) != 0)
+        return false;
+    // One file under two names: trashing one name would take the "kept" copy with it.
+    if (kept.st_dev == going.st_dev && kept.st_ino == going.st_ino)
+        return false;
+    try {
+        return CleanupAnalyzer::sha256(path) == CleanupAnalyzer::sha256(keeper);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+struct OrganizerExecutor::TrashRequest {
+    ScannedFile file;
+    std::optional<QString> keeper;
+    std::optional<QString> related;
+};
+
+QList<OrganizerItemOutcome> OrganizerExecutor::moveToTrash(const QList<CleanupCandidate>& candidates,
+                                                           const std::stop_token& stop)
+{
+    QList<TrashRequest> requests;
+    requests.reserve(candidates.size());
+    for (const CleanupCandidate& candidate : candidates)
+        requests.append({candidate.file, candidate.duplicateOf, candidate.relatedTo});
+    return trash(requests, stop);
+}
+
+QList<OrganizerItemOutcome> OrganizerExecutor::moveFilesToTrash(const QList<ScannedFile>& files, const std::stop_token& stop)
+{
+    QList<TrashRequest> requests;
+    requests.reserve(files.size());
+    for (const ScannedFile& file : files)
+        requests.append({file, std::nullopt, std::nullopt});
+    return trash(requests, stop);
+}
+
+QList<OrganizerItemOutcome> OrganizerExecutor::trash(const QList<TrashRequest>& requests, const std::stop_token& stop)
+{
+    const std::lock_guard guard(*m_lock);
+    QList<OrganizerItemOutcome> outcomes;
+    outcomes.reserve(requests.size());
+    for (const TrashRequest& request : requests) {
+        if (stop.stop_requested())
+            outcomes.append({request.file.path, OrganizerItemStatus::cancelled()});
+        else
+            outcomes.append(trashOne(request));
+    }
+    m_log.info(QLatin1String(logCategory), QStringLiteral("Moved %1 of %2 file(s) to the Trash")
+                                               .arg(doneCount(outcomes))
+                                               .arg(requests.size()));
+    return outcomes;
+}
+
+OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request) const
+{
+    const QString& given = request.file.path;
+    QString path;
+    try {
+        path = m_authorizer.authorize(given);
+    } catch (...) {
+        return {given, failure(given)};
+    }
+    const auto outcome = [&path](OrganizerItemStatus status) { return OrganizerItemOutcome{path, std::move(status)}; };
+    if (m_scanner.isProtected(path))
+        return outcome(OrganizerItemStatus::skippedFor(SkipReason::protectedLocation));
+    const std::optional<EntryInfo> found = TreeWalker::stat(path);
+    if (!found)
+        return outcome(OrganizerItemStatus::skippedFor(SkipReason::noLongerExists));
+    // The path resolves through a link now standing where the scanned file was.
+    if (missingOrLink(given))
+        return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
+    if (request.file.modified && changedSince(found->modified, *request.file.modified))
+        return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
+    if (request.related && !somethingAt(*request.related))
+        return outcome(OrganizerItemStatus::skippedFor(SkipReason::relatedMissing));
+    if (request.keeper && !keeperStillMatches(path, *request.keeper))
+        return outcome(OrganizerItemStatus::skippedFor(SkipReason::keeperChanged));
+
+    beforeChange(path, {});
+    try {
+        m_trasher->trash(path);
+    } catch (...) {
+        return {given, failure(given)};
+    }
+    return outcome(OrganizerItemStatus::done());
+}
+
+QList<OrganizerItemOutcome> OrganizerExecutor::moveJunkToTrash(const QList<JunkItem>& items, const JunkScanner& allowedBy,
+                                                               const std::stop_token& stop)
+{
+    const std::lock_guard guard(*m_lock);
+    // The junk scanner's places are the only gate here: junk lies in the
+    // Library, which the folder authoriser and the protected paths refuse.
+    QStringList containers;
+    for (const JunkContainer& container : allowedBy.locations().containers)
+        containers.append(allowedBy.home() + container.relativePath);
+    QStringList singles;
+    for (const JunkSingleLocation& single : allowedBy.locations().singles)
+        singles.append(allowedBy.home() + single.relativePath);
+    const auto isAllowed = [&](const QString& path) {
+        return singles.contains(path) || std::any_of(containers.cbegin(), containers.cend(), [&](const QString& container) {
+                   return path != container && DirectoryAuthorizer::isDescendant(path, container);
+               });
+    };
+
+    QList<OrganizerItemOutcome> outcomes;
+    outcomes.reserve(items.size());
+    for (const JunkItem& item : items) {
+        const auto outcome = [&item](OrganizerItemStatus status) { return OrganizerItemOutcome{item.path, std::move(status)}; };
+        if (stop.stop_requested()) {
+            outcomes.append(outcome(OrganizerItemStatus::cancelled()));
+            continue;
+        }
+        // Judged by where the path really leads: ".." parts and links are resolved.
+        const QString path = DirectoryAuthorizer::normalize(item.path);
+        if (!isAllowed(path)) {
+            outcomes.append(outcome(OrganizerItemStatus::skippedFor(SkipReason::notJunkLocation)));
+            continue;
+        }
+        if (!somethingAt(path)) {
+            outcomes.append(outcome(OrganizerItemStatus::skippedFor(SkipReason::junkMissing)));
+            continue;
+        }
+        beforeChange(path, {});
+        try {
+            m_trasher->trash(path);
+            outcomes.append(outcome(OrganizerItemStatus::done()));
+        } catch (...) {
+            outcomes.append(outcome(failure(path)));
+        }
+    }
+    m_log.info(QLatin1String(logCategory), QStringLiteral("Moved %1 of %2 cache/log/backup item(s) to the Trash")
+                                               .arg(doneCount(outcomes))
+                                               .arg(items.size()));
+    return outcomes;
+}
+
+} // namespace velmora

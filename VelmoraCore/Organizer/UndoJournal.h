@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Organizer/MoveBatch.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace velmora {
+
+class DiagnosticsLog;
+
+// The organizer's undo journal: the newest batches of applied sorts, oldest
+// first, in one JSON file that is always replaced whole and atomically. A
+// value over the file's path and the log its read errors go to; it takes no
+// lock itself: callers hold lockFor(path) around every read-modify-write.
+class UndoJournal {
+public:
+    static constexpr qsizetype capacity = 20;
+    static constexpr auto fileName = "organizer-journal.json";
+    static constexpr auto logCategory = "organizer";
+
+    UndoJournal(QString path, DiagnosticsLog& log);
+
+    // The journal file in the application data folder.
+    static QString defaultPath();
+
+    const QString& path() const { return m_path; }
+
+    // The batches, oldest first. A missing file, or one that cannot be read,
+    // is an empty journal; contents that cannot be decoded are logged at
+    // level error ("Undo journal is unreadable: " + why) and taken as empty.
+    // The file itself is never changed.
+    QList<MoveBatch> read() const;
+
+    // Replaces the file (and creates its folder) with the newest `capacity`
+    // of `batches`, pretty-printed with sorted keys. Throws PlatformError or
+    // EncodingError; the old file then stays as it was.
+    void save(QList<MoveBatch> batches) const;
+
+    // The one mutex of the journal file at `path` in this process, shared by
+    // every executor over that file, so that two of them never lose each
+    // other's update. Paths are compared in their canonical form.
+    static std::shared_ptr<std::mutex> lockFor(const QString& path);
+
+private:
+    QString m_path;
+    DiagnosticsLog* m_log;
+};
+
+} // namespace velmora

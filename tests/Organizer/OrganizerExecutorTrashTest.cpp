@@ -1,0 +1,244 @@
+#include "ExecutorFixture.h"
+
+#include "Files/ScannedFile.h"
+#include "Organizer/CleanupCandidate.h"
+#include "Organizer/JunkItem.h"
+#include "Organizer/JunkLocations.h"
+#include "Organizer/JunkScanner.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stop_token>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+constexpr time_t kScanTime = 1'700'000'000;
+
+OrganizerItemOutcome skipped(const QString& path, const char* reason)
+{
+    return {path, OrganizerItemStatus::skipped(QString::fromLatin1(reason))};
+}
+
+OrganizerItemOutcome done(const QString& path)
+{
+    return {path, OrganizerItemStatus::done()};
+}
+
+void setModified(const QString& path, time_t seconds, long nanoseconds = 0)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The file as a scan at kScanTime (plus `offsetMs`) saw it.
+ScannedFile scanned(const QString& path, std::optional<qint64> offsetMs = 0)
+{
+    std::optional<QDateTime> modified;
+    if (offsetMs)
+        modified = QDateTime::fromMSecsSinceEpoch(qint64(kScanTime) * 1000 + *offsetMs, Qt::UTC);
+    return ScannedFile(path, 1, FileCategory::other, std::nullopt, modified, QFileInfo(path).path(), QFileInfo(path).path(), false);
+}
+
+CleanupCandidate candidate(const QString& path, std::optional<QString> keeper, std::optional<QString> related = {})
+{
+    CleanupCandidate out;
+    out.file = scanned(path);
+    out.duplicateOf = std::move(keeper);
+    out.relatedTo = std::move(related);
+    return out;
+}
+
+// Names now in the test home's Trash.
+QStringList trashed(const ExecutorFixture& fixture)
+{
+    return QDir(fixture.home() + QStringLiteral("/.local/share/Trash/files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(OrganizerExecutorTrashTest, AFileChangedMoreThanASecondSinceTheScanStays)
+{
+    struct Row {
+        const char* name;
+        std::optional<qint64> scanOffsetMs;
+        bool goes;
+    };
+    const Row rows[] = {
+        {"unchanged", 0, true},
+        {"exactly one second", 1000, true},
+        {"one second earlier", -1000, true},
+        {"two seconds later", -2000, false},
+        {"two seconds earlier", 2000, false},
+        {"no date from the scan", std::nullopt, true},
+    };
+    ExecutorFixture fixture;
+    QList<ScannedFile> files;
+    for (const Row& row : rows) {
+        const QString path = fixture.write(QString::fromLatin1(row.name) + QStringLiteral(".txt"), "x");
+        setModified(path, kScanTime);
+        files.append(scanned(path, row.scanOffsetMs));
+    }
+
+    const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveFilesToTrash(files);
+
+    ASSERT_EQ(outcomes.size(), files.size());
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(outcomes[i], rows[i].goes ? done(files[i].path) : skipped(files[i].path, "file changed since the analysis"));
+        EXPECT_EQ(exists(files[i].path), !rows[i].goes);
+    }
+    EXPECT_EQ(trashed(fixture).size(), 4);
+    EXPECT_EQ(fixture.messages(LogLevel::info), QStringList{QStringLiteral("Moved 4 of 6 file(s) to the Trash")});
+}
+
+TEST(OrganizerExecutorTrashTest, ADuplicateGoesOnlyWhileItsKeptCopyStandsUnchangedAsAnotherFile)
+{
+    struct Row {
+        const char* name;
+        std::function<QString(const ExecutorFixture&, const QString& duplicate)> keeper;
+        bool goes;
+    };
+    const Row rows[] = {
+        {"identical kept copy", [](const ExecutorFixture& f, const QString&) { return f.write(QStringLiteral("keep/a.jpg"), "same"); }, true},
+        {"edited kept copy", [](const ExecutorFixture& f, const QString&) { return f.write(QStringLiteral("keep/a.jpg"), "edited"); }, false},
+        {"deleted kept copy", [](const ExecutorFixture& f, const QString&) { return f.path(QStringLiteral("keep/a.jpg")); }, false},
+        {"kept copy is the same file by a hard link",
+         [](const ExecutorFixture& f, const QString& duplicate) {
+             const QString keeper = f.path(QStringLiteral("hardlink.jpg"));
+             ::link(QFile::encodeName(duplicate).constData(), QFile::encodeName(keeper).constData());
+             return keeper;
+         },
+         false},
+        {"kept copy is a link to the duplicate",
+         [](const ExecutorFixture& f, const QString& duplicate) {
+             const QString keeper = f.path(QStringLiteral("symlink.jpg"));
+             ::symlink(QFile::encodeName(duplicate).constData(), QFile::encodeName(keeper).constData());
+             return keeper;
+         },
+         false},
+        {"kept copy replaced by a FIFO",
+         [](const ExecutorFixture& f, const QString&) {
+             const QString keeper = f.path(QStringLiteral("pipe.jpg"));
+             ::mkfifo(QFile::encodeName(keeper).constData(), 0600);
+             return keeper;
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExecutorFixture fixture;
+        const QString duplicate = fixture.write(QStringLiteral("copy/a.jpg"), "same");
+        setModified(duplicate, kScanTime);
+        const QString keeper = row.keeper(fixture, duplicate);
+
+        const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveToTrash({candidate(duplicate, keeper)});
+
+        EXPECT_EQ(outcomes, QList<OrganizerItemOutcome>{row.goes ? done(duplicate)
+                                                                : skipped(duplicate, "the kept copy is missing or no longer identical")});
+        EXPECT_EQ(exists(duplicate), !row.goes);
+    }
+}
+
+TEST(OrganizerExecutorTrashTest, EveryOtherReCheckSkipsOrFailsItsFile)
+{
+    ExecutorFixture fixture({QStringLiteral("home/Library/Mine")});
+    const QString similar = fixture.write(QStringLiteral("IMG_2.jpg"), "b");
+    const QString library = canonical(fixture.folder.mkdir(QStringLiteral("home/Library/Mine"))) + QStringLiteral("/old.zip");
+    fixture.folder.write(QStringLiteral("home/Library/Mine/old.zip"), "z");
+    const QString other = fixture.write(QStringLiteral("other.txt"), "keep me");
+    const QString swapped = fixture.path(QStringLiteral("swapped.txt"));
+    ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(swapped).constData()), 0);
+    const QString outside = fixture.folder.write(QStringLiteral("outside.txt"), "o");
+    for (const QString& path : {similar, library, other, outside})
+        setModified(path, kScanTime);
+
+    const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveToTrash(
+        {candidate(similar, std::nullopt, fixture.path(QStringLiteral("IMG_1.jpg"))), candidate(library, std::nullopt),
+         candidate(swapped, std::nullopt), candidate(fixture.path(QStringLiteral("gone.txt")), std::nullopt),
+         candidate(outside, std::nullopt)});
+
+    EXPECT_EQ(outcomes, (QList<OrganizerItemOutcome>{
+                            skipped(similar, "the file it resembles no longer exists"),
+                            skipped(library, "protected location"),
+                            skipped(other, "file changed since the analysis"),
+                            skipped(fixture.path(QStringLiteral("gone.txt")), "file no longer exists"),
+                            {outside, OrganizerItemStatus::failed(fixture.refusal(outside))},
+                        }));
+    for (const QString& path : {similar, library, other, swapped, outside})
+        EXPECT_TRUE(exists(path)) << path.toStdString();
+    EXPECT_EQ(trashed(fixture), QStringList());
+}
+
+TEST(OrganizerExecutorTrashTest, CancellingTurnsEveryRemainingFileIntoASkip)
+{
+    ExecutorFixture fixture;
+    std::stop_source stop;
+    fixture.executor.setBeforeChange([&](const QString&, const QString&) { stop.request_stop(); });
+    QList<ScannedFile> files;
+    for (const char* name : {"1.txt", "2.txt", "3.txt"})
+        files.append(scanned(fixture.write(QString::fromLatin1(name), "x"), std::nullopt));
+
+    const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveFilesToTrash(files, stop.get_token());
+
+    EXPECT_EQ(outcomes, (QList<OrganizerItemOutcome>{done(files[0].path), skipped(files[1].path, "cancelled"),
+                                                     skipped(files[2].path, "cancelled")}));
+    EXPECT_TRUE(exists(files[1].path));
+}
+
+TEST(OrganizerExecutorTrashTest, JunkGoesOnlyFromInsideTheJunkScannersOwnLocations)
+{
+    ExecutorFixture fixture;
+    const QString home = canonical(fixture.home());
+    const JunkScanner scanner(home, JunkScanner::defaultMinimumBytes, std::nullopt, JunkLocations::macOS());
+    const QString caches = home + QStringLiteral("/Library/Caches");
+    const QString derived = home + QStringLiteral("/Library/Developer/Xcode/DerivedData");
+    fixture.folder.write(QStringLiteral("home/Library/Caches/com.example.app/data.bin"), "c");
+    fixture.folder.write(QStringLiteral("home/Library/Caches/com.example.other/deep/x.bin"), "d");
+    fixture.folder.write(QStringLiteral("home/Library/Developer/Xcode/DerivedData/Project-abc/Build/x.o"), "o");
+    fixture.folder.write(QStringLiteral("home/Library/Preferences/com.example.app.plist"), "p");
+    const QString documents = fixture.folder.write(QStringLiteral("home/Documents/thesis.tex"), "t");
+    const QString sneaky = caches + QStringLiteral("/com.example.link");
+    ASSERT_EQ(::symlink(QFile::encodeName(documents).constData(), QFile::encodeName(sneaky).constData()), 0);
+
+    struct Row {
+        const char* name;
+        QString path;
+        const char* skipReason; // none: moved to the Trash
+    };
+    const Row rows[] = {
+        {"an entry of a container", caches + QStringLiteral("/com.example.app"), nullptr},
+        {"something deeper in a container", caches + QStringLiteral("/com.example.other/deep"), nullptr},
+        {"a single location itself", derived, nullptr},
+        {"the container itself", caches, "not a known cache, log or backup location"},
+        {"an entry inside a single location", derived + QStringLiteral("/Project-abc"), "not a known cache, log or backup location"},
+        {"climbing out with ..", caches + QStringLiteral("/../Preferences/com.example.app.plist"),
+         "not a known cache, log or backup location"},
+        {"a link leading elsewhere", sneaky, "not a known cache, log or backup location"},
+        {"gone since the scan", caches + QStringLiteral("/com.example.gone"), "no longer exists"},
+    };
+    QList<JunkItem> items;
+    for (const Row& row : rows)
+        items.append(JunkItem{row.path, JunkKind::appCache, QString(), 0, CleanupConfidence::high, QString(), std::nullopt});
+
+    const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveJunkToTrash(items, scanner);
+
+    ASSERT_EQ(outcomes.size(), items.size());
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(outcomes[i], rows[i].skipReason ? skipped(rows[i].path, rows[i].skipReason) : done(rows[i].path));
+    }
+    EXPECT_FALSE(exists(caches + QStringLiteral("/com.example.app")));
+    EXPECT_FALSE(exists(derived));
+    EXPECT_TRUE(exists(home + QStringLiteral("/Library/Preferences/com.example.app.plist")));
+    EXPECT_EQ(contents(documents), QByteArray("t"));
+    EXPECT_EQ(fixture.messages(LogLevel::info), QStringList{QStringLiteral("Moved 3 of 8 cache/log/backup item(s) to the Trash")});
+}
