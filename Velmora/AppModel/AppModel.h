@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Files/AppSettings.h"
+#include "Shell/SidebarItem.h"
+#include "Store/SavingsEntry.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+class ConversationStore;
+class DiagnosticsLog;
+class SavingsLedger;
+class SettingsStore;
+} // namespace velmora
+
+namespace velmora::app {
+
+// The one application object: owns the settings and their store, the
+// activity database, the savings ledger and the screens' feature models,
+// and holds the main window's navigation. Created once at launch, before any
+// window, and handed to every window and screen. Main thread only; no
+// operation throws to its caller: failures go to the log and, where the user
+// must know, to `alertMessage`.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    // Opens the database at `databasePath` (a failure leaves `store()` null
+    // and `databaseError()` set) and loads the settings. The ledger always
+    // lives in the application data folder, whatever the database path.
+    AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& databasePath, DiagnosticsLog& log,
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    DiagnosticsLog& log() const { return m_log; }
+    const AppSettings& settings() const { return m_settings; }
+    SettingsStore& settingsStore() const { return *m_settingsStore; }
+    SavingsLedger& savings() const { return *m_savings; }
+
+    // The tool the main window shows; none shows the home screen too.
+    std::optional<SidebarItem> selection() const { return m_selection; }
+    void setSelection(std::optional<SidebarItem> selection);
+
+    // Raised by one after each activity record written.
+    qint64 activityVersion() const { return m_activityVersion; }
+
+    // When present, the main window shows it in its error alert.
+    std::optional<QString> alertMessage() const { return m_alertMessage; }
+    void setAlertMessage(std::optional<QString> message);
+
+    // The activity database; null when it could not be opened.
+    ConversationStore* store() const { return m_store.get(); }
+    // Why the database could not be opened; present exactly when store() is null.
+    std::optional<QString> databaseError() const { return m_databaseError; }
+    const QString& databaseURL() const { return m_databaseURL; }
+
+    // The only way to change the settings: `mutation` edits a copy, which is
+    // sanitised, published, applied to the log level and saved. A copy equal
+    // to the current settings changes nothing. A failed save keeps the change
+    // for the run and raises the alert.
+    void updateSettings(const std::function<void(AppSettings&)>& mutation);
+
+    // Adds freed space to the monthly report; a failure is only logged.
+    void recordSavings(qint64 bytes, qint64 items, SavingsSource source);
+
+    // Writes one activity-log record of a change to files: `startedAt` is the
+    // time taken before the work began, the completion time is now. Status
+    // failed when every one of `total` (> 0) items failed, completed otherwise.
+    // The insertion runs off the main thread; the returned future finishes
+    // once `activityVersion` is raised (or the failure logged). Without a
+    // database nothing is written.
+    QFuture<void> audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
+                        const QDateTime& startedAt);
+
+    // Selects the tool named by a notification's section.
+    void open(const QString& section);
+
+    // Authorises the home folder and every connected volume; returns the
+    // message for the user.
+    QString addAllUserFolders();
+
+signals:
+    void settingsChanged();
+    void selectionChanged();
+    void activityVersionChanged();
+    void alertMessageChanged();
+
+private:
+    void openDatabase();
+    void prepareForTermination();
+
+    DiagnosticsLog& m_log;
+    AppSettings m_settings;
+    std::optional<SidebarItem> m_selection = SidebarItem::home;
+    qint64 m_activityVersion = 0;
+    std::optional<QString> m_alertMessage;
+    // Shared with audit's background insertions, which may outlive a call.
+    std::shared_ptr<ConversationStore> m_store;
+    std::optional<QString> m_databaseError;
+    QString m_databaseURL;
+    std::unique_ptr<SettingsStore> m_settingsStore;
+    std::unique_ptr<SavingsLedger> m_savings;
+};
+
+} // namespace velmora::app

@@ -1,0 +1,67 @@
+#include "Shell/Design/StatusBadge.h"
+
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/Typography.h"
+
+#include <QPainter>
+
+namespace velmora::app {
+
+namespace {
+constexpr int horizontalMargin = 6;
+constexpr int verticalMargin = 2;
+} // namespace
+
+StatusBadge::StatusBadge(ToolInvocationStatus status, QWidget* parent)
+    : QWidget(parent)
+    , m_status(status)
+{
+    setFont(app::font(TextStyle::caption, QFont::Medium));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor StatusBadge::color(ToolInvocationStatus status)
+{
+    switch (status) {
+    case ToolInvocationStatus::invalid:
+    case ToolInvocationStatus::failed: return SystemColor::red();
+    case ToolInvocationStatus::awaitingApproval:
+    case ToolInvocationStatus::running: return SystemColor::blue();
+    case ToolInvocationStatus::rejected:
+    case ToolInvocationStatus::cancelled: return SystemColor::orange();
+    case ToolInvocationStatus::completed: return SystemColor::green();
+    }
+    return SystemColor::blue();
+}
+
+QString StatusBadge::text() const
+{
+    return label(m_status);
+}
+
+QSize StatusBadge::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * horizontalMargin, metrics.height() + 2 * verticalMargin};
+}
+
+QSize StatusBadge::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void StatusBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = color(m_status);
+    const QRectF box(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(tint, 0.18));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(tint);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+} // namespace velmora::app
