@@ -1,23 +1,24 @@
 #include "Platform/UserDefaults.h"
+#include "Shell/AppIcon.h"
+#include "Shell/VelmoraApp.h"
+#include "Store/ConversationStore.h"
+#include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenfold"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(velmora::app::appIcon());
 
-    const auto defaults = velmora::UserDefaults::open();
+    auto defaults = velmora::UserDefaults::open();
     velmora::Localization::loadLanguage(velmora::AppLanguages::effectiveCode(*defaults));
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("main"));
-    window.setWindowTitle(QStringLiteral("Quenfold"));
-    window.setMinimumSize(860, 560);
-    window.resize(1180, 760);
-    window.show();
-    return app.exec();
+    velmora::app::VelmoraApp shell(std::move(defaults), velmora::ConversationStore::defaultURL(),
+                                   velmora::DiagnosticsLog::shared());
+    shell.showMainWindow();
+    return application.exec();
 }

@@ -1,0 +1,126 @@
+#include "Shell/MainWindow.h"
+
+#include "AppModel/AppModel.h"
+#include "Shell/DatabaseUnavailableView.h"
+#include "Shell/Design/MessageDialog.h"
+#include "Shell/OnboardingGuide.h"
+#include "Shell/OnboardingOverlay.h"
+#include "Shell/Screens.h"
+#include "Shell/SidebarView.h"
+#include "Store/Localization.h"
+
+#include <QBoxLayout>
+#include <QShowEvent>
+#include <QSplitter>
+
+namespace velmora::app {
+
+MainWindow::MainWindow(AppModel& model, QSettings& defaults, QWidget* parent)
+    : QMainWindow(parent)
+    , m_model(model)
+{
+    setObjectName(QString::fromLatin1(objectNameText));
+    setWindowTitle(L("Quenfold"));
+    setMinimumSize(minimumWindowSize);
+    resize(defaultWindowSize);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, central);
+    m_split->setChildrenCollapsible(false);
+    m_sidebar = new SidebarView(model, defaults, m_split);
+    m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+    m_sidebar->setMaximumWidth(sidebarMaximumWidth);
+    m_detailHost = new QWidget(m_split);
+    m_detailHost->setAutoFillBackground(true);
+    QPalette detailPalette = m_detailHost->palette();
+    detailPalette.setColor(QPalette::Window, detailPalette.color(QPalette::Base));
+    m_detailHost->setPalette(detailPalette);
+    new QVBoxLayout(m_detailHost);
+    m_detailHost->layout()->setContentsMargins(0, 0, 0, 0);
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(m_detailHost);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({sidebarIdealWidth, defaultWindowSize.width() - sidebarIdealWidth});
+    layout->addWidget(m_split);
+    setCentralWidget(central);
+
+    m_onboarding = new OnboardingOverlay(
+        [&model](QWidget* parent) { return makeOnboardingGuide(model, parent); }, central);
+
+    connect(&m_model, &AppModel::selectionChanged, this, &MainWindow::showSelection);
+    connect(&m_model, &AppModel::settingsChanged, this, &MainWindow::followOnboarding);
+    connect(&m_model, &AppModel::alertMessageChanged, this, &MainWindow::followAlert);
+    showSelection();
+    followOnboarding();
+    followAlert();
+}
+
+void MainWindow::showSelection()
+{
+    QWidget* next = nullptr;
+    if (const auto error = m_model.databaseError())
+        next = new DatabaseUnavailableView(*error, m_model.databaseURL(), m_detailHost);
+    else
+        next = makeScreen(m_model, m_model.selection(), m_detailHost);
+    if (m_detail) {
+        // The old screen may be the sender of this change: it goes once
+        // control returns to the event loop.
+        m_detailHost->layout()->removeWidget(m_detail);
+        m_detail->hide();
+        m_detail->deleteLater();
+    }
+    m_detail = next;
+    m_detailHost->layout()->addWidget(m_detail);
+}
+
+void MainWindow::followOnboarding()
+{
+    const bool guide = !m_model.settings().hasCompletedOnboarding;
+    // While the guide is up nothing behind it takes clicks or keyboard focus.
+    m_split->setEnabled(!guide);
+    m_onboarding->setActive(guide);
+}
+
+void MainWindow::followAlert()
+{
+    const std::optional<QString> message = m_model.alertMessage();
+    if (!message) {
+        if (m_alert)
+            m_alert->close();
+        return;
+    }
+    if (m_alert) {
+        m_alert->setMessage(*message);
+        return;
+    }
+    // The message is shown as it is: models have already translated it.
+    m_alert = new MessageDialog(L("Something went wrong"), *message,
+                                {{L("OK"), QDialogButtonBox::RejectRole}}, this);
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_alert, &MessageDialog::answered, this, [this] {
+        m_alert = nullptr;
+        m_model.setAlertMessage(std::nullopt);
+    });
+    m_alert->open();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Spontaneous show events come from the window system (restoring from
+    // minimised); only the window being shown again restarts the work.
+    if (!event->spontaneous())
+        runStartTask();
+}
+
+void MainWindow::runStartTask()
+{
+    // Folder watching, the health monitor and the alerts check start here,
+    // in that order, once their models exist.
+    emit started();
+}
+
+} // namespace velmora::app

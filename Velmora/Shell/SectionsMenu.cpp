@@ -1,0 +1,55 @@
+#include "Shell/SectionsMenu.h"
+
+#include "AppModel/AppModel.h"
+#include "Store/Localization.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace velmora::app {
+
+QList<SectionEntry> sectionEntries()
+{
+    // Command becomes Ctrl and Option becomes Alt on this desktop.
+    return {
+        {"Home", SidebarItem::home, QKeySequence(QStringLiteral("Ctrl+Shift+H"))},
+        {"Organize Files", SidebarItem::organizer, QKeySequence(QStringLiteral("Ctrl+Alt+0"))},
+        {"Free Up Space", SidebarItem::cleaner, QKeySequence(QStringLiteral("Ctrl+Alt+8"))},
+        {"Uninstall Apps", SidebarItem::uninstaller, QKeySequence(QStringLiteral("Ctrl+Alt+U"))},
+        {"Clean Up Mail", SidebarItem::mail, QKeySequence(QStringLiteral("Ctrl+Alt+9"))},
+        {"Startup Programs", SidebarItem::startup, {}},
+        {"Clean Browsers", SidebarItem::browsers, {}},
+        {"Insights", SidebarItem::insights, QKeySequence(QStringLiteral("Ctrl+Alt+5")), true},
+        {"Stats", SidebarItem::stats, QKeySequence(QStringLiteral("Ctrl+Alt+S"))},
+        {"Disk Health", SidebarItem::diskHealth, QKeySequence(QStringLiteral("Ctrl+Alt+6"))},
+        {"Network", SidebarItem::network, QKeySequence(QStringLiteral("Ctrl+Alt+N"))},
+        {"Alerts", SidebarItem::alerts, {}},
+        {"Monthly Report", SidebarItem::report, {}},
+        {"Activity Log", SidebarItem::activity, QKeySequence(QStringLiteral("Ctrl+Alt+1")), true},
+        {"Diagnostics", SidebarItem::diagnostics, QKeySequence(QStringLiteral("Ctrl+Alt+4"))},
+    };
+}
+
+QMenu* makeSectionsMenu(AppModel& model, std::function<void()> pinWidget, QWidget* parent)
+{
+    auto* menu = new QMenu(L("Sections"), parent);
+    for (const SectionEntry& entry : sectionEntries()) {
+        if (entry.separatorBefore)
+            menu->addSeparator();
+        QAction* action = menu->addAction(L(entry.title));
+        action->setShortcut(entry.shortcut);
+        const SidebarItem item = entry.item;
+        QObject::connect(action, &QAction::triggered, &model, [&model, item] { model.setSelection(item); });
+    }
+    menu->addSeparator();
+    QAction* welcome = menu->addAction(L("Show Welcome Guide"));
+    QObject::connect(welcome, &QAction::triggered, &model, [&model] {
+        model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
+    });
+    QAction* pin = menu->addAction(L("Pin the Widget to the Desktop"));
+    pin->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+W")));
+    QObject::connect(pin, &QAction::triggered, menu, [pinWidget = std::move(pinWidget)] { pinWidget(); });
+    return menu;
+}
+
+} // namespace velmora::app

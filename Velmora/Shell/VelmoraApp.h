@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QSettings;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace velmora {
+class DiagnosticsLog;
+}
+
+namespace velmora::app {
+
+class AppModel;
+class DesktopWidgetWindow;
+class MainWindow;
+class SettingsWindow;
+
+// The application's windows and menus around its one AppModel: the main
+// window with the menus, the settings window, the desktop widget window and
+// the tray icon with its widget panel. Closing the main window leaves the
+// application running while the tray icon exists. Main thread only.
+class VelmoraApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto menuBarKey = "widget.menuBar";
+
+    // Whether the tray widget is wanted: the stored Boolean, true when the
+    // key is absent or holds anything else.
+    static bool menuBarWidgetWanted(const QSettings& defaults);
+
+    // `defaults` are the user defaults (settings record, sidebar and widget
+    // choices); the database is opened at `databasePath`.
+    VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
+               QObject* parent = nullptr);
+    ~VelmoraApp() override;
+
+    AppModel& model() const { return *m_model; }
+    MainWindow& mainWindow() const { return *m_main; }
+    // Null until first opened.
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
+    DesktopWidgetWindow* widgetWindow() const { return m_widget.get(); }
+    // Null when there is no tray or the user turned the tray widget off.
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+
+    // Shows the main window (again) and brings it forward.
+    void showMainWindow();
+    void showSettings();
+    // Whether something is left to reach the application through: the tray
+    // icon or a visible window. Once nothing is, closing a window quits.
+    bool keepsRunning() const;
+    // Opens the desktop widget window, or brings it forward when it is open.
+    void pinWidget();
+    void unpinWidget();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void setUpTray();
+    void toggleTrayPanel();
+
+    std::unique_ptr<QSettings> m_defaults;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<SettingsWindow> m_settings;
+    std::unique_ptr<DesktopWidgetWindow> m_widget;
+    QSystemTrayIcon* m_tray = nullptr;
+    std::unique_ptr<QWidget> m_trayPanel;
+};
+
+} // namespace velmora::app

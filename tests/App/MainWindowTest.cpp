@@ -1,0 +1,158 @@
+#include "AppFixture.h"
+#include "WaitFor.h"
+
+#include "Shell/DatabaseUnavailableView.h"
+#include "Shell/Design/MessageDialog.h"
+#include "Shell/MainWindow.h"
+#include "Shell/OnboardingOverlay.h"
+#include "Shell/PlaceholderScreen.h"
+#include "Shell/SidebarView.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::app;
+using velmora::test::AppFixture;
+using velmora::test::waitFor;
+
+namespace {
+
+// A fixture whose onboarding is already completed.
+AppModel& makeOnboarded(AppFixture& f)
+{
+    AppSettings settings;
+    settings.hasCompletedOnboarding = true;
+    f.storeSettings(settings);
+    return f.make();
+}
+
+} // namespace
+
+TEST(MainWindow, HasTheMainWindowsNameTitleAndSizes)
+{
+    AppFixture f;
+    MainWindow window(makeOnboarded(f), *f.defaults);
+    EXPECT_EQ(window.objectName(), QStringLiteral("main"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenfold"));
+    EXPECT_EQ(window.minimumSize(), QSize(860, 560));
+    EXPECT_EQ(window.size(), QSize(1180, 760));
+    EXPECT_EQ(window.sidebar()->minimumWidth(), 220);
+    EXPECT_EQ(window.sidebar()->maximumWidth(), 360);
+}
+
+TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
+{
+    AppFixture f;
+    AppModel& model = makeOnboarded(f);
+    MainWindow window(model, *f.defaults);
+    auto shown = [&window]() -> std::optional<Feature> {
+        auto* screen = qobject_cast<PlaceholderScreen*>(window.detail());
+        return screen ? std::optional(screen->feature()) : std::nullopt;
+    };
+    EXPECT_EQ(shown(), Feature::home);
+    model.setSelection(std::nullopt);
+    EXPECT_EQ(shown(), Feature::home);
+
+    const struct {
+        SidebarItem item;
+        Feature feature;
+    } cases[] = {{SidebarItem::mail, Feature::mail},
+                 {SidebarItem::cleaner, Feature::cleaner},
+                 {SidebarItem::diskHealth, Feature::diskHealth},
+                 {SidebarItem::diagnostics, Feature::diagnostics}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(title(c.feature).toStdString());
+        QPointer<QWidget> before = window.detail();
+        model.setSelection(c.item);
+        EXPECT_EQ(shown(), c.feature);
+        EXPECT_NE(window.detail(), before.data());
+    }
+}
+
+TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
+{
+    AppFixture f;
+    f.folder.write(QStringLiteral("home/.local/share/Velmora/assistant.sqlite"),
+                   QByteArray("garbage that is no SQLite header").repeated(64));
+    AppModel& model = makeOnboarded(f);
+    ASSERT_TRUE(model.databaseError().has_value());
+    MainWindow window(model, *f.defaults);
+    for (auto selection : {std::optional(SidebarItem::home), std::optional(SidebarItem::organizer),
+                           std::optional<SidebarItem>()}) {
+        model.setSelection(selection);
+        auto* page = qobject_cast<DatabaseUnavailableView*>(window.detail());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->description(),
+                  QStringLiteral("The activity log cannot be loaded or saved.\n%1\nFile: %2")
+                      .arg(*model.databaseError(), f.databasePath));
+    }
+    EXPECT_TRUE(window.sidebar()->isEnabled());
+}
+
+TEST(MainWindow, TheAlertShowsTheCurrentMessageAndOkClearsIt)
+{
+    AppFixture f;
+    AppModel& model = makeOnboarded(f);
+    MainWindow window(model, *f.defaults);
+    window.show();
+    EXPECT_EQ(window.alert(), nullptr);
+
+    model.setAlertMessage(QStringLiteral("Settings could not be saved: <disk full>"));
+    ASSERT_NE(window.alert(), nullptr);
+    EXPECT_EQ(window.alert()->title(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(window.alert()->message(), QStringLiteral("Settings could not be saved: <disk full>"));
+    model.setAlertMessage(QStringLiteral("Second"));
+    EXPECT_EQ(window.alert()->message(), QStringLiteral("Second"));
+
+    window.alert()->button(QStringLiteral("OK"))->click();
+    EXPECT_FALSE(model.alertMessage().has_value());
+    EXPECT_EQ(window.alert(), nullptr);
+
+    // Dismissing it any other way clears the message too.
+    model.setAlertMessage(QStringLiteral("Third"));
+    ASSERT_NE(window.alert(), nullptr);
+    window.alert()->reject();
+    EXPECT_FALSE(model.alertMessage().has_value());
+}
+
+TEST(MainWindow, TheGuideLiesOverEverythingUntilOnboardingIsCompleted)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    ASSERT_FALSE(model.settings().hasCompletedOnboarding);
+    MainWindow window(model, *f.defaults);
+    window.show();
+    EXPECT_TRUE(window.onboarding()->isActive());
+    EXPECT_NE(window.onboarding()->guide(), nullptr);
+    EXPECT_FALSE(window.sidebar()->isEnabled());
+
+    model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = true; });
+    EXPECT_FALSE(window.onboarding()->isActive());
+    EXPECT_TRUE(window.sidebar()->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return !window.onboarding()->isVisible(); }));
+
+    model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
+    EXPECT_TRUE(window.onboarding()->isActive());
+    EXPECT_TRUE(window.onboarding()->isVisible());
+}
+
+TEST(MainWindow, TheStartTaskRunsOncePerShowing)
+{
+    AppFixture f;
+    MainWindow window(makeOnboarded(f), *f.defaults);
+    int runs = 0;
+    QObject::connect(&window, &MainWindow::started, [&runs] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    window.show();
+    EXPECT_EQ(runs, 1);
+    window.show();
+    window.raise();
+    EXPECT_EQ(runs, 1);
+    window.close();
+    window.show();
+    EXPECT_EQ(runs, 2);
+}

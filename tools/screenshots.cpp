@@ -1,0 +1,233 @@
+// Renders every screen of the application offscreen to PNG files, for
+// looking at the interface without a desktop session:
+//
+//   screenshots OUTPUT_FOLDER [LANGUAGE]
+//
+// Everything runs inside a fresh temporary home folder (HOME and XDG_*
+// pointed into it), filled with a small set of example data, so the user's
+// own settings, database and files are never read or changed.
+
+#include "AppModel/AppModel.h"
+#include "Platform/UserDefaults.h"
+#include "Shell/DesktopWidgetWindow.h"
+#include "Shell/Design/MessageDialog.h"
+#include "Shell/MainWindow.h"
+#include "Shell/SettingsWindow.h"
+#include "Shell/VelmoraApp.h"
+#include "Shell/WidgetPanel.h"
+#include "Files/SettingsStore.h"
+#include "Store/ConversationStore.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/Localization.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace velmora;
+using namespace velmora::app;
+
+namespace {
+
+constexpr QSize windowSize{1180, 760};
+
+struct Shot {
+    SidebarItem item;
+    const char* name;
+};
+
+constexpr Shot screens[] = {
+    {SidebarItem::home, "home"},           {SidebarItem::organizer, "organizer"},
+    {SidebarItem::cleaner, "cleaner"},     {SidebarItem::uninstaller, "uninstaller"},
+    {SidebarItem::mail, "mail"},           {SidebarItem::startup, "startup"},
+    {SidebarItem::browsers, "browsers"},   {SidebarItem::insights, "insights"},
+    {SidebarItem::stats, "stats"},         {SidebarItem::diskHealth, "disk-health"},
+    {SidebarItem::network, "network"},     {SidebarItem::alerts, "alerts"},
+    {SidebarItem::report, "report"},       {SidebarItem::activity, "activity"},
+    {SidebarItem::diagnostics, "diagnostics"},
+};
+
+// Lets queued work, layouts and short animations settle.
+void settle(int milliseconds = 60)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+bool save(const QPixmap& image, const QString& folder, const QString& name)
+{
+    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    if (!image.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// The window with a dialog of it drawn over its middle.
+QPixmap withDialog(QWidget& window, QWidget& dialog)
+{
+    QPixmap image = window.grab();
+    const QPixmap over = dialog.grab();
+    QPainter painter(&image);
+    painter.drawPixmap((image.width() - over.width()) / 2, (image.height() - over.height()) / 3, over);
+    return image;
+}
+
+void makeExampleFiles(const QString& home)
+{
+    const QStringList files = {
+        "Desktop/Screenshot 2024-03-02.png", "Desktop/notes.txt", "Downloads/installer.deb",
+        "Downloads/report (1).pdf", "Downloads/report.pdf", "Documents/Budget.ods", "Pictures/holiday.jpg",
+    };
+    for (const QString& relative : files) {
+        const QString path = home + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(4096, 'x'));
+    }
+}
+
+// Example history: a few changes in the activity log and freed space.
+void recordExampleActivity(AppModel& model)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QFuture<void>> pending = {
+        model.audit(QStringLiteral("organizer_apply_moves"), QStringLiteral("Moved 42 files into 6 folders"), 42, 0,
+                    now.addSecs(-3600)),
+        model.audit(QStringLiteral("cleaner_trash_temp_files"), QStringLiteral("Moved 12 items to the Trash"), 12, 2,
+                    now.addSecs(-600)),
+        model.audit(QStringLiteral("browsers_trash"), QStringLiteral("Cleared 2 browsers"), 2, 2, now.addSecs(-60)),
+    };
+    for (QFuture<void>& future : pending) {
+        while (!future.isFinished())
+            settle(10);
+    }
+    model.recordSavings(734003200, 128, SavingsSource::cleaner);
+    model.recordSavings(104857600, 12, SavingsSource::browsers);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [LANGUAGE]\n", argv[0]);
+        return 2;
+    }
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en");
+
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid()) {
+        std::fprintf(stderr, "could not create a temporary folder\n");
+        return 1;
+    }
+    const QString home = sandbox.path() + QStringLiteral("/home");
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(home);
+    QDir().mkpath(output);
+    makeExampleFiles(home);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenfold"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    Localization::loadLanguage(language);
+    DiagnosticsLog& log = DiagnosticsLog::shared();
+
+    auto defaults = UserDefaults::open();
+    {
+        AppSettings settings;
+        settings.hasCompletedOnboarding = true;
+        settings.authorizedDirectories = {home + QStringLiteral("/Desktop"), home + QStringLiteral("/Downloads")};
+        SettingsStore(*defaults, log).save(settings);
+    }
+    defaults->setValue(QStringLiteral("sidebar.showAdvanced"), true);
+    defaults->setValue(QStringLiteral("widget.menuBar"), false);
+
+    bool ok = true;
+    {
+        VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log);
+        AppModel& model = shell.model();
+        recordExampleActivity(model);
+
+        MainWindow& window = shell.mainWindow();
+        window.resize(windowSize);
+        window.show();
+        settle(200);
+        for (const Shot& shot : screens) {
+            model.setSelection(shot.item);
+            settle();
+            ok &= save(window.grab(), output, QStringLiteral("main-%1").arg(QString::fromLatin1(shot.name)));
+        }
+
+        model.setSelection(SidebarItem::home);
+        model.setAlertMessage(L("Settings could not be saved: %@", {QStringLiteral("No space left on device")}));
+        settle();
+        if (MessageDialog* alert = window.alert()) {
+            ok &= save(withDialog(window, *alert), output, QStringLiteral("main-alert"));
+            alert->accept();
+        }
+
+        model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
+        settle(400);
+        ok &= save(window.grab(), output, QStringLiteral("onboarding"));
+        model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = true; });
+        settle(400);
+
+        shell.showSettings();
+        SettingsWindow* settings = shell.settingsWindow();
+        for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
+            settings->tabs()->setCurrentIndex(tab);
+            settle();
+            ok &= save(settings->grab(), output, QStringLiteral("settings-%1").arg(tab + 1));
+        }
+
+        shell.pinWidget();
+        settle();
+        ok &= save(shell.widgetWindow()->grab(), output, QStringLiteral("widget-desktop"));
+        WidgetPanel menuBarPanel(model, false);
+        menuBarPanel.show();
+        settle();
+        ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-menubar"));
+    }
+
+    // The same window when the database cannot be opened.
+    {
+        const QString broken = home + QStringLiteral("/broken.sqlite");
+        QFile file(broken);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray("this is not a database").repeated(100));
+        file.close();
+        auto brokenDefaults = UserDefaults::open(home + QStringLiteral("/broken-defaults.json"));
+        AppSettings settings;
+        settings.hasCompletedOnboarding = true;
+        SettingsStore(*brokenDefaults, log).save(settings);
+        AppModel model(std::make_unique<SettingsStore>(*brokenDefaults, log), broken, log);
+        MainWindow window(model, *brokenDefaults);
+        window.resize(windowSize);
+        window.show();
+        settle(200);
+        ok &= save(window.grab(), output, QStringLiteral("main-database-unavailable"));
+    }
+    return ok ? 0 : 1;
+}
