@@ -28,7 +28,7 @@ test: deps
 		-DVELMORA_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	@rm -rf "$(TEST_ROOT)" && mkdir -p "$(TEST_ROOT)" && chmod 0755 "$(TEST_ROOT)"
-	QUENFOLD_TEST_ROOT="$(TEST_ROOT)" QT_QPA_PLATFORM=offscreen \
+	QUENFOLD_TEST_ROOT="$(TEST_ROOT)" QUENFOLD_SOURCE_DIR="$(CURDIR)" QT_QPA_PLATFORM=offscreen \
 		ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
