@@ -205,10 +205,13 @@ int main(int argc, char* argv[])
         shell.pinWidget();
         settle();
         ok &= save(shell.widgetWindow()->grab(), output, QStringLiteral("widget-desktop"));
-        WidgetPanel menuBarPanel(model, false);
+        WidgetPanel menuBarPanel(shell.widgetModel(), false);
         menuBarPanel.show();
         settle();
         ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-menubar"));
+        menuBarPanel.setCustomizing(true);
+        settle();
+        ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-choice"));
     }
 
     // The same window when the database cannot be opened.

@@ -132,6 +132,7 @@ void AppModel::recordSavings(qint64 bytes, qint64 items, SavingsSource source)
 {
     try {
         m_savings->record(SavingsEntry{QDateTime::currentDateTimeUtc(), bytes, items, source});
+        emit savingsRecorded();
     } catch (const std::exception& error) {
         m_log.error(savingsCategory, QStringLiteral("Could not update the monthly report: ") + describe(error));
     }

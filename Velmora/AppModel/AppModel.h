@@ -90,6 +90,8 @@ signals:
     void selectionChanged();
     void activityVersionChanged();
     void alertMessageChanged();
+    // A saving was added to the ledger.
+    void savingsRecorded();
 
 private:
     void openDatabase();

@@ -1,18 +1,19 @@
 #include "Shell/DesktopWidgetWindow.h"
 
+#include "Shell/Design/Brand.h"
 #include "Shell/WidgetPanel.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
 namespace velmora::app {
 
-DesktopWidgetWindow::DesktopWidgetWindow(AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint)
+DesktopWidgetWindow::DesktopWidgetWindow(WidgetModel& model, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
     , m_panel(new WidgetPanel(model, true, this))
 {
     setObjectName(QString::fromLatin1(objectNameText));
@@ -33,6 +34,15 @@ void DesktopWidgetWindow::showEvent(QShowEvent* event)
         const QRect area = screen->availableGeometry();
         move(area.right() - width() - screenMargin, area.top() + screenMargin);
     }
+}
+
+void DesktopWidgetWindow::paintEvent(QPaintEvent*)
+{
+    // Without a frame, a faint edge sets the widget off the desktop.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(Brand::cardStroke(palette()));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void DesktopWidgetWindow::mousePressEvent(QMouseEvent* event)

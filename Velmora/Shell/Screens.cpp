@@ -1,7 +1,10 @@
 #include "Shell/Screens.h"
 
+#include "Shell/Activity/ActivityView.h"
+#include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Feature.h"
 #include "Shell/PlaceholderScreen.h"
+#include "Shell/Report/ReportView.h"
 
 namespace velmora::app {
 
@@ -33,7 +36,12 @@ Feature featureOf(SidebarItem item)
 
 QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidget* parent)
 {
-    Q_UNUSED(model);
+    switch (selection.value_or(SidebarItem::home)) {
+    case SidebarItem::report: return ReportView::create(model, parent);
+    case SidebarItem::activity: return ActivityView::create(model, parent);
+    case SidebarItem::diagnostics: return DiagnosticsView::create(model, parent);
+    default: break;
+    }
     // Each tool's own screen takes its case here as it arrives.
     return new PlaceholderScreen(featureOf(selection.value_or(SidebarItem::home)), parent);
 }

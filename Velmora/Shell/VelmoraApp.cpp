@@ -8,6 +8,7 @@
 #include "Shell/SectionsMenu.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/SidebarView.h"
+#include "Shell/Widget/WidgetModel.h"
 #include "Shell/WidgetPanel.h"
 #include "Store/Localization.h"
 
@@ -34,6 +35,7 @@ VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& datab
     , m_defaults(std::move(defaults))
 {
     m_model = std::make_unique<AppModel>(std::make_unique<SettingsStore>(*m_defaults, log), databasePath, log);
+    m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);
     m_main = std::make_unique<MainWindow>(*m_model, *m_defaults);
     connect(m_main->sidebar(), &SidebarView::settingsRequested, this, &VelmoraApp::showSettings);
     buildMenus();
@@ -110,7 +112,7 @@ void VelmoraApp::showSettings()
 void VelmoraApp::pinWidget()
 {
     if (!m_widget) {
-        m_widget = std::make_unique<DesktopWidgetWindow>(*m_model);
+        m_widget = std::make_unique<DesktopWidgetWindow>(*m_widgetModel);
         m_widget->installEventFilter(this);
         connect(m_widget->panel(), &WidgetPanel::removeFromDesktop, this, &VelmoraApp::unpinWidget);
         connect(m_widget->panel(), &WidgetPanel::showMainWindow, this, &VelmoraApp::showMainWindow);
@@ -130,7 +132,7 @@ void VelmoraApp::setUpTray()
     m_tray = new QSystemTrayIcon(appIcon(), this);
     m_tray->setToolTip(QStringLiteral("Quenfold"));
 
-    auto* panel = new WidgetPanel(*m_model, false);
+    auto* panel = new WidgetPanel(*m_widgetModel, false);
     m_trayPanel.reset(new QWidget(nullptr, Qt::Popup));
     auto* layout = new QVBoxLayout(m_trayPanel.get());
     layout->setContentsMargins(0, 0, 0, 0);

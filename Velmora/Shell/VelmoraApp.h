@@ -18,6 +18,7 @@ class AppModel;
 class DesktopWidgetWindow;
 class MainWindow;
 class SettingsWindow;
+class WidgetModel;
 
 // The application's windows and menus around its one AppModel: the main
 // window with the menus, the settings window, the desktop widget window and
@@ -39,6 +40,8 @@ public:
     ~VelmoraApp() override;
 
     AppModel& model() const { return *m_model; }
+    // The widget panels' shared state.
+    WidgetModel& widgetModel() const { return *m_widgetModel; }
     MainWindow& mainWindow() const { return *m_main; }
     // Null until first opened.
     SettingsWindow* settingsWindow() const { return m_settings.get(); }
@@ -66,6 +69,7 @@ private:
 
     std::unique_ptr<QSettings> m_defaults;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<WidgetModel> m_widgetModel;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<DesktopWidgetWindow> m_widget;

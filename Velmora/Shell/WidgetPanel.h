@@ -1,31 +1,76 @@
 #pragma once
 
+#include "Health/HealthMetric.h"
 #include "Shell/SidebarItem.h"
 
+#include <QAbstractButton>
+#include <QList>
 #include <QWidget>
 
+#include <optional>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
 class QToolButton;
 
 namespace velmora::app {
 
-class AppModel;
+class WidgetModel;
 
-// The small health panel of the menu-bar icon (onDesktop false) and of the
-// desktop widget window (onDesktop true): the header with its pin and open
-// buttons and the readings below.
+// One compact metric tile of the widget: the metric's title and its reading
+// ("—" while there is none); clicking it opens the metric in the main window.
+class WidgetMetricTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    WidgetMetricTile(HealthMetric metric, const QString& value, QWidget* parent = nullptr);
+
+    HealthMetric metric() const { return m_metric; }
+    QString value() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    HealthMetric m_metric;
+    QLabel* m_title;
+    QLabel* m_value;
+};
+
+// The small health panel of the menu bar and of the desktop window: the
+// header with its three buttons, then the choice of metrics while
+// customising, else the chosen metrics as tiles. While on screen it holds
+// one claim on live readings. The model is shared, not owned.
 class WidgetPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 340;
 
-    WidgetPanel(AppModel& model, bool onDesktop, QWidget* parent = nullptr);
+    WidgetPanel(WidgetModel& model, bool onDesktop, QWidget* parent = nullptr);
+    ~WidgetPanel() override;
 
     bool onDesktop() const { return m_onDesktop; }
+    bool isCustomizing() const { return m_customizing; }
+    void setCustomizing(bool customizing);
+
+    QToolButton* chooseButton() const { return m_choose; }
     QToolButton* pinButton() const { return m_pin; }
     QToolButton* openButton() const { return m_open; }
+    // One checkbox per metric, in canonical order.
+    const QList<QCheckBox*>& choiceBoxes() const { return m_boxes; }
+    const QList<WidgetMetricTile*>& tiles() const { return m_tiles; }
+    // "Nothing chosen yet…" while no metric is chosen.
+    QLabel* nothingChosenLabel() const { return m_nothingChosen; }
+    bool showsChoice() const;
 
-    // Brings the main window forward showing `item`.
-    void showInApp(SidebarItem item);
+    // The symbol shown next to a metric in the choice list.
+    static QString symbol(HealthMetric metric);
+
+    // Brings the main window forward showing `item` and, with a metric,
+    // opens that metric there.
+    void showInApp(SidebarItem item, std::optional<HealthMetric> metric = std::nullopt);
 
 signals:
     void pinToDesktop();
@@ -33,11 +78,31 @@ signals:
     // The main window should come forward.
     void showMainWindow();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
-    AppModel& m_model;
-    bool m_onDesktop;
-    QToolButton* m_pin;
-    QToolButton* m_open;
+    QWidget* buildHeader();
+    QWidget* buildChoice();
+    QWidget* buildReadings();
+    void showChosen();
+    void showHeader();
+    void release();
+
+    WidgetModel& m_model;
+    const bool m_onDesktop;
+    bool m_customizing = false;
+    bool m_claimed = false;
+    QToolButton* m_choose = nullptr;
+    QToolButton* m_pin = nullptr;
+    QToolButton* m_open = nullptr;
+    QWidget* m_choice = nullptr;
+    QWidget* m_readings = nullptr;
+    QList<QCheckBox*> m_boxes;
+    QGridLayout* m_grid = nullptr;
+    QList<WidgetMetricTile*> m_tiles;
+    QLabel* m_nothingChosen = nullptr;
 };
 
 } // namespace velmora::app

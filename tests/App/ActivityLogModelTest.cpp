@@ -4,6 +4,7 @@
 #include "Shell/Design/Brand.h"
 #include "Store/ConversationStore.h"
 
+#include "App/ActivityRecords.h"
 #include "App/WaitFor.h"
 #include "Support/TestEnv.h"
 
@@ -22,19 +23,7 @@ const QDateTime base = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC
 
 ToolInvocationRecord record(const QString& toolID, const QDateTime& createdAt)
 {
-    ToolInvocationRecord result;
-    result.id = QUuid::createUuid();
-    result.toolID = toolID;
-    result.argumentsRedacted = QStringLiteral("{\"items\":1}");
-    result.accessLevel = toRaw(ToolAccessLevel::modifiesFiles);
-    result.requiresApproval = true;
-    result.status = ToolInvocationStatus::completed;
-    result.decision = ApprovalDecisionRecord::approved;
-    result.createdAt = createdAt;
-    result.startedAt = createdAt;
-    result.completedAt = createdAt.addMSecs(250);
-    result.resultSummary = QStringLiteral("Moved 1 file");
-    return result;
+    return velmora::test::activityRecord(toolID, createdAt, 250);
 }
 
 QString cell(const ActivityTableModel& table, int row, int column, int role = Qt::DisplayRole)

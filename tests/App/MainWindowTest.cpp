@@ -63,7 +63,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     } cases[] = {{SidebarItem::mail, Feature::mail},
                  {SidebarItem::cleaner, Feature::cleaner},
                  {SidebarItem::diskHealth, Feature::diskHealth},
-                 {SidebarItem::diagnostics, Feature::diagnostics}};
+                 {SidebarItem::alerts, Feature::alerts}};
     for (const auto& c : cases) {
         SCOPED_TRACE(title(c.feature).toStdString());
         QPointer<QWidget> before = window.detail();

@@ -8,26 +8,20 @@
 
 using namespace velmora;
 
-// Every text the home screen, the first-run guide and the settings window
-// look up has a Bulgarian translation.
-TEST(ScreenTexts, EveryKeyOfTheScreensHasABulgarianText)
+namespace {
+
+// Checks that every key looked up with L( in the files of `folder` matching
+// `patterns` has a Bulgarian text; returns the number of keys seen.
+int expectBulgarianTexts(const QDir& folder, const QStringList& patterns)
 {
-    // Set by CTest for every test.
-    const QString source = qEnvironmentVariable("QUENFOLD_SOURCE_DIR");
-    ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
-    const QDir shell(source + QStringLiteral("/Velmora/Shell"));
-    const QStringList files = shell.entryList({QStringLiteral("Home*.cpp"), QStringLiteral("Onboarding*.cpp"),
-                                               QStringLiteral("Settings*.cpp")},
-                                              QDir::Files);
-    ASSERT_GE(files.size(), 6);
     const QHash<QString, QString> bulgarian = Localization::tableFor(QStringLiteral("bg"));
     // L( followed by one or more adjacent string literals.
     static const QRegularExpression call(QStringLiteral(R"re(\bL\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     int keys = 0;
-    for (const QString& name : files) {
-        QFile file(shell.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    for (const QString& name : folder.entryList(patterns, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = call.globalMatch(text); match.hasNext();) {
             QString key;
@@ -38,5 +32,39 @@ TEST(ScreenTexts, EveryKeyOfTheScreensHasABulgarianText)
             EXPECT_TRUE(bulgarian.contains(key)) << name.toStdString() << ": " << key.toStdString();
         }
     }
-    EXPECT_GT(keys, 60);
+    return keys;
+}
+
+QString sourceDir()
+{
+    // Set by CTest for every test.
+    return qEnvironmentVariable("QUENFOLD_SOURCE_DIR");
+}
+
+} // namespace
+
+// Every text the home screen, the first-run guide and the settings window
+// look up has a Bulgarian translation.
+TEST(ScreenTexts, EveryKeyOfTheScreensHasABulgarianText)
+{
+    const QString source = sourceDir();
+    ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
+    const QDir shell(source + QStringLiteral("/Velmora/Shell"));
+    const QStringList patterns = {QStringLiteral("Home*.cpp"), QStringLiteral("Onboarding*.cpp"),
+                                  QStringLiteral("Settings*.cpp")};
+    ASSERT_GE(shell.entryList(patterns, QDir::Files).size(), 6);
+    EXPECT_GT(expectBulgarianTexts(shell, patterns), 60);
+}
+
+// The same for the activity log, diagnostics, monthly report and widget.
+TEST(ScreenTexts, EveryKeyOfTheLogReportAndWidgetHasABulgarianText)
+{
+    const QString source = sourceDir();
+    ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
+    int keys = 0;
+    for (const char* folder : {"Velmora/Shell/Activity", "Velmora/Shell/Diagnostics", "Velmora/Shell/Report",
+                               "Velmora/Shell/Widget", "Velmora/Health"})
+        keys += expectBulgarianTexts(QDir(source + u'/' + QString::fromLatin1(folder)), {QStringLiteral("*.cpp")});
+    keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Shell")), {QStringLiteral("WidgetPanel.cpp")});
+    EXPECT_GT(keys, 50);
 }

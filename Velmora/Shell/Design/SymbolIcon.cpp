@@ -54,6 +54,16 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("globe"), {"globe", "applications-internet"}},
         {QStringLiteral("chevron.right"), {"chevron-right", "go-next"}},
         {QStringLiteral("chevron.down"), {"chevron-down", "go-down"}},
+        {QStringLiteral("arrow.clockwise"), {"arrow-clockwise", "view-refresh"}},
+        {QStringLiteral("exclamationmark.circle.fill"), {"exclamation-circle", "dialog-warning"}},
+        {QStringLiteral("thermometer.medium"), {"thermometer", "temperature-normal"}},
+        {QStringLiteral("heart.fill"), {"heart", "emblem-favorite"}},
+        {QStringLiteral("battery.75percent"), {"battery", "battery-good"}},
+        {QStringLiteral("network"), {"network", "network-wired"}},
+        {QStringLiteral("bolt.fill"), {"bolt", "system-run"}},
+        {QStringLiteral("exclamationmark.bubble.fill"), {"exclamation-bubble", "dialog-warning"}},
+        {QStringLiteral("trash.fill"), {"trash", "user-trash"}},
+        {QStringLiteral("sum"), {"sum", "accessories-calculator"}},
     };
     return table;
 }

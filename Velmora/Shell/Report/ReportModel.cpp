@@ -1,0 +1,118 @@
+#include "Shell/Report/ReportModel.h"
+
+#include "Store/ByteCountFormatter.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/Localization.h"
+#include "Store/SavingsLedger.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace velmora::app {
+
+ReportModel::ReportModel(QTimeZone calendar, Clock now, QObject* parent)
+    : QObject(parent)
+    , m_calendar(std::move(calendar))
+    , m_now(std::move(now))
+{
+    m_month = MonthlyReport::monthStart(this->now(), m_calendar);
+}
+
+QDateTime ReportModel::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
+}
+
+void ReportModel::setEntries(QList<SavingsEntry> entries)
+{
+    m_entries = std::move(entries);
+    emit changed();
+}
+
+void ReportModel::setReportError(std::optional<QString> error)
+{
+    m_reportError = std::move(error);
+    emit changed();
+}
+
+void ReportModel::reload(const SavingsLedger& ledger, DiagnosticsLog& log)
+{
+    try {
+        m_entries = ledger.load();
+        m_reportError.reset();
+    } catch (const std::exception& error) {
+        const QString description = QString::fromUtf8(error.what());
+        m_reportError = L("The monthly report could not be read: %@", {description});
+        log.error(QStringLiteral("savings"), QStringLiteral("Could not read the monthly report: ") + description);
+    }
+    emit changed();
+}
+
+void ReportModel::setMonth(const QDateTime& month)
+{
+    const QDateTime start = MonthlyReport::monthStart(month, m_calendar);
+    if (start == m_month)
+        return;
+    m_month = start;
+    emit changed();
+}
+
+QList<QDateTime> ReportModel::monthOptions() const
+{
+    QList<QDateTime> options = MonthlyReport::months(m_entries, now(), m_calendar);
+    if (!options.contains(m_month)) {
+        // The chosen month lost its last entry (or the clock moved on): keep
+        // offering it, so the picker never shows a month other than the one reported.
+        options.append(m_month);
+        std::sort(options.begin(), options.end(), [](const QDateTime& a, const QDateTime& b) { return a > b; });
+    }
+    return options;
+}
+
+QString ReportModel::monthLabel(const QDateTime& month, const QLocale& locale) const
+{
+    const QDate day = month.toTimeZone(m_calendar).date();
+    return locale.standaloneMonthName(day.month(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(day.year());
+}
+
+MonthlyReport ReportModel::report() const
+{
+    return MonthlyReport::build(m_entries, m_month, m_calendar);
+}
+
+QString ReportModel::summaryTitle() const
+{
+    return L("You cleaned up %@", {formatFileBytes(report().bytes)});
+}
+
+QString ReportModel::summaryLine() const
+{
+    const MonthlyReport current = report();
+    if (current.bytes == 0)
+        return L("Nothing yet this month. Use Free Up Space or Clean Browsers, and it shows up here.");
+    if (current.previousMonthBytes == 0)
+        return L("Your first month with results.");
+    return L("The month before: %@", {formatFileBytes(current.previousMonthBytes)});
+}
+
+QString ReportModel::itemsText() const
+{
+    return QString::number(report().items);
+}
+
+QString ReportModel::allTimeText() const
+{
+    return formatFileBytes(report().allTimeBytes);
+}
+
+QList<ReportModel::SourceLine> ReportModel::breakdown() const
+{
+    const MonthlyReport current = report();
+    const double total = static_cast<double>(std::max<qint64>(current.bytes, 1));
+    QList<SourceLine> lines;
+    for (const SourceBytes& part : current.bySource)
+        lines.append({title(part.source), formatFileBytes(part.bytes), std::min(1.0, part.bytes / total)});
+    return lines;
+}
+
+} // namespace velmora::app

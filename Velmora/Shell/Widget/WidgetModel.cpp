@@ -1,0 +1,66 @@
+#include "Shell/Widget/WidgetModel.h"
+
+#include "AppModel/AppModel.h"
+#include "Shell/Widget/WidgetChoice.h"
+#include "Shell/Widget/WidgetHealth.h"
+
+#include <QSettings>
+#include <QTimer>
+
+namespace velmora::app {
+
+WidgetModel::WidgetModel(QSettings& defaults, AppModel& app, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_app(app)
+{
+}
+
+QList<HealthMetric> WidgetModel::chosen() const
+{
+    const QVariant stored = m_defaults.value(QLatin1String(metricsKey));
+    // Anything but text counts as absent; the empty text means none.
+    const QString text = stored.typeId() == QMetaType::QString ? stored.toString() : QString::fromLatin1(defaultMetrics);
+    return WidgetChoice::decode(text);
+}
+
+void WidgetModel::setChosen(HealthMetric metric, bool on)
+{
+    QList<HealthMetric> list = chosen();
+    if (on)
+        list.append(metric);
+    else
+        list.removeAll(metric);
+    QList<HealthMetric> canonical;
+    for (HealthMetric candidate : allCases<HealthMetric>()) {
+        if (list.contains(candidate))
+            canonical.append(candidate);
+    }
+    m_defaults.setValue(QLatin1String(metricsKey), WidgetChoice::encode(canonical));
+    emit chosenChanged();
+}
+
+void WidgetModel::startLive()
+{
+    if (m_health)
+        m_health->startLive();
+}
+
+void WidgetModel::stopLive()
+{
+    if (m_health)
+        m_health->stopLive();
+}
+
+void WidgetModel::showInApp(SidebarItem item, std::optional<HealthMetric> metric)
+{
+    m_app.setSelection(item);
+    if (!metric)
+        return;
+    QTimer::singleShot(metricSelectionDelayMs, this, [this, m = *metric] {
+        if (m_health)
+            m_health->selectMetric(m);
+    });
+}
+
+} // namespace velmora::app

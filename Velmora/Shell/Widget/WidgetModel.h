@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Health/HealthMetric.h"
+#include "Shell/SidebarItem.h"
+
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+class QSettings;
+
+namespace velmora::app {
+
+class AppModel;
+class WidgetHealth;
+
+// The state the menu-bar panel and the desktop panel share: the chosen
+// metrics (stored in the user defaults), the claims on live readings and the
+// way into a tool of the main window. One instance serves both panels, so a
+// change made in one shows in the other. Main thread only.
+class WidgetModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto metricsKey = "widget.metrics";
+    static constexpr auto defaultMetrics = "freeSpace,ssdTemperature,battery,latency";
+    // The main window is given this long to show its screen before the
+    // metric is selected in it.
+    static constexpr int metricSelectionDelayMs = 200;
+
+    // `defaults` and `app` must outlive the model.
+    WidgetModel(QSettings& defaults, AppModel& app, QObject* parent = nullptr);
+
+    // The health monitor, not owned; none until it exists. Claims already
+    // made are not moved to a new monitor.
+    void setHealth(WidgetHealth* health) { m_health = health; }
+
+    // The chosen metrics decoded from "widget.metrics" (the default four
+    // when the key is absent or holds no text).
+    QList<HealthMetric> chosen() const;
+    // Adds or removes `metric` and stores the choice in canonical order.
+    void setChosen(HealthMetric metric, bool on);
+
+    // A panel's claim on live readings, passed on to the monitor.
+    void startLive();
+    void stopLive();
+
+    // Selects `item` in the main window; with a metric, selects that in the
+    // monitor metricSelectionDelayMs later, once the tool is on screen.
+    void showInApp(SidebarItem item, std::optional<HealthMetric> metric = std::nullopt);
+
+signals:
+    void chosenChanged();
+
+private:
+    QSettings& m_defaults;
+    AppModel& m_app;
+    WidgetHealth* m_health = nullptr;
+};
+
+} // namespace velmora::app

@@ -1,0 +1,78 @@
+#include "AppFixture.h"
+#include "WaitFor.h"
+
+#include "Shell/Activity/ActivityView.h"
+#include "Shell/Design/StatTile.h"
+#include "Shell/Design/FittedLabel.h"
+#include "Shell/Diagnostics/DiagnosticsView.h"
+#include "Shell/Report/ReportView.h"
+#include "Shell/Screens.h"
+
+#include <QLabel>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::app;
+using velmora::test::AppFixture;
+using velmora::test::waitFor;
+
+namespace {
+
+template <typename View>
+std::unique_ptr<View> screen(AppModel& model, SidebarItem item)
+{
+    QWidget* made = makeScreen(model, item, nullptr);
+    auto* view = qobject_cast<View*>(made);
+    if (!view)
+        delete made;
+    return std::unique_ptr<View>(view);
+}
+
+} // namespace
+
+TEST(Screens, TheActivityLogFollowsTheActivityVersion)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    auto view = screen<ActivityView>(model, SidebarItem::activity);
+    ASSERT_TRUE(view);
+    QTableView* table = view->table();
+    EXPECT_TRUE(waitFor([&] { return !view->showsTable(); }));
+
+    QFuture<void> written = model.audit(QStringLiteral("organizer_undo"), QStringLiteral("Moved 3 files back"), 3, 0,
+                                        QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(waitFor([&] { return written.isFinished() && table->model()->rowCount() == 1; }));
+    EXPECT_TRUE(view->showsTable());
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("Undid a sort"));
+}
+
+TEST(Screens, TheReportShowsASavingRecordedWhileItIsOpen)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    auto view = screen<ReportView>(model, SidebarItem::report);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->itemsTile()->valueLabel()->text(), QStringLiteral("0"));
+    model.recordSavings(5'000'000, 7, SavingsSource::cleaner);
+    EXPECT_EQ(view->itemsTile()->valueLabel()->text(), QStringLiteral("7"));
+    EXPECT_NE(view->breakdownCard(), nullptr);
+}
+
+TEST(Screens, DiagnosticsCountTheAuthorizedFoldersOfTheSettings)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    auto view = screen<DiagnosticsView>(model, SidebarItem::diagnostics);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->authorizedFolders()->text(), QStringLiteral("None"));
+    model.updateSettings([&](AppSettings& settings) {
+        settings.authorizedDirectories = {f.folder.mkdir(QStringLiteral("home/Desktop")),
+                                          f.folder.mkdir(QStringLiteral("home/Downloads"))};
+    });
+    EXPECT_EQ(view->authorizedFolders()->text(), QStringLiteral("2"));
+    EXPECT_TRUE(view->databaseDetail()->text().startsWith(QStringLiteral("Schema v3 · integrity at launch: ok\n")));
+}
