@@ -37,8 +37,9 @@ test: deps
 screenshots: deps
 	@cmake -S . -B $(RUN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF >/dev/null
 	@cmake --build $(RUN_BUILD) -j $(JOBS) --target screenshots
-	@mkdir -p build/screenshots
-	QT_QPA_PLATFORM=offscreen $(RUN_BUILD)/screenshots build/screenshots
+	@rm -rf build/screenshots && mkdir -p build/screenshots
+	QT_QPA_PLATFORM=offscreen $(RUN_BUILD)/screenshots build/screenshots/en en
+	QT_QPA_PLATFORM=offscreen $(RUN_BUILD)/screenshots build/screenshots/bg bg
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON >/dev/null

@@ -12,6 +12,9 @@
 #include "Shell/DesktopWidgetWindow.h"
 #include "Shell/Design/MessageDialog.h"
 #include "Shell/MainWindow.h"
+#include "Shell/OnboardingModel.h"
+#include "Shell/OnboardingOverlay.h"
+#include "Shell/OnboardingView.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/VelmoraApp.h"
 #include "Shell/WidgetPanel.h"
@@ -190,7 +193,13 @@ int main(int argc, char* argv[])
 
         model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
         settle(400);
-        ok &= save(window.grab(), output, QStringLiteral("onboarding"));
+        if (auto* guide = qobject_cast<OnboardingView*>(window.onboarding()->guide())) {
+            for (int step = 0; step < OnboardingModel::stepCount; ++step) {
+                guide->model().go(step);
+                settle(700);
+                ok &= save(window.grab(), output, QStringLiteral("onboarding-%1").arg(step + 1));
+            }
+        }
         model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = true; });
         settle(400);
 

@@ -176,6 +176,14 @@ void AppModel::open(const QString& section)
     setSelection(sections.value(section, SidebarItem::alerts));
 }
 
+SettingsAccess AppModel::settingsAccess()
+{
+    return {[this] { return m_settings; },
+            [this](const AppSettings& changed) {
+                updateSettings([&changed](AppSettings& settings) { settings = changed; });
+            }};
+}
+
 QString AppModel::addAllUserFolders()
 {
     const QString home = QDir::homePath();

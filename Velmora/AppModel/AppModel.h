@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Files/AppSettings.h"
+#include "Shell/SettingsAccess.h"
 #include "Shell/SidebarItem.h"
 #include "Store/SavingsEntry.h"
 
@@ -66,6 +67,13 @@ public:
     // for the run and raises the alert.
     void updateSettings(const std::function<void(AppSettings&)>& mutation);
 
+    // The settings as screen models reach them: read the published record,
+    // write a changed one through updateSettings.
+    SettingsAccess settingsAccess();
+
+    // A screen asks for the settings window (its "Change…" links).
+    void requestSettingsWindow() { emit settingsWindowRequested(); }
+
     // Adds freed space to the monthly report; a failure is only logged.
     void recordSavings(qint64 bytes, qint64 items, SavingsSource source);
 
@@ -92,6 +100,7 @@ signals:
     void alertMessageChanged();
     // A saving was added to the ledger.
     void savingsRecorded();
+    void settingsWindowRequested();
 
 private:
     void openDatabase();

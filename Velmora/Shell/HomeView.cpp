@@ -1,5 +1,7 @@
 #include "Shell/HomeView.h"
 
+#include "AppModel/AppModel.h"
+#include "Shell/Design/AddAllFoldersButton.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
 #include "Shell/Design/FeatureIcon.h"
@@ -46,12 +48,17 @@ protected:
     }
 };
 
-QPushButton* linkButton(const QString& text, QWidget* parent)
+void styleAsLink(QPushButton* button)
 {
-    auto* button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0; color: palette(link); }"));
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    styleAsLink(button);
     return button;
 }
 
@@ -74,7 +81,23 @@ Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbo
 
 } // namespace
 
-HomeView::HomeView(HomeModel* model, QWidget* parent)
+HomeView* HomeView::create(AppModel& app, QWidget* parent)
+{
+    auto* model = new HomeModel(
+        app.settingsAccess(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace::current(); });
+    auto* view = new HomeView(model, new AddAllFoldersButton(app), parent);
+    // Deleted with the view, after its widgets.
+    model->setParent(view);
+    connect(&app, &AppModel::settingsChanged, model, &HomeModel::settingsChanged);
+    connect(model, &HomeModel::navigate, &app, [&app](SidebarItem item) { app.setSelection(item); });
+    // Until the one-click check exists, the button leads to the tool that
+    // looks for junk and duplicates.
+    connect(view, &HomeView::checkEverything, &app, [&app] { app.setSelection(SidebarItem::cleaner); });
+    connect(view, &HomeView::changeFolders, &app, &AppModel::requestSettingsWindow);
+    return view;
+}
+
+HomeView::HomeView(HomeModel* model, QWidget* addAllFolders, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -91,7 +114,7 @@ HomeView::HomeView(HomeModel* model, QWidget* parent)
     column->setSpacing(partSpacing);
     column->addWidget(makeHero());
     column->addWidget(makeTasks());
-    column->addWidget(makeStatus());
+    column->addWidget(makeStatus(addAllFolders));
 
     auto* privacy = new QHBoxLayout;
     privacy->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), 14, page));
@@ -149,6 +172,7 @@ QWidget* HomeView::makeHero()
     layout->addWidget(line);
 
     auto* check = new PrimaryButton(L("Check Everything"), hero);
+    m_checkEverything = check;
     check->setIcon(SymbolIcon::icon(QStringLiteral("checkmark.seal.fill"), Brand::navyDeep));
     check->setToolTip(L("Looks for junk, duplicates, browser data, startup programs and health problems in one go. "
                         "Nothing is changed."));
@@ -209,7 +233,7 @@ QWidget* HomeView::makeTasks()
     return section;
 }
 
-QWidget* HomeView::makeStatus()
+QWidget* HomeView::makeStatus(QWidget* addAllFolders)
 {
     auto* section = new QWidget;
     auto* layout = new QVBoxLayout(section);
@@ -244,6 +268,12 @@ QWidget* HomeView::makeStatus()
     folders->contentLayout()->addWidget(m_folders);
     folders->contentLayout()->addWidget(m_foldersHint);
     folders->contentLayout()->addWidget(m_changeFolders);
+    if (addAllFolders) {
+        if (auto* button = qobject_cast<QPushButton*>(addAllFolders))
+            styleAsLink(button);
+        m_addAllFolders = addAllFolders;
+        folders->contentLayout()->addWidget(addAllFolders, 0, Qt::AlignLeft);
+    }
     folders->contentLayout()->addStretch(1);
     row->addWidget(folders, 1, Qt::AlignTop);
 
@@ -276,6 +306,8 @@ void HomeView::render()
     m_folders->setText(folders.text);
     m_foldersHint->setVisible(folders.count == 0);
     m_changeFolders->setVisible(folders.count > 0);
+    if (m_addAllFolders)
+        m_addAllFolders->setVisible(folders.count == 0);
 }
 
 } // namespace velmora::app

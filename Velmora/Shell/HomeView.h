@@ -8,22 +8,33 @@ class QPushButton;
 
 namespace velmora::app {
 
+class AppModel;
 class HomeModel;
 class SymbolView;
 
 // The home screen: the hero with the greeting and Check Everything, the task
 // cards and the status cards. Renders HomeModel and forwards clicks to it;
 // `checkEverything` and `changeFolders` are asked of the owner.
+// `addAllFolders` (optional) is offered in the folders card while no folder
+// is allowed.
 class HomeView : public QWidget {
     Q_OBJECT
 public:
-    HomeView(HomeModel* model, QWidget* parent = nullptr);
+    HomeView(HomeModel* model, QWidget* addAllFolders = nullptr, QWidget* parent = nullptr);
+
+    // The home screen of the main window over the application model: the
+    // free space of the home volume, the settings' folders, the cards
+    // selecting their tools.
+    static HomeView* create(AppModel& app, QWidget* parent);
 
     QLabel* greetingLabel() const { return m_greeting; }
     QLabel* freeSpaceLabel() const { return m_freeSpace; }
     QProgressBar* freeSpaceBar() const { return m_freeSpaceBar; }
     QPushButton* freeUpSpaceButton() const { return m_freeUpSpace; }
     QLabel* foldersLabel() const { return m_folders; }
+    QPushButton* changeFoldersButton() const { return m_changeFolders; }
+    QWidget* addAllFoldersButton() const { return m_addAllFolders; }
+    QPushButton* checkEverythingButton() const { return m_checkEverything; }
 
 signals:
     void checkEverything();
@@ -35,11 +46,12 @@ protected:
 private:
     QWidget* makeHero();
     QWidget* makeTasks();
-    QWidget* makeStatus();
+    QWidget* makeStatus(QWidget* addAllFolders);
     void render();
 
     HomeModel* m_model;
     QLabel* m_greeting = nullptr;
+    QPushButton* m_checkEverything = nullptr;
     SymbolView* m_diskSymbol = nullptr;
     QLabel* m_freeSpace = nullptr;
     QProgressBar* m_freeSpaceBar = nullptr;
@@ -48,6 +60,7 @@ private:
     QLabel* m_folders = nullptr;
     QLabel* m_foldersHint = nullptr;
     QPushButton* m_changeFolders = nullptr;
+    QWidget* m_addAllFolders = nullptr;
 };
 
 } // namespace velmora::app

@@ -3,8 +3,8 @@
 #include "AppModel/AppModel.h"
 #include "Shell/DatabaseUnavailableView.h"
 #include "Shell/Design/MessageDialog.h"
-#include "Shell/OnboardingGuide.h"
 #include "Shell/OnboardingOverlay.h"
+#include "Shell/OnboardingView.h"
 #include "Shell/Screens.h"
 #include "Shell/SidebarView.h"
 #include "Store/Localization.h"
@@ -48,7 +48,7 @@ MainWindow::MainWindow(AppModel& model, QSettings& defaults, QWidget* parent)
     setCentralWidget(central);
 
     m_onboarding = new OnboardingOverlay(
-        [&model](QWidget* parent) { return makeOnboardingGuide(model, parent); }, central);
+        [&model](QWidget* parent) { return OnboardingView::create(model, parent); }, central);
 
     connect(&m_model, &AppModel::selectionChanged, this, &MainWindow::showSelection);
     connect(&m_model, &AppModel::settingsChanged, this, &MainWindow::followOnboarding);

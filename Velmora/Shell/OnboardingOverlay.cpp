@@ -77,11 +77,15 @@ void OnboardingOverlay::setActive(bool active)
     setAttribute(Qt::WA_TransparentForMouseEvents, !active);
     m_animation->stop();
     if (active) {
-        if (!m_card) {
-            m_card = new GuideCard(this);
-            m_guide = m_makeGuide(m_card);
-            m_card->layout()->addWidget(m_guide);
+        // A guide still fading out belongs to the last showing: every showing
+        // starts afresh at the first page.
+        if (m_card) {
+            m_card->hide();
+            m_card->deleteLater();
         }
+        m_card = new GuideCard(this);
+        m_guide = m_makeGuide(m_card);
+        m_card->layout()->addWidget(m_guide);
         setGeometry(parentWidget()->rect());
         placeCard();
         show();

@@ -1,5 +1,6 @@
 #include "Shell/OnboardingView.h"
 
+#include "AppModel/AppModel.h"
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
@@ -12,6 +13,7 @@
 #include "Store/Localization.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,6 +80,23 @@ QWidget* page(QWidget* parent)
 }
 
 } // namespace
+
+OnboardingView* OnboardingView::create(AppModel& app, QWidget* parent)
+{
+    auto* model = new OnboardingModel(
+        app.settingsAccess(), QDir::homePath(), [&app] { app.addAllUserFolders(); },
+        [&app](bool on) {
+            // Watching itself starts with the folder-watch service; until
+            // then the choice is stored for it.
+            app.updateSettings([on](AppSettings& settings) { settings.watchForNewFiles = on; });
+        });
+    auto* view = new OnboardingView(model, parent);
+    // Deleted with the view, after its widgets.
+    model->setParent(view);
+    connect(&app, &AppModel::settingsChanged, model, &OnboardingModel::settingsChanged);
+    connect(model, &OnboardingModel::finished, &app, [&app](SidebarItem item) { app.setSelection(item); });
+    return view;
+}
 
 OnboardingView::OnboardingView(OnboardingModel* model, QWidget* parent)
     : QWidget(parent)

@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
+class AppModel;
 class OnboardingModel;
 
 // The first-run guide: the side panel with the four steps, the page of the
@@ -23,6 +24,12 @@ public:
     static constexpr int sidePanelWidth = 240;
 
     OnboardingView(OnboardingModel* model, QWidget* parent = nullptr);
+
+    // The guide over the application model: folders and the watch choice go
+    // into its settings, finishing selects the chosen tool.
+    static OnboardingView* create(AppModel& app, QWidget* parent);
+
+    OnboardingModel& model() const { return *m_model; }
 
     QPushButton* backButton() const { return m_back; }
     QPushButton* skipButton() const { return m_skip; }

@@ -3,6 +3,7 @@
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Feature.h"
+#include "Shell/HomeView.h"
 #include "Shell/PlaceholderScreen.h"
 #include "Shell/Report/ReportView.h"
 
@@ -37,6 +38,7 @@ Feature featureOf(SidebarItem item)
 QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidget* parent)
 {
     switch (selection.value_or(SidebarItem::home)) {
+    case SidebarItem::home: return HomeView::create(model, parent);
     case SidebarItem::report: return ReportView::create(model, parent);
     case SidebarItem::activity: return ActivityView::create(model, parent);
     case SidebarItem::diagnostics: return DiagnosticsView::create(model, parent);

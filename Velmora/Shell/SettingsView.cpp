@@ -32,7 +32,7 @@ QLabel* footnote(const QString& text, QWidget* parent)
 
 } // namespace
 
-SettingsView::SettingsView(SettingsWindowModel* model, QWidget* parent)
+SettingsView::SettingsView(SettingsWindowModel* model, QWidget* addAllFolders, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -41,7 +41,7 @@ SettingsView::SettingsView(SettingsWindowModel* model, QWidget* parent)
     m_tabs = new QTabWidget(this);
     const QColor ink = palette().text().color();
     m_tabs->addTab(makeGeneral(), SymbolIcon::icon(QStringLiteral("globe"), ink), L("General"));
-    m_tabs->addTab(makeFolders(), SymbolIcon::icon(QStringLiteral("folder"), ink), L("Folders"));
+    m_tabs->addTab(makeFolders(addAllFolders), SymbolIcon::icon(QStringLiteral("folder"), ink), L("Folders"));
     m_tabs->addTab(makeDiagnostics(), SymbolIcon::icon(QStringLiteral("stethoscope"), ink), L("Diagnostics"));
     layout->addWidget(m_tabs);
     connect(m_model, &SettingsWindowModel::changed, this, &SettingsView::render);
@@ -91,7 +91,7 @@ QWidget* SettingsView::makeGeneral()
     return tab;
 }
 
-QWidget* SettingsView::makeFolders()
+QWidget* SettingsView::makeFolders(QWidget* addAllFolders)
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
@@ -110,20 +110,14 @@ QWidget* SettingsView::makeFolders()
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(L("Add Folder…"), section);
     connect(add, &QPushButton::clicked, this, &SettingsView::addFolder);
-    auto* addAll = new QPushButton(SymbolIcon::icon(QStringLiteral("folder.badge.plus"), palette().text().color()),
-                                   L("Add All Folders"), section);
-    addAll->setToolTip(L("Authorize your whole home folder and all connected drives"));
-    connect(addAll, &QPushButton::clicked, this, [this] { m_addAllResult->setText(m_model->addAllFolders()); });
     m_remove = new QPushButton(L("Remove"), section);
     connect(m_remove, &QPushButton::clicked, m_model, &SettingsWindowModel::removeSelected);
     buttons->addWidget(add);
-    buttons->addWidget(addAll);
+    if (addAllFolders)
+        buttons->addWidget(addAllFolders);
     buttons->addWidget(m_remove);
     buttons->addStretch(1);
     sectionLayout->addLayout(buttons);
-    m_addAllResult = plainLabel(QString(), TextStyle::caption, section);
-    m_addAllResult->setWordWrap(true);
-    sectionLayout->addWidget(m_addAllResult);
     sectionLayout->addWidget(footnote(L("Quenfold only scans, moves and cleans files inside these folders (including "
                                         "subfolders). Every change needs your OK."),
                                       section));

@@ -15,14 +15,15 @@ class SettingsWindowModel;
 
 // The settings window's content: the "General", "Folders" and "Diagnostics"
 // tabs over SettingsWindowModel. `pinWidget` asks the owner for the desktop
-// widget window; `folderSection` (optional) is placed below the folder list.
+// widget window; `addAllFolders` (optional) is the add-all-folders button
+// placed between "Add Folder…" and "Remove".
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int windowWidth = 620;
     static constexpr int windowHeight = 520;
 
-    SettingsView(SettingsWindowModel* model, QWidget* parent = nullptr);
+    SettingsView(SettingsWindowModel* model, QWidget* addAllFolders = nullptr, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
     QComboBox* languagePicker() const { return m_language; }
@@ -36,7 +37,7 @@ signals:
 
 private:
     QWidget* makeGeneral();
-    QWidget* makeFolders();
+    QWidget* makeFolders(QWidget* addAllFolders);
     QWidget* makeDiagnostics();
     void addFolder();
     void askToRestart();
@@ -50,7 +51,6 @@ private:
     QLabel* m_restartError = nullptr;
     QListWidget* m_folders = nullptr;
     QPushButton* m_remove = nullptr;
-    QLabel* m_addAllResult = nullptr;
     QComboBox* m_logLevel = nullptr;
 };
 

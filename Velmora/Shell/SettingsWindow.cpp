@@ -1,51 +1,35 @@
 #include "Shell/SettingsWindow.h"
 
+#include "AppModel/AppModel.h"
 #include "Shell/Design/AddAllFoldersButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Shell/SettingsView.h"
+#include "Shell/SettingsWindowModel.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
-#include <QLabel>
-#include <QTabWidget>
+#include <QCoreApplication>
 
 namespace velmora::app {
 
-namespace {
-
-QWidget* placeholderTab(QWidget* extra)
-{
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
-    auto* note = plainLabel(L("These settings are not available in this version yet."), TextStyle::body, page);
-    note->setWordWrap(true);
-    makeSecondary(note);
-    column->addWidget(note);
-    if (extra)
-        column->addWidget(extra, 0, Qt::AlignLeading);
-    column->addStretch(1);
-    return page;
-}
-
-} // namespace
-
-SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent)
+SettingsWindow::SettingsWindow(AppModel& model, QSettings& defaults, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_tabs(new QTabWidget(this))
+    , m_model(new SettingsWindowModel(model.settingsAccess(), model.log(), defaults, currentProgramLauncher(),
+                                      [] { QCoreApplication::quit(); }, this))
+    , m_view(new SettingsView(m_model, new AddAllFoldersButton(model), this))
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(L("Settings"));
-    setFixedSize(windowSize);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(m_tabs);
-    const QColor tint = palette().color(QPalette::WindowText);
-    m_tabs->addTab(placeholderTab(nullptr), SymbolIcon::icon(QStringLiteral("globe"), tint), L("General"));
-    m_tabs->addTab(placeholderTab(new AddAllFoldersButton(model)), SymbolIcon::icon(QStringLiteral("folder"), tint),
-                   L("Folders"));
-    m_tabs->addTab(placeholderTab(nullptr), SymbolIcon::icon(QStringLiteral("stethoscope"), tint), L("Diagnostics"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFixedSize(m_view->size());
+    connect(&model, &AppModel::settingsChanged, m_model, &SettingsWindowModel::settingsChanged);
+    connect(m_view, &SettingsView::pinWidget, this, &SettingsWindow::pinWidget);
+}
+
+QTabWidget* SettingsWindow::tabs() const
+{
+    return m_view->tabs();
 }
 
 } // namespace velmora::app

@@ -2,24 +2,35 @@
 
 #include <QWidget>
 
+class QSettings;
 class QTabWidget;
 
 namespace velmora::app {
 
 class AppModel;
+class SettingsView;
+class SettingsWindowModel;
 
-// The settings window: the tabs "General", "Folders" and "Diagnostics".
+// The settings window: the tabs "General", "Folders" and "Diagnostics" over
+// the application model's settings. "Restart Now" quits this run once a new
+// instance has started.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QSize windowSize{620, 520};
+    // `defaults` (the user defaults) must outlive the window.
+    SettingsWindow(AppModel& model, QSettings& defaults, QWidget* parent = nullptr);
 
-    explicit SettingsWindow(AppModel& model, QWidget* parent = nullptr);
+    SettingsWindowModel& model() const { return *m_model; }
+    SettingsView& view() const { return *m_view; }
+    QTabWidget* tabs() const;
 
-    QTabWidget* tabs() const { return m_tabs; }
+signals:
+    // "Pin the Widget to the Desktop".
+    void pinWidget();
 
 private:
-    QTabWidget* m_tabs;
+    SettingsWindowModel* m_model;
+    SettingsView* m_view;
 };
 
 } // namespace velmora::app

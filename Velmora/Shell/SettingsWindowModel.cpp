@@ -6,16 +6,12 @@
 
 namespace velmora::app {
 
-namespace {
-
-bool storedMenuBarChoice(const QSettings& defaults)
+bool SettingsWindowModel::menuBarWidgetWanted(const QSettings& defaults)
 {
     // Absent, or anything but a Boolean, counts as shown.
-    const QVariant value = defaults.value(QString::fromLatin1(SettingsWindowModel::menuBarWidgetKey));
+    const QVariant value = defaults.value(QString::fromLatin1(menuBarWidgetKey));
     return value.typeId() == QMetaType::Bool ? value.toBool() : true;
 }
-
-} // namespace
 
 InstanceLauncher programLauncher(const QString& program, const QStringList& arguments)
 {
@@ -28,23 +24,21 @@ InstanceLauncher currentProgramLauncher()
 }
 
 SettingsWindowModel::SettingsWindowModel(SettingsAccess settings, DiagnosticsLog& log, QSettings& defaults,
-                                         std::function<QString()> addAllUserFolders, InstanceLauncher launch,
-                                         std::function<void()> quit, QObject* parent)
+                                         InstanceLauncher launch, std::function<void()> quit, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_log(log)
     , m_defaults(defaults)
-    , m_addAllUserFolders(std::move(addAllUserFolders))
     , m_launch(std::move(launch))
     , m_quit(std::move(quit))
     , m_language(AppLanguages::current(defaults))
-    , m_menuBarAtLaunch(storedMenuBarChoice(defaults))
+    , m_menuBarAtLaunch(menuBarWidgetWanted(defaults))
 {
 }
 
 bool SettingsWindowModel::showMenuBarWidget() const
 {
-    return storedMenuBarChoice(m_defaults);
+    return menuBarWidgetWanted(m_defaults);
 }
 
 void SettingsWindowModel::setShowMenuBarWidget(bool on)
@@ -114,13 +108,6 @@ void SettingsWindowModel::addFolders(const QStringList& chosen)
         m_settings.update(settings);
     m_log.info(QStringLiteral("settings"), QStringLiteral("Authorized %1 folder(s)").arg(chosen.size()));
     emit changed();
-}
-
-QString SettingsWindowModel::addAllFolders()
-{
-    const QString message = m_addAllUserFolders ? m_addAllUserFolders() : QString();
-    emit changed();
-    return message;
 }
 
 void SettingsWindowModel::removeSelected()

@@ -33,10 +33,12 @@ public:
     // User-defaults key of the menu-bar widget switch (read once at launch).
     static constexpr auto menuBarWidgetKey = "widget.menuBar";
 
-    // `addAllUserFolders` authorises the home folder and the connected drives
-    // and returns its message. `quit` ends this run through the normal path.
-    SettingsWindowModel(SettingsAccess settings, DiagnosticsLog& log, QSettings& defaults,
-                        std::function<QString()> addAllUserFolders, InstanceLauncher launch,
+    // Whether the menu-bar widget is wanted: the stored Boolean, true when
+    // the key is absent or holds anything else.
+    static bool menuBarWidgetWanted(const QSettings& defaults);
+
+    // `quit` ends this run through the normal path.
+    SettingsWindowModel(SettingsAccess settings, DiagnosticsLog& log, QSettings& defaults, InstanceLauncher launch,
                         std::function<void()> quit, QObject* parent = nullptr);
 
     // General: widget.
@@ -64,8 +66,6 @@ public:
     // Appends each chosen folder (canonical form, panel order) unless already
     // listed and logs how many were chosen.
     void addFolders(const QStringList& chosen);
-    // Returns the message of the add-all operation.
-    QString addAllFolders();
     void removeSelected();
 
     // Diagnostics.
@@ -82,7 +82,6 @@ private:
     SettingsAccess m_settings;
     DiagnosticsLog& m_log;
     QSettings& m_defaults;
-    std::function<QString()> m_addAllUserFolders;
     InstanceLauncher m_launch;
     std::function<void()> m_quit;
     AppLanguage m_language;

@@ -7,6 +7,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/SectionsMenu.h"
 #include "Shell/SettingsWindow.h"
+#include "Shell/SettingsWindowModel.h"
 #include "Shell/SidebarView.h"
 #include "Shell/Widget/WidgetModel.h"
 #include "Shell/WidgetPanel.h"
@@ -23,12 +24,6 @@
 
 namespace velmora::app {
 
-bool VelmoraApp::menuBarWidgetWanted(const QSettings& defaults)
-{
-    const QVariant value = defaults.value(QString::fromLatin1(menuBarKey));
-    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
-}
-
 VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
                        QObject* parent)
     : QObject(parent)
@@ -38,9 +33,10 @@ VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& datab
     m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);
     m_main = std::make_unique<MainWindow>(*m_model, *m_defaults);
     connect(m_main->sidebar(), &SidebarView::settingsRequested, this, &VelmoraApp::showSettings);
+    connect(m_model.get(), &AppModel::settingsWindowRequested, this, &VelmoraApp::showSettings);
     buildMenus();
     // Read once: switching the tray widget takes effect at the next launch.
-    if (menuBarWidgetWanted(*m_defaults) && QSystemTrayIcon::isSystemTrayAvailable())
+    if (SettingsWindowModel::menuBarWidgetWanted(*m_defaults) && QSystemTrayIcon::isSystemTrayAvailable())
         setUpTray();
     // Quitting is decided here rather than by Qt, which does not count the
     // desktop widget (a tool window) as a window that keeps the program open.
@@ -101,8 +97,9 @@ bool VelmoraApp::eventFilter(QObject* watched, QEvent* event)
 void VelmoraApp::showSettings()
 {
     if (!m_settings) {
-        m_settings = std::make_unique<SettingsWindow>(*m_model);
+        m_settings = std::make_unique<SettingsWindow>(*m_model, *m_defaults);
         m_settings->installEventFilter(this);
+        connect(m_settings.get(), &SettingsWindow::pinWidget, this, &VelmoraApp::pinWidget);
     }
     m_settings->show();
     m_settings->raise();

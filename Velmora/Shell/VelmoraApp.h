@@ -27,12 +27,6 @@ class WidgetModel;
 class VelmoraApp : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto menuBarKey = "widget.menuBar";
-
-    // Whether the tray widget is wanted: the stored Boolean, true when the
-    // key is absent or holds anything else.
-    static bool menuBarWidgetWanted(const QSettings& defaults);
-
     // `defaults` are the user defaults (settings record, sidebar and widget
     // choices); the database is opened at `databasePath`.
     VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,

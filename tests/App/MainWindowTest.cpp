@@ -2,6 +2,9 @@
 #include "WaitFor.h"
 
 #include "Shell/DatabaseUnavailableView.h"
+#include "Shell/HomeView.h"
+#include "Shell/OnboardingModel.h"
+#include "Shell/OnboardingView.h"
 #include "Shell/Design/MessageDialog.h"
 #include "Shell/MainWindow.h"
 #include "Shell/OnboardingOverlay.h"
@@ -53,9 +56,9 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
         auto* screen = qobject_cast<PlaceholderScreen*>(window.detail());
         return screen ? std::optional(screen->feature()) : std::nullopt;
     };
-    EXPECT_EQ(shown(), Feature::home);
+    EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
     model.setSelection(std::nullopt);
-    EXPECT_EQ(shown(), Feature::home);
+    EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
 
     const struct {
         SidebarItem item;
@@ -138,6 +141,43 @@ TEST(MainWindow, TheGuideLiesOverEverythingUntilOnboardingIsCompleted)
     model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
     EXPECT_TRUE(window.onboarding()->isActive());
     EXPECT_TRUE(window.onboarding()->isVisible());
+}
+
+TEST(MainWindow, TheGuideAuthorisesFoldersAndEndsOnTheChosenTool)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    model.setSelection(SidebarItem::stats);
+    MainWindow window(model, *f.defaults);
+    window.show();
+    auto* guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
+    ASSERT_NE(guide, nullptr);
+    OnboardingModel& steps = guide->model();
+    EXPECT_EQ(steps.step(), OnboardingModel::welcome);
+
+    const QString desktop = f.folder.mkdir(QStringLiteral("home/Desktop"));
+    steps.go(OnboardingModel::yourFolders);
+    EXPECT_TRUE(steps.showsSkip());
+    steps.addChosenFolders({desktop});
+    EXPECT_EQ(model.settings().authorizedDirectories, QStringList{desktop});
+    EXPECT_FALSE(steps.showsSkip());
+
+    steps.go(OnboardingModel::ready);
+    steps.setWatchForNewFiles(true);
+    EXPECT_TRUE(model.settings().watchForNewFiles);
+
+    // "Look around first" selects home even when another tool was selected.
+    steps.finish(SidebarItem::home);
+    EXPECT_TRUE(model.settings().hasCompletedOnboarding);
+    EXPECT_EQ(model.selection(), SidebarItem::home);
+    EXPECT_FALSE(window.onboarding()->isActive());
+    EXPECT_TRUE(waitFor([&] { return window.onboarding()->guide() == nullptr; }));
+
+    // Shown again from the menu: a fresh guide at its first page.
+    model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
+    guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->model().step(), OnboardingModel::welcome);
 }
 
 TEST(MainWindow, TheStartTaskRunsOncePerShowing)

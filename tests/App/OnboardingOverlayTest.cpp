@@ -61,4 +61,13 @@ TEST(OnboardingOverlay, CoversItsParentSwallowsClicksAndRebuildsTheGuideEachTime
 
     overlay->setActive(true);
     EXPECT_EQ(guidesMade, 2);
+
+    // Shown again while the last guide is still fading out: a fresh guide.
+    QPointer<QWidget> secondGuide = overlay->guide();
+    overlay->setActive(false);
+    overlay->setActive(true);
+    EXPECT_EQ(guidesMade, 3);
+    EXPECT_NE(overlay->guide(), secondGuide.data());
+    EXPECT_TRUE(velmora::test::waitFor([&] { return secondGuide.isNull(); }));
+    EXPECT_TRUE(overlay->guide()->isVisible());
 }

@@ -5,10 +5,12 @@
 #include "Shell/Design/StatTile.h"
 #include "Shell/Design/FittedLabel.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
+#include "Shell/HomeView.h"
 #include "Shell/Report/ReportView.h"
 #include "Shell/Screens.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -75,4 +77,37 @@ TEST(Screens, DiagnosticsCountTheAuthorizedFoldersOfTheSettings)
     });
     EXPECT_EQ(view->authorizedFolders()->text(), QStringLiteral("2"));
     EXPECT_TRUE(view->databaseDetail()->text().startsWith(QStringLiteral("Schema v3 · integrity at launch: ok\n")));
+}
+
+TEST(Screens, HomeFollowsTheSettingsAndLeadsToTheTools)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    for (auto selection : {std::optional(SidebarItem::home), std::optional<SidebarItem>()}) {
+        QWidget* made = makeScreen(model, selection, nullptr);
+        EXPECT_NE(qobject_cast<HomeView*>(made), nullptr);
+        delete made;
+    }
+    auto view = screen<HomeView>(model, SidebarItem::home);
+    ASSERT_TRUE(view);
+    view->show();
+    EXPECT_EQ(view->foldersLabel()->text(), QStringLiteral("None yet"));
+    ASSERT_NE(view->addAllFoldersButton(), nullptr);
+    EXPECT_TRUE(view->addAllFoldersButton()->isVisible());
+    EXPECT_FALSE(view->changeFoldersButton()->isVisible());
+
+    // Folders allowed elsewhere (the settings window) show without leaving the page.
+    model.updateSettings([&](AppSettings& settings) {
+        settings.authorizedDirectories = {f.folder.mkdir(QStringLiteral("home/Desktop")),
+                                          f.folder.mkdir(QStringLiteral("home/Downloads"))};
+    });
+    EXPECT_EQ(view->foldersLabel()->text(), QStringLiteral("2 folder(s)"));
+    EXPECT_FALSE(view->addAllFoldersButton()->isVisible());
+    int settingsWindows = 0;
+    QObject::connect(&model, &AppModel::settingsWindowRequested, [&settingsWindows] { ++settingsWindows; });
+    view->changeFoldersButton()->click();
+    EXPECT_EQ(settingsWindows, 1);
+
+    view->checkEverythingButton()->click();
+    EXPECT_EQ(model.selection(), SidebarItem::cleaner);
 }

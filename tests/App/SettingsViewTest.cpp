@@ -23,7 +23,7 @@ TEST(SettingsView, TabsFolderListAndLogLevelFollowTheModel)
     test::SettingsRecorder recorder;
     DiagnosticsLog log(10);
     auto defaults = UserDefaults::open(folder.file("Quenfold.json"));
-    SettingsWindowModel model(recorder.access(), log, *defaults, {}, {}, [] {});
+    SettingsWindowModel model(recorder.access(), log, *defaults, {}, [] {});
     SettingsView view(&model);
     view.show();
 

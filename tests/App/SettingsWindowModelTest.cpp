@@ -23,8 +23,7 @@ struct Window {
     std::unique_ptr<SettingsWindowModel> make(InstanceLauncher launch = {})
     {
         return std::make_unique<SettingsWindowModel>(
-            recorder.access(), log, *defaults, [] { return QStringLiteral("added"); }, std::move(launch),
-            [this] { ++quits; });
+            recorder.access(), log, *defaults, std::move(launch), [this] { ++quits; });
     }
 };
 
@@ -72,7 +71,6 @@ TEST(SettingsWindowModel, RemoveNeedsASelectionAndClearsIt)
     model->removeSelected();
     EXPECT_EQ(model->folders(), QStringList{QStringLiteral("/srv/b")});
     EXPECT_FALSE(model->canRemove());
-    EXPECT_EQ(model->addAllFolders(), QStringLiteral("added"));
 }
 
 TEST(SettingsWindowModel, LanguageChangeStoresItAndAsksToRestart)

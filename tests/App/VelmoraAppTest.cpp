@@ -3,12 +3,15 @@
 #include "Shell/DesktopWidgetWindow.h"
 #include "Shell/MainWindow.h"
 #include "Shell/SettingsWindow.h"
+#include "Shell/SettingsView.h"
+#include "Shell/SettingsWindowModel.h"
 #include "Shell/VelmoraApp.h"
 #include "Shell/WidgetPanel.h"
 #include "Store/DiagnosticsLog.h"
 #include "Support/TestEnv.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -42,7 +45,7 @@ TEST(VelmoraApp, TheTrayWidgetIsWantedUnlessFalseIsStored)
         defaults->sync();
         // Read back from the file, as at launch.
         auto reread = UserDefaults::open(defaults->fileName());
-        EXPECT_EQ(VelmoraApp::menuBarWidgetWanted(*reread), c.wanted);
+        EXPECT_EQ(SettingsWindowModel::menuBarWidgetWanted(*reread), c.wanted);
     }
 }
 
@@ -85,6 +88,17 @@ TEST(VelmoraApp, BuildsTheWindowsAndPinsOneWidgetWindow)
     EXPECT_FALSE(shell.keepsRunning());
 
     shell.showSettings();
-    ASSERT_NE(shell.settingsWindow(), nullptr);
-    EXPECT_EQ(shell.settingsWindow()->size(), SettingsWindow::windowSize);
+    SettingsWindow* settings = shell.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->size(), QSize(620, 520));
+    EXPECT_EQ(settings->tabs()->count(), 3);
+    // "Pin the Widget to the Desktop" brings the one widget window back.
+    emit settings->view().pinWidget();
+    EXPECT_EQ(shell.widgetWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+    // A screen's "Change…" link opens the same settings window.
+    settings->close();
+    shell.model().requestSettingsWindow();
+    EXPECT_EQ(shell.settingsWindow(), settings);
+    EXPECT_TRUE(settings->isVisible());
 }

@@ -17,6 +17,9 @@ inline bool waitFor(const std::function<bool()>& done, int limitMs = 5000)
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // processEvents leaves deleteLater() undone; the running application's
+        // event loop would have carried it out by now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return true;
