@@ -11,7 +11,11 @@ TEST(SymbolIcon, ComponentSymbolsAreBundledAndUnknownOnesAreNot)
     const char* bundled[] = {"gearshape", "xmark", "checkmark.circle.fill", "exclamationmark.triangle.fill",
                              "xmark.octagon.fill", "info.circle.fill", "folder.badge.plus",
                              "externaldrive.badge.exclamationmark", "pin", "pin.slash", "macwindow", "globe",
-                             "folder", "stethoscope", "chevron.right", "chevron.down"};
+                             "folder", "stethoscope", "chevron.right", "chevron.down",
+                             // home screen and welcome guide
+                             "checkmark.seal.fill", "lock.shield.fill", "folder.fill.badge.person.crop",
+                             "internaldrive.fill", "chevron.left", "arrow.right", "hand.raised.fill",
+                             "arrow.uturn.backward", "wifi.slash", "sparkle", "sparkles", "house.fill"};
     for (const char* name : bundled) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SymbolIcon::resourcePath(QString::fromLatin1(name)).isEmpty());

@@ -64,6 +64,15 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("exclamationmark.bubble.fill"), {"exclamation-bubble", "dialog-warning"}},
         {QStringLiteral("trash.fill"), {"trash", "user-trash"}},
         {QStringLiteral("sum"), {"sum", "accessories-calculator"}},
+        {QStringLiteral("chevron.left"), {"chevron-left", "go-previous"}},
+        {QStringLiteral("arrow.right"), {"arrow-right", "go-next"}},
+        {QStringLiteral("arrow.uturn.backward"), {"arrow-uturn-backward", "edit-undo"}},
+        {QStringLiteral("checkmark.seal.fill"), {"checkmark-seal", "emblem-ok"}},
+        {QStringLiteral("lock.shield.fill"), {"lock-shield", "security-high"}},
+        {QStringLiteral("folder.fill.badge.person.crop"), {"folder-person", "folder"}},
+        {QStringLiteral("hand.raised.fill"), {"hand-raised", "dialog-question"}},
+        {QStringLiteral("wifi.slash"), {"wifi-slash", "network-offline"}},
+        {QStringLiteral("sparkle"), {"sparkle", "starred"}},
     };
     return table;
 }
