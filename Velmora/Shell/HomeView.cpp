@@ -55,6 +55,26 @@ void styleAsLink(QPushButton* button)
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0; color: palette(link); }"));
 }
 
+// A status card's symbol in its tint, on a circle of the tint at 14 %.
+class CircledSymbol : public SymbolView {
+public:
+    CircledSymbol(const QString& symbol, QWidget* parent)
+        : SymbolView(symbol, 26, parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(tint(), 0.14));
+        painter.drawEllipse(QRectF(rect()));
+        SymbolIcon::paint(painter, QRectF(rect()).adjusted(6, 6, -6, -6), symbol(), tint());
+    }
+};
+
 QPushButton* linkButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -68,7 +88,7 @@ Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbo
     card->setMinimumHeight(96);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* icon = new SymbolView(symbol, 16, card);
+    auto* icon = new CircledSymbol(symbol, card);
     *symbolView = icon;
     header->addWidget(icon);
     auto* titleLabel = plainLabel(title, TextStyle::caption, card, QFont::DemiBold);

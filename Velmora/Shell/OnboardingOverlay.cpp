@@ -114,7 +114,10 @@ void OnboardingOverlay::placeCard()
 {
     if (!m_card)
         return;
-    QSize size = m_guide ? m_guide->sizeHint() + QSize(2, 2) : QSize(400, 300);
+    // A guide of fixed size gets exactly that size; others their preferred one.
+    QSize size = m_guide ? m_guide->sizeHint().expandedTo(m_guide->minimumSize()).boundedTo(m_guide->maximumSize())
+                               + QSize(2, 2)
+                         : QSize(400, 300);
     size = size.boundedTo(this->size());
     m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }

@@ -154,6 +154,9 @@ TEST(MainWindow, TheGuideAuthorisesFoldersAndEndsOnTheChosenTool)
     ASSERT_NE(guide, nullptr);
     OnboardingModel& steps = guide->model();
     EXPECT_EQ(steps.step(), OnboardingModel::welcome);
+    // The whole guide shows, footer included: its card is not cut to its size hint.
+    EXPECT_EQ(guide->size(), QSize(OnboardingView::cardWidth, OnboardingView::cardHeight));
+    EXPECT_EQ(guide->parentWidget()->size(), guide->size() + QSize(2, 2)) << "the card holds it with its edge";
 
     const QString desktop = f.folder.mkdir(QStringLiteral("home/Desktop"));
     steps.go(OnboardingModel::yourFolders);
