@@ -4,11 +4,10 @@
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 
 namespace velmora::app {
 
@@ -48,22 +47,16 @@ protected:
 OnboardingOverlay::OnboardingOverlay(GuideFactory makeGuide, QWidget* parent)
     : QWidget(parent)
     , m_makeGuide(std::move(makeGuide))
-    , m_fade(new QGraphicsOpacityEffect(this))
-    , m_animation(new QPropertyAnimation(m_fade, "opacity", this))
+    , m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    m_fade->setOpacity(0);
-    setGraphicsEffect(m_fade);
     m_animation->setDuration(fadeMs);
-    connect(m_animation, &QPropertyAnimation::finished, this, [this] {
-        if (m_active)
-            return;
-        hide();
-        delete m_card;
-        m_card = nullptr;
-        m_guide = nullptr;
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toDouble();
+        update();
     });
+    connect(m_animation, &QVariantAnimation::finished, this, &OnboardingOverlay::fadeFinished);
     parent->installEventFilter(this);
     setGeometry(parent->rect());
     hide();
@@ -93,9 +86,31 @@ void OnboardingOverlay::setActive(bool active)
         m_card->show();
         setFocus();
     }
-    m_animation->setStartValue(m_fade->opacity());
+    m_picture = m_card->grab();
+    m_card->hide();
+    m_animation->setStartValue(m_opacity);
     m_animation->setEndValue(active ? 1.0 : 0.0);
     m_animation->start();
+}
+
+bool OnboardingOverlay::isFading() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+void OnboardingOverlay::fadeFinished()
+{
+    m_picture = QPixmap();
+    if (m_active) {
+        m_card->show();
+        m_guide->setFocus();
+        update();
+        return;
+    }
+    hide();
+    delete m_card;
+    m_card = nullptr;
+    m_guide = nullptr;
 }
 
 bool OnboardingOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -125,6 +140,7 @@ void OnboardingOverlay::placeCard()
 void OnboardingOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     painter.fillRect(rect(), withOpacity(Qt::black, backdropOpacity));
     if (!m_card)
         return;
@@ -139,6 +155,12 @@ void OnboardingOverlay::paintEvent(QPaintEvent*)
         painter.setBrush(withOpacity(Qt::black, 0.4 / steps * (1.0 - double(i - 1) / steps)));
         painter.drawRoundedRect(card.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), cornerRadius + grow / 2,
                                 cornerRadius + grow / 2);
+    }
+    if (!m_picture.isNull()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(m_card->geometry()), cornerRadius, cornerRadius);
+        painter.setClipPath(shape);
+        painter.drawPixmap(m_card->geometry().topLeft(), m_picture);
     }
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace velmora::app {
 
 // The layer that lays the first-run guide over the whole of its parent: a
 // dimmed backdrop that swallows every click, and the guide on a rounded card
 // in the middle. It fades in and out; the guide is made afresh each time the
-// layer appears, so it always starts at its first page.
+// layer appears, so it always starts at its first page. While it fades, a
+// picture of the card is drawn in its place: the card's own widgets carry
+// shadow effects, which an effect on the whole layer would not draw.
 class OnboardingOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     bool isActive() const { return m_active; }
     // The guide while the layer is up; null otherwise.
     QWidget* guide() const { return m_guide; }
+    // Whether a fade is running.
+    bool isFading() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,13 +45,17 @@ protected:
 
 private:
     void placeCard();
+    void fadeFinished();
 
     GuideFactory m_makeGuide;
     QWidget* m_card = nullptr;
     QWidget* m_guide = nullptr;
     bool m_active = false;
-    QGraphicsOpacityEffect* m_fade;
-    QPropertyAnimation* m_animation;
+    // 0 hidden … 1 fully shown.
+    double m_opacity = 0;
+    // The card as drawn while fading; null otherwise.
+    QPixmap m_picture;
+    QVariantAnimation* m_animation;
 };
 
 } // namespace velmora::app

@@ -69,5 +69,6 @@ TEST(OnboardingOverlay, CoversItsParentSwallowsClicksAndRebuildsTheGuideEachTime
     EXPECT_EQ(guidesMade, 3);
     EXPECT_NE(overlay->guide(), secondGuide.data());
     EXPECT_TRUE(velmora::test::waitFor([&] { return secondGuide.isNull(); }));
-    EXPECT_TRUE(overlay->guide()->isVisible());
+    EXPECT_TRUE(velmora::test::waitFor([&] { return !overlay->isFading(); }));
+    EXPECT_TRUE(overlay->guide()->isVisible()) << "the real guide replaces its picture once faded in";
 }
