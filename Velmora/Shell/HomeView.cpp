@@ -4,6 +4,7 @@
 #include "Shell/Design/AddAllFoldersButton.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
+#include "Shell/Design/CardButton.h"
 #include "Shell/Design/FeatureIcon.h"
 #include "Shell/Design/PrimaryButton.h"
 #include "Shell/Design/SectionTitle.h"
@@ -217,17 +218,12 @@ QWidget* HomeView::makeTasks()
     const QList<TaskCard> cards = HomeModel::taskCards();
     for (int i = 0; i < cards.size(); ++i) {
         const TaskCard task = cards[i];
-        auto* button = new QPushButton(section);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
+        auto* button = new CardButton(16, section);
+        button->setHoverTint(colors(task.feature)[1]);
         button->setMinimumHeight(104);
         button->setAccessibleName(title(task.feature));
         button->setAccessibleDescription(subtitle(task.feature));
-        auto* cardLayout = new QHBoxLayout(button);
-        cardLayout->setContentsMargins(0, 0, 0, 0);
-        auto* card = new Card(16, button);
-        card->setAttribute(Qt::WA_TransparentForMouseEvents);
-        cardLayout->addWidget(card);
+        Card* card = button->card();
         auto* row = new QHBoxLayout;
         row->setSpacing(14);
         row->addWidget(new FeatureIcon(task.feature, 48, card), 0, Qt::AlignTop);

@@ -4,12 +4,17 @@
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
+#include "Shell/Design/CardButton.h"
 #include "Shell/Design/FeatureIcon.h"
 #include "Shell/Design/PrimaryButton.h"
+#include "Shell/Design/SlideReveal.h"
+#include "Shell/Design/SlidingPages.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
+#include "Shell/FloatingIcon.h"
 #include "Shell/FolderChooser.h"
 #include "Shell/OnboardingModel.h"
+#include "Shell/OnboardingStepRow.h"
 #include "Store/Localization.h"
 
 #include <QCheckBox>
@@ -19,7 +24,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStackedWidget>
 
 namespace velmora::app {
 
@@ -53,21 +57,6 @@ QWidget* heading(const QString& title, const QString& subtitle)
     makeSecondary(sub);
     layout->addWidget(sub);
     return block;
-}
-
-// A clickable card: the button carries the click, the card draws the look.
-QPushButton* cardButton(int padding, QVBoxLayout** content, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    auto* layout = new QVBoxLayout(button);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new Card(padding, button);
-    card->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(card);
-    *content = card->contentLayout();
-    return button;
 }
 
 QWidget* page(QWidget* parent)
@@ -112,7 +101,7 @@ OnboardingView::OnboardingView(OnboardingModel* model, QWidget* parent)
     column->setAutoFillBackground(true);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(column);
+    m_pages = new SlidingPages(column);
     m_pages->addWidget(makeWelcome());
     m_pages->addWidget(makeWhatItDoes());
     m_pages->addWidget(makeFolders());
@@ -164,18 +153,9 @@ QWidget* OnboardingView::makeSidePanel()
 
     const QStringList titles = OnboardingModel::stepTitles();
     for (int i = 0; i < titles.size(); ++i) {
-        auto* stepRow = new QHBoxLayout;
-        stepRow->setContentsMargins(0, 9, 0, 9);
-        stepRow->setSpacing(12);
-        auto* marker = new QLabel(panel);
-        marker->setFixedSize(28, 28);
-        marker->setAlignment(Qt::AlignCenter);
-        auto* title = plainLabel(titles[i], TextStyle::body, panel);
-        stepRow->addWidget(marker);
-        stepRow->addWidget(title, 1);
-        layout->addLayout(stepRow);
-        m_stepMarkers.append(marker);
-        m_stepTitles.append(title);
+        auto* row = new OnboardingStepRow(i + 1, titles[i], panel);
+        layout->addWidget(row);
+        m_stepRows.append(row);
     }
     layout->addStretch(1);
     auto* caption = new QHBoxLayout;
@@ -193,27 +173,41 @@ QWidget* OnboardingView::makeWelcome()
 {
     auto* widget = page(this);
     auto* layout = static_cast<QVBoxLayout*>(widget->layout());
-    layout->setSpacing(22);
+    // Parts 22 apart, the lines of the text block 10 apart. The icon's glow
+    // reaches past its frame, so the space below it and the bottom margin
+    // give that overhang back.
+    constexpr int partSpacing = 22;
+    constexpr int lineSpacing = 10;
+    layout->setSpacing(0);
     layout->addStretch(1);
-    auto* icon = new QLabel(widget);
-    icon->setPixmap(appIconPixmap(128, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
+    m_floatingIcon = new FloatingIcon(widget);
+    layout->addWidget(m_floatingIcon);
+    layout->addSpacing(partSpacing - FloatingIcon::overhang);
     auto* title = plainLabel(L("Welcome to Quenfold"), TextStyle::title2, widget, QFont::Bold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
+    layout->addSpacing(lineSpacing);
     auto* subtitle = plainLabel(L("Your Mac — tidy, light and healthy."), TextStyle::title3, widget);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::accent.resolve(palette()).name()));
     layout->addWidget(subtitle);
+    layout->addSpacing(lineSpacing);
     auto* text = plainLabel(L("Quenfold organizes your files, frees up space, cleans your mailbox and spots problems "
                               "before you notice them. You stay in control: nothing changes without your OK."),
                             TextStyle::body, widget);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(460);
+    text->setFixedWidth(460);
     makeSecondary(text);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than by alignment: an aligned item is asked
+    // for its height at the page's full width, and the wrapped text would be
+    // cut to the lines it needs at that width.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text);
+    textRow->addStretch(1);
+    layout->addLayout(textRow);
+    layout->addSpacing(partSpacing);
     auto* pills = new QHBoxLayout;
     pills->setSpacing(10);
     pills->addStretch(1);
@@ -235,6 +229,7 @@ QWidget* OnboardingView::makeWelcome()
     }
     pills->addStretch(1);
     layout->addLayout(pills);
+    layout->addSpacing(FloatingIcon::overhang);
     layout->addStretch(1);
     return widget;
 }
@@ -290,8 +285,8 @@ QWidget* OnboardingView::makeFolders()
         {"folder.badge.plus", L("Let me choose"), L("Pick specific folders, e.g. Desktop and Downloads."), false},
     };
     for (const auto& c : cards) {
-        QVBoxLayout* content = nullptr;
-        auto* button = cardButton(16, &content, widget);
+        auto* button = new CardButton(16, widget);
+        QVBoxLayout* content = button->contentLayout();
         button->setMinimumHeight(130);
         content->setSpacing(10);
         auto* symbol = new SymbolView(QString::fromLatin1(c.symbol), 22, widget);
@@ -317,6 +312,7 @@ QWidget* OnboardingView::makeFolders()
     m_folderLines = new QVBoxLayout(m_folderList);
     m_folderLines->setContentsMargins(12, 12, 12, 12);
     m_folderLines->setSpacing(6);
+    m_folderReveal = new SlideReveal(m_folderList);
     layout->addWidget(m_folderList);
     layout->addStretch(1);
 
@@ -351,8 +347,8 @@ QWidget* OnboardingView::makeReady()
     auto* stack = new QVBoxLayout;
     stack->setSpacing(10);
     for (const auto& option : options) {
-        QVBoxLayout* content = nullptr;
-        auto* button = cardButton(12, &content, widget);
+        auto* button = new CardButton(12, widget);
+        QVBoxLayout* content = button->contentLayout();
         button->setMinimumHeight(64);
         auto* row = new QHBoxLayout;
         row->setSpacing(14);
@@ -409,24 +405,11 @@ void OnboardingView::keyPressEvent(QKeyEvent* event)
 void OnboardingView::render()
 {
     const int step = m_model->step();
-    m_pages->setCurrentIndex(step);
-    for (int i = 0; i < m_stepMarkers.size(); ++i) {
-        QLabel* marker = m_stepMarkers[i];
-        QLabel* title = m_stepTitles[i];
-        const bool done = i < step;
-        const bool current = i == step;
-        marker->setText(done ? QStringLiteral("✓") : QString::number(i + 1));
-        marker->setStyleSheet(
-            QStringLiteral("border-radius: 14px; font-weight: 600; background: %1; color: %2;")
-                .arg(done ? Brand::gold.name() : withOpacity(Qt::white, current ? 0.18 : 0.07).name(QColor::HexArgb),
-                     done      ? Brand::navyDeep.name()
-                     : current ? Brand::goldLight.name()
-                               : withOpacity(Qt::white, 0.5).name(QColor::HexArgb)));
-        QFont titleFont = title->font();
-        titleFont.setWeight(current ? QFont::DemiBold : QFont::Normal);
-        title->setFont(titleFont);
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(
-            current ? QStringLiteral("white") : withOpacity(Qt::white, 0.55).name(QColor::HexArgb)));
+    m_pages->slideTo(step, m_model->forward());
+    for (int i = 0; i < m_stepRows.size(); ++i) {
+        m_stepRows[i]->setState(i < step    ? OnboardingStepRow::State::completed
+                                : i == step ? OnboardingStepRow::State::current
+                                            : OnboardingStepRow::State::upcoming);
     }
 
     m_back->setVisible(m_model->showsBack());
@@ -434,17 +417,21 @@ void OnboardingView::render()
     m_primary->setVisible(m_model->showsPrimary());
     m_primary->setText(m_model->primaryTitle() + QStringLiteral("  →"));
 
-    while (QLayoutItem* item = m_folderLines->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A list on its way out keeps its lines until it has gone.
     const QStringList lines = m_model->folderLines();
-    for (const QString& line : lines) {
-        auto* entry = plainLabel(QStringLiteral("✔ ") + line, TextStyle::body, m_folderList);
-        entry->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(SystemColor::green().name()));
-        m_folderLines->addWidget(entry);
+    if (!lines.isEmpty()) {
+        while (QLayoutItem* item = m_folderLines->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString& line : lines) {
+            auto* entry = plainLabel(QStringLiteral("✔ ") + line, TextStyle::body, m_folderList);
+            entry->setStyleSheet(
+                QStringLiteral("color: %1; background: transparent;").arg(SystemColor::green().name()));
+            m_folderLines->addWidget(entry);
+        }
     }
-    m_folderList->setVisible(!lines.isEmpty());
+    m_folderReveal->setShown(!lines.isEmpty());
 
     m_analyze->setEnabled(m_model->canAnalyze());
     m_watch->setEnabled(m_model->watchSwitchEnabled());

@@ -2,16 +2,18 @@
 
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QCheckBox;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace velmora::app {
 
 class AppModel;
+class FloatingIcon;
 class OnboardingModel;
+class OnboardingStepRow;
+class SlideReveal;
+class SlidingPages;
 
 // The first-run guide: the side panel with the four steps, the page of the
 // current step and the footer. Renders OnboardingModel and forwards clicks;
@@ -34,7 +36,10 @@ public:
     QPushButton* backButton() const { return m_back; }
     QPushButton* skipButton() const { return m_skip; }
     QPushButton* primaryButton() const { return m_primary; }
-    QStackedWidget* pages() const { return m_pages; }
+    SlidingPages* pages() const { return m_pages; }
+    FloatingIcon* floatingIcon() const { return m_floatingIcon; }
+    const QList<OnboardingStepRow*>& stepRows() const { return m_stepRows; }
+    SlideReveal* folderListReveal() const { return m_folderReveal; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,14 +54,15 @@ private:
     void render();
 
     OnboardingModel* m_model;
-    QList<QLabel*> m_stepMarkers;
-    QList<QLabel*> m_stepTitles;
-    QStackedWidget* m_pages = nullptr;
+    QList<OnboardingStepRow*> m_stepRows;
+    SlidingPages* m_pages = nullptr;
+    FloatingIcon* m_floatingIcon = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_skip = nullptr;
     QPushButton* m_primary = nullptr;
     QWidget* m_folderList = nullptr;
     QVBoxLayout* m_folderLines = nullptr;
+    SlideReveal* m_folderReveal = nullptr;
     QPushButton* m_analyze = nullptr;
     QCheckBox* m_watch = nullptr;
 };

@@ -1,0 +1,249 @@
+#include "Shell/FloatingIcon.h"
+
+#include "Shell/AppIcon.h"
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/SymbolIcon.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QVariantAnimation>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace velmora::app {
+
+namespace {
+
+constexpr double glowDiameter = 220;
+constexpr double glowInnerRadius = 10;
+constexpr double glowOuterRadius = 110;
+constexpr double glowOpacity = 0.35;
+constexpr double glowSmallScale = 0.94;
+constexpr double glowLargeScale = 1.06;
+constexpr int iconSize = 128;
+constexpr double bobDistance = 6;
+constexpr double shadowOpacity = 0.35;
+constexpr double shadowRadius = 18;
+constexpr double shadowOffset = 10;
+constexpr int largeSparkleSize = 22;
+constexpr QPointF largeSparkleOffset(76, -58);
+constexpr int smallSparkleSize = 14;
+constexpr QPointF smallSparkleOffset(-80, 40);
+static_assert(glowOuterRadius * glowLargeScale <= FloatingIcon::frameHeight / 2.0 + FloatingIcon::overhang,
+              "the largest glow fits the widget");
+
+// One full cycle there and back as t runs from 0 to 1, eased in and out at
+// both ends.
+qreal thereAndBack(qreal t)
+{
+    return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t);
+}
+
+QVariantAnimation* endlessSwing(int oneWayMs, QObject* parent)
+{
+    auto* animation = new QVariantAnimation(parent);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(2 * oneWayMs);
+    animation->setLoopCount(-1);
+    QEasingCurve swing;
+    swing.setCustomType(thereAndBack);
+    animation->setEasingCurve(swing);
+    return animation;
+}
+
+// A running box average over one line of `values`; samples past the ends count as 0.
+void boxBlurLine(float* first, int length, int stride, int radius, std::vector<float>& copy)
+{
+    copy.resize(size_t(length));
+    for (int i = 0; i < length; ++i)
+        copy[size_t(i)] = first[i * stride];
+    const float scale = 1.0f / float(2 * radius + 1);
+    float sum = 0;
+    for (int i = 0; i < std::min(radius, length); ++i)
+        sum += copy[size_t(i)];
+    for (int i = 0; i < length; ++i) {
+        if (i + radius < length)
+            sum += copy[size_t(i + radius)];
+        if (i - radius - 1 >= 0)
+            sum -= copy[size_t(i - radius - 1)];
+        first[i * stride] = sum * scale;
+    }
+}
+
+// A soft shadow of `image`'s shape in `color`, padded by `padding` pixels on
+// every side; three box passes approximate a Gaussian of `sigma` pixels.
+QImage shadowOf(const QImage& image, const QColor& color, int padding, double sigma)
+{
+    const int width = image.width() + 2 * padding;
+    const int height = image.height() + 2 * padding;
+    std::vector<float> alpha(size_t(width) * size_t(height), 0.0f);
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            alpha[size_t(y + padding) * size_t(width) + size_t(x + padding)] = float(qAlpha(line[x])) / 255.0f;
+    }
+    const int radius = std::max(1, int(std::lround(sigma)));
+    std::vector<float> copy;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y)
+            boxBlurLine(alpha.data() + size_t(y) * size_t(width), width, 1, radius, copy);
+        for (int x = 0; x < width; ++x)
+            boxBlurLine(alpha.data() + x, height, width, radius, copy);
+    }
+    QImage result(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const float a = alpha[size_t(y) * size_t(width) + size_t(x)] * float(color.alphaF());
+            line[x] = qRgba(color.red(), color.green(), color.blue(), std::clamp(int(std::lround(a * 255)), 0, 255));
+        }
+    }
+    return result;
+}
+
+// The symbol's shape filled with the brand's gold gradient.
+QPixmap goldSymbol(const QString& symbol, int size, qreal devicePixelRatio)
+{
+    QImage image = SymbolIcon::pixmap(symbol, size, Qt::black, devicePixelRatio).toImage();
+    image.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, size, size), Brand::goldGradient(QRectF(0, 0, size, size)));
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+// Screen readers skip the icon: it only decorates the page.
+class HiddenFromAccessibility : public QAccessibleWidget {
+public:
+    explicit HiddenFromAccessibility(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::NoRole)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State result = QAccessibleWidget::state();
+        result.invisible = true;
+        return result;
+    }
+};
+
+QAccessibleInterface* floatingIconAccessibility(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(FloatingIcon::staticMetaObject.className()) && object && object->isWidgetType())
+        return new HiddenFromAccessibility(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+FloatingIcon::FloatingIcon(QWidget* parent)
+    : QWidget(parent)
+    , m_up(endlessSwing(bobMs, this))
+    , m_twinkle(endlessSwing(twinkleMs, this))
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(floatingIconAccessibility);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setFixedHeight(frameHeight + 2 * overhang);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(m_up, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_twinkle, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+bool FloatingIcon::isAnimating() const
+{
+    return m_up->state() == QAbstractAnimation::Running || m_twinkle->state() == QAbstractAnimation::Running;
+}
+
+double FloatingIcon::up() const
+{
+    return isAnimating() ? m_up->currentValue().toDouble() : 0.0;
+}
+
+double FloatingIcon::twinkle() const
+{
+    return isAnimating() ? m_twinkle->currentValue().toDouble() : 0.0;
+}
+
+QSize FloatingIcon::sizeHint() const
+{
+    return {int(std::ceil(glowDiameter * glowLargeScale)), frameHeight + 2 * overhang};
+}
+
+void FloatingIcon::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_up->start();
+    m_twinkle->start();
+}
+
+void FloatingIcon::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_up->stop();
+    m_twinkle->stop();
+}
+
+void FloatingIcon::prepareArtwork(qreal devicePixelRatio)
+{
+    if (devicePixelRatio == m_artworkRatio)
+        return;
+    m_artworkRatio = devicePixelRatio;
+    m_icon = appIconPixmap(iconSize, devicePixelRatio);
+    const int padding = int(std::ceil(2 * shadowRadius * devicePixelRatio));
+    QImage shadow = shadowOf(m_icon.toImage(), withOpacity(Brand::navyDeep, shadowOpacity), padding,
+                             shadowRadius / 2 * devicePixelRatio);
+    shadow.setDevicePixelRatio(devicePixelRatio);
+    m_shadow = QPixmap::fromImage(shadow);
+    m_largeSparkle = goldSymbol(QStringLiteral("sparkle"), largeSparkleSize, devicePixelRatio);
+    m_smallSparkle = goldSymbol(QStringLiteral("sparkle"), smallSparkleSize, devicePixelRatio);
+}
+
+void FloatingIcon::paintEvent(QPaintEvent*)
+{
+    prepareArtwork(devicePixelRatioF());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(rect()).center();
+    const double up = this->up();
+    const double twinkle = this->twinkle();
+
+    painter.save();
+    painter.translate(centre);
+    const double glowScale = glowSmallScale + (glowLargeScale - glowSmallScale) * twinkle;
+    painter.scale(glowScale, glowScale);
+    QRadialGradient glow(QPointF(0, 0), glowOuterRadius);
+    glow.setColorAt(glowInnerRadius / glowOuterRadius, withOpacity(Brand::gold, glowOpacity));
+    glow.setColorAt(1, withOpacity(Brand::gold, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glow);
+    painter.drawEllipse(QPointF(0, 0), glowDiameter / 2, glowDiameter / 2);
+    painter.restore();
+
+    const double bob = bobDistance * (1 - 2 * up);
+    const QPointF iconOrigin = centre + QPointF(-iconSize / 2.0, -iconSize / 2.0 + bob);
+    const QPointF shadowMargin = QPointF(1, 1) * ((m_shadow.width() / m_artworkRatio - iconSize) / 2);
+    painter.drawPixmap(iconOrigin - shadowMargin + QPointF(0, shadowOffset), m_shadow);
+    painter.drawPixmap(iconOrigin, m_icon);
+
+    const auto drawSparkle = [&](const QPixmap& sparkle, int size, QPointF offset, double opacity) {
+        painter.setOpacity(opacity);
+        painter.drawPixmap(centre + offset - QPointF(size / 2.0, size / 2.0), sparkle);
+    };
+    drawSparkle(m_largeSparkle, largeSparkleSize, largeSparkleOffset, 0.25 + 0.75 * twinkle);
+    drawSparkle(m_smallSparkle, smallSparkleSize, smallSparkleOffset, 1 - 0.7 * twinkle);
+}
+
+} // namespace velmora::app

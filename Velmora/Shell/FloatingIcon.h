@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace velmora::app {
+
+// The animated application icon of the guide's "Welcome" page: a breathing
+// gold glow, the icon bobbing with its shadow, and two sparkles twinkling in
+// counter-phase. Its two endless animations run only while it is on screen
+// and start from their initial state each time it appears, so nothing ticks
+// while it is hidden. Its frame is 200 points tall; the widget is taller by
+// `overhang` above and below, room for the glow to spread past the frame.
+// Decorative: hidden from accessibility. Main thread.
+class FloatingIcon : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int frameHeight = 200;
+    static constexpr int overhang = 17;
+    static constexpr int bobMs = 2400;     // one way up or down
+    static constexpr int twinkleMs = 1600; // one way
+
+    explicit FloatingIcon(QWidget* parent = nullptr);
+
+    bool isAnimating() const;
+    // How far each animation has gone towards its far state: 0 at rest (icon
+    // 6 points low, glow small, large sparkle faint), 1 at the far end.
+    double up() const;
+    double twinkle() const;
+    // The running animations, for driving them to a chosen moment.
+    QVariantAnimation* upAnimation() const { return m_up; }
+    QVariantAnimation* twinkleAnimation() const { return m_twinkle; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void prepareArtwork(qreal devicePixelRatio);
+
+    QVariantAnimation* m_up;
+    QVariantAnimation* m_twinkle;
+    qreal m_artworkRatio = 0;
+    QPixmap m_icon;
+    QPixmap m_shadow;
+    QPixmap m_largeSparkle;
+    QPixmap m_smallSparkle;
+};
+
+} // namespace velmora::app
