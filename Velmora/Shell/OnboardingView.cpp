@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,11 +60,93 @@ QWidget* heading(const QString& title, const QString& subtitle)
     return block;
 }
 
+constexpr int pageSideMargin = 36;
+
+// A choice card's symbol on a 44-point rounded tile: navy on the gold
+// gradient for the recommended choice, the accent on pale gold otherwise.
+class SymbolTile : public QWidget {
+public:
+    SymbolTile(QString symbol, bool primary, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_primary(primary)
+    {
+        setFixedSize(44, 44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area(rect());
+        painter.setPen(Qt::NoPen);
+        if (m_primary)
+            painter.setBrush(Brand::goldGradient(area));
+        else
+            painter.setBrush(withOpacity(Brand::gold, 0.14));
+        painter.drawRoundedRect(area, 12, 12);
+        SymbolIcon::paint(painter, area.adjusted(11, 11, -11, -11), m_symbol,
+                          m_primary ? Brand::navyDeep : Brand::accent.resolve(palette()));
+    }
+
+private:
+    QString m_symbol;
+    bool m_primary;
+};
+
+// A capsule holding a symbol and a short text, in gold.
+QWidget* pill(const QString& symbol, const QString& text, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("pill"));
+    frame->setStyleSheet(QStringLiteral("QFrame#pill { border-radius: 14px; background: %1; border: 1px solid %2; }")
+                             .arg(withOpacity(Brand::gold, 0.12).name(QColor::HexArgb),
+                                  withOpacity(Brand::gold, 0.30).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 7, 12, 7);
+    row->setSpacing(6);
+    auto* icon = new SymbolView(symbol, 14, frame);
+    icon->setTint(Brand::accent.resolve(frame->palette()));
+    row->addWidget(icon);
+    row->addWidget(plainLabel(text, TextStyle::callout, frame));
+    return frame;
+}
+
+// `items` in centred rows no wider than `width`, filled in order; long
+// translations move the last items to a row of their own instead of
+// cutting their texts.
+QVBoxLayout* centredRows(const QList<QWidget*>& items, int width, int spacing)
+{
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(spacing);
+    QHBoxLayout* row = nullptr;
+    int used = 0;
+    for (QWidget* item : items) {
+        const int wanted = item->sizeHint().width();
+        if (!row || used + spacing + wanted > width) {
+            if (row)
+                row->addStretch(1);
+            row = new QHBoxLayout;
+            row->setSpacing(spacing);
+            row->addStretch(1);
+            rows->addLayout(row);
+            used = wanted;
+        } else {
+            used += spacing + wanted;
+        }
+        row->addWidget(item);
+    }
+    if (row)
+        row->addStretch(1);
+    return rows;
+}
+
 QWidget* page(QWidget* parent)
 {
     auto* widget = new QWidget(parent);
     auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(36, 34, 36, 0);
+    layout->setContentsMargins(pageSideMargin, 34, pageSideMargin, 0);
     layout->setSpacing(18);
     return widget;
 }
@@ -161,9 +244,11 @@ QWidget* OnboardingView::makeSidePanel()
     auto* caption = new QHBoxLayout;
     auto* lock = new SymbolView(QStringLiteral("lock.shield.fill"), 12, panel);
     lock->setTint(withOpacity(Qt::white, 0.55));
-    caption->addWidget(lock);
+    caption->setSpacing(6);
     auto* note = plainLabel(L("Everything stays on this Mac"), TextStyle::caption, panel);
+    note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 140);"));
+    caption->addWidget(lock, 0, Qt::AlignTop);
     caption->addWidget(note, 1);
     layout->addLayout(caption);
     return panel;
@@ -208,27 +293,15 @@ QWidget* OnboardingView::makeWelcome()
     textRow->addStretch(1);
     layout->addLayout(textRow);
     layout->addSpacing(partSpacing);
-    auto* pills = new QHBoxLayout;
-    pills->setSpacing(10);
-    pills->addStretch(1);
     const std::pair<const char*, QString> pillTexts[] = {
         {"hand.raised.fill", L("You approve every change")},
         {"arrow.uturn.backward", L("Undo and Trash, never lost")},
         {"wifi.slash", L("Works offline")},
     };
-    for (const auto& [symbol, text] : pillTexts) {
-        auto* pill = new QLabel(widget);
-        pill->setTextFormat(Qt::PlainText);
-        pill->setText(text);
-        pill->setFont(app::font(TextStyle::callout));
-        pill->setStyleSheet(QStringLiteral("QLabel { padding: 7px 12px; border-radius: 14px; background: %1; border: 1px solid %2; }")
-                                .arg(withOpacity(Brand::gold, 0.12).name(QColor::HexArgb),
-                                     withOpacity(Brand::gold, 0.30).name(QColor::HexArgb)));
-        pill->setAccessibleDescription(QString::fromLatin1(symbol));
-        pills->addWidget(pill);
-    }
-    pills->addStretch(1);
-    layout->addLayout(pills);
+    QList<QWidget*> pills;
+    for (const auto& [symbol, text] : pillTexts)
+        pills.append(pill(QString::fromLatin1(symbol), text, widget));
+    layout->addLayout(centredRows(pills, cardWidth - sidePanelWidth - 2 * pageSideMargin, 10));
     layout->addSpacing(FloatingIcon::overhang);
     layout->addStretch(1);
     return widget;
@@ -289,9 +362,9 @@ QWidget* OnboardingView::makeFolders()
         QVBoxLayout* content = button->contentLayout();
         button->setMinimumHeight(130);
         content->setSpacing(10);
-        auto* symbol = new SymbolView(QString::fromLatin1(c.symbol), 22, widget);
-        symbol->setTint(c.primary ? Brand::navyDeep : Brand::accent.resolve(palette()));
-        content->addWidget(symbol);
+        content->addWidget(new SymbolTile(QString::fromLatin1(c.symbol), c.primary, widget), 0, Qt::AlignLeft);
+        if (c.primary)
+            button->card()->setBorder(withOpacity(Brand::gold, 0.6), 1.5);
         content->addWidget(plainLabel(c.title, TextStyle::headline, widget, QFont::DemiBold));
         auto* text = plainLabel(c.text, TextStyle::callout, widget);
         text->setWordWrap(true);

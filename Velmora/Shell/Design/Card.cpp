@@ -25,10 +25,18 @@ void Card::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF inner = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Brand::cardStroke(palette()), 1));
+    const double width = m_border.isValid() ? m_borderWidth : 1;
+    const QRectF inner = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.setPen(QPen(m_border.isValid() ? m_border : Brand::cardStroke(palette()), width));
     painter.setBrush(Brand::cardBackground(palette()));
     painter.drawRoundedRect(inner, cornerRadius, cornerRadius);
+}
+
+void Card::setBorder(const QColor& color, double width)
+{
+    m_border = color;
+    m_borderWidth = width;
+    update();
 }
 
 Card* card(QWidget* content, int padding)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -18,6 +19,9 @@ public:
     // Where the card's content goes.
     QVBoxLayout* contentLayout() const { return m_layout; }
     int padding() const { return m_padding; }
+    // A border of `width` points in `color` in place of the faint edge; an
+    // invalid colour brings the faint edge back.
+    void setBorder(const QColor& color, double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +29,8 @@ protected:
 private:
     int m_padding;
     QVBoxLayout* m_layout;
+    QColor m_border;
+    double m_borderWidth = 1;
 };
 
 // Wraps `content` in a card.
