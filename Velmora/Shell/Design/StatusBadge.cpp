@@ -8,15 +8,22 @@
 namespace velmora::app {
 
 namespace {
+
 constexpr int horizontalMargin = 6;
 constexpr int verticalMargin = 2;
+
+QFont badgeFont()
+{
+    return font(TextStyle::caption, QFont::Medium);
+}
+
 } // namespace
 
 StatusBadge::StatusBadge(ToolInvocationStatus status, QWidget* parent)
     : QWidget(parent)
     , m_status(status)
 {
-    setFont(app::font(TextStyle::caption, QFont::Medium));
+    setFont(badgeFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -39,10 +46,30 @@ QString StatusBadge::text() const
     return label(m_status);
 }
 
+QSize StatusBadge::capsuleSize(const QString& text)
+{
+    const QFontMetrics metrics(badgeFont());
+    return {metrics.horizontalAdvance(text) + 2 * horizontalMargin, metrics.height() + 2 * verticalMargin};
+}
+
+void StatusBadge::paint(QPainter& painter, const QRect& rect, ToolInvocationStatus status)
+{
+    const QColor tint = color(status);
+    const QRectF box(rect);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(tint, 0.18));
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(tint);
+    painter.setFont(badgeFont());
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, label(status));
+    painter.restore();
+}
+
 QSize StatusBadge::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * horizontalMargin, metrics.height() + 2 * verticalMargin};
+    return capsuleSize(text());
 }
 
 QSize StatusBadge::minimumSizeHint() const
@@ -53,15 +80,7 @@ QSize StatusBadge::minimumSizeHint() const
 void StatusBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = color(m_status);
-    const QRectF box(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(tint, 0.18));
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setPen(tint);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    paint(painter, rect(), m_status);
 }
 
 } // namespace velmora::app

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace velmora::app {
 
 // The coloured label of an activity record's status, on a capsule of its colour.
@@ -14,6 +16,11 @@ public:
     explicit StatusBadge(ToolInvocationStatus status, QWidget* parent = nullptr);
 
     static QColor color(ToolInvocationStatus status);
+    // The capsule that holds `text` in the badge's font.
+    static QSize capsuleSize(const QString& text);
+    // Draws the badge of `status` as a capsule filling `rect`; the activity
+    // table draws its status column with it too.
+    static void paint(QPainter& painter, const QRect& rect, ToolInvocationStatus status);
 
     ToolInvocationStatus status() const { return m_status; }
     QString text() const;
