@@ -16,6 +16,7 @@ ReportModel::ReportModel(QTimeZone calendar, Clock now, QObject* parent)
     , m_now(std::move(now))
 {
     m_month = MonthlyReport::monthStart(this->now(), m_calendar);
+    buildReport();
 }
 
 QDateTime ReportModel::now() const
@@ -23,9 +24,15 @@ QDateTime ReportModel::now() const
     return m_now ? m_now() : QDateTime::currentDateTimeUtc();
 }
 
+void ReportModel::buildReport()
+{
+    m_report = MonthlyReport::build(m_entries, m_month, m_calendar);
+}
+
 void ReportModel::setEntries(QList<SavingsEntry> entries)
 {
     m_entries = std::move(entries);
+    buildReport();
     emit changed();
 }
 
@@ -39,6 +46,7 @@ void ReportModel::reload(const SavingsLedger& ledger, DiagnosticsLog& log)
 {
     try {
         m_entries = ledger.load();
+        buildReport();
         m_reportError.reset();
     } catch (const std::exception& error) {
         const QString description = QString::fromUtf8(error.what());
@@ -54,6 +62,7 @@ void ReportModel::setMonth(const QDateTime& month)
     if (start == m_month)
         return;
     m_month = start;
+    buildReport();
     emit changed();
 }
 
@@ -75,42 +84,35 @@ QString ReportModel::monthLabel(const QDateTime& month, const QLocale& locale) c
     return locale.standaloneMonthName(day.month(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(day.year());
 }
 
-MonthlyReport ReportModel::report() const
-{
-    return MonthlyReport::build(m_entries, m_month, m_calendar);
-}
-
 QString ReportModel::summaryTitle() const
 {
-    return L("You cleaned up %@", {formatFileBytes(report().bytes)});
+    return L("You cleaned up %@", {formatFileBytes(m_report.bytes)});
 }
 
 QString ReportModel::summaryLine() const
 {
-    const MonthlyReport current = report();
-    if (current.bytes == 0)
+    if (m_report.bytes == 0)
         return L("Nothing yet this month. Use Free Up Space or Clean Browsers, and it shows up here.");
-    if (current.previousMonthBytes == 0)
+    if (m_report.previousMonthBytes == 0)
         return L("Your first month with results.");
-    return L("The month before: %@", {formatFileBytes(current.previousMonthBytes)});
+    return L("The month before: %@", {formatFileBytes(m_report.previousMonthBytes)});
 }
 
 QString ReportModel::itemsText() const
 {
-    return QString::number(report().items);
+    return QString::number(m_report.items);
 }
 
 QString ReportModel::allTimeText() const
 {
-    return formatFileBytes(report().allTimeBytes);
+    return formatFileBytes(m_report.allTimeBytes);
 }
 
 QList<ReportModel::SourceLine> ReportModel::breakdown() const
 {
-    const MonthlyReport current = report();
-    const double total = static_cast<double>(std::max<qint64>(current.bytes, 1));
+    const double total = static_cast<double>(std::max<qint64>(m_report.bytes, 1));
     QList<SourceLine> lines;
-    for (const SourceBytes& part : current.bySource)
+    for (const SourceBytes& part : m_report.bySource)
         lines.append({title(part.source), formatFileBytes(part.bytes), std::min(1.0, part.bytes / total)});
     return lines;
 }

@@ -21,8 +21,9 @@ class SavingsLedger;
 namespace velmora::app {
 
 // The monthly report screen's state: the savings entries it summarises, the
-// message of a failed read, and the chosen month. Everything shown is
-// computed from these on request. Main thread only.
+// message of a failed read, and the chosen month. The chosen month's report
+// is built again whenever the entries or the month change; everything shown
+// is computed from these. Main thread only.
 class ReportModel : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +59,7 @@ public:
     // The month's full name and year in `locale`.
     QString monthLabel(const QDateTime& month, const QLocale& locale = QLocale()) const;
 
-    MonthlyReport report() const;
+    const MonthlyReport& report() const { return m_report; }
     QString summaryTitle() const;
     QString summaryLine() const;
     QString itemsText() const;
@@ -70,12 +71,14 @@ signals:
 
 private:
     QDateTime now() const;
+    void buildReport();
 
     QTimeZone m_calendar;
     Clock m_now;
     QList<SavingsEntry> m_entries;
     std::optional<QString> m_reportError;
     QDateTime m_month;
+    MonthlyReport m_report;
 };
 
 } // namespace velmora::app
