@@ -2,6 +2,7 @@
 
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/GridColumns.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Shell/Widget/WidgetModel.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr int margin = 14;
 constexpr int partSpacing = 12;
 constexpr int iconSize = 22;
+constexpr int tileColumns = 2;
 constexpr int gridSpacing = 8;
 constexpr int tileMinimumWidth = 10;
 constexpr int choiceSpacing = 6;
@@ -191,12 +193,8 @@ QWidget* WidgetPanel::buildReadings()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_grid = new QGridLayout;
-    m_grid->setHorizontalSpacing(gridSpacing);
+    GridColumns{tileColumns, tileMinimumWidth, gridSpacing}.applyTo(*m_grid);
     m_grid->setVerticalSpacing(gridSpacing);
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(1, 1);
-    m_grid->setColumnMinimumWidth(0, tileMinimumWidth);
-    m_grid->setColumnMinimumWidth(1, tileMinimumWidth);
     column->addLayout(m_grid);
     m_nothingChosen = plainLabel(L("Nothing chosen yet. Press the slider button to pick what to show."),
                                  TextStyle::callout, m_readings);
@@ -233,9 +231,10 @@ void WidgetPanel::setCustomizing(bool customizing)
 void WidgetPanel::showChosen()
 {
     const QList<HealthMetric> chosen = m_model.chosen();
+    const QList<HealthMetric> all = allCases<HealthMetric>();
     for (int i = 0; i < m_boxes.size(); ++i) {
         const QSignalBlocker blocker(m_boxes[i]);
-        m_boxes[i]->setChecked(chosen.contains(allCases<HealthMetric>()[i]));
+        m_boxes[i]->setChecked(chosen.contains(all[i]));
     }
     qDeleteAll(m_tiles);
     m_tiles.clear();
@@ -243,7 +242,8 @@ void WidgetPanel::showChosen()
         auto* tile = new WidgetMetricTile(metric, noValue, m_readings);
         connect(tile, &WidgetMetricTile::clicked, this,
                 [this, metric] { showInApp(SidebarItem::insights, metric); });
-        m_grid->addWidget(tile, static_cast<int>(m_tiles.size()) / 2, static_cast<int>(m_tiles.size()) % 2);
+        const int index = static_cast<int>(m_tiles.size());
+        m_grid->addWidget(tile, index / tileColumns, index % tileColumns);
         m_tiles.append(tile);
     }
     m_nothingChosen->setVisible(chosen.isEmpty());

@@ -9,7 +9,6 @@
 namespace velmora::app {
 
 class FittedLabel;
-class SymbolView;
 
 // A small titled number: an optional symbol on a tinted circle, the value
 // above its title, on a faint rounded background.
