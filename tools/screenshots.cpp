@@ -16,6 +16,8 @@
 #include "Shell/OnboardingOverlay.h"
 #include "Shell/OnboardingView.h"
 #include "Shell/SettingsWindow.h"
+#include "Shell/SettingsWindowModel.h"
+#include "Shell/SidebarView.h"
 #include "Shell/VelmoraApp.h"
 #include "Shell/WidgetPanel.h"
 #include "Files/SettingsStore.h"
@@ -39,8 +41,6 @@ using namespace velmora;
 using namespace velmora::app;
 
 namespace {
-
-constexpr QSize windowSize{1180, 760};
 
 struct Shot {
     SidebarItem item;
@@ -164,8 +164,8 @@ int main(int argc, char* argv[])
         settings.authorizedDirectories = {home + QStringLiteral("/Desktop"), home + QStringLiteral("/Downloads")};
         SettingsStore(*defaults, log).save(settings);
     }
-    defaults->setValue(QStringLiteral("sidebar.showAdvanced"), true);
-    defaults->setValue(QStringLiteral("widget.menuBar"), false);
+    defaults->setValue(QString::fromLatin1(SidebarView::showAdvancedKey), true);
+    defaults->setValue(QString::fromLatin1(SettingsWindowModel::menuBarWidgetKey), false);
 
     bool ok = true;
     {
@@ -174,7 +174,7 @@ int main(int argc, char* argv[])
         recordExampleActivity(model);
 
         MainWindow& window = shell.mainWindow();
-        window.resize(windowSize);
+        window.resize(MainWindow::defaultWindowSize);
         window.show();
         settle(200);
         for (const Shot& shot : screens) {
@@ -236,7 +236,7 @@ int main(int argc, char* argv[])
         SettingsStore(*brokenDefaults, log).save(settings);
         AppModel model(std::make_unique<SettingsStore>(*brokenDefaults, log), broken, log);
         MainWindow window(model, *brokenDefaults);
-        window.resize(windowSize);
+        window.resize(MainWindow::defaultWindowSize);
         window.show();
         settle(200);
         ok &= save(window.grab(), output, QStringLiteral("main-database-unavailable"));

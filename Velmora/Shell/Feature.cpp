@@ -97,5 +97,27 @@ std::array<QColor, 2> colors(Feature feature)
     return {QColor::fromRgb(i.light), QColor::fromRgb(i.dark)};
 }
 
+Feature featureOf(SidebarItem item)
+{
+    switch (item) {
+    case SidebarItem::home: return Feature::home;
+    case SidebarItem::organizer: return Feature::organizer;
+    case SidebarItem::mail: return Feature::mail;
+    case SidebarItem::cleaner: return Feature::cleaner;
+    case SidebarItem::uninstaller: return Feature::uninstaller;
+    case SidebarItem::startup: return Feature::startup;
+    case SidebarItem::browsers: return Feature::browsers;
+    case SidebarItem::insights: return Feature::insights;
+    case SidebarItem::stats: return Feature::stats;
+    case SidebarItem::diskHealth: return Feature::diskHealth;
+    case SidebarItem::network: return Feature::network;
+    case SidebarItem::alerts: return Feature::alerts;
+    case SidebarItem::report: return Feature::report;
+    case SidebarItem::activity: return Feature::activity;
+    case SidebarItem::diagnostics: return Feature::diagnostics;
+    }
+    Q_UNREACHABLE();
+}
+
 } // namespace app
 } // namespace velmora

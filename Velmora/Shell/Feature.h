@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Shell/SidebarItem.h"
 #include "Store/EnumText.h"
 
 #include <QColor>
@@ -38,6 +39,9 @@ QString symbol(Feature feature);
 // The gradient: [0] the lighter colour (top-leading), [1] the darker one
 // (bottom-trailing), also used alone for shadows and tints.
 std::array<QColor, 2> colors(Feature feature);
+
+// The catalogue entry of a navigation value: the tool of the same name.
+Feature featureOf(SidebarItem item);
 
 } // namespace velmora::app
 

@@ -9,32 +9,6 @@
 
 namespace velmora::app {
 
-namespace {
-
-Feature featureOf(SidebarItem item)
-{
-    switch (item) {
-    case SidebarItem::home: return Feature::home;
-    case SidebarItem::organizer: return Feature::organizer;
-    case SidebarItem::mail: return Feature::mail;
-    case SidebarItem::cleaner: return Feature::cleaner;
-    case SidebarItem::uninstaller: return Feature::uninstaller;
-    case SidebarItem::startup: return Feature::startup;
-    case SidebarItem::browsers: return Feature::browsers;
-    case SidebarItem::insights: return Feature::insights;
-    case SidebarItem::stats: return Feature::stats;
-    case SidebarItem::diskHealth: return Feature::diskHealth;
-    case SidebarItem::network: return Feature::network;
-    case SidebarItem::alerts: return Feature::alerts;
-    case SidebarItem::report: return Feature::report;
-    case SidebarItem::activity: return Feature::activity;
-    case SidebarItem::diagnostics: return Feature::diagnostics;
-    }
-    Q_UNREACHABLE();
-}
-
-} // namespace
-
 QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidget* parent)
 {
     switch (selection.value_or(SidebarItem::home)) {

@@ -1,6 +1,7 @@
 #include "Shell/SectionsMenu.h"
 
 #include "AppModel/AppModel.h"
+#include "Shell/Feature.h"
 #include "Store/Localization.h"
 
 #include <QAction>
@@ -12,21 +13,21 @@ QList<SectionEntry> sectionEntries()
 {
     // Command becomes Ctrl and Option becomes Alt on this desktop.
     return {
-        {"Home", SidebarItem::home, QKeySequence(QStringLiteral("Ctrl+Shift+H"))},
-        {"Organize Files", SidebarItem::organizer, QKeySequence(QStringLiteral("Ctrl+Alt+0"))},
-        {"Free Up Space", SidebarItem::cleaner, QKeySequence(QStringLiteral("Ctrl+Alt+8"))},
-        {"Uninstall Apps", SidebarItem::uninstaller, QKeySequence(QStringLiteral("Ctrl+Alt+U"))},
-        {"Clean Up Mail", SidebarItem::mail, QKeySequence(QStringLiteral("Ctrl+Alt+9"))},
-        {"Startup Programs", SidebarItem::startup, {}},
-        {"Clean Browsers", SidebarItem::browsers, {}},
-        {"Insights", SidebarItem::insights, QKeySequence(QStringLiteral("Ctrl+Alt+5")), true},
-        {"Stats", SidebarItem::stats, QKeySequence(QStringLiteral("Ctrl+Alt+S"))},
-        {"Disk Health", SidebarItem::diskHealth, QKeySequence(QStringLiteral("Ctrl+Alt+6"))},
-        {"Network", SidebarItem::network, QKeySequence(QStringLiteral("Ctrl+Alt+N"))},
-        {"Alerts", SidebarItem::alerts, {}},
-        {"Monthly Report", SidebarItem::report, {}},
-        {"Activity Log", SidebarItem::activity, QKeySequence(QStringLiteral("Ctrl+Alt+1")), true},
-        {"Diagnostics", SidebarItem::diagnostics, QKeySequence(QStringLiteral("Ctrl+Alt+4"))},
+        {SidebarItem::home, QKeySequence(QStringLiteral("Ctrl+Shift+H"))},
+        {SidebarItem::organizer, QKeySequence(QStringLiteral("Ctrl+Alt+0"))},
+        {SidebarItem::cleaner, QKeySequence(QStringLiteral("Ctrl+Alt+8"))},
+        {SidebarItem::uninstaller, QKeySequence(QStringLiteral("Ctrl+Alt+U"))},
+        {SidebarItem::mail, QKeySequence(QStringLiteral("Ctrl+Alt+9"))},
+        {SidebarItem::startup, {}},
+        {SidebarItem::browsers, {}},
+        {SidebarItem::insights, QKeySequence(QStringLiteral("Ctrl+Alt+5")), true},
+        {SidebarItem::stats, QKeySequence(QStringLiteral("Ctrl+Alt+S"))},
+        {SidebarItem::diskHealth, QKeySequence(QStringLiteral("Ctrl+Alt+6"))},
+        {SidebarItem::network, QKeySequence(QStringLiteral("Ctrl+Alt+N"))},
+        {SidebarItem::alerts, {}},
+        {SidebarItem::report, {}},
+        {SidebarItem::activity, QKeySequence(QStringLiteral("Ctrl+Alt+1")), true},
+        {SidebarItem::diagnostics, QKeySequence(QStringLiteral("Ctrl+Alt+4"))},
     };
 }
 
@@ -36,7 +37,7 @@ QMenu* makeSectionsMenu(AppModel& model, std::function<void()> pinWidget, QWidge
     for (const SectionEntry& entry : sectionEntries()) {
         if (entry.separatorBefore)
             menu->addSeparator();
-        QAction* action = menu->addAction(L(entry.title));
+        QAction* action = menu->addAction(title(featureOf(entry.item)));
         action->setShortcut(entry.shortcut);
         const SidebarItem item = entry.item;
         QObject::connect(action, &QAction::triggered, &model, [&model, item] { model.setSelection(item); });

@@ -16,9 +16,8 @@ namespace velmora::app {
 
 class AppModel;
 
-// One selecting item of the "Sections" menu.
+// One selecting item of the "Sections" menu, named after its tool.
 struct SectionEntry {
-    const char* title; // text key
     SidebarItem item;
     QKeySequence shortcut; // empty: no shortcut
     bool separatorBefore = false;

@@ -7,8 +7,8 @@
 namespace velmora::app {
 
 // The navigation value of the main window (`AppModel::selection`). Same names
-// as Feature but its own order (mail before cleaner and uninstaller); where a
-// Feature leads to a SidebarItem the pair is written out case by case.
+// as Feature but its own order (mail before cleaner and uninstaller);
+// featureOf (Shell/Feature.h) gives each value's catalogue entry.
 enum class SidebarItem {
     home,
     organizer,

@@ -19,7 +19,7 @@ namespace velmora::app {
 
 namespace {
 
-enum Role { itemRole = Qt::UserRole + 1, featureRole, keyRole, foldableRole };
+enum Role { itemRole = Qt::UserRole + 1, keyRole, foldableRole };
 
 constexpr int rowVerticalMargin = 2;
 constexpr int rowSpacing = 6;
@@ -70,10 +70,9 @@ public:
             painter->setBrush(withOpacity(palette.color(QPalette::WindowText), 0.05));
             painter->drawRoundedRect(QRectF(area).adjusted(0, 1, 0, -1), 6, 6);
         }
-        const QVariant featureValue = index.data(featureRole);
         const QRect icon(area.left() + 8, area.center().y() - SidebarView::iconSize / 2 + 1, SidebarView::iconSize,
                          SidebarView::iconSize);
-        FeatureIcon::paint(*painter, QRectF(icon), Feature(featureValue.toInt()));
+        FeatureIcon::paint(*painter, QRectF(icon), featureOf(SidebarItem(index.data(itemRole).toInt())));
         painter->setFont(font(TextStyle::body));
         painter->setPen(palette.color(QPalette::WindowText));
         const QRect text(icon.right() + 1 + rowSpacing + 2, area.top(), area.right() - icon.right() - rowSpacing - 4,
@@ -123,25 +122,10 @@ SidebarView::SidebarView(AppModel& model, QSettings& defaults, QWidget* parent)
     m_list->setPalette(listPalette);
     column->addWidget(m_list, 1);
 
-    addSection("Tools",
-               {{Feature::organizer, SidebarItem::organizer},
-                {Feature::cleaner, SidebarItem::cleaner},
-                {Feature::uninstaller, SidebarItem::uninstaller},
-                {Feature::mail, SidebarItem::mail},
-                {Feature::startup, SidebarItem::startup},
-                {Feature::browsers, SidebarItem::browsers}},
-               false);
-    addSection("Health",
-               {{Feature::insights, SidebarItem::insights},
-                {Feature::stats, SidebarItem::stats},
-                {Feature::diskHealth, SidebarItem::diskHealth},
-                {Feature::network, SidebarItem::network},
-                {Feature::alerts, SidebarItem::alerts},
-                {Feature::report, SidebarItem::report}},
-               false);
-    addSection("Advanced",
-               {{Feature::activity, SidebarItem::activity}, {Feature::diagnostics, SidebarItem::diagnostics}},
-               true);
+    using S = SidebarItem;
+    addSection("Tools", {S::organizer, S::cleaner, S::uninstaller, S::mail, S::startup, S::browsers}, false);
+    addSection("Health", {S::insights, S::stats, S::diskHealth, S::network, S::alerts, S::report}, false);
+    addSection("Advanced", {S::activity, S::diagnostics}, true);
     m_advanced->setExpanded(m_defaults.value(QString::fromLatin1(showAdvancedKey)).toBool());
 
     auto* bottom = new QHBoxLayout;
@@ -165,7 +149,7 @@ SidebarView::SidebarView(AppModel& model, QSettings& defaults, QWidget* parent)
     followSelection();
 }
 
-void SidebarView::addSection(const char* key, const QList<std::pair<Feature, SidebarItem>>& rows, bool foldable)
+void SidebarView::addSection(const char* key, const QList<SidebarItem>& rows, bool foldable)
 {
     auto* header = new QTreeWidgetItem(m_list);
     header->setText(0, L(key));
@@ -173,12 +157,11 @@ void SidebarView::addSection(const char* key, const QList<std::pair<Feature, Sid
     header->setData(0, foldableRole, foldable);
     // Headers stay enabled: a disabled item disables its rows too.
     header->setFlags(Qt::ItemIsEnabled);
-    for (const auto& [feature, item] : rows) {
+    for (SidebarItem item : rows) {
         auto* row = new QTreeWidgetItem(header);
-        row->setText(0, title(feature));
-        row->setToolTip(0, subtitle(feature));
+        row->setText(0, title(featureOf(item)));
+        row->setToolTip(0, subtitle(featureOf(item)));
         row->setData(0, itemRole, int(item));
-        row->setData(0, featureRole, int(feature));
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
     header->setExpanded(true);

@@ -46,7 +46,7 @@ signals:
     void settingsRequested();
 
 private:
-    void addSection(const char* key, const QList<std::pair<Feature, SidebarItem>>& rows, bool foldable);
+    void addSection(const char* key, const QList<SidebarItem>& rows, bool foldable);
     void followSelection();
     void rowActivated();
 

@@ -21,7 +21,8 @@ struct AppFixture {
     QString databasePath = folder.home() + QStringLiteral("/.local/share/Velmora/assistant.sqlite");
     std::unique_ptr<app::AppModel> model;
 
-    // Builds the model; `prepare` may first store settings or break the database.
+    // Builds the model over what the folder holds now: store settings or
+    // break the database first.
     app::AppModel& make()
     {
         model = std::make_unique<app::AppModel>(std::make_unique<SettingsStore>(*defaults, log), databasePath, log);
