@@ -6,9 +6,8 @@
 #include "Organizer/FileHasher.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
+#include "Store/Redactor.h"
 #include "Store/ToolError.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <atomic>
@@ -138,15 +137,6 @@ QList<QList<Member*>> groupByKey(const QList<Member*>& members)
     return groups;
 }
 
-qsizetype perceivedLength(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
 // Picks the copy that stays in one set of identical files.
 class KeptCopyChooser {
 public:
@@ -188,7 +178,7 @@ private:
         const qint64 currentDate = dateOf(current);
         if (challengerDate != currentDate)
             return challengerDate < currentDate;
-        return perceivedLength(challenger.path) < perceivedLength(current.path);
+        return Redactor::characterCount(challenger.path) < Redactor::characterCount(current.path);
     }
 
     QString m_downloads;

@@ -69,6 +69,45 @@ std::pair<std::optional<QString>, std::optional<QDateTime>> backupInfo(const QSt
     return result;
 }
 
+// JunkScanner::allocatedSize of the entry at `path` already looked at
+// (`info`, absent when it could not be).
+qint64 allocatedBytes(const QString& path, const std::optional<EntryInfo>& info, const std::stop_token& stop)
+{
+    if (!info)
+        return 0;
+    if (info->type != EntryType::directory)
+        return info->allocatedBytes;
+
+    qint64 total = 0;
+    qint64 visited = 0;
+    bool cancelled = false;
+    // Hard links inside the tree share their blocks: count each file once.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
+    TreeWalker().walk(path, [&](const TreeEntry& entry) {
+        if (++visited % JunkScanner::cancellationInterval == 0 && stop.stop_requested()) {
+            cancelled = true;
+            return WalkAction::stop;
+        }
+        if (entry.type != EntryType::regular)
+            return WalkAction::proceed;
+        if (entry.linkCount > 1 && !linked.emplace(entry.device, entry.inode).second)
+            return WalkAction::proceed;
+        total += entry.allocatedBytes;
+        return WalkAction::proceed;
+    });
+    if (cancelled)
+        throw ToolError::cancelled();
+    return total;
+}
+
+// The modification date of the entry itself (links not followed).
+std::optional<QDateTime> modifiedDate(const std::optional<EntryInfo>& info)
+{
+    if (!info)
+        return std::nullopt;
+    return toDateTime(info->modified);
+}
+
 } // namespace
 
 JunkScanner::JunkScanner(const QString& home, qint64 minimumBytes, std::optional<QString> ownBundleID,
@@ -104,11 +143,12 @@ JunkReport JunkScanner::scan(const std::stop_token& stop, const PauseGate* pause
             pause->waitIfPaused(stop);
         if (progress)
             progress(path);
-        const qint64 size = allocatedSize(path, stop);
+        const std::optional<EntryInfo> info = TreeWalker::stat(path);
+        const qint64 size = allocatedBytes(path, info, stop);
         if (size < m_minimumBytes)
             continue;
         report.items.append(JunkItem{path, single.kind, L(single.titleKey), size, single.confidence,
-                                     L(single.detailKey), modified(path)});
+                                     L(single.detailKey), modifiedDate(info)});
     }
 
     try {
@@ -167,15 +207,16 @@ void JunkScanner::scanContainer(const JunkContainer& container, const std::stop_
 std::optional<JunkItem> JunkScanner::classify(const QString& name, const QString& path, const JunkContainer& container,
                                               const std::stop_token& stop) const
 {
-    const std::optional<QDateTime> lastModified = modified(path);
+    const std::optional<EntryInfo> info = TreeWalker::stat(path);
     if (!container.kind)
-        return cacheEntry(name, path, lastModified, stop);
+        return cacheEntry(name, path, info, stop);
+    const std::optional<QDateTime> lastModified = modifiedDate(info);
     switch (*container.kind) {
     case JunkKind::developerCache:
         return JunkItem{path,
                         JunkKind::developerCache,
                         L("Device support: %@", {name}),
-                        allocatedSize(path, stop),
+                        allocatedBytes(path, info, stop),
                         CleanupConfidence::medium,
                         L("Debug symbols for a device OS version; Xcode downloads them again when you connect that "
                           "device."),
@@ -184,17 +225,17 @@ std::optional<JunkItem> JunkScanner::classify(const QString& name, const QString
         return JunkItem{path,
                         JunkKind::logs,
                         prettyName(name),
-                        allocatedSize(path, stop),
+                        allocatedBytes(path, info, stop),
                         CleanupConfidence::medium,
                         L("Log and diagnostic files written by apps."),
                         lastModified};
     case JunkKind::iosBackup:
-        return deviceBackup(path, lastModified, stop);
+        return deviceBackup(path, info, stop);
     case JunkKind::xcodeArchive:
         return JunkItem{path,
                         JunkKind::xcodeArchive,
                         L("Archives from %@", {name}),
-                        allocatedSize(path, stop),
+                        allocatedBytes(path, info, stop),
                         CleanupConfidence::low,
                         L("App builds you archived in Xcode. Keep them if you need to symbolicate crash reports."),
                         lastModified};
@@ -207,7 +248,7 @@ std::optional<JunkItem> JunkScanner::classify(const QString& name, const QString
 }
 
 std::optional<JunkItem> JunkScanner::cacheEntry(const QString& name, const QString& path,
-                                                std::optional<QDateTime> lastModified,
+                                                const std::optional<EntryInfo>& info,
                                                 const std::stop_token& stop) const
 {
     if (name == m_ownBundleID || m_locations.skippedCacheNames.contains(name))
@@ -216,8 +257,8 @@ std::optional<JunkItem> JunkScanner::cacheEntry(const QString& name, const QStri
         if (name.startsWith(prefix))
             return std::nullopt;
     }
-    JunkItem item{path, JunkKind::appCache, prettyName(name), allocatedSize(path, stop), CleanupConfidence::medium,
-                  QString(), std::move(lastModified)};
+    JunkItem item{path, JunkKind::appCache, prettyName(name), allocatedBytes(path, info, stop), CleanupConfidence::medium,
+                  QString(), modifiedDate(info)};
     if (m_locations.browserCacheNames.contains(name)) {
         item.kind = JunkKind::browserCache;
         item.confidence = CleanupConfidence::high;
@@ -234,18 +275,18 @@ std::optional<JunkItem> JunkScanner::cacheEntry(const QString& name, const QStri
     return item;
 }
 
-JunkItem JunkScanner::deviceBackup(const QString& path, std::optional<QDateTime> folderModified,
+JunkItem JunkScanner::deviceBackup(const QString& path, const std::optional<EntryInfo>& info,
                                    const std::stop_token& stop)
 {
     auto [deviceName, backupDate] = backupInfo(path);
     const QString device = deviceName.value_or(L("Unknown device"));
     if (!backupDate)
-        backupDate = std::move(folderModified);
+        backupDate = modifiedDate(info);
     const QString dateText = backupDate ? mediumDateText(*backupDate) : L("unknown date");
     return JunkItem{path,
                     JunkKind::iosBackup,
                     device + QStringLiteral(" — ") + dateText,
-                    allocatedSize(path, stop),
+                    allocatedBytes(path, info, stop),
                     CleanupConfidence::low,
                     L("Local backup of %@ from %@. Delete only if you have a newer backup (or use iCloud Backup).",
                       {device, dateText}),
@@ -254,40 +295,7 @@ JunkItem JunkScanner::deviceBackup(const QString& path, std::optional<QDateTime>
 
 qint64 JunkScanner::allocatedSize(const QString& path, const std::stop_token& stop)
 {
-    const std::optional<EntryInfo> info = TreeWalker::stat(path);
-    if (!info)
-        return 0;
-    if (info->type != EntryType::directory)
-        return info->allocatedBytes;
-
-    qint64 total = 0;
-    qint64 visited = 0;
-    bool cancelled = false;
-    // Hard links inside the tree share their blocks: count each file once.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
-    TreeWalker().walk(path, [&](const TreeEntry& entry) {
-        if (++visited % cancellationInterval == 0 && stop.stop_requested()) {
-            cancelled = true;
-            return WalkAction::stop;
-        }
-        if (entry.type != EntryType::regular)
-            return WalkAction::proceed;
-        if (entry.linkCount > 1 && !linked.emplace(entry.device, entry.inode).second)
-            return WalkAction::proceed;
-        total += entry.allocatedBytes;
-        return WalkAction::proceed;
-    });
-    if (cancelled)
-        throw ToolError::cancelled();
-    return total;
-}
-
-std::optional<QDateTime> JunkScanner::modified(const QString& path)
-{
-    const std::optional<EntryInfo> info = TreeWalker::stat(path);
-    if (!info)
-        return std::nullopt;
-    return toDateTime(info->modified);
+    return allocatedBytes(path, TreeWalker::stat(path), stop);
 }
 
 QString JunkScanner::prettyName(const QString& name)

@@ -14,6 +14,7 @@
 namespace velmora {
 
 class PauseGate;
+struct EntryInfo;
 
 // Measures caches, logs, device backups and developer leftovers at the fixed
 // locations of a home folder and reports each as a JunkItem. It never
@@ -53,8 +54,6 @@ public:
     // with several hard links in the tree counts once). Unreadable parts
     // count 0. Throws ToolError::cancelled.
     static qint64 allocatedSize(const QString& path, const std::stop_token& stop = {});
-    // The modification date of the item itself (links not followed).
-    static std::optional<QDateTime> modified(const QString& path);
     // "com.google.Chrome" -> "google Chrome": a well-known leading domain
     // piece is dropped from reverse-domain names of three or more pieces.
     static QString prettyName(const QString& name);
@@ -64,9 +63,10 @@ public:
 private:
     std::optional<JunkItem> classify(const QString& name, const QString& path, const JunkContainer& container,
                                      const std::stop_token& stop) const;
-    std::optional<JunkItem> cacheEntry(const QString& name, const QString& path, std::optional<QDateTime> lastModified,
+    // `info` is the entry at `path` as looked at once, absent when it could not be.
+    std::optional<JunkItem> cacheEntry(const QString& name, const QString& path, const std::optional<EntryInfo>& info,
                                        const std::stop_token& stop) const;
-    static JunkItem deviceBackup(const QString& path, std::optional<QDateTime> folderModified,
+    static JunkItem deviceBackup(const QString& path, const std::optional<EntryInfo>& info,
                                  const std::stop_token& stop);
     void scanContainer(const JunkContainer& container, const std::stop_token& stop, const PauseGate* pause,
                        const Progress& progress, QList<JunkItem>& items, QStringList& inaccessible) const;

@@ -71,13 +71,9 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
 OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBatch& batch) const
 {
     const auto outcome = [&move](OrganizerItemStatus status) { return OrganizerItemOutcome{move.source, std::move(status)}; };
-    const GatedMove gated = gate(move.source, move.destination);
+    const GatedMove gated = gate(move.source, move.destination, SkipReason::noLongerExists, SkipReason::destinationExists);
     if (gated.refusal)
         return outcome(*gated.refusal);
-    if (missingOrLink(move.source) || !somethingAt(gated.source))
-        return outcome(OrganizerItemStatus::skippedFor(SkipReason::noLongerExists));
-    if (somethingAt(gated.destination))
-        return outcome(OrganizerItemStatus::skippedFor(SkipReason::destinationExists));
 
     const QString folder = DataFolder::folderOf(gated.destination);
     try {
@@ -95,7 +91,8 @@ OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBa
     return outcome(OrganizerItemStatus::done());
 }
 
-OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, const QString& destination) const
+OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, const QString& destination,
+                                                     const char* sourceGone, const char* destinationTaken) const
 {
     GatedMove gated;
     try {
@@ -110,8 +107,15 @@ OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, cons
         gated.refusal = failure(destination);
         return gated;
     }
-    if (m_scanner.isProtected(gated.source) || m_scanner.isProtected(gated.destination))
+    if (m_scanner.isProtected(gated.source) || m_scanner.isProtected(gated.destination)) {
         gated.refusal = OrganizerItemStatus::skippedFor(SkipReason::protectedLocation);
+        return gated;
+    }
+    // A source given in its canonical form was looked at by the first check.
+    if (missingOrLink(source) || (gated.source != source && !somethingAt(gated.source)))
+        gated.refusal = OrganizerItemStatus::skippedFor(sourceGone);
+    else if (somethingAt(gated.destination))
+        gated.refusal = OrganizerItemStatus::skippedFor(destinationTaken);
     return gated;
 }
 

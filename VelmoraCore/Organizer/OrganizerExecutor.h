@@ -105,9 +105,13 @@ private:
     OrganizerItemOutcome trashOne(const TrashRequest& request) const;
     OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch) const;
     OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry) const;
-    // Authorises both paths (a refusal fails, mapped for that path) and
-    // skips a move from or to a protected location.
-    GatedMove gate(const QString& source, const QString& destination) const;
+    // Authorises both paths (a refusal fails, mapped for that path), skips a
+    // move from or to a protected location, then re-checks the disk: skipped
+    // with `sourceGone` unless something stands at the source and the given
+    // source is no symbolic link, with `destinationTaken` when something
+    // stands at the destination.
+    GatedMove gate(const QString& source, const QString& destination, const char* sourceGone,
+                   const char* destinationTaken) const;
     // Runs the test hook, then moves without replacing: nothing when done,
     // else skipped with `takenReason` when something took the destination
     // after the check, or failed mapped for `failurePath`.

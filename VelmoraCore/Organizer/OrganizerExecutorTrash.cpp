@@ -2,20 +2,16 @@
 
 #include "Files/ScannedFile.h"
 #include "Files/TreeWalker.h"
-#include "Organizer/CleanupAnalyzer.h"
 #include "Organizer/CleanupCandidate.h"
+#include "Organizer/FileHasher.h"
 #include "Organizer/JunkItem.h"
 #include "Organizer/JunkScanner.h"
 #include "Platform/FileTrashing.h"
 #include "Store/DiagnosticsLog.h"
-#include "Store/FileErrorMapper.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <sys/stat.h>
 
 namespace velmora {
 
@@ -32,20 +28,18 @@ bool changedSince(FileTime now, const QDateTime& seen)
 }
 
 // The kept copy still stands as another file with the same contents. Both
-// are hashed without following a final link and without blocking on a FIFO;
-// any error counts as a mismatch.
+// are opened once, without following a final link and without blocking on a
+// FIFO, and hashed only when their sizes agree; any error counts as a
+// mismatch.
 bool keeperStillMatches(const QString& path, const QString& keeper)
 {
-    struct stat kept {};
-    struct stat going {};
-    if (::stat(QFile::encodeName(keeper).constData(), &kept) != 0
-        || ::stat(QFile::encodeName(path).constData(), &going) != 0)
-        return false;
-    // One file under two names: trashing one name would take the "kept" copy with it.
-    if (kept.st_dev == going.st_dev && kept.st_ino == going.st_ino)
-        return false;
     try {
-        return CleanupAnalyzer::sha256(path) == CleanupAnalyzer::sha256(keeper);
+        const HashingFile kept(keeper);
+        const HashingFile going(path);
+        // One file under two names: trashing one name would take the "kept" copy with it.
+        if (kept.identity().sameFile(going.identity()) || kept.size() != going.size())
+            return false;
+        return going.sha256() == kept.sha256();
     } catch (const std::exception&) {
         return false;
     }
@@ -110,8 +104,9 @@ OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request) co
     const std::optional<EntryInfo> found = TreeWalker::stat(path);
     if (!found)
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::noLongerExists));
-    // The path resolves through a link now standing where the scanned file was.
-    if (missingOrLink(given))
+    // The path resolves through a link now standing where the scanned file
+    // was; a path given in its canonical form was looked at just now.
+    if (given == path ? found->type == EntryType::symlink : missingOrLink(given))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
     if (request.file.modified && changedSince(found->modified, *request.file.modified))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));

@@ -3,29 +3,17 @@
 #include "Files/TreeWalker.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/Redactor.h"
 
 #include <QFile>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <cerrno>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
 
 namespace {
-
-// Length in user-perceived characters.
-qsizetype graphemeCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 // The names in a folder, or nothing when it cannot be listed.
 std::optional<QStringList> namesIn(const QString& folder)
@@ -102,13 +90,9 @@ OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry) c
     const auto outcome = [&entry](OrganizerItemStatus status) { return OrganizerItemOutcome{entry.to, std::move(status)}; };
     // The journal is a file anyone with the user's rights can edit: both of
     // its paths pass the same gate as a planned move.
-    const GatedMove gated = gate(entry.to, entry.from);
+    const GatedMove gated = gate(entry.to, entry.from, SkipReason::notWhereMoved, SkipReason::originalTaken);
     if (gated.refusal)
         return outcome(*gated.refusal);
-    if (missingOrLink(entry.to) || !somethingAt(gated.source))
-        return outcome(OrganizerItemStatus::skippedFor(SkipReason::notWhereMoved));
-    if (somethingAt(gated.destination))
-        return outcome(OrganizerItemStatus::skippedFor(SkipReason::originalTaken));
     try {
         // Folders made again for a missing original folder are recorded nowhere.
         createFolder(DataFolder::folderOf(gated.destination));
@@ -126,7 +110,7 @@ void OrganizerExecutor::removeCreatedFolders(const QStringList& folders) const
     // Deepest first: a folder inside another created folder is longer.
     QList<std::pair<qsizetype, QString>> order;
     for (const QString& folder : folders)
-        order.append({graphemeCount(folder), folder});
+        order.append({Redactor::characterCount(folder), folder});
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     const QString clutter = QLatin1String(clutterFileName);

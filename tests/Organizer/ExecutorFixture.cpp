@@ -104,4 +104,14 @@ PlannedMove plannedMove(const QString& source, const QString& destination)
     return move;
 }
 
+OrganizerItemOutcome skipped(const QString& path, const char* reason)
+{
+    return {path, OrganizerItemStatus::skipped(QString::fromLatin1(reason))};
+}
+
+OrganizerItemOutcome done(const QString& path)
+{
+    return {path, OrganizerItemStatus::done()};
+}
+
 } // namespace velmora::test

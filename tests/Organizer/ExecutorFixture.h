@@ -51,4 +51,8 @@ QStringList tree(const QString& folder);
 
 PlannedMove plannedMove(const QString& source, const QString& destination);
 
+// The outcome of an item skipped for the English `reason`, or done.
+OrganizerItemOutcome skipped(const QString& path, const char* reason);
+OrganizerItemOutcome done(const QString& path);
+
 } // namespace velmora::test

@@ -18,21 +18,6 @@
 using namespace velmora;
 using namespace velmora::test;
 
-namespace {
-
-OrganizerItemOutcome skipped(const QString& path, const char* reason)
-{
-    return {path, OrganizerItemStatus::skipped(QString::fromLatin1(reason))};
-}
-
-OrganizerItemOutcome done(const QString& path)
-{
-    return {path, OrganizerItemStatus::done()};
-}
-
-
-} // namespace
-
 TEST(OrganizerExecutorTest, AppliedMovesAreJournaledWithTheFoldersTheyCreated)
 {
     ExecutorFixture fixture;

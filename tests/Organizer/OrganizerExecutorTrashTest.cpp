@@ -23,16 +23,6 @@ namespace {
 
 constexpr time_t kScanTime = 1'700'000'000;
 
-OrganizerItemOutcome skipped(const QString& path, const char* reason)
-{
-    return {path, OrganizerItemStatus::skipped(QString::fromLatin1(reason))};
-}
-
-OrganizerItemOutcome done(const QString& path)
-{
-    return {path, OrganizerItemStatus::done()};
-}
-
 void setModified(const QString& path, time_t seconds, long nanoseconds = 0)
 {
     const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
