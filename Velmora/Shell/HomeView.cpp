@@ -4,6 +4,7 @@
 #include "Shell/Design/AddAllFoldersButton.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
+#include "Shell/Design/CircledSymbol.h"
 #include "Shell/Design/CardButton.h"
 #include "Shell/Design/FeatureIcon.h"
 #include "Shell/Design/PrimaryButton.h"
@@ -56,26 +57,6 @@ void styleAsLink(QPushButton* button)
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0; color: palette(link); }"));
 }
 
-// A status card's symbol in its tint, on a circle of the tint at 14 %.
-class CircledSymbol : public SymbolView {
-public:
-    CircledSymbol(const QString& symbol, QWidget* parent)
-        : SymbolView(symbol, 26, parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(tint(), 0.14));
-        painter.drawEllipse(QRectF(rect()));
-        SymbolIcon::paint(painter, QRectF(rect()).adjusted(6, 6, -6, -6), symbol(), tint());
-    }
-};
-
 QPushButton* linkButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -89,7 +70,7 @@ Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbo
     card->setMinimumHeight(96);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* icon = new CircledSymbol(symbol, card);
+    auto* icon = new CircledSymbol(symbol, 26, 14, card);
     *symbolView = icon;
     header->addWidget(icon);
     auto* titleLabel = plainLabel(title, TextStyle::caption, card, QFont::DemiBold);
@@ -139,11 +120,9 @@ HomeView::HomeView(HomeModel* model, QWidget* addAllFolders, QWidget* parent)
 
     auto* privacy = new QHBoxLayout;
     privacy->addWidget(new SymbolView(QStringLiteral("lock.shield.fill"), 14, page));
-    auto* note = plainLabel(L("Everything stays on your Mac. Nothing is changed without your OK, and removed files go "
-                              "to the Trash, so you can get them back."),
-                            TextStyle::caption, page);
-    note->setWordWrap(true);
-    makeSecondary(note);
+    auto* note = secondaryText(L("Everything stays on your Mac. Nothing is changed without your OK, and removed "
+                                 "files go to the Trash, so you can get them back."),
+                               TextStyle::caption, page);
     privacy->addWidget(note, 1);
     column->addLayout(privacy);
     column->addStretch(1);
@@ -230,9 +209,7 @@ QWidget* HomeView::makeTasks()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(5);
         texts->addWidget(plainLabel(title(task.feature), TextStyle::body, card, QFont::DemiBold));
-        auto* sub = plainLabel(subtitle(task.feature), TextStyle::callout, card);
-        sub->setWordWrap(true);
-        makeSecondary(sub);
+        auto* sub = secondaryText(subtitle(task.feature), TextStyle::callout, card);
         texts->addWidget(sub);
         auto* action = plainLabel(task.action + QStringLiteral(" →"), TextStyle::callout, card, QFont::DemiBold);
         action->setStyleSheet(QStringLiteral("color: %1;").arg(colors(task.feature)[1].name()));
@@ -276,9 +253,7 @@ QWidget* HomeView::makeStatus(QWidget* addAllFolders)
     Card* folders = statusCard(QStringLiteral("folder.fill.badge.person.crop"), L("Folders the app may use"),
                                &m_foldersSymbol, section);
     m_folders = plainLabel(QString(), TextStyle::headline, folders, QFont::DemiBold);
-    m_foldersHint = plainLabel(L("Allow folders so Quenfold can sort and clean them."), TextStyle::caption, folders);
-    m_foldersHint->setWordWrap(true);
-    makeSecondary(m_foldersHint);
+    m_foldersHint = secondaryText(L("Allow folders so Quenfold can sort and clean them."), TextStyle::caption, folders);
     m_changeFolders = linkButton(L("Change…"), folders);
     connect(m_changeFolders, &QPushButton::clicked, this, &HomeView::changeFolders);
     folders->contentLayout()->addWidget(m_folders);

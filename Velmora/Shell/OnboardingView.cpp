@@ -53,9 +53,7 @@ QWidget* heading(const QString& title, const QString& subtitle)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(plainLabel(title, TextStyle::title2, block, QFont::Bold));
-    auto* sub = plainLabel(subtitle, TextStyle::body, block);
-    sub->setWordWrap(true);
-    makeSecondary(sub);
+    auto* sub = secondaryText(subtitle, TextStyle::body, block);
     layout->addWidget(sub);
     return block;
 }
@@ -326,9 +324,7 @@ QWidget* OnboardingView::makeWhatItDoes()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(plainLabel(title(feature), TextStyle::headline, card, QFont::DemiBold));
-        auto* sub = plainLabel(subtitle(feature), TextStyle::callout, card);
-        sub->setWordWrap(true);
-        makeSecondary(sub);
+        auto* sub = secondaryText(subtitle(feature), TextStyle::callout, card);
         texts->addWidget(sub);
         row->addLayout(texts, 1);
         card->contentLayout()->addLayout(row);
@@ -366,9 +362,7 @@ QWidget* OnboardingView::makeFolders()
         if (c.primary)
             button->card()->setBorder(withOpacity(Brand::gold, 0.6), 1.5);
         content->addWidget(plainLabel(c.title, TextStyle::headline, widget, QFont::DemiBold));
-        auto* text = plainLabel(c.text, TextStyle::callout, widget);
-        text->setWordWrap(true);
-        makeSecondary(text);
+        auto* text = secondaryText(c.text, TextStyle::callout, widget);
         content->addWidget(text);
         content->addStretch(1);
         if (c.primary)
@@ -391,11 +385,9 @@ QWidget* OnboardingView::makeFolders()
 
     auto* note = new QHBoxLayout;
     note->addWidget(new SymbolView(QStringLiteral("info.circle.fill"), 14, widget), 0, Qt::AlignTop);
-    auto* text = plainLabel(L("When Quenfold first looks inside Desktop, Documents or Downloads, macOS asks for "
-                              "permission. Choose Allow, otherwise those folders are skipped."),
-                            TextStyle::callout, widget);
-    text->setWordWrap(true);
-    makeSecondary(text);
+    auto* text = secondaryText(L("When Quenfold first looks inside Desktop, Documents or Downloads, macOS asks for "
+                                 "permission. Choose Allow, otherwise those folders are skipped."),
+                               TextStyle::callout, widget);
     note->addWidget(text, 1);
     layout->addLayout(note);
     return widget;
@@ -449,10 +441,8 @@ QWidget* OnboardingView::makeReady()
             m_model->setWatchForNewFiles(on);
     });
     layout->addWidget(m_watch);
-    auto* watchNote = plainLabel(L("A notification lets you sort them with one click. Nothing moves automatically."),
-                                 TextStyle::caption, widget);
-    watchNote->setWordWrap(true);
-    makeSecondary(watchNote);
+    auto* watchNote = secondaryText(L("A notification lets you sort them with one click. Nothing moves automatically."),
+                                    TextStyle::caption, widget);
     layout->addWidget(watchNote);
     layout->addStretch(1);
     return widget;

@@ -24,10 +24,7 @@ constexpr int folderListMinimumHeight = 90;
 
 QLabel* footnote(const QString& text, QWidget* parent)
 {
-    auto* label = plainLabel(text, TextStyle::caption, parent);
-    label->setWordWrap(true);
-    makeSecondary(label);
-    return label;
+    return secondaryText(text, TextStyle::caption, parent);
 }
 
 } // namespace

@@ -56,9 +56,7 @@ WidgetMetricTile::WidgetMetricTile(HealthMetric metric, const QString& value, QW
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
     m_value = plainLabel(value, TextStyle::title3, this, QFont::DemiBold);
-    m_title = plainLabel(title(metric), TextStyle::caption, this);
-    m_title->setWordWrap(true);
-    makeSecondary(m_title);
+    m_title = secondaryText(title(metric), TextStyle::caption, this);
     for (QLabel* label : {m_value, m_title}) {
         label->setAlignment(Qt::AlignCenter);
         // Clicks on the texts belong to the tile.
@@ -196,10 +194,8 @@ QWidget* WidgetPanel::buildReadings()
     GridColumns{tileColumns, tileMinimumWidth, gridSpacing}.applyTo(*m_grid);
     m_grid->setVerticalSpacing(gridSpacing);
     column->addLayout(m_grid);
-    m_nothingChosen = plainLabel(L("Nothing chosen yet. Press the slider button to pick what to show."),
-                                 TextStyle::callout, m_readings);
-    m_nothingChosen->setWordWrap(true);
-    makeSecondary(m_nothingChosen);
+    m_nothingChosen = secondaryText(L("Nothing chosen yet. Press the slider button to pick what to show."),
+                                    TextStyle::callout, m_readings);
     column->addWidget(m_nothingChosen);
     return m_readings;
 }

@@ -1,47 +1,14 @@
 #include "Shell/Design/StatTile.h"
 
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/CircledSymbol.h"
 #include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 
 #include <QBoxLayout>
 #include <QPainter>
 
 namespace velmora::app {
-
-namespace {
-
-// The symbol centred on a circle of its tint at 0.14.
-class TintedCircle : public QWidget {
-public:
-    TintedCircle(const QString& symbol, const QColor& tint, QWidget* parent)
-        : QWidget(parent)
-        , m_symbol(symbol)
-        , m_tint(tint)
-    {
-        setFixedSize(StatTile::symbolFrame, StatTile::symbolFrame);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(m_tint, 0.14));
-        painter.drawEllipse(QRectF(rect()));
-        // A 15-point symbol, centred.
-        const QRectF glyph(rect().center().x() - 7, rect().center().y() - 7, 15, 15);
-        SymbolIcon::paint(painter, glyph, m_symbol, m_tint);
-    }
-
-private:
-    QString m_symbol;
-    QColor m_tint;
-};
-
-} // namespace
 
 StatTile::StatTile(const QString& title, const QString& value, std::optional<QString> symbol, const QColor& tint,
                    QWidget* parent)
@@ -51,7 +18,9 @@ StatTile::StatTile(const QString& title, const QString& value, std::optional<QSt
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
     if (symbol) {
-        m_badge = new TintedCircle(*symbol, tint, this);
+        auto* badge = new CircledSymbol(*symbol, symbolFrame, 15, this);
+        badge->setTint(tint);
+        m_badge = badge;
         row->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
     auto* column = new QVBoxLayout;

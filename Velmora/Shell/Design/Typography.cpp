@@ -50,4 +50,12 @@ void makeSecondary(QWidget* widget)
     widget->setPalette(palette);
 }
 
+QLabel* secondaryText(const QString& text, TextStyle style, QWidget* parent)
+{
+    QLabel* label = plainLabel(text, style, parent);
+    label->setWordWrap(true);
+    makeSecondary(label);
+    return label;
+}
+
 } // namespace velmora::app

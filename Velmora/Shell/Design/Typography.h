@@ -21,4 +21,7 @@ QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent = nullp
 // Sets the label's text colour to the palette's secondary (placeholder) text colour.
 void makeSecondary(QWidget* widget);
 
+// A plain, wrapping label in the secondary text colour: notes, hints and subtitles.
+QLabel* secondaryText(const QString& text, TextStyle style, QWidget* parent = nullptr);
+
 } // namespace velmora::app

@@ -72,9 +72,7 @@ ReportView::ReportView(ReportModel& model, QWidget* parent)
     big.setBold(true);
     m_summaryTitle->setFont(big);
     m_summaryTitle->setWordWrap(true);
-    m_summaryLine = plainLabel(QString(), TextStyle::body, summary);
-    m_summaryLine->setWordWrap(true);
-    makeSecondary(m_summaryLine);
+    m_summaryLine = secondaryText(QString(), TextStyle::body, summary);
     summaryColumn->addWidget(m_summaryTitle);
     summaryColumn->addWidget(m_summaryLine);
     m_column->addWidget(card(summary, cardPadding));
@@ -87,11 +85,9 @@ ReportView::ReportView(ReportModel& model, QWidget* parent)
     tiles->addWidget(m_allTimeTile, 1);
     m_column->addLayout(tiles);
 
-    m_note = plainLabel(L("Space is freed once you empty the Trash. The report keeps totals only, never file names, "
-                              "and stays on your Mac."),
-                            TextStyle::caption, content);
-    m_note->setWordWrap(true);
-    makeSecondary(m_note);
+    m_note = secondaryText(L("Space is freed once you empty the Trash. The report keeps totals only, never file names, "
+                             "and stays on your Mac."),
+                           TextStyle::caption, content);
     m_column->addWidget(m_note);
     m_column->addStretch(1);
 
