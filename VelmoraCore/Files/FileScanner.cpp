@@ -185,12 +185,9 @@ bool FileScanner::isProjectFolder(const QString& folder)
             return true;
     }
     bool project = false;
-    TreeWalker()
-        .onListing([&](const TreeEntry&, const std::vector<std::string_view>& names) {
-            project = std::any_of(names.begin(), names.end(), isProjectBundleName);
-            return WalkAction::skipChildren;
-        })
-        .walk(native, [](const TreeEntry&) { return WalkAction::skipChildren; });
+    TreeWalker::list(native, [&](const std::vector<std::string_view>& names) {
+        project = std::any_of(names.begin(), names.end(), isProjectBundleName);
+    });
     return project;
 }
 
@@ -246,13 +243,10 @@ private:
     qint64 unitsOf(const QString& root) const
     {
         qint64 count = 0;
-        TreeWalker()
-            .onListing([&](const TreeEntry&, const std::vector<std::string_view>& names) {
-                for (const std::string_view name : names)
-                    count += m_options.includeHidden || name.front() != '.';
-                return WalkAction::skipChildren;
-            })
-            .walk(root, [](const TreeEntry&) { return WalkAction::skipChildren; });
+        TreeWalker::list(root, [&](const std::vector<std::string_view>& names) {
+            for (const std::string_view name : names)
+                count += m_options.includeHidden || name.front() != '.';
+        });
         return std::max<qint64>(count, 1);
     }
 

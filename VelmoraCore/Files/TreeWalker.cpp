@@ -276,6 +276,22 @@ TreeWalker::Outcome TreeWalker::walk(std::string_view root, const Visitor& visit
     return run.start(root);
 }
 
+TreeWalker::Outcome TreeWalker::list(const QString& root, const NamesHandler& names)
+{
+    const QByteArray encoded = root.toUtf8();
+    return list(std::string_view(encoded.constData(), size_t(encoded.size())), names);
+}
+
+TreeWalker::Outcome TreeWalker::list(std::string_view root, const NamesHandler& names)
+{
+    return TreeWalker()
+        .onListing([&](const TreeEntry&, const std::vector<std::string_view>& listed) {
+            names(listed);
+            return WalkAction::skipChildren;
+        })
+        .walk(root, [](const TreeEntry&) { return WalkAction::skipChildren; });
+}
+
 std::optional<EntryInfo> TreeWalker::stat(const QString& path, int* error)
 {
     const QByteArray encoded = path.toUtf8();

@@ -82,6 +82,8 @@ public:
     // Called after a folder (the root too) is read and before its entries are
     // visited, with the names of all its entries (hidden ones included).
     using ListingHandler = std::function<WalkAction(const TreeEntry& folder, const std::vector<std::string_view>& names)>;
+    // Called by `list` with the names of one folder's entries.
+    using NamesHandler = std::function<void(const std::vector<std::string_view>& names)>;
     // Called for every entry that cannot be read; the walk goes on.
     using ErrorHandler = std::function<void(std::string_view path, int error, WalkFailure failure)>;
 
@@ -104,6 +106,11 @@ public:
     // Checks `stop` before each entry.
     Outcome walk(const QString& root, const Visitor& visit, const std::stop_token& stop = {}) const;
     Outcome walk(std::string_view root, const Visitor& visit, const std::stop_token& stop = {}) const;
+
+    // Reads the names of the entries of the folder `root` (hidden ones
+    // included), hands them to `names` and visits none of them.
+    static Outcome list(const QString& root, const NamesHandler& names);
+    static Outcome list(std::string_view root, const NamesHandler& names);
 
     // The metadata of one entry, without following a final link; absent with
     // `error` set to errno when it cannot be read.

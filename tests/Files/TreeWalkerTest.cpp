@@ -157,6 +157,33 @@ TEST(TreeWalker, ListingShowsAllNamesAndCanPruneAFolder)
     EXPECT_EQ(seen.count("plain/notes.txt"), 1u);
 }
 
+TEST(TreeWalker, ListGivesOneFoldersNamesOnly)
+{
+    TestFolder folder;
+    const QString root = folder.mkdir("root");
+    folder.write("root/.hidden");
+    folder.write("root/sub/inner.txt");
+    folder.write("root/a.txt");
+
+    std::vector<std::string> names;
+    int listings = 0;
+    const TreeWalker::Outcome outcome = TreeWalker::list(root, [&](const std::vector<std::string_view>& listed) {
+        ++listings;
+        names.assign(listed.begin(), listed.end());
+    });
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(outcome.rootOpened);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "a.txt", "sub"}));
+
+    const TreeWalker::Outcome missing =
+        TreeWalker::list(folder.file("nothing"), [&](const std::vector<std::string_view>&) { ++listings; });
+    EXPECT_FALSE(missing.rootOpened);
+    EXPECT_EQ(missing.rootError, ENOENT);
+    EXPECT_EQ(listings, 1);
+}
+
 TEST(TreeWalker, RootOfSlashJoinsWithoutDoubleSlashAndTrailingSlashIsDropped)
 {
     TestFolder folder;
