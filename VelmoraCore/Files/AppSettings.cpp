@@ -35,10 +35,8 @@ std::optional<QString> canonicalRoot(const QString& entry)
 LogLevel readLogLevel(const QJsonValue& value, const QString& path)
 {
     const qint64 raw = json::toInt64(value, path);
-    for (LogLevel level : allCases<LogLevel>()) {
-        if (toRaw(level) == raw)
-            return level;
-    }
+    if (const std::optional<LogLevel> level = fromRaw<LogLevel>(raw))
+        return *level;
     throw DecodingError(DecodingError::Kind::dataCorrupted, path,
                         QStringLiteral("Cannot initialize LogLevel from invalid Int value %1").arg(raw));
 }
@@ -73,21 +71,25 @@ AuthorizedDirectoriesAddition AppSettings::addingAuthorizedDirectories(const QSt
         const std::optional<QString> added = canonicalRoot(path);
         if (!added)
             continue;
-        // Rebuilt for every path, so a later path inside an earlier one of
-        // the same call is skipped.
-        const DirectoryAuthorizer gate(entries, QStringList{});
-        const QStringList& roots = gate.rootPaths();
-        if (std::any_of(roots.begin(), roots.end(),
-                        [&](const QString& root) { return DirectoryAuthorizer::isDescendant(*added, root); }))
-            continue;
         // Stored entries are compared in the gate's form too, so that a
         // stored "~/Documents/x" is recognised as lying inside an added
-        // "~/Documents" or its expanded path.
-        entries.removeIf([&](const QString& entry) {
-            const std::optional<QString> root = canonicalRoot(entry);
-            return root && DirectoryAuthorizer::isDescendant(*root, *added);
-        });
-        entries.append(path);
+        // "~/Documents" or its expanded path. Read again for every path, so
+        // a later path inside an earlier one of the same call is skipped.
+        QList<std::optional<QString>> roots;
+        roots.reserve(entries.size());
+        for (const QString& entry : std::as_const(entries))
+            roots.append(canonicalRoot(entry));
+        if (std::any_of(roots.begin(), roots.end(), [&](const std::optional<QString>& root) {
+                return root && DirectoryAuthorizer::isDescendant(*added, *root);
+            }))
+            continue;
+        QStringList kept;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (!(roots[i] && DirectoryAuthorizer::isDescendant(*roots[i], *added)))
+                kept.append(entries[i]);
+        }
+        kept.append(path);
+        entries = std::move(kept);
         result.added.append(path);
     }
     return result;

@@ -55,9 +55,8 @@ std::optional<QString> OrganizerRule::destinationFolder(const ScannedFile& file)
 {
     if (destinationProblem())
         return std::nullopt;
+    // Trailing slashes need no care: the lexical normalisation drops them.
     QString text = fillTemplate(trimmingSpacesAndTabs(destination), file);
-    while (text.size() > 1 && text.endsWith(u'/'))
-        text.chop(1);
     if (text.startsWith(u'~') || text.startsWith(u'/'))
         text = DirectoryAuthorizer::expandTilde(text);
     else

@@ -22,7 +22,7 @@ QString pathExtension(const QString& path)
 {
     const QString name = lastPathComponent(path);
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || name == u"/")
+    if (dot <= 0)
         return {};
     return name.mid(dot + 1);
 }

@@ -1,19 +1,10 @@
 #include "Files/SizeNode.h"
 
+#include "Store/DirectoryAuthorizer.h"
+
 #include <QHashFunctions>
 
 namespace velmora {
-
-namespace {
-
-// Whether `path` lies below `folder` (the root "/" ends with its separator).
-bool liesBelow(const QString& path, const QString& folder)
-{
-    return path.size() > folder.size() && path.startsWith(folder)
-        && (folder.endsWith(u'/') || path[folder.size()] == u'/');
-}
-
-} // namespace
 
 SizeNode::SizeNode(QString name_, QString path_, qint64 sizeBytes_, qint64 fileCount_, bool isFile_,
                    FileCategory category_, QList<SizeNode> children_)
@@ -34,7 +25,7 @@ std::optional<SizeNode> SizeNode::node(const QString& wanted) const
     for (const SizeNode& child : children) {
         if (child.isFile)
             continue;
-        if (child.path == wanted || liesBelow(wanted, child.path))
+        if (DirectoryAuthorizer::isDescendant(wanted, child.path))
             return child.node(wanted);
     }
     for (const SizeNode& child : children) {
