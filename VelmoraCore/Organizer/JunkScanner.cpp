@@ -173,14 +173,11 @@ void JunkScanner::scanContainer(const JunkContainer& container, const std::stop_
     // The container itself may be a link (a cache folder moved to another
     // disk): its target is listed, while items keep paths under home.
     QStringList names;
-    TreeWalker lister;
-    lister.onListing([&](const TreeEntry&, const std::vector<std::string_view>& entries) {
-        for (std::string_view name : entries)
-            names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
-        return WalkAction::stop;
-    });
-    const TreeWalker::Outcome outcome =
-        lister.walk(DirectoryAuthorizer::realPath(path).value_or(path), [](const TreeEntry&) { return WalkAction::stop; });
+    const TreeWalker::Outcome outcome = TreeWalker::list(
+        DirectoryAuthorizer::realPath(path).value_or(path), [&](const std::vector<std::string_view>& entries) {
+            for (std::string_view name : entries)
+                names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        });
     if (!outcome.rootOpened) {
         if (container.kind == JunkKind::iosBackup)
             inaccessible.append(L("iPhone/iPad backups (%@) need Full Disk Access to be measured.", {path}));
