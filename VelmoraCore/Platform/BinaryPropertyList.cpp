@@ -137,10 +137,8 @@ private:
         const int width = 1 << info;
         need(position, width);
         const quint8* bytes = m_data + position;
-        if (width < 8)
+        if (width <= 8)
             return qint64(bigEndian(bytes, width));
-        if (width == 8)
-            return qint64(bigEndian(bytes, 8));
         // 128-bit: only values that fit 64 bits are accepted.
         const quint64 high = bigEndian(bytes, 8);
         const quint64 low = bigEndian(bytes + 8, 8);

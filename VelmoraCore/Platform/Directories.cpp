@@ -2,12 +2,20 @@
 
 #include "Platform/PlatformError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace velmora::Directories {
+
+QString dataHome()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base;
+}
 
 void makePath(const QString& path, mode_t mode)
 {
@@ -21,9 +29,11 @@ void makePath(const QString& path, mode_t mode)
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash > 0)
         makePath(path.left(slash), mode);
-    // Another process may create the folder between the check and here.
-    if (::mkdir(encoded.constData(), mode) != 0 && errno != EEXIST)
+    if (::mkdir(encoded.constData(), mode) == 0)
+        return;
+    if (errno != EEXIST)
         throw PlatformError::posix(errno);
+    // Another process created something there between the check and here.
     if (::stat(encoded.constData(), &info) != 0)
         throw PlatformError::posix(errno);
     if (!S_ISDIR(info.st_mode))

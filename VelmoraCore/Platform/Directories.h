@@ -6,6 +6,10 @@
 
 namespace velmora::Directories {
 
+// The user's data folder: $XDG_DATA_HOME as Qt reads it, ~/.local/share when
+// Qt names none. Creates nothing.
+QString dataHome();
+
 // Creates the folder `path` and its missing parents, each folder it creates
 // with `mode` (before the umask). An existing folder, or a link to one, is
 // used unchanged. Throws PlatformError (POSIX domain) when a folder cannot be

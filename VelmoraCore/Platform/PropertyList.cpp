@@ -1,6 +1,7 @@
 #include "Platform/PropertyList.h"
 
 #include "Platform/PropertyListFormats.h"
+#include "Platform/UniqueFd.h"
 #include "Store/FileErrorMapper.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
@@ -65,15 +66,11 @@ QVariant readFile(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     // O_NONBLOCK keeps a FIFO in place of the file from blocking the open;
     // only regular files are read.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const UniqueFd fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.isOpen())
         throw FileErrorMapper::mapPOSIX(errno, path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0)
+    if (::fstat(fd.get(), &info) != 0)
         throw FileErrorMapper::mapPOSIX(errno, path);
     if (S_ISDIR(info.st_mode))
         throw ToolError::isADirectory(path);
@@ -85,7 +82,7 @@ QVariant readFile(const QString& path)
     QByteArray data(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < data.size()) {
-        const ssize_t got = ::read(fd, data.data() + filled, size_t(data.size() - filled));
+        const ssize_t got = ::read(fd.get(), data.data() + filled, size_t(data.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -8,11 +8,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,12 +53,10 @@ QString joined(const QString& folder, const QString& name)
 // realpath(3) that throws with its errno.
 QString canonical(const QString& path)
 {
-    char* resolved = ::realpath(encoded(path).constData(), nullptr);
-    if (resolved == nullptr)
+    std::optional<QString> resolved = DirectoryAuthorizer::realPath(path);
+    if (!resolved)
         throwErrno();
-    const QString out = QFile::decodeName(resolved);
-    std::free(resolved);
-    return out;
+    return *std::move(resolved);
 }
 
 // The item the caller named: its canonical folder and its own name. A
@@ -91,14 +87,6 @@ Item locate(const QString& given)
         return {parentOf(resolved), resolved.mid(resolved.lastIndexOf(u'/') + 1)};
     }
     return {canonical(parentOf(absolute)), name};
-}
-
-QString dataHome()
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base;
 }
 
 // Without a readable mount table: the highest existing folder on the same device.
@@ -173,7 +161,7 @@ struct TrashFolder {
 TrashFolder trashFolderFor(const Item& item)
 {
     const QList<MountEntry> mounts = MountInfo::readSelf();
-    const QString homeTrash = dataHome() + QStringLiteral("/Trash");
+    const QString homeTrash = Directories::dataHome() + QStringLiteral("/Trash");
     const QString itemMount = mountOf(mounts, item.parent);
     if (itemMount == mountOf(mounts, DirectoryAuthorizer::normalize(homeTrash)))
         return {homeTrash, {}};

@@ -1,5 +1,7 @@
 #include "Store/ConversationStore.h"
 
+#include "Platform/Directories.h"
+#include "Platform/PlatformError.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/FileErrorMapper.h"
@@ -43,10 +45,12 @@ QString ConversationStore::defaultURL()
 std::unique_ptr<ConversationStore> ConversationStore::open(const QString& path, DiagnosticsLog* log)
 {
     const QString folder = DataFolder::folderOf(path);
-    if (!DataFolder::ensure(folder)) {
-        // ensure() ends on the failing mkdir, which left errno set (EEXIST
-        // when something other than a folder stands in the way).
-        throw FileErrorMapper::mapPOSIX(errno, folder);
+    try {
+        Directories::makePath(folder, DataFolder::folderMode);
+    } catch (const PlatformError& error) {
+        // A file standing where a folder of the path belongs: the folder
+        // cannot be made because something else already exists there.
+        throw FileErrorMapper::mapPOSIX(error.code() == ENOTDIR ? EEXIST : error.code(), folder);
     }
     return std::make_unique<ConversationStore>(std::make_unique<SQLiteDatabase>(path), log);
 }

@@ -3,17 +3,11 @@
 #include "Platform/Directories.h"
 #include "Platform/PlatformError.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 namespace velmora::DataFolder {
 
 QString defaultDatabasePath()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + u'/' + QLatin1String(folderName) + u'/' + QLatin1String(databaseFileName);
+    return Directories::dataHome() + u'/' + QLatin1String(folderName) + u'/' + QLatin1String(databaseFileName);
 }
 
 QString path()

@@ -231,15 +231,12 @@ QStringList toStringList(const QJsonValue& value, const QString& path)
 
 QUuid toUuid(const QJsonValue& value, const QString& path)
 {
-    const QString text = toString(value, path);
-    static const QString nil = QStringLiteral("00000000-0000-0000-0000-000000000000");
-    // QUuid also takes the braced form; stored identities are always bare.
-    const QUuid id = text.size() == nil.size() ? QUuid::fromString(text) : QUuid();
-    if (id.isNull() && text != nil) {
+    const std::optional<QUuid> id = uuidFromText(toString(value, path));
+    if (!id) {
         throw DecodingError(DecodingError::Kind::dataCorrupted, path,
                             QStringLiteral("Attempted to decode UUID from invalid UUID string."));
     }
-    return id;
+    return *id;
 }
 
 QDateTime toDate(const QJsonValue& value, const QString& path)
@@ -262,6 +259,19 @@ QString dateText(const QDateTime& date, const QString& path)
 QString uuidText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> uuidFromText(const QString& text)
+{
+    static const QString nil = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    // QUuid also takes the braced form; stored identities are always bare.
+    if (text.size() != nil.size())
+        return std::nullopt;
+    // fromString gives the nil id for text it cannot read.
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text != nil)
+        return std::nullopt;
+    return id;
 }
 
 QJsonValue fromDouble(double value, const QString& path)

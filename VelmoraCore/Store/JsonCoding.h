@@ -126,6 +126,9 @@ E toEnum(const QJsonValue& value, const QString& path, const QString& typeName)
 
 // The 36-character upper-case hyphenated form.
 QString uuidText(const QUuid& id);
+// The id a 36-character hyphenated text (either case) holds; none for any
+// other text, the braced form included.
+std::optional<QUuid> uuidFromText(const QString& text);
 // The IsoDate form of `date` ("2025-03-01T09:30:00Z"); throws EncodingError
 // for a date that form cannot hold (invalid, or outside the years 1 to 9999).
 QString dateText(const QDateTime& date, const QString& path);

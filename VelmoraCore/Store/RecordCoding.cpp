@@ -1,26 +1,22 @@
 #include "Store/RecordCoding.h"
 
+#include "Store/JsonCoding.h"
+
 #include <cmath>
 
 namespace velmora::RecordCoding {
 
 namespace {
 
-constexpr qsizetype kUUIDTextLength = 36;
 // About 30 million years either side of 1970: far beyond any stored time and
 // well inside what QDateTime and a 64-bit millisecond count can hold.
 constexpr double kMaxAbsoluteSeconds = 1e15;
 
 } // namespace
 
-QString idText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 SQLValue id(const QUuid& id)
 {
-    return SQLValue::text(idText(id));
+    return SQLValue::text(json::uuidText(id));
 }
 
 SQLValue optionalID(const std::optional<QUuid>& id)
@@ -41,13 +37,7 @@ SQLValue optionalSeconds(const std::optional<QDateTime>& date)
 std::optional<QUuid> readID(const SQLRow& row, const QString& column)
 {
     const auto text = row.stringValue(column);
-    if (!text || text->size() != kUUIDTextLength)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(*text);
-    // fromString gives the nil UUID for text it cannot parse.
-    if (id.isNull() && *text != QLatin1String("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return id;
+    return text ? json::uuidFromText(*text) : std::nullopt;
 }
 
 std::optional<QDateTime> readDate(const SQLRow& row, const QString& column)

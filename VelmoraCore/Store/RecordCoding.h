@@ -15,7 +15,6 @@
 // values as NULL.
 namespace velmora::RecordCoding {
 
-QString idText(const QUuid& id);
 SQLValue id(const QUuid& id);
 SQLValue optionalID(const std::optional<QUuid>& id);
 SQLValue seconds(const QDateTime& date);

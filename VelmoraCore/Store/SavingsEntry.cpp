@@ -14,13 +14,7 @@ const QString kSourceKey = QStringLiteral("source");
 
 SavingsSource sourceFromJson(const QJsonValue& value, const QString& path)
 {
-    const QString raw = json::toString(value, path);
-    const std::optional<SavingsSource> source = fromRaw<SavingsSource>(raw);
-    if (!source) {
-        throw DecodingError(DecodingError::Kind::dataCorrupted, path,
-                            QStringLiteral("Cannot initialize SavingsSource from invalid String value %1").arg(raw));
-    }
-    return *source;
+    return json::toEnum<SavingsSource>(value, path, QStringLiteral("SavingsSource"));
 }
 
 } // namespace

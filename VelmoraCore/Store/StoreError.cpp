@@ -1,7 +1,7 @@
 #include "Store/StoreError.h"
 
+#include "Store/JsonCoding.h"
 #include "Store/Localization.h"
-#include "Store/RecordCoding.h"
 
 namespace velmora {
 
@@ -16,7 +16,7 @@ StoreError StoreError::invalidFact(const QString& reason) { return StoreError(Ki
 QString StoreError::errorDescription() const
 {
     switch (m_kind) {
-    case Kind::conversationNotFound: return L("Conversation %@ does not exist.", {RecordCoding::idText(m_id)});
+    case Kind::conversationNotFound: return L("Conversation %@ does not exist.", {json::uuidText(m_id)});
     case Kind::invalidTitle: return L("Invalid conversation title: %@", {m_reason});
     case Kind::invalidFact: return L("Invalid fact: %@", {m_reason});
     }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace velmora;
+using velmora::test::contents;
 
 namespace {
 
@@ -31,12 +32,6 @@ struct stat lstatOf(const QString& path)
 bool exists(const QString& path)
 {
     return lstatOf(path).st_mode != 0;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 void setTimes(const QString& path, time_t seconds)

@@ -32,8 +32,7 @@ unsigned modeOf(const QString& path)
 
 QString readText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+    return QString::fromUtf8(test::contents(path));
 }
 
 QString canonical(const QString& path)

@@ -133,7 +133,7 @@ TEST_F(ConversationRecords, MessagesAreNumberedAndUpdateTheirConversation)
 
     // Numbering continues from the highest stored number.
     SQLiteDatabase db(store->status().path);
-    db.run(QStringLiteral("UPDATE messages SET seq = 10 WHERE id = ?;"), {SQLValue::text(RecordCoding::idText(two.id))});
+    db.run(QStringLiteral("UPDATE messages SET seq = 10 WHERE id = ?;"), {RecordCoding::id(two.id)});
     EXPECT_EQ(say(conversation.id, QStringLiteral("next")).seq, 11);
 
     EXPECT_EQ(store->messages(conversation.id).size(), 3);

@@ -10,15 +10,10 @@
 #include <cerrno>
 
 using namespace velmora;
+using velmora::test::contents;
 using velmora::test::TestFolder;
 
 namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The errno of the PlatformError `action` throws, or 0 when it throws none.
 template <typename Action>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora;
+using velmora::test::contents;
 using velmora::test::TestFolder;
 
 namespace {
@@ -28,12 +29,6 @@ QStringList messagesOf(const DiagnosticsLog& log)
     for (const LogEntry& entry : log.entries())
         messages.append(entry.category + u'|' + QString::number(toRaw(entry.level)) + u'|' + entry.message);
     return messages;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -104,7 +99,7 @@ TEST(Migrations, NewerFileIsRefusedAndLeftUntouched)
         Migrations::migrate(db);
         db.setUserVersion(4);
     }
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = contents(path);
     ASSERT_FALSE(before.isEmpty());
 
     SQLiteDatabase db(path);
@@ -119,7 +114,7 @@ TEST(Migrations, NewerFileIsRefusedAndLeftUntouched)
                                  "app supports (3)"));
     }
     db.close();
-    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(contents(path), before);
 }
 
 TEST(Migrations, AFailingMigrationLeavesNoneOfItsStatements)

@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace velmora;
+using velmora::test::contents;
 using velmora::test::TestFolder;
 
 namespace {
@@ -19,12 +20,6 @@ namespace {
 QDateTime at(int day, int hour = 9, int minute = 30, int second = 0)
 {
     return QDateTime(QDate(2025, 3, day), QTime(hour, minute, second), Qt::UTC);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -40,6 +40,10 @@ private:
     bool m_hadEnv[5] = {};
 };
 
+// The bytes of the file at `path`; "<missing>" when it cannot be read, so
+// that a missing file never matches the contents a test expects.
+QByteArray contents(const QString& path);
+
 bool isRoot();
 
 // Runs `check` in a forked child that first drops to uid/gid 65534 (when
