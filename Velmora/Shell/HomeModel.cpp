@@ -68,7 +68,9 @@ FreeSpaceCard HomeModel::freeSpaceCard(const DiskSpace& disk)
 FoldersCard HomeModel::foldersCard(const QStringList& authorizedDirectories)
 {
     FoldersCard card;
-    card.count = static_cast<int>(DirectoryAuthorizer(authorizedDirectories).rootPaths().size());
+    // The excluded areas do not decide which roots are kept, so none are
+    // resolved here: this runs on every redraw of the page.
+    card.count = static_cast<int>(DirectoryAuthorizer(authorizedDirectories, QStringList{}).rootPaths().size());
     card.text = card.count > 0 ? L("%@ folder(s)", {card.count}) : L("None yet");
     return card;
 }

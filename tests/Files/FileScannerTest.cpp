@@ -38,11 +38,6 @@ QStringList relative(QStringList paths, const QString& base)
     return paths;
 }
 
-void symlink(const QString& target, const QString& link)
-{
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-}
-
 ToolError::Kind failureOf(const std::function<void()>& run)
 {
     try {
@@ -188,7 +183,7 @@ TEST(FileScanner, ProjectsAndDependencyFoldersArePrunedWhole)
     folder.write("home/Work/loose/.venv/bin/python");
     folder.write("home/Work/loose/notes.md");
     folder.write("home/Work/fake/ok.txt");
-    symlink(folder.file("nowhere"), folder.file("home/Work/fake/package.json"));
+    test::makeLink(folder.file("nowhere"), folder.file("home/Work/fake/package.json"));
     const FileScanner scanner(folder.home());
 
     const ScanResult result = scanner.scan({root});
@@ -229,10 +224,10 @@ TEST(FileScanner, SymbolicLinksAreNeverFollowed)
     const QString root = folder.mkdir("home/Stuff");
     folder.write("outside/secret.txt", "s");
     folder.write("home/Stuff/real/inner.txt", "i");
-    symlink(folder.file("outside/secret.txt"), root + "/toFile");
-    symlink(folder.file("outside"), root + "/toOutside");
-    symlink(root + "/real", root + "/toInside");
-    symlink(root + "/gone", root + "/dangling");
+    test::makeLink(folder.file("outside/secret.txt"), root + "/toFile");
+    test::makeLink(folder.file("outside"), root + "/toOutside");
+    test::makeLink(root + "/real", root + "/toInside");
+    test::makeLink(root + "/gone", root + "/dangling");
     const ScanResult result = FileScanner(folder.home()).scan({root});
     EXPECT_EQ(relativeFiles(result, root), QStringList{"real/inner.txt"});
     EXPECT_EQ(result.unreadableCount, 0);

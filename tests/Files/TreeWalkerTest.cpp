@@ -37,11 +37,6 @@ std::map<std::string, Seen> walkAll(const TreeWalker& walker, const QString& roo
     return seen;
 }
 
-void symlink(const QString& target, const QString& link)
-{
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
-}
-
 } // namespace
 
 TEST(TreeWalker, VisitsEveryEntryDepthFirstWithoutFollowingLinks)
@@ -52,9 +47,9 @@ TEST(TreeWalker, VisitsEveryEntryDepthFirstWithoutFollowingLinks)
     folder.write("root/sub/deeper/b.bin", QByteArray(3000, 'x'));
     folder.write("root/.hidden/c.txt", "c");
     folder.write("outside/secret.txt", "s");
-    symlink(folder.file("outside"), root + "/toFolder");
-    symlink(folder.file("outside/secret.txt"), root + "/toFile");
-    symlink(root + "/missing", root + "/dangling");
+    test::makeLink(folder.file("outside"), root + "/toFolder");
+    test::makeLink(folder.file("outside/secret.txt"), root + "/toFile");
+    test::makeLink(root + "/missing", root + "/dangling");
 
     const auto seen = walkAll(TreeWalker(), root);
     const std::map<std::string, std::pair<EntryType, int>> expected = {
@@ -209,7 +204,7 @@ TEST(TreeWalker, RootThatIsNoFolderIsReportedInTheOutcome)
 {
     TestFolder folder;
     const QString file = folder.write("file.txt");
-    symlink(folder.mkdir("real"), folder.file("link"));
+    test::makeLink(folder.mkdir("real"), folder.file("link"));
     struct Case {
         const char* name;
         QString root;
@@ -265,7 +260,7 @@ TEST(TreeWalker, StatDescribesOneEntryWithoutFollowingIt)
 {
     TestFolder folder;
     const QString file = folder.write("data.bin", QByteArray(10000, 'z'));
-    symlink(file, folder.file("link"));
+    test::makeLink(file, folder.file("link"));
 
     int error = -1;
     const auto info = TreeWalker::stat(file, &error);

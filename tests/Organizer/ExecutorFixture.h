@@ -45,7 +45,6 @@ public:
 QString canonical(const QString& path);
 // Whether anything, a dangling link included, stands at `path`.
 bool exists(const QString& path);
-QByteArray contents(const QString& path);
 // Every entry below `folder` (relative, sorted), hidden ones included.
 QStringList tree(const QString& folder);
 

@@ -44,6 +44,10 @@ private:
 // that a missing file never matches the contents a test expects.
 QByteArray contents(const QString& path);
 
+// Makes a symbolic link at `link` pointing to `target`; fails the test when
+// it cannot.
+void makeLink(const QString& target, const QString& link);
+
 bool isRoot();
 
 // Runs `check` in a forked child that first drops to uid/gid 65534 (when
