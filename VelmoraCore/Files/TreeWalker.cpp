@@ -1,5 +1,6 @@
 #include "Files/TreeWalker.h"
 
+#include "Platform/UniqueFd.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -62,26 +63,6 @@ bool statAt(int folder, const char* name, int flags, EntryInfo& info)
     return true;
 }
 
-// Closes the folder also when a callback throws through the walk.
-class OpenFolder {
-public:
-    explicit OpenFolder(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~OpenFolder()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 std::string_view lastComponent(std::string_view path)
 {
     if (path.size() <= 1)
@@ -117,8 +98,9 @@ public:
         while (root.size() > 1 && root.back() == '/')
             root.remove_suffix(1);
         m_path.assign(root);
-        const OpenFolder fd(::open(m_path.c_str(), kOpenFolderFlags));
-        if (fd.fd() < 0) {
+        // Closed also when a callback throws through the walk.
+        const UniqueFd fd(::open(m_path.c_str(), kOpenFolderFlags));
+        if (fd.get() < 0) {
             outcome.rootError = errno;
             return outcome;
         }
@@ -128,8 +110,8 @@ public:
         folder.name = lastComponent(m_path);
         folder.type = EntryType::directory;
         if (m_walker.m_listing)
-            statAt(fd.fd(), "", AT_EMPTY_PATH | kStatxFlags, folder); // best effort: only the listing sees it
-        outcome.stopped = !walkFolder(fd.fd(), folder);
+            statAt(fd.get(), "", AT_EMPTY_PATH | kStatxFlags, folder); // best effort: only the listing sees it
+        outcome.stopped = !walkFolder(fd.get(), folder);
         return outcome;
     }
 
@@ -226,12 +208,12 @@ private:
                 return false;
             if (entry.type != EntryType::directory || action == WalkAction::skipChildren)
                 continue;
-            const OpenFolder child(::openat(fd, name.data(), kOpenFolderFlags));
-            if (child.fd() < 0) {
+            const UniqueFd child(::openat(fd, name.data(), kOpenFolderFlags));
+            if (child.get() < 0) {
                 report(m_path, errno, WalkFailure::openFolder);
                 continue;
             }
-            if (!walkFolder(child.fd(), entry))
+            if (!walkFolder(child.get(), entry))
                 return false;
         }
         m_path.resize(base);

@@ -79,23 +79,14 @@ QString FileDigest::hex() const
 
 HashingFile::HashingFile(const QString& path) : m_path(path)
 {
-    m_fd = openForHashing(QFile::encodeName(path));
-    if (m_fd < 0)
+    m_fd.reset(openForHashing(QFile::encodeName(path)));
+    if (!m_fd.isOpen())
         throw ToolError::permissionDenied(path);
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (::fstat(m_fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw ToolError::permissionDenied(path);
-    }
     m_size = qint64(info.st_size);
     m_identity = FileIdentity{info.st_dev, info.st_ino, info.st_nlink};
-}
-
-HashingFile::~HashingFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // a failing close of a file only read changes nothing
 }
 
 bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
@@ -107,7 +98,7 @@ bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
     char* buffer = readBuffer();
     while (digest.m_offset < stop) {
         const size_t want = size_t(std::min(stop - digest.m_offset, kChunkBytes));
-        const ssize_t got = ::pread(m_fd, buffer, want, off_t(digest.m_offset));
+        const ssize_t got = ::pread(m_fd.get(), buffer, want, off_t(digest.m_offset));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

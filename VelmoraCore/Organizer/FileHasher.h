@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QString>
 
 #include <memory>
@@ -55,7 +57,6 @@ public:
     // Throws ToolError::permissionDenied(path) when the path cannot be opened
     // or is not a regular file.
     explicit HashingFile(const QString& path);
-    ~HashingFile();
     HashingFile(const HashingFile&) = delete;
     HashingFile& operator=(const HashingFile&) = delete;
 
@@ -75,7 +76,8 @@ public:
 
 private:
     QString m_path;
-    int m_fd = -1;
+    // Only read: a failing close changes nothing.
+    UniqueFd m_fd;
     qint64 m_size = 0;
     FileIdentity m_identity;
 };
