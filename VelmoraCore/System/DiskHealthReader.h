@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Platform/BlockDevices.h"
+#include "System/DiskInfo.h"
+#include "System/NVMeHealthLog.h"
+
+#include <QMap>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class NVMeLogSource;
+class SmartStatusSource;
+
+// Lists the machine's whole disks and joins to each the NVMe health log of
+// its controller. Reads only: sysfs under a root folder, the injected log
+// source and SMART source. Never throws; every failure gives fewer disks or
+// a disk without health data. A value: copies share the immutable sources
+// and may be used on any thread.
+class DiskHealthReader {
+public:
+    // One controller's log with its model and serial (trimmed, absent when
+    // empty or unreadable).
+    struct NVMeEntry {
+        NVMeHealthLog log;
+        std::optional<QString> model;
+        std::optional<QString> serial;
+
+        bool operator==(const NVMeEntry&) const = default;
+    };
+
+    struct BasicDisk {
+        QString bsdName;
+        QString model;
+        QString protocolName;
+        bool isInternal = false;
+        bool isSolidState = false;
+        qint64 sizeBytes = 0;
+        QString smartStatus;
+
+        bool operator==(const BasicDisk&) const = default;
+    };
+
+    // The real sources of this machine under `root`.
+    explicit DiskHealthReader(QString root = QStringLiteral("/"));
+    DiskHealthReader(QString root, std::shared_ptr<const NVMeLogSource> logs,
+                     std::shared_ptr<const SmartStatusSource> smart);
+
+    // The whole disks in name order with their SMART status.
+    QList<BasicDisk> physicalDisks() const;
+    // The health log of every controller listed in sysfs that gives one,
+    // filed under each of its namespace disks ("nvme0n1").
+    QMap<QString, NVMeEntry> readNVMe() const;
+    // physicalDisks() joined with readNVMe().
+    QList<DiskInfo> readAll() const;
+    // The join of the two readings, as readAll() makes it.
+    static QList<DiskInfo> join(const QList<BasicDisk>& disks, const QMap<QString, NVMeEntry>& nvme);
+
+    // The first 8 bytes of the SHA-256 of the UTF-8 text, as 16 lower-case
+    // hexadecimal digits.
+    static QString anonymousKey(const QString& text);
+
+private:
+    QString m_root;
+    std::shared_ptr<const NVMeLogSource> m_logs;
+    std::shared_ptr<const SmartStatusSource> m_smart;
+};
+
+} // namespace velmora
