@@ -1,9 +1,8 @@
 #include "Shell/DiskSpace.h"
 
-#include <QDir>
-#include <QFile>
+#include "Platform/VolumeSpace.h"
 
-#include <sys/statvfs.h>
+#include <QDir>
 
 namespace velmora::app {
 
@@ -14,11 +13,10 @@ DiskSpace DiskSpace::current()
 
 DiskSpace DiskSpace::of(const QString& path)
 {
-    struct statvfs info {};
-    if (path.isEmpty() || ::statvfs(QFile::encodeName(path).constData(), &info) != 0)
+    const std::optional<VolumeCapacity> capacity = VolumeSpace::of(path);
+    if (!capacity)
         return {};
-    const auto unit = static_cast<qint64>(info.f_frsize ? info.f_frsize : info.f_bsize);
-    return DiskSpace{Values{static_cast<qint64>(info.f_bavail) * unit, static_cast<qint64>(info.f_blocks) * unit}};
+    return DiskSpace{Values{capacity->free, capacity->total}};
 }
 
 bool DiskSpace::showsWarning() const

@@ -1,0 +1,353 @@
+#include "System/SystemProbe.h"
+
+#include "Platform/KernelFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+// Desktop shells in the order they are looked for.
+const char* const kDesktopShells[] = {"gnome-shell", "plasmashell", "xfce4-panel", "cinnamon", "mate-panel",
+                                      "lxqt-panel"};
+// Field 22 of /proc/<pid>/stat (start time in clock ticks), counted from
+// the state field that follows the command's closing parenthesis (field 3).
+constexpr int startTimeFieldAfterCommand = 22 - 3;
+constexpr qint64 smallFileLimit = 64 * 1024;
+
+std::optional<qint64> integerText(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+bool isDisabledDesktopEntry(const QByteArray& contents)
+{
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : contents.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (key == "Hidden" && value == "true")
+            return true;
+        if (key == "X-GNOME-Autostart-enabled" && value == "false")
+            return true;
+    }
+    return false;
+}
+
+QDateTime modified(const QString& path)
+{
+    return QFileInfo(path).lastModified().toUTC();
+}
+
+} // namespace
+
+SystemProbe::SystemProbe(QString root, QString pingTarget, DiskHealthReader disks, Ping::Runner pingRunner, uint uid)
+    : m_root(std::move(root)),
+      m_pingTarget(std::move(pingTarget)),
+      m_disks(std::move(disks)),
+      m_pingRunner(std::move(pingRunner)),
+      m_uid(uid)
+{
+}
+
+SystemProbe::SystemProbe(QString pingTarget)
+    : SystemProbe(QStringLiteral("/"), std::move(pingTarget), DiskHealthReader())
+{
+}
+
+uint SystemProbe::currentUid()
+{
+    return ::getuid();
+}
+
+QString SystemProbe::path(const QString& absolute) const
+{
+    return KernelFile::under(m_root, absolute);
+}
+
+std::optional<QDateTime> SystemProbe::bootTime() const
+{
+    const std::optional<QByteArray> stat = KernelFile::read(path(QStringLiteral("/proc/stat")));
+    if (!stat)
+        return std::nullopt;
+    for (const QByteArray& line : stat->split('\n')) {
+        if (!line.startsWith("btime "))
+            continue;
+        const auto seconds = integerText(QString::fromLatin1(line.mid(6)));
+        if (!seconds || *seconds <= 0)
+            return std::nullopt;
+        return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> SystemProbe::processStart(qint64 pid) const
+{
+    const std::optional<QDateTime> boot = bootTime();
+    const std::optional<QByteArray> stat =
+        KernelFile::read(path(QStringLiteral("/proc/%1/stat").arg(pid)), smallFileLimit);
+    if (!boot || !stat)
+        return std::nullopt;
+    // The command may hold spaces and parentheses: fields follow the last ")".
+    const qsizetype close = stat->lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
+    if (fields.size() <= startTimeFieldAfterCommand)
+        return std::nullopt;
+    const auto ticks = integerText(QString::fromLatin1(fields[startTimeFieldAfterCommand]));
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticks || *ticks < 0 || ticksPerSecond <= 0)
+        return std::nullopt;
+    return boot->addMSecs(*ticks * 1000 / ticksPerSecond);
+}
+
+std::optional<double> SystemProbe::startupDuration(const QDateTime& boot) const
+{
+    const QString procFolder = path(QStringLiteral("/proc"));
+    QList<qint64> pids;
+    for (const QString& name : KernelFile::entries(procFolder)) {
+        if (const auto pid = integerText(name); pid && *pid > 0 && name.front().isDigit())
+            pids.append(*pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    for (const char* shell : kDesktopShells) {
+        for (qint64 pid : pids) {
+            const QString folder = procFolder + u'/' + QString::number(pid);
+            if (KernelFile::readText(folder + QStringLiteral("/comm")) != QString::fromLatin1(shell))
+                continue;
+            if (QFileInfo(folder).ownerId() != m_uid)
+                continue;
+            const std::optional<QDateTime> start = processStart(pid);
+            if (!start)
+                return std::nullopt;
+            const double seconds = boot.msecsTo(*start) / 1000.0;
+            if (seconds > 0 && seconds < maximumStartupSeconds)
+                return seconds;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<VolumeCapacity> SystemProbe::volumeSpace(const QString& home)
+{
+    return VolumeSpace::of(home);
+}
+
+std::optional<BatteryHealth> SystemProbe::batteryHealth() const
+{
+    const QString folder = path(QStringLiteral("/sys/class/power_supply"));
+    for (const QString& name : KernelFile::entries(folder)) {
+        const QString supply = folder + u'/' + name;
+        if (KernelFile::readText(supply + QStringLiteral("/type")) != QStringLiteral("Battery"))
+            continue;
+        if (KernelFile::readText(supply + QStringLiteral("/scope")) == QStringLiteral("Device"))
+            continue;
+        std::optional<qint64> full = KernelFile::readInteger(supply + QStringLiteral("/energy_full"));
+        std::optional<qint64> design = KernelFile::readInteger(supply + QStringLiteral("/energy_full_design"));
+        if (!full || !design) {
+            full = KernelFile::readInteger(supply + QStringLiteral("/charge_full"));
+            design = KernelFile::readInteger(supply + QStringLiteral("/charge_full_design"));
+        }
+        if (!full || !design || *design <= 0 || *full < 0)
+            return std::nullopt;
+        const qint64 percent = std::min<qint64>(100, *full * 100 / *design);
+        const qint64 cycles = KernelFile::readInteger(supply + QStringLiteral("/cycle_count")).value_or(0);
+        return BatteryHealth{int(percent), int(std::clamp<qint64>(cycles, 0, std::numeric_limits<int>::max()))};
+    }
+    return std::nullopt;
+}
+
+QStringList SystemProbe::autoStartItems(const QString& home) const
+{
+    QSet<QString> items;
+    // XDG autostart: a user entry replaces the system entry of the same id.
+    QMap<QString, QString> entries;
+    for (const QString& folder : {path(QStringLiteral("/etc/xdg/autostart")), home + QStringLiteral("/.config/autostart")}) {
+        for (const QString& name : KernelFile::entries(folder)) {
+            if (name.endsWith(QLatin1String(".desktop")))
+                entries.insert(name, folder + u'/' + name);
+        }
+    }
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const std::optional<QByteArray> contents = KernelFile::read(it.value(), smallFileLimit);
+        if (contents && !isDisabledDesktopEntry(*contents))
+            items.insert(it.key());
+    }
+    // systemd units enabled by a link in a "*.wants" folder.
+    for (const QString& folder : {home + QStringLiteral("/.config/systemd/user"),
+                                  path(QStringLiteral("/etc/systemd/user")),
+                                  path(QStringLiteral("/etc/systemd/system"))}) {
+        for (const QString& wants : KernelFile::entries(folder)) {
+            if (!wants.endsWith(QLatin1String(".wants")))
+                continue;
+            for (const QString& unit : KernelFile::entries(folder + u'/' + wants)) {
+                if (QFileInfo(folder + u'/' + wants + u'/' + unit).isSymLink())
+                    items.insert(unit);
+            }
+        }
+    }
+    QStringList sorted(items.cbegin(), items.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QMap<QString, int> SystemProbe::crashReports(const QString& home, const QDateTime& now) const
+{
+    Q_UNUSED(home)
+    QMap<QString, int> counts;
+    const QString folder = path(QStringLiteral("/var/lib/systemd/coredump"));
+    for (QString name : KernelFile::entries(folder)) {
+        const QString file = folder + u'/' + name;
+        if (!name.startsWith(QLatin1String("core.")))
+            continue;
+        for (QLatin1String suffix : {QLatin1String(".zst"), QLatin1String(".xz"), QLatin1String(".lz4")}) {
+            if (name.endsWith(suffix)) {
+                name.chop(suffix.size());
+                break;
+            }
+        }
+        // core.COMM.UID.BOOTID.PID.USEC, the command possibly holding dots:
+        // the four fixed fields are taken from the right.
+        QStringList parts = name.mid(5).split(u'.');
+        if (parts.size() < 5)
+            continue;
+        const QString usec = parts.takeLast();
+        const QString pid = parts.takeLast();
+        const QString bootId = parts.takeLast();
+        const auto uid = integerText(parts.takeLast());
+        const QString command = parts.join(u'.');
+        if (command.isEmpty() || !uid || *uid != qint64(m_uid) || !integerText(pid) || !integerText(usec)
+            || bootId.isEmpty())
+            continue;
+        const QDateTime date = modified(file);
+        if (!date.isValid() || date.secsTo(now) >= crashWindowSeconds)
+            continue;
+        counts[command] += 1;
+    }
+    return counts;
+}
+
+int SystemProbe::panicReports(const QDateTime& now) const
+{
+    QStringList files;
+    const QString archive = path(QStringLiteral("/var/lib/systemd/pstore"));
+    for (const QString& boot : KernelFile::entries(archive)) {
+        for (const QString& name : KernelFile::entries(archive + u'/' + boot)) {
+            if (name.startsWith(QLatin1String("dmesg")))
+                files.append(archive + u'/' + boot + u'/' + name);
+        }
+    }
+    const QString live = path(QStringLiteral("/sys/fs/pstore"));
+    for (const QString& name : KernelFile::entries(live)) {
+        if (name.startsWith(QLatin1String("dmesg-")))
+            files.append(live + u'/' + name);
+    }
+    int count = 0;
+    for (const QString& file : files) {
+        const std::optional<QString> first = KernelFile::readText(file, smallFileLimit);
+        if (!first || !first->startsWith(QLatin1String("Panic")))
+            continue;
+        const QDateTime date = modified(file);
+        if (date.isValid() && date.secsTo(now) < panicWindowSeconds)
+            ++count;
+    }
+    return count;
+}
+
+std::optional<double> SystemProbe::latency(int count, int timeoutSeconds) const
+{
+    if (m_pingTarget.isEmpty())
+        return std::nullopt;
+    const std::optional<PingResult> result = Ping::run(m_pingTarget, count, timeoutSeconds, m_pingRunner);
+    return result ? result->avgMs : std::nullopt;
+}
+
+SystemSnapshot SystemProbe::assemble(const QString& home, const QDateTime& now, std::optional<DiskHealthSample> disk,
+                                     std::optional<double> latencyMs, int panics) const
+{
+    SystemSnapshot snapshot;
+    snapshot.date = now;
+    snapshot.bootTime = bootTime();
+    if (const auto space = volumeSpace(home)) {
+        snapshot.freeBytes = space->free;
+        snapshot.totalBytes = space->total;
+    }
+    if (const auto battery = batteryHealth()) {
+        snapshot.batteryMaxCapacityPercent = battery->percent;
+        snapshot.batteryCycles = battery->cycles;
+    }
+    snapshot.disk = std::move(disk);
+    snapshot.latencyMs = latencyMs;
+    if (snapshot.bootTime)
+        snapshot.startupSeconds = startupDuration(*snapshot.bootTime);
+    snapshot.autoStartItems = autoStartItems(home);
+    snapshot.crashesLast7Days = crashReports(home, now);
+    snapshot.panicsLast30Days = panics;
+    return snapshot;
+}
+
+namespace {
+
+DiskHealthSample sampleOf(const NVMeHealthLog& log, const QString& key, const QDateTime& now)
+{
+    return DiskHealthSample{now, key, log.percentageUsed, log.mediaErrors, log.temperatureCelsius, log.bytesWritten};
+}
+
+} // namespace
+
+SystemSnapshot SystemProbe::snapshot(const QString& home, bool measureLatency, const QDateTime& now) const
+{
+    const QList<DiskInfo> disks = m_disks.readAll();
+    const DiskInfo* chosen = nullptr;
+    for (const DiskInfo& disk : disks) {
+        if (disk.isInternal && disk.nvme) {
+            chosen = &disk;
+            break;
+        }
+    }
+    if (!chosen) {
+        for (const DiskInfo& disk : disks) {
+            if (disk.isInternal) {
+                chosen = &disk;
+                break;
+            }
+        }
+    }
+    std::optional<DiskHealthSample> sample;
+    if (chosen && chosen->nvme)
+        sample = sampleOf(*chosen->nvme, chosen->key, now);
+    const std::optional<double> latencyMs =
+        measureLatency ? latency(snapshotPings, snapshotPingTimeout) : std::nullopt;
+    return assemble(home, now, sample, latencyMs, panicReports(now));
+}
+
+SystemSnapshot SystemProbe::liveSnapshot(const QString& home, const QDateTime& now) const
+{
+    const QMap<QString, DiskHealthReader::NVMeEntry> nvme = m_disks.readNVMe();
+    std::optional<DiskHealthSample> sample;
+    if (!nvme.isEmpty())
+        sample = sampleOf(nvme.first().log, QString(), now);
+    return assemble(home, now, sample, latency(livePings, livePingTimeout), 0);
+}
+
+} // namespace velmora

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Platform/VolumeSpace.h"
+#include "System/DiskHealthReader.h"
+#include "System/Ping.h"
+#include "System/SystemSnapshot.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+// Battery wear: full-charge capacity as a share of the design capacity.
+struct BatteryHealth {
+    int percent = 0; // 0 to 100
+    int cycles = 0;  // 0 when the battery reports none
+
+    bool operator==(const BatteryHealth&) const = default;
+};
+
+// Takes the readings of a health snapshot from the running system, read
+// under a root folder ("/" for this machine) so that tests use fixture trees.
+// Every reading blocks while it reads and never throws: what cannot be read
+// is absent, empty or zero. A value; its members are safe from any thread.
+class SystemProbe {
+public:
+    // Ages within which crash and panic reports count.
+    static constexpr qint64 crashWindowSeconds = 604'800;
+    static constexpr qint64 panicWindowSeconds = 2'592'000;
+    // A desktop shell started this long after boot says nothing of start-up.
+    static constexpr double maximumStartupSeconds = 600;
+    static constexpr int snapshotPings = 3;
+    static constexpr int snapshotPingTimeout = 3;
+    static constexpr int livePings = 1;
+    static constexpr int livePingTimeout = 1;
+
+    // `pingTarget` is the IPv4 literal the latency is measured against (no
+    // latency when empty); `uid` the user whose crash reports count.
+    SystemProbe(QString root, QString pingTarget, DiskHealthReader disks, Ping::Runner pingRunner = {},
+                uint uid = currentUid());
+    // This machine, with the real disk reader and ping.
+    explicit SystemProbe(QString pingTarget);
+
+    // The full hourly reading: disks, space, battery, start-up, auto-start
+    // items, crashes, panics and, when asked, three pings.
+    SystemSnapshot snapshot(const QString& home, bool measureLatency, const QDateTime& now) const;
+    // The cheap reading: NVMe logs only, one ping, no panic scan (0).
+    SystemSnapshot liveSnapshot(const QString& home, const QDateTime& now) const;
+
+    // The boot time from "btime" of /proc/stat, in whole seconds.
+    std::optional<QDateTime> bootTime() const;
+    // The start of a process: boot time plus its start ticks of /proc/<pid>/stat.
+    std::optional<QDateTime> processStart(qint64 pid) const;
+    // Seconds from boot to the start of the user's desktop shell, when
+    // strictly between 0 and 600.
+    std::optional<double> startupDuration(const QDateTime& boot) const;
+    static std::optional<VolumeCapacity> volumeSpace(const QString& home);
+    // The first battery of the machine (not of a device such as a mouse).
+    std::optional<BatteryHealth> batteryHealth() const;
+    // Enabled XDG autostart entries (by desktop id) and systemd units enabled
+    // through a "*.wants" link (by unit name): unique, sorted. Read from files
+    // only; no systemctl is run.
+    QStringList autoStartItems(const QString& home) const;
+    // systemd-coredump reports of the user younger than 7 days, per program.
+    QMap<QString, int> crashReports(const QString& home, const QDateTime& now) const;
+    // Kernel panic records (pstore) younger than 30 days.
+    int panicReports(const QDateTime& now) const;
+
+    const DiskHealthReader& disks() const { return m_disks; }
+
+    static uint currentUid();
+
+private:
+    QString path(const QString& absolute) const;
+    std::optional<double> latency(int count, int timeoutSeconds) const;
+    SystemSnapshot assemble(const QString& home, const QDateTime& now, std::optional<DiskHealthSample> disk,
+                            std::optional<double> latencyMs, int panics) const;
+
+    QString m_root;
+    QString m_pingTarget;
+    DiskHealthReader m_disks;
+    Ping::Runner m_pingRunner;
+    uint m_uid;
+};
+
+} // namespace velmora
