@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Mail/IMAPLine.h"
+#include "Mail/IMAPValue.h"
+
+namespace velmora {
+
+// Reads IMAPValue trees from one IMAPLine, left to right. Literals stay one
+// item each, so large bodies are not walked byte by byte. The tokenizer
+// refers to the line it was made from: the line must outlive it. Errors are
+// MailError::protocolError; after one, drop the tokenizer.
+class IMAPTokenizer {
+public:
+    explicit IMAPTokenizer(const IMAPLine& line);
+
+    bool atEnd() const;
+    void skipSpaces();
+    // Every remaining value.
+    QList<IMAPValue> values();
+    // The next value; always consumes at least one item or throws.
+    IMAPValue value();
+
+private:
+    // The current item: a byte of a text part, or a whole literal.
+    bool isLiteral() const;
+    char byte() const;
+    void advance();
+    void settle();
+
+    const IMAPLine& m_line;
+    qsizetype m_part = 0;
+    qsizetype m_offset = 0;
+};
+
+} // namespace velmora
