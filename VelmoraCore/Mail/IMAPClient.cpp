@@ -148,8 +148,8 @@ IMAPClient::Tagged IMAPClient::command(const QString& text, const std::optional<
         const QString description = line.description();
         if (description.startsWith(tagPrefix)) {
             const QString rest = description.mid(tagPrefix.size());
-            const QStringList pieces = rest.split(u' ', Qt::SkipEmptyParts);
-            const QString status = pieces.isEmpty() ? QString() : pieces.first().toUpper();
+            const QStringList fields = rest.split(u' ', Qt::SkipEmptyParts);
+            const QString status = fields.isEmpty() ? QString() : fields.first().toUpper();
             QString statusText = rest.mid(status.size());
             while (!statusText.isEmpty() && (statusText.front() == u' ' || statusText.front() == u'\t'))
                 statusText.remove(0, 1);
@@ -246,11 +246,11 @@ int IMAPClient::select(const QString& mailbox)
     static const QString validityCode = QStringLiteral("[UIDVALIDITY ");
     for (const IMAPLine& line : reply.untagged) {
         const QString text = line.description();
-        const QStringList pieces = text.split(u' ', Qt::SkipEmptyParts);
-        if (!exists && pieces.size() >= 3 && pieces[0] == QLatin1String("*")
-            && pieces[2].toUpper() == QLatin1String("EXISTS")) {
+        const QStringList fields = text.split(u' ', Qt::SkipEmptyParts);
+        if (!exists && fields.size() >= 3 && fields[0] == QLatin1String("*")
+            && fields[2].toUpper() == QLatin1String("EXISTS")) {
             bool ok = false;
-            const int count = pieces[1].toInt(&ok);
+            const int count = fields[1].toInt(&ok);
             if (ok)
                 exists = count;
         }
@@ -269,11 +269,11 @@ QList<quint32> IMAPClient::search(const QString& criteria)
     const Tagged reply = command(QStringLiteral("UID SEARCH ") + criteria);
     QList<quint32> uids;
     for (const IMAPLine& line : reply.untagged) {
-        const QStringList pieces = line.description().split(u' ', Qt::SkipEmptyParts);
-        if (pieces.size() < 2 || pieces[0] != QLatin1String("*") || pieces[1].toUpper() != QLatin1String("SEARCH"))
+        const QStringList fields = line.description().split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() < 2 || fields[0] != QLatin1String("*") || fields[1].toUpper() != QLatin1String("SEARCH"))
             continue;
-        for (qsizetype i = 2; i < pieces.size(); ++i) {
-            if (const auto uid = IMAPParser::parseUID(pieces[i]))
+        for (qsizetype i = 2; i < fields.size(); ++i) {
+            if (const auto uid = IMAPParser::parseUID(fields[i]))
                 uids.append(*uid);
         }
     }

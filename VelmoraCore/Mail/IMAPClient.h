@@ -3,6 +3,7 @@
 #include "Files/MailAccount.h"
 #include "Mail/IMAPLine.h"
 #include "Mail/IMAPParser.h"
+#include "Mail/MailMessage.h"
 
 #include <QList>
 #include <QSet>
@@ -82,6 +83,16 @@ public:
     const std::optional<quint32>& uidValidity() const { return m_uidValidity; }
     // Every UID of the selected folder, ascending (UID SEARCH ALL).
     QList<quint32> allUIDs();
+
+    // Summaries of the selected folder's messages with these UIDs, in the
+    // server's order: a FETCH answer without a header block, without a
+    // readable UID or repeating one gives no message. Throws
+    // protocolError("no mailbox selected") before sending anything.
+    QList<MailMessage> fetchSummaries(const QList<quint32>& uids);
+    // The readable text of one message from its first `maxBytes` bytes, at
+    // most maxPreviewCharacters long; empty when the server sent no body.
+    QString previewText(quint32 uid, int maxBytes);
+    static constexpr int maxPreviewCharacters = 20000;
 
     // Called after each finished chunk of a move or erasure with the UIDs
     // acted on and the UIDs passed over because they are flagged now.

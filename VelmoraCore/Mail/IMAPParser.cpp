@@ -151,9 +151,9 @@ std::optional<QHash<QString, IMAPValue>> fetchAttributes(const IMAPLine& line)
         QString key = keyText->toUpper();
         if (key.startsWith(QLatin1String("BODY["))) {
             QString section;
-            for (const QString& piece : key.mid(5).split(u']')) {
-                if (!piece.isEmpty()) {
-                    section = piece;
+            for (const QString& field : key.mid(5).split(u']')) {
+                if (!field.isEmpty()) {
+                    section = field;
                     break;
                 }
             }

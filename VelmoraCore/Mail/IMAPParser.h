@@ -39,7 +39,7 @@ std::optional<Mailbox> listEntry(const IMAPLine& line);
 
 // A FETCH response's data items by upper-cased name, or none when the line
 // is another kind of response. A "BODY[…]…" key is shortened to "BODY[s]"
-// (s the first non-empty piece up to "]"); a later pair replaces an earlier
+// (s the first non-empty text up to "]"); a later pair replaces an earlier
 // one. Throws the tokenizer's MailError::protocolError.
 std::optional<QHash<QString, IMAPValue>> fetchAttributes(const IMAPLine& line);
 

@@ -25,6 +25,9 @@ struct MailMessage {
     bool isFlagged = false;
     std::optional<QUrl> unsubscribeURL;
     MailCategory category = MailCategory::personal;
+    // The folder's UIDVALIDITY when the message was scanned; another one
+    // now means the folder was re-created and `uid` may name other mail.
+    std::optional<quint32> uidValidity;
 
     // `mailbox` + "#" + `uid` in decimal ("INBOX#42").
     QString id() const;

@@ -84,8 +84,8 @@ bool isSupported(MailProvider provider) { return provider != MailProvider::outlo
 
 MailProvider guess(const QString& email)
 {
-    const QStringList pieces = email.split(u'@', Qt::SkipEmptyParts);
-    const QString domain = pieces.isEmpty() ? QString() : pieces.last().toLower();
+    const QStringList fields = email.split(u'@', Qt::SkipEmptyParts);
+    const QString domain = fields.isEmpty() ? QString() : fields.last().toLower();
     static const QStringList icloud = {QStringLiteral("icloud.com"), QStringLiteral("me.com"), QStringLiteral("mac.com")};
     static const QStringList gmail = {QStringLiteral("gmail.com"), QStringLiteral("googlemail.com")};
     static const QStringList outlook = {QStringLiteral("outlook.com"), QStringLiteral("hotmail.com"),

@@ -84,8 +84,9 @@ TEST_F(IMAPDovecotTest, ListsFoldersOverTlsAndSelectsOddNames)
     ASSERT_TRUE(trash.has_value());
     EXPECT_EQ(trash->rawName, QStringLiteral("Trash"));
     for (const auto& box : boxes) {
-        if (box.name == QStringLiteral("Отправлени"))
+        if (box.name == QStringLiteral("Отправлени")) {
             EXPECT_EQ(box.rawName, QStringLiteral("&BB4EQgQ,BEAEMAQyBDsENQQ9BDg-"));
+        }
     }
     const auto selected = client.command("SELECT " + IMAPParser::quoted("a\"b"));
     EXPECT_EQ(selected.status, QStringLiteral("OK"));

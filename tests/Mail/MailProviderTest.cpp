@@ -39,8 +39,9 @@ TEST(MailProviderTest, Catalogue)
         EXPECT_EQ(MailProviders::host(provider).isEmpty(), provider == MailProvider::other);
         const auto url = MailProviders::helpURL(provider);
         EXPECT_EQ(url.has_value(), provider == MailProvider::icloud || provider == MailProvider::gmail);
-        if (url)
+        if (url) {
             EXPECT_EQ(url->scheme(), QStringLiteral("https"));
+        }
     }
     EXPECT_EQ(fromRaw<MailProvider>(QStringLiteral("Gmail")), std::nullopt);
     EXPECT_EQ(MailProviders::name(MailProvider::other), QStringLiteral("Other (IMAP)"));

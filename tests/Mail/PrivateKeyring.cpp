@@ -5,6 +5,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QUuid>
+
+#include "Support/TestEnv.h"
 
 namespace velmora::test {
 
@@ -34,12 +37,15 @@ PrivateKeyring::~PrivateKeyring() { stop(); }
 bool PrivateKeyring::start(bool unlocked, QString* error)
 {
     QDir().mkpath(m_folder);
-    const QString runtime = m_folder + QStringLiteral("/runtime");
+    // Socket paths must fit in 108 bytes: the bus and the keyring's control
+    // socket live in a short folder beside the test root.
+    m_runDir = testRoot() + QStringLiteral("/kr-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString runtime = m_runDir;
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
 
-    const QString address = QStringLiteral("unix:path=") + m_folder + QStringLiteral("/bus");
+    const QString address = QStringLiteral("unix:path=") + m_runDir + QStringLiteral("/bus");
     m_bus = std::make_unique<QProcess>();
     m_bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                   QStringLiteral("--address=") + address, QStringLiteral("--print-address")});
@@ -92,6 +98,8 @@ void PrivateKeyring::stop()
 {
     stopProcess(m_keyring);
     stopProcess(m_bus);
+    if (!m_runDir.isEmpty())
+        QDir(m_runDir).removeRecursively();
 }
 
 } // namespace velmora::test

@@ -24,6 +24,7 @@ public:
 
 private:
     QString m_folder;
+    QString m_runDir;
     std::unique_ptr<QProcess> m_bus;
     std::unique_ptr<QProcess> m_keyring;
 };

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUuid>
 
 #include <grp.h>
 #include <pwd.h>
@@ -21,6 +22,7 @@ constexpr int kCommandTimeoutMs = 30000;
 constexpr int kStartTimeoutMs = 20000;
 constexpr int kStopGraceMs = 5000;
 constexpr int kPortAttempts = 5;
+constexpr qsizetype kMaxRunDirLength = 60;
 
 bool run(const QString& program, const QStringList& arguments, const QString& workingDir, QString* error,
          const QByteArray& input = {}, QByteArray* output = nullptr)
@@ -88,7 +90,12 @@ DovecotServer::DovecotServer(QString folder, Options options) : m_folder(std::mo
     }
 }
 
-DovecotServer::~DovecotServer() { stop(); }
+DovecotServer::~DovecotServer()
+{
+    stop();
+    if (m_ownRunDir)
+        QDir(m_runDir).removeRecursively();
+}
 
 QString DovecotServer::maildir(const QString& user) const
 {
@@ -151,6 +158,7 @@ bool DovecotServer::writeConfig(QString* error)
     }
     QString text = QString::fromUtf8(in.readAll());
     const bool root = geteuid() == 0;
+    text.replace(QStringLiteral("@RUN@"), m_runDir);
     text.replace(QStringLiteral("@FOLDER@"), m_folder);
     text.replace(QStringLiteral("@PLAIN_PORT@"), QString::number(m_plainPort));
     text.replace(QStringLiteral("@TLS_PORT@"), QString::number(m_tlsPort));
@@ -209,6 +217,17 @@ bool DovecotServer::waitForGreeting(QString* error)
 bool DovecotServer::start(QString* error)
 {
     QDir().mkpath(m_folder);
+    // Dovecot's sockets live in its run folder, and a socket path must fit
+    // in 108 bytes: a deep test folder gets a short one beside the test root.
+    m_runDir = m_folder + QStringLiteral("/run");
+    if (m_runDir.size() > kMaxRunDirLength) {
+        QString root = qEnvironmentVariable("QUENFOLD_TEST_ROOT");
+        if (root.isEmpty())
+            root = QFileInfo(m_folder).path();
+        m_runDir = root + QStringLiteral("/dv-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        m_ownRunDir = true;
+    }
+    QDir().mkpath(m_runDir);
     QDir().mkpath(m_folder + QStringLiteral("/home"));
     if (geteuid() == 0 && chown(QFile::encodeName(m_folder + QStringLiteral("/home")).constData(), m_uid, m_gid) != 0) {
         if (error)

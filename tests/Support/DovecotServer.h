@@ -95,6 +95,8 @@ private:
     quint16 m_tlsPort = 0;
     uint m_uid = 0;
     uint m_gid = 0;
+    QString m_runDir;
+    bool m_ownRunDir = false;
     std::unique_ptr<QProcess> m_process;
 };
 

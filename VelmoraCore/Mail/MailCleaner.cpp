@@ -1,0 +1,241 @@
+#include "Mail/MailCleaner.h"
+
+#include "Mail/IMAPClient.h"
+#include "Mail/PasswordStore.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/Localization.h"
+#include "Store/ToolError.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kCategory = QStringLiteral("mail");
+
+QString changedFolderSentence(const QString& mailbox)
+{
+    return L("The folder %@ changed on the server since the scan, so nothing in it was removed. Scan again.",
+             {IMAPParser::decodeModifiedUTF7(mailbox)});
+}
+
+} // namespace
+
+MailCleaner::MailCleaner(MailAccount account, std::shared_ptr<const PasswordStore> passwords, DiagnosticsLog* log,
+                         int batchSize, std::stop_token stop)
+    : m_account(std::move(account)), m_passwords(std::move(passwords)), m_log(log),
+      m_batchSize(std::max(1, batchSize)), m_stop(std::move(stop))
+{
+}
+
+MailCleaner::~MailCleaner() { finish(); }
+
+void MailCleaner::finish() noexcept
+{
+    if (m_client) {
+        m_client->logout();
+        m_client.reset();
+    }
+}
+
+void MailCleaner::checkStop() const
+{
+    if (m_stop.stop_requested())
+        throw ToolError::cancelled();
+}
+
+IMAPClient& MailCleaner::connectedClient()
+{
+    finish();
+    const std::optional<QString> password = m_passwords->password(m_account);
+    if (!password)
+        throw MailError::passwordMissing();
+    auto client = std::make_unique<IMAPClient>(m_account, connectionTimeout, m_stop);
+    client->connect(*password);
+    m_client = std::move(client);
+    return *m_client;
+}
+
+QList<IMAPParser::Mailbox> MailCleaner::verifyAndSave(const QString& password)
+{
+    finish();
+    m_client = std::make_unique<IMAPClient>(m_account, connectionTimeout, m_stop);
+    m_client->connect(password);
+    const QList<IMAPParser::Mailbox> boxes = m_client->mailboxes();
+    m_passwords->setPassword(password, m_account);
+    return boxes;
+}
+
+QList<IMAPParser::Mailbox> MailCleaner::mailboxes() { return connectedClient().mailboxes(); }
+
+std::optional<IMAPParser::Mailbox> MailCleaner::trashMailbox()
+{
+    return IMAPClient::trashMailbox(connectedClient().mailboxes());
+}
+
+IMAPParser::Mailbox MailCleaner::requireTrash(IMAPClient& client)
+{
+    const auto trash = IMAPClient::trashMailbox(client.mailboxes());
+    if (!trash)
+        throw MailError::noTrashFolder();
+    return *trash;
+}
+
+MailScanReport MailCleaner::scan(const QStringList& mailboxes, const ProgressCallback& progress)
+{
+    IMAPClient& client = connectedClient();
+    QList<MailMessage> messages;
+    for (const QString& mailbox : mailboxes) {
+        checkStop();
+        client.select(mailbox);
+        const QList<quint32> uids = client.allUIDs();
+        Progress step{IMAPParser::decodeModifiedUTF7(mailbox), 0, int(uids.size())};
+        if (progress)
+            progress(step);
+        for (qsizetype start = 0; start < uids.size(); start += m_batchSize) {
+            checkStop();
+            const QList<quint32> slice = uids.mid(start, m_batchSize);
+            messages += client.fetchSummaries(slice);
+            step.done += int(slice.size());
+            if (progress)
+                progress(step);
+        }
+    }
+    if (m_log)
+        m_log->log(LogLevel::info, kCategory,
+                   QStringLiteral("Scanned %1 message(s) in %2 folder(s)").arg(messages.size()).arg(mailboxes.size()));
+    return MailScanReport(m_account, mailboxes, std::move(messages), QDateTime::currentDateTimeUtc());
+}
+
+QString MailCleaner::preview(const MailMessage& message)
+{
+    IMAPClient& client = connectedClient();
+    client.select(message.mailbox);
+    return client.previewText(message.uid, previewBytes);
+}
+
+MailScanReport MailCleaner::scanTrash(const ProgressCallback& progress)
+{
+    const auto trash = trashMailbox();
+    finish();
+    if (!trash)
+        throw MailError::noTrashFolder();
+    return scan({trash->rawName}, progress);
+}
+
+void MailCleaner::selectChecked(IMAPClient& client, const QString& mailbox, const std::optional<quint32>& uidValidity)
+{
+    client.select(mailbox);
+    // Another UIDVALIDITY means the folder was re-created: its UIDs may now
+    // name other messages.
+    if (uidValidity && client.uidValidity() != uidValidity)
+        throw MailError::unsupported(changedFolderSentence(mailbox));
+}
+
+MailCleaner::Removal MailCleaner::moveToTrash(const QList<MailMessage>& messages)
+{
+    Removal result;
+    QList<QString> order;
+    QHash<QString, QList<const MailMessage*>> byMailbox;
+    for (const MailMessage& message : messages) {
+        if (message.isFlagged) {
+            ++result.skippedFlagged;
+            continue;
+        }
+        if (!byMailbox.contains(message.mailbox))
+            order.append(message.mailbox);
+        byMailbox[message.mailbox].append(&message);
+    }
+    if (order.isEmpty())
+        return result;
+
+    IMAPClient& client = connectedClient();
+    const IMAPParser::Mailbox trash = requireTrash(client);
+    try {
+        for (const QString& mailbox : order) {
+            if (mailbox == trash.rawName) {
+                // Already there: not counted, yet no longer in the scan.
+                for (const MailMessage* message : byMailbox[mailbox])
+                    result.doneIDs.insert(message->id());
+                continue;
+            }
+            checkStop();
+            const auto& group = byMailbox[mailbox];
+            selectChecked(client, mailbox, group.first()->uidValidity);
+            QList<quint32> uids;
+            for (const MailMessage* message : group)
+                uids.append(message->uid);
+            client.moveToTrash(uids, trash.rawName, [&](const QList<quint32>& done, const QList<quint32>& flagged) {
+                result.done += int(done.size());
+                result.skippedFlagged += int(flagged.size());
+                for (const quint32 uid : done)
+                    result.doneIDs.insert(mailbox + u'#' + QString::number(uid));
+            });
+        }
+    } catch (const MailError& error) {
+        if (result.done == 0)
+            throw;
+        result.failure = error;
+    } catch (const ToolError& error) {
+        if (result.done == 0 || error.kind() != ToolError::Kind::cancelled)
+            throw;
+        result.failure = MailError::cancelled();
+    }
+    if (m_log && !result.failure)
+        m_log->log(LogLevel::info, kCategory,
+                   QStringLiteral("Moved %1 message(s) to %2; %3 flagged message(s) skipped")
+                       .arg(result.done)
+                       .arg(trash.name)
+                       .arg(result.skippedFlagged));
+    return result;
+}
+
+MailCleaner::Removal MailCleaner::deletePermanentlyFromTrash(const QList<MailMessage>& messages)
+{
+    Removal result;
+    QList<const MailMessage*> candidates;
+    for (const MailMessage& message : messages) {
+        if (message.isFlagged)
+            ++result.skippedFlagged;
+        else
+            candidates.append(&message);
+    }
+    if (candidates.isEmpty())
+        return result;
+
+    IMAPClient& client = connectedClient();
+    const IMAPParser::Mailbox trash = requireTrash(client);
+    for (const MailMessage* message : candidates) {
+        if (message->mailbox != trash.rawName)
+            throw MailError::unsupported(
+                L("Only e-mails in the Trash folder can be deleted permanently. Nothing was deleted."));
+    }
+    try {
+        selectChecked(client, trash.rawName, candidates.first()->uidValidity);
+        QList<quint32> uids;
+        for (const MailMessage* message : candidates)
+            uids.append(message->uid);
+        client.deletePermanently(uids, [&](const QList<quint32>& done, const QList<quint32>& flagged) {
+            result.done += int(done.size());
+            result.skippedFlagged += int(flagged.size());
+            for (const quint32 uid : done)
+                result.doneIDs.insert(trash.rawName + u'#' + QString::number(uid));
+        });
+    } catch (const MailError& error) {
+        if (result.done == 0)
+            throw;
+        result.failure = error;
+    } catch (const ToolError& error) {
+        if (result.done == 0 || error.kind() != ToolError::Kind::cancelled)
+            throw;
+        result.failure = MailError::cancelled();
+    }
+    if (m_log && !result.failure)
+        m_log->log(LogLevel::info, kCategory,
+                   QStringLiteral("Permanently deleted %1 message(s) from %2; %3 flagged message(s) skipped")
+                       .arg(result.done)
+                       .arg(trash.name)
+                       .arg(result.skippedFlagged));
+    return result;
+}
+
+} // namespace velmora

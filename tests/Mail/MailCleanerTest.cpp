@@ -1,0 +1,296 @@
+#include "Mail/MailCleaner.h"
+#include "Mail/MailError.h"
+#include "Mail/PasswordStore.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/ToolError.h"
+#include "Support/DovecotServer.h"
+#include "Support/TestEnv.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace velmora;
+using velmora::test::DovecotServer;
+
+namespace {
+
+const QString kSent = QStringLiteral("&BB4EQgQ,BEAEMAQyBDsENQQ9BDg-"); // Отправлени
+
+// Passwords in memory: the cleaner's tests are about IMAP, the keyring has
+// its own.
+class MemoryPasswords final : public PasswordStore {
+public:
+    std::optional<QString> password(const MailAccount& account) const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_passwords.contains(account.id) ? std::optional(m_passwords.value(account.id)) : std::nullopt;
+    }
+    void setPassword(const QString& password, const MailAccount& account) const override
+    {
+        std::lock_guard lock(m_mutex);
+        m_passwords.insert(account.id, password);
+    }
+    void deletePassword(const MailAccount& account) const override
+    {
+        std::lock_guard lock(m_mutex);
+        m_passwords.remove(account.id);
+    }
+    int count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_passwords.size());
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QHash<QUuid, QString> m_passwords;
+};
+
+QByteArray message(int index, const QString& from = QStringLiteral("News <news@shop.example>"))
+{
+    return QStringLiteral("From: %1\r\nSubject: Message %2\r\nDate: Mon, 3 Jun 2024 10:%3:00 +0000\r\n\r\nBody %2\r\n")
+        .arg(from)
+        .arg(index)
+        .arg(index % 60, 2, 10, QLatin1Char('0'))
+        .toUtf8();
+}
+
+struct Fetched {
+    quint32 uid = 0;
+    QString flags;
+    qint64 size = 0;
+};
+
+// doveadm's view of a folder: uid, flags and size per message.
+QList<Fetched> fetch(const DovecotServer& server, const QString& user, const QString& mailbox)
+{
+    const auto output = server.doveadm({QStringLiteral("-f"), QStringLiteral("tab"), QStringLiteral("fetch"),
+                                        QStringLiteral("-u"), user, QStringLiteral("uid flags size.virtual"),
+                                        QStringLiteral("mailbox"), mailbox, QStringLiteral("all")});
+    QList<Fetched> result;
+    if (!output)
+        return result;
+    const QList<QByteArray> lines = output->split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        if (fields.size() < 3)
+            continue;
+        result.append({fields[0].toUInt(), QString::fromUtf8(fields[1]), fields[2].toLongLong()});
+    }
+    return result;
+}
+
+class MailCleanerTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void startServer(const QString& capability)
+    {
+        DovecotServer::Options options;
+        options.capability = capability;
+        m_server = std::make_unique<DovecotServer>(m_folder.file(QStringLiteral("dovecot")), options);
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << error.toStdString();
+        m_savedSsl = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration ssl = m_savedSsl;
+        ssl.setCaCertificates(ssl.caCertificates() + QSslCertificate::fromPath(m_server->caCertificatePath()));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+        m_account = MailAccount(QUuid::createUuid(), QStringLiteral("ann@example.com"),
+                                QString::fromLatin1(DovecotServer::tlsAddress), m_server->tlsPort(), QStringLiteral("ann"));
+        m_passwords->setPassword(m_server->password(), m_account);
+    }
+    void TearDown() override
+    {
+        if (m_server)
+            QSslConfiguration::setDefaultConfiguration(m_savedSsl);
+    }
+    void seed(const QString& mailbox, int count, int flaggedEvery = 0)
+    {
+        QList<DovecotServer::SeedMessage> messages;
+        for (int i = 1; i <= count; ++i)
+            messages.append({message(i), (flaggedEvery && i % flaggedEvery == 0) ? QStringLiteral("FS") : QString()});
+        QString error;
+        ASSERT_TRUE(m_server->seedMaildir(QStringLiteral("ann"), mailbox, messages, &error)) << error.toStdString();
+    }
+    std::unique_ptr<MailCleaner> cleaner(std::stop_token stop = {}, int batch = MailCleaner::screenBatchSize)
+    {
+        return std::make_unique<MailCleaner>(m_account, m_passwords, &m_log, batch, std::move(stop));
+    }
+
+    test::TestFolder m_folder;
+    std::unique_ptr<DovecotServer> m_server;
+    QSslConfiguration m_savedSsl;
+    MailAccount m_account;
+    std::shared_ptr<MemoryPasswords> m_passwords = std::make_shared<MemoryPasswords>();
+    DiagnosticsLog m_log;
+};
+
+} // namespace
+
+TEST_F(MailCleanerTest, ScansInBatchesWithProgressAndServerFlags)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(QStringLiteral("IMAP4rev1 MOVE UIDPLUS")));
+    ASSERT_NO_FATAL_FAILURE(seed(QStringLiteral("INBOX"), 401, 100));
+    ASSERT_NO_FATAL_FAILURE(seed(kSent, 3));
+    QList<MailCleaner::Progress> steps;
+    const MailScanReport report = cleaner()->scan({QStringLiteral("INBOX"), kSent},
+                                                  [&](const MailCleaner::Progress& p) { steps.append(p); });
+    EXPECT_EQ(steps, (QList<MailCleaner::Progress>{{"INBOX", 0, 401}, {"INBOX", 400, 401}, {"INBOX", 401, 401},
+                                                   {"Отправлени", 0, 3}, {"Отправлени", 3, 3}}));
+    ASSERT_EQ(report.messages().size(), 404);
+    EXPECT_EQ(report.mailboxes(), (QList<QString>{"INBOX", kSent}));
+    QHash<QString, MailMessage> byID;
+    for (const MailMessage& m : report.messages())
+        byID.insert(m.id(), m);
+    for (const QString& box : {QStringLiteral("INBOX"), kSent}) {
+        // doveadm names folders in UTF-8, IMAP in modified UTF-7.
+        const QList<Fetched> expected = fetch(*m_server, QStringLiteral("ann"), IMAPParser::decodeModifiedUTF7(box));
+        ASSERT_FALSE(expected.isEmpty());
+        for (const Fetched& f : expected) {
+            const MailMessage m = byID.value(box + u'#' + QString::number(f.uid));
+            SCOPED_TRACE((box + u'#' + QString::number(f.uid)).toStdString());
+            EXPECT_EQ(m.sizeBytes, f.size);
+            EXPECT_EQ(m.isFlagged, f.flags.contains(QStringLiteral("\\Flagged")));
+            EXPECT_EQ(m.isRead, f.flags.contains(QStringLiteral("\\Seen")));
+            EXPECT_EQ(m.from.email, QStringLiteral("news@shop.example"));
+            EXPECT_TRUE(m.uidValidity.has_value());
+        }
+    }
+    EXPECT_EQ(m_log.entries().last().message, QStringLiteral("Scanned 404 message(s) in 2 folder(s)"));
+}
+
+TEST_P(MailCleanerTest, MovesInChunksAndSparesStarredMail)
+{
+    const QString capability = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(startServer(capability));
+    ASSERT_NO_FATAL_FAILURE(seed(QStringLiteral("INBOX"), 452));
+    const MailScanReport report = cleaner()->scan({QStringLiteral("INBOX")});
+    ASSERT_EQ(report.messages().size(), 452);
+    // Starred on the server after the scan: the scan's flags are stale.
+    ASSERT_TRUE(m_server->doveadm({"flags", "add", "-u", "ann", "\\Flagged", "mailbox", "INBOX", "uid", "2"}));
+    const QList<MailMessage> chosen = report.messages().mid(0, 451);
+    const MailCleaner::Removal removal = cleaner()->moveToTrash(chosen);
+    EXPECT_EQ(removal.done, 450);
+    EXPECT_EQ(removal.skippedFlagged, 1);
+    EXPECT_FALSE(removal.failure.has_value());
+    EXPECT_FALSE(removal.doneIDs.contains(QStringLiteral("INBOX#2")));
+    EXPECT_EQ(removal.doneIDs.size(), 450);
+    EXPECT_EQ(fetch(*m_server, "ann", "Trash").size(), 450);
+    const QList<Fetched> inbox = fetch(*m_server, "ann", "INBOX");
+    if (capability.contains(QStringLiteral("UIDPLUS"))) {
+        ASSERT_EQ(inbox.size(), 2);
+        EXPECT_EQ(inbox[0].uid, 2u);
+        EXPECT_TRUE(inbox[0].flags.contains("\\Flagged"));
+        EXPECT_EQ(inbox[1].uid, 452u);
+    } else {
+        // Without UIDPLUS nothing is expunged: the originals stay marked.
+        ASSERT_EQ(inbox.size(), 452);
+        int deleted = 0;
+        for (const Fetched& f : inbox)
+            deleted += f.flags.contains("\\Deleted") ? 1 : 0;
+        EXPECT_EQ(deleted, 450);
+    }
+}
+
+std::string profileName(const ::testing::TestParamInfo<const char*>& info)
+{
+    static const char* const names[] = {"MoveAndUidplus", "UidplusOnly", "Neither"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, MailCleanerTest,
+                         ::testing::Values("IMAP4rev1 MOVE UIDPLUS", "IMAP4rev1 UIDPLUS", "IMAP4rev1"), profileName);
+
+TEST_F(MailCleanerTest, EraseWithoutUidplusKeepsOthersDeletedMarks)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(QStringLiteral("IMAP4rev1")));
+    ASSERT_NO_FATAL_FAILURE(seed(QStringLiteral("Trash"), 3));
+    ASSERT_TRUE(m_server->doveadm({"flags", "add", "-u", "ann", "\\Deleted", "mailbox", "Trash", "uid", "3"}));
+    const MailScanReport trash = cleaner()->scanTrash();
+    ASSERT_EQ(trash.messages().size(), 3);
+    QList<MailMessage> chosen;
+    for (const MailMessage& m : trash.messages()) {
+        if (m.uid == 1)
+            chosen.append(m);
+    }
+    const MailCleaner::Removal removal = cleaner()->deletePermanentlyFromTrash(chosen);
+    EXPECT_EQ(removal.done, 1);
+    const QList<Fetched> left = fetch(*m_server, "ann", "Trash");
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0].uid, 2u);
+    EXPECT_EQ(left[1].uid, 3u);
+    EXPECT_TRUE(left[1].flags.contains("\\Deleted"));
+    EXPECT_FALSE(left[0].flags.contains("\\Deleted"));
+}
+
+TEST_F(MailCleanerTest, MixedEraseErasesNothingAndRecreatedFolderIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(QStringLiteral("IMAP4rev1 MOVE UIDPLUS")));
+    ASSERT_NO_FATAL_FAILURE(seed(QStringLiteral("Trash"), 2));
+    ASSERT_NO_FATAL_FAILURE(seed(QStringLiteral("Work"), 2));
+    const MailScanReport report = cleaner()->scan({QStringLiteral("Trash"), QStringLiteral("Work")});
+    ASSERT_EQ(report.messages().size(), 4);
+    try {
+        cleaner()->deletePermanentlyFromTrash(report.messages());
+        FAIL() << "erased a mix";
+    } catch (const MailError& error) {
+        EXPECT_EQ(error, MailError::unsupported(
+                             "Only e-mails in the Trash folder can be deleted permanently. Nothing was deleted."));
+    }
+    EXPECT_EQ(fetch(*m_server, "ann", "Trash").size(), 2);
+
+    // Work is deleted and made again: same names, new UIDVALIDITY, and its
+    // UID 1 is now another message.
+    ASSERT_TRUE(m_server->doveadm({"mailbox", "delete", "-u", "ann", "Work"}));
+    ASSERT_TRUE(m_server->createMailbox("ann", {"Work"}));
+    ASSERT_TRUE(m_server->save("ann", "Work", message(99)));
+    QList<MailMessage> work;
+    for (const MailMessage& m : report.messages()) {
+        if (m.mailbox == QLatin1String("Work"))
+            work.append(m);
+    }
+    try {
+        cleaner()->moveToTrash(work);
+        FAIL() << "moved from a re-created folder";
+    } catch (const MailError& error) {
+        EXPECT_EQ(error.kind(), MailError::Kind::unsupported);
+    }
+    EXPECT_EQ(fetch(*m_server, "ann", "Work").size(), 1);
+    EXPECT_EQ(fetch(*m_server, "ann", "Trash").size(), 2);
+}
+
+TEST_F(MailCleanerTest, CancelAfterTheFirstSlice)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(QStringLiteral("IMAP4rev1 MOVE UIDPLUS")));
+    ASSERT_NO_FATAL_FAILURE(seed(QStringLiteral("INBOX"), 30));
+    std::stop_source stop;
+    QList<int> done;
+    try {
+        cleaner(stop.get_token(), 10)->scan({QStringLiteral("INBOX")}, [&](const MailCleaner::Progress& p) {
+            done.append(p.done);
+            if (p.done == 10)
+                stop.request_stop();
+        });
+        FAIL() << "not cancelled";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.kind(), ToolError::Kind::cancelled);
+    }
+    EXPECT_EQ(done, (QList<int>{0, 10}));
+}
+
+TEST_F(MailCleanerTest, WrongPasswordStoresNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(QStringLiteral("IMAP4rev1 UIDPLUS")));
+    const auto fresh = std::make_shared<MemoryPasswords>();
+    MailAccount other = m_account;
+    other.id = QUuid::createUuid();
+    MailCleaner wrong(other, fresh, &m_log);
+    EXPECT_THROW(wrong.verifyAndSave(QStringLiteral("not-the-password")), MailError);
+    EXPECT_EQ(fresh->count(), 0);
+    MailCleaner right(other, fresh, &m_log);
+    const auto boxes = right.verifyAndSave(m_server->password());
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(fresh->password(other), m_server->password());
+}
