@@ -8,6 +8,10 @@
 // own settings, database and files are never read or changed.
 
 #include "AppModel/AppModel.h"
+#include "Cleaner/CleanerConfirmSheet.h"
+#include "Cleaner/CleanerModel.h"
+#include "Cleaner/CleanerTreeModel.h"
+#include "Cleaner/CleanerView.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/DesktopWidgetWindow.h"
 #include "Shell/Design/MessageDialog.h"
@@ -34,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -123,6 +128,31 @@ void recordExampleActivity(AppModel& model)
     model.recordSavings(104857600, 12, SavingsSource::browsers);
 }
 
+// Leftovers for the Free Up Space results: a pile of old temporary files
+// (more than one group lists), logs, lock files and a cache folder.
+void makeExampleLeftovers(const QString& home)
+{
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-30);
+    auto write = [&](const QString& relative, qsizetype size) {
+        const QString path = home + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(size, 'x'));
+            file.setFileTime(old, QFileDevice::FileModificationTime);
+        }
+    };
+    for (int i = 0; i < 520; ++i)
+        write(QStringLiteral("Downloads/export/chunk-%1.tmp").arg(i, 3, 10, QLatin1Char('0')), 4096 * (1 + i % 7));
+    write(QStringLiteral("Downloads/ubuntu-24.04.iso.part"), 3 << 20);
+    write(QStringLiteral("Downloads/npm-debug.log"), 20000);
+    write(QStringLiteral("Downloads/server.log.1"), 90000);
+    write(QStringLiteral("Desktop/~$Budget.docx"), 162);
+    write(QStringLiteral("Desktop/.DS_Store"), 6148);
+    write(QStringLiteral("Desktop/site/__pycache__/app.cpython-311.pyc"), 48000);
+    write(QStringLiteral("Desktop/site/__pycache__/views.cpython-311.pyc"), 31000);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -133,8 +163,10 @@ int main(int argc, char* argv[])
     }
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("en");
+    QDir().mkpath(output);
 
-    QTemporaryDir sandbox;
+    // Not under /tmp: the cleaner never looks there.
+    QTemporaryDir sandbox(output + QStringLiteral("/.home-XXXXXX"));
     if (!sandbox.isValid()) {
         std::fprintf(stderr, "could not create a temporary folder\n");
         return 1;
@@ -147,8 +179,8 @@ int main(int argc, char* argv[])
     qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QDir().mkpath(home);
     QDir().mkpath(output);
+    QDir().mkpath(home);
     makeExampleFiles(home);
 
     QApplication application(argc, argv);
@@ -181,6 +213,41 @@ int main(int argc, char* argv[])
             model.setSelection(shot.item);
             settle();
             ok &= save(window.grab(), output, QStringLiteral("main-%1").arg(QString::fromLatin1(shot.name)));
+        }
+
+        // Free Up Space: empty state, results past a group's row cap, the sheet.
+        {
+            const QStringList folders = model.settings().authorizedDirectories;
+            model.updateSettings([](AppSettings& settings) { settings.authorizedDirectories.clear(); });
+            model.setSelection(SidebarItem::cleaner);
+            settle();
+            ok &= save(window.grab(), output, QStringLiteral("main-cleaner-empty"));
+            model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories = folders; });
+            makeExampleLeftovers(home);
+            CleanerModel& cleaner = model.cleaner();
+            cleaner.scan();
+            while (!cleaner.work().isFinished())
+                settle(20);
+            settle();
+            ok &= save(window.grab(), output, QStringLiteral("main-cleaner-results"));
+            if (auto* view = qobject_cast<CleanerView*>(window.detail())) {
+                // Down to the line that counts the rows past the cap.
+                const CleanerTreeModel* tree = view->listModel();
+                for (int g = 0; g < tree->rowCount(); ++g) {
+                    const QModelIndex group = tree->index(g, 0);
+                    if (tree->group(group).hiddenCount() > 0)
+                        view->list()->scrollTo(tree->index(tree->rowCount(group) - 1, 0, group),
+                                               QAbstractItemView::PositionAtCenter);
+                }
+                settle();
+                ok &= save(window.grab(), output, QStringLiteral("main-cleaner-results-end"));
+                view->openSheet();
+                settle();
+                if (CleanerConfirmSheet* sheet = view->sheet()) {
+                    ok &= save(withDialog(window, *sheet), output, QStringLiteral("main-cleaner-sheet"));
+                    sheet->reject();
+                }
+            }
         }
 
         model.setSelection(SidebarItem::home);

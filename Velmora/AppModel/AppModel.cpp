@@ -1,5 +1,6 @@
 #include "AppModel/AppModel.h"
 
+#include "Cleaner/CleanerModel.h"
 #include "Files/SettingsStore.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
@@ -66,7 +67,12 @@ AppModel::AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& 
         connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::prepareForTermination);
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // Feature models finish their background work while the store and the
+    // ledger they report to still exist.
+    delete m_cleaner;
+}
 
 void AppModel::openDatabase()
 {
@@ -139,7 +145,7 @@ void AppModel::recordSavings(qint64 bytes, qint64 items, SavingsSource source)
 }
 
 QFuture<void> AppModel::audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
-                              const QDateTime& startedAt)
+                              const QDateTime& startedAt, const std::optional<AuditFailureLine>& failureLine)
 {
     if (!m_store)
         return QtFuture::makeReadyFuture();
@@ -155,14 +161,24 @@ QFuture<void> AppModel::audit(const QString& toolID, const QString& summary, qin
                    return describe(error);
                }
            })
-        .then(this, [this](std::optional<QString> error) {
+        .then(this, [this, failureLine](std::optional<QString> error) {
             if (error) {
-                m_log.error(activityCategory, QStringLiteral("Could not record the change: ") + *error);
+                if (failureLine)
+                    m_log.error(failureLine->category, failureLine->prefix + *error);
+                else
+                    m_log.error(activityCategory, QStringLiteral("Could not record the change: ") + *error);
                 return;
             }
             ++m_activityVersion;
             emit activityVersionChanged();
         });
+}
+
+CleanerModel& AppModel::cleaner()
+{
+    if (!m_cleaner)
+        m_cleaner = new CleanerModel(*this, this);
+    return *m_cleaner;
 }
 
 void AppModel::open(const QString& section)

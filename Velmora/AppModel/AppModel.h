@@ -23,6 +23,8 @@ class SettingsStore;
 
 namespace velmora::app {
 
+class CleanerModel;
+
 // The one application object: owns the settings and their store, the
 // activity database, the savings ledger and the screens' feature models,
 // and holds the main window's navigation. Created once at launch, before any
@@ -83,8 +85,17 @@ public:
     // The insertion runs off the main thread; the returned future finishes
     // once `activityVersion` is raised (or the failure logged). Without a
     // database nothing is written.
+    // `failureLine` replaces the log line of a failed insertion (category
+    // and the text before the error's description).
+    struct AuditFailureLine {
+        QString category;
+        QString prefix;
+    };
     QFuture<void> audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
-                        const QDateTime& startedAt);
+                        const QDateTime& startedAt, const std::optional<AuditFailureLine>& failureLine = std::nullopt);
+
+    // The Free Up Space tool's model, made on first use and kept for the run.
+    CleanerModel& cleaner();
 
     // Selects the tool named by a notification's section.
     void open(const QString& section);
@@ -117,6 +128,8 @@ private:
     QString m_databaseURL;
     std::unique_ptr<SettingsStore> m_settingsStore;
     std::unique_ptr<SavingsLedger> m_savings;
+    // Feature models: children of this object, made on first use.
+    CleanerModel* m_cleaner = nullptr;
 };
 
 } // namespace velmora::app

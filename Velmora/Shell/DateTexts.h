@@ -14,4 +14,8 @@ QString timeWithSeconds(const QDateTime& date, const QLocale& locale = QLocale()
 // with seconds: "Mar 5, 4:07:09 PM" in English.
 QString monthDayTime(const QDateTime& date, const QLocale& locale = QLocale());
 
+// How long before `now` the date lies, in its largest whole unit ("3 days
+// ago", "1 hour ago"); "just now" under a minute and for a later date.
+QString relativeToNow(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
 } // namespace velmora::app::DateTexts

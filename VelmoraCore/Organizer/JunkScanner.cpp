@@ -69,16 +69,17 @@ std::pair<std::optional<QString>, std::optional<QDateTime>> backupInfo(const QSt
     return result;
 }
 
-// JunkScanner::allocatedSize of the entry at `path` already looked at
-// (`info`, absent when it could not be).
-qint64 allocatedBytes(const QString& path, const std::optional<EntryInfo>& info, const std::stop_token& stop)
+// JunkScanner::measure of the entry at `path` already looked at (`info`,
+// absent when it could not be).
+JunkScanner::AllocatedSize measured(const QString& path, const std::optional<EntryInfo>& info,
+                                    const std::stop_token& stop)
 {
     if (!info)
-        return 0;
+        return {};
     if (info->type != EntryType::directory)
-        return info->allocatedBytes;
+        return {info->allocatedBytes, info->type == EntryType::regular ? 1 : 0};
 
-    qint64 total = 0;
+    JunkScanner::AllocatedSize total;
     qint64 visited = 0;
     bool cancelled = false;
     // Hard links inside the tree share their blocks: count each file once.
@@ -92,12 +93,18 @@ qint64 allocatedBytes(const QString& path, const std::optional<EntryInfo>& info,
             return WalkAction::proceed;
         if (entry.linkCount > 1 && !linked.emplace(entry.device, entry.inode).second)
             return WalkAction::proceed;
-        total += entry.allocatedBytes;
+        total.bytes += entry.allocatedBytes;
+        ++total.files;
         return WalkAction::proceed;
     });
     if (cancelled)
         throw ToolError::cancelled();
     return total;
+}
+
+qint64 allocatedBytes(const QString& path, const std::optional<EntryInfo>& info, const std::stop_token& stop)
+{
+    return measured(path, info, stop).bytes;
 }
 
 // The modification date of the entry itself (links not followed).
@@ -293,6 +300,11 @@ JunkItem JunkScanner::deviceBackup(const QString& path, const std::optional<Entr
 qint64 JunkScanner::allocatedSize(const QString& path, const std::stop_token& stop)
 {
     return allocatedBytes(path, TreeWalker::stat(path), stop);
+}
+
+JunkScanner::AllocatedSize JunkScanner::measure(const QString& path, const std::stop_token& stop)
+{
+    return measured(path, TreeWalker::stat(path), stop);
 }
 
 QString JunkScanner::prettyName(const QString& name)

@@ -54,6 +54,13 @@ public:
     // with several hard links in the tree counts once). Unreadable parts
     // count 0. Throws ToolError::cancelled.
     static qint64 allocatedSize(const QString& path, const std::stop_token& stop = {});
+    // The same bytes with the number of regular files they come from (a
+    // file itself counts 1, anything else at `path` 0).
+    struct AllocatedSize {
+        qint64 bytes = 0;
+        qint64 files = 0;
+    };
+    static AllocatedSize measure(const QString& path, const std::stop_token& stop = {});
     // "com.google.Chrome" -> "google Chrome": a well-known leading domain
     // piece is dropped from reverse-domain names of three or more pieces.
     static QString prettyName(const QString& name);

@@ -248,6 +248,14 @@ Reservation reserve(const QString& folder, const QString& name, const QByteArray
 
 } // namespace
 
+bool SystemTrash::isOnHomeTrashMount(const QString& folder)
+{
+    const QList<MountEntry> mounts = MountInfo::readSelf();
+    const QString homeTrash = Directories::dataHome() + QStringLiteral("/Trash");
+    return mountOf(mounts, DirectoryAuthorizer::normalize(folder))
+           == mountOf(mounts, DirectoryAuthorizer::normalize(homeTrash));
+}
+
 std::optional<QString> SystemTrash::trash(const QString& path) const
 {
     const Item item = locate(path);

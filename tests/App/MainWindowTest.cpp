@@ -9,6 +9,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/OnboardingOverlay.h"
 #include "Shell/PlaceholderScreen.h"
+#include "Cleaner/CleanerView.h"
 #include "Shell/SidebarView.h"
 
 #include <QPointer>
@@ -64,7 +65,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
         SidebarItem item;
         Feature feature;
     } cases[] = {{SidebarItem::mail, Feature::mail},
-                 {SidebarItem::cleaner, Feature::cleaner},
+                 {SidebarItem::network, Feature::network},
                  {SidebarItem::diskHealth, Feature::diskHealth},
                  {SidebarItem::alerts, Feature::alerts}};
     for (const auto& c : cases) {
@@ -74,6 +75,8 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
         EXPECT_EQ(shown(), c.feature);
         EXPECT_NE(window.detail(), before.data());
     }
+    model.setSelection(SidebarItem::cleaner);
+    EXPECT_NE(qobject_cast<CleanerView*>(window.detail()), nullptr);
 }
 
 TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)

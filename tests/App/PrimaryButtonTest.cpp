@@ -36,3 +36,14 @@ TEST(SystemSettings, TextsThatAreNoLinkAreIgnored)
         EXPECT_FALSE(openSystemSettings(QString::fromLatin1(text)));
     }
 }
+
+TEST(SystemSettings, PagesWithoutACounterpartHaveNoButton)
+{
+    EXPECT_TRUE(hasSystemSettingsPage(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
+    EXPECT_FALSE(
+        hasSystemSettingsPage(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles")));
+    EXPECT_FALSE(openSystemSettings(
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation")));
+    EXPECT_TRUE(hasSystemSettingsPage(QStringLiteral("https://example.org/help")));
+    EXPECT_FALSE(hasSystemSettingsPage(QStringLiteral("not a link")));
+}

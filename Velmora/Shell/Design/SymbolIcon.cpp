@@ -73,6 +73,23 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("hand.raised.fill"), {"hand-raised", "dialog-question"}},
         {QStringLiteral("wifi.slash"), {"wifi-slash", "network-offline"}},
         {QStringLiteral("sparkle"), {"sparkle", "starred"}},
+        {QStringLiteral("doc"), {"doc", "text-x-generic"}},
+        {QStringLiteral("doc.badge.clock"), {"doc", "text-x-generic"}},
+        {QStringLiteral("doc.text"), {"doc", "text-x-generic"}},
+        {QStringLiteral("lock.doc"), {"lock", "changes-prevent"}},
+        {QStringLiteral("lock.fill"), {"lock", "changes-prevent"}},
+        {QStringLiteral("arrow.down.circle.dotted"), {"chevron-down", "folder-download"}},
+        {QStringLiteral("shippingbox"), {"box", "package-x-generic"}},
+        {QStringLiteral("shippingbox.fill"), {"box", "package-x-generic"}},
+        {QStringLiteral("archivebox"), {"box", "package-x-generic"}},
+        {QStringLiteral("magnifyingglass"), {"magnifier", "edit-find"}},
+        {QStringLiteral("magnifyingglass.circle"), {"magnifier", "edit-find"}},
+        {QStringLiteral("doc.text.magnifyingglass"), {"magnifier", "edit-find"}},
+        {QStringLiteral("trash"), {"trash", "user-trash"}},
+        {QStringLiteral("app.badge"), {"window", "application-x-executable"}},
+        {QStringLiteral("hammer"), {"gear", "applications-development"}},
+        {QStringLiteral("iphone"), {"drive", "phone"}},
+        {QStringLiteral("clock.fill"), {"clock", "appointment-soon"}},
     };
     return table;
 }

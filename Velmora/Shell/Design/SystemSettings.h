@@ -4,9 +4,14 @@
 
 namespace velmora::app {
 
-// Opens a page of the system's settings from its link text. A text that is
-// no valid URL is ignored; a failure to open the page is not reported.
-// Returns whether a URL was handed to the desktop.
+// Opens a page of the system's settings from its link text. A settings-page
+// address opens what stands for it here (SystemSettingsLinks), or nothing
+// when there is no counterpart; any other link is handed to the desktop as a
+// URL. A text that is no valid URL is ignored; a failure to open the page is
+// not reported. Returns whether something was opened.
 bool openSystemSettings(const QString& link);
+
+// Whether `link` leads anywhere here: buttons for a link without a page are hidden.
+bool hasSystemSettingsPage(const QString& link);
 
 } // namespace velmora::app

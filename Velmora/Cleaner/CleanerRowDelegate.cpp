@@ -1,0 +1,266 @@
+#include "Cleaner/CleanerRowDelegate.h"
+
+#include "Cleaner/CleanerTreeModel.h"
+#include "Cleaner/CleanerTexts.h"
+#include "Shell/DateTexts.h"
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/SymbolIcon.h"
+#include "Shell/Design/Typography.h"
+#include "Store/ByteCountFormatter.h"
+#include "Store/DirectoryAuthorizer.h"
+#include "Store/Localization.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace velmora::app {
+
+namespace {
+
+using RowKind = CleanerTreeModel::RowKind;
+
+const CleanerTreeModel* treeOf(const QModelIndex& index)
+{
+    return qobject_cast<const CleanerTreeModel*>(index.model());
+}
+
+QColor secondary(const QPalette& palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+// Draws `text` in `rect` with the font and colour, elided as asked; returns
+// the width it took.
+int drawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
+             Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, Qt::TextElideMode elide = Qt::ElideRight)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    const QFontMetrics metrics(font);
+    const QString shown = metrics.elidedText(text, elide, rect.width());
+    painter.drawText(rect, int(alignment), shown);
+    return metrics.horizontalAdvance(shown);
+}
+
+QFont numeric(QFont font)
+{
+    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    return font;
+}
+
+// The "check first" badge's rectangle after `left` on the line at `y`.
+QRect badgeRect(int left, int y, int height)
+{
+    const QFontMetrics metrics(font(TextStyle::caption, QFont::Medium));
+    return QRect(left, y, metrics.horizontalAdvance(CleanerTexts::checkFirst()) + 2, height);
+}
+
+} // namespace
+
+QRect CleanerRowDelegate::checkRect(const QRect& row)
+{
+    return QRect(row.left() + spacing, row.top() + (row.height() - checkSize) / 2, checkSize, checkSize);
+}
+
+QRect CleanerRowDelegate::revealRect(const QRect& row)
+{
+    return QRect(row.right() - spacing - revealSize, row.top() + (row.height() - revealSize) / 2, revealSize,
+                 revealSize);
+}
+
+QSize CleanerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const CleanerTreeModel* tree = treeOf(index);
+    if (!tree)
+        return QStyledItemDelegate::sizeHint(option, index);
+    switch (tree->rowKind(index)) {
+    case RowKind::junkGroup:
+    case RowKind::tempGroup:
+        return {option.rect.width(), headerHeight};
+    case RowKind::more:
+        return {option.rect.width(), moreHeight};
+    default:
+        return {option.rect.width(), itemHeight};
+    }
+}
+
+void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const CleanerTreeModel* tree = treeOf(index);
+    if (!tree)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect;
+    const QPalette& palette = option.palette;
+    const RowKind kind = tree->rowKind(index);
+
+    if (kind == RowKind::more) {
+        drawText(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0),
+                 CleanerTexts::moreRows(tree->group(index).hiddenCount()), font(TextStyle::callout), secondary(palette));
+        painter->restore();
+        return;
+    }
+
+    const bool isGroup = kind == RowKind::junkGroup || kind == RowKind::tempGroup;
+    if (isGroup) {
+        painter->fillRect(row, withOpacity(palette.color(QPalette::Text), 0.04));
+    }
+
+    // The check box.
+    QStyleOptionButton check;
+    const QRect box = isGroup ? checkRect(QRect(row.left(), row.top() + 4, row.width(), 22)) : checkRect(row);
+    check.rect = box;
+    check.state = QStyle::State_Enabled
+                  | (index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On
+                                                                                             : QStyle::State_Off);
+    QWidget* widget = const_cast<QWidget*>(option.widget);
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+
+    int left = box.right() + spacing;
+    if (isGroup) {
+        const CleanerTreeModel::Group& group = tree->group(index);
+        const QRect line1(left, row.top() + 4, row.right() - left - spacing, 22);
+        const QString symbol = kind == RowKind::junkGroup ? CleanerTexts::symbol(group.junkKind)
+                                                          : CleanerTexts::symbol(group.tempKind);
+        SymbolIcon::paint(*painter, QRectF(left, line1.top() + 3, symbolSize, symbolSize), symbol,
+                          palette.color(QPalette::Text));
+        int x = left + symbolSize + 6;
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QString count = CleanerTexts::groupCount(group.itemCount(), group.bytes);
+        const QFont countFont = numeric(font(TextStyle::caption));
+        const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+        drawText(*painter, QRect(line1.right() - countWidth, line1.top(), countWidth, line1.height()), count,
+                 countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+        x += drawText(*painter, QRect(x, line1.top(), line1.right() - countWidth - x - spacing, line1.height()), title,
+                      font(TextStyle::headline, QFont::DemiBold), palette.color(QPalette::Text));
+        if (group.isPartial()) {
+            drawText(*painter, QRect(x + spacing, line1.top(), 160, line1.height()), CleanerTexts::partlySelected(),
+                     font(TextStyle::caption), secondary(palette));
+        }
+        const QString explanation = kind == RowKind::junkGroup ? CleanerTexts::junkGroupNote()
+                                                               : velmora::explanation(group.tempKind);
+        drawText(*painter, QRect(left, row.top() + 26, row.right() - left - spacing, 20), explanation,
+                 font(TextStyle::caption), secondary(palette));
+        painter->restore();
+        return;
+    }
+
+    const TempFileItem* temp = tree->tempItem(index);
+    const JunkItem* junk = tree->junkItem(index);
+    const bool isFolder = junk || temp->isDirectory;
+    SymbolIcon::paint(*painter, QRectF(left, row.top() + (row.height() - symbolSize) / 2.0, symbolSize, symbolSize),
+                      isFolder ? QStringLiteral("folder") : QStringLiteral("doc"), secondary(palette));
+    left += symbolSize + spacing;
+
+    const QRect reveal = revealRect(row);
+    SymbolIcon::paint(*painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass.circle"),
+                      secondary(palette));
+    const QRect sizeColumn(reveal.left() - spacing - sizeColumnWidth, row.top(), sizeColumnWidth, row.height());
+    const qint64 bytes = junk ? junk->sizeBytes : temp->sizeBytes;
+    const QFont sizeFont = numeric(font(TextStyle::caption));
+    if (temp && temp->isDirectory) {
+        drawText(*painter, QRect(sizeColumn.left(), row.top() + 3, sizeColumnWidth, 18), formatFileBytes(bytes),
+                 sizeFont, palette.color(QPalette::Text), Qt::AlignRight | Qt::AlignVCenter);
+        drawText(*painter, QRect(sizeColumn.left(), row.top() + 20, sizeColumnWidth, 16),
+                 L("%@ files", {temp->fileCount}), numeric(font(TextStyle::caption)), secondary(palette),
+                 Qt::AlignRight | Qt::AlignVCenter);
+    } else {
+        drawText(*painter, sizeColumn, formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
+                 Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    int middleRight = sizeColumn.left() - spacing;
+    if (temp) {
+        const int width = std::min(reasonColumnWidth, std::max(0, (middleRight - left) / 2));
+        const QRect reasonColumn(middleRight - width, row.top(), width, row.height());
+        if (temp->modified) {
+            drawText(*painter, QRect(reasonColumn.left(), row.top() + 3, width, 18), temp->reason,
+                     font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+            drawText(*painter, QRect(reasonColumn.left(), row.top() + 20, width, 16),
+                     L("changed %@", {DateTexts::relativeToNow(*temp->modified)}), font(TextStyle::caption),
+                     withOpacity(secondary(palette), 0.7), Qt::AlignRight | Qt::AlignVCenter);
+        } else {
+            drawText(*painter, reasonColumn, temp->reason, font(TextStyle::caption), secondary(palette),
+                     Qt::AlignRight | Qt::AlignVCenter);
+        }
+        middleRight = reasonColumn.left() - spacing;
+    }
+
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const QString detail = junk ? junk->detail
+                                : DirectoryAuthorizer::abbreviateTilde(
+                                      temp->path.left(std::max<qsizetype>(temp->path.lastIndexOf(u'/'), 1)));
+    const CleanupConfidence confidence = junk ? junk->confidence : temp->confidence;
+    const int nameWidth = drawText(*painter, QRect(left, row.top() + 3, middleRight - left, 18), name,
+                                   font(TextStyle::body), palette.color(QPalette::Text));
+    if (confidence != CleanupConfidence::high) {
+        const QRect badge = badgeRect(left + nameWidth + 6, row.top() + 3, 18);
+        drawText(*painter, badge, CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium), SystemColor::orange());
+    }
+    drawText(*painter, QRect(left, row.top() + 20, middleRight - left, 16), detail, font(TextStyle::caption),
+             secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle);
+    painter->restore();
+}
+
+bool CleanerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const CleanerTreeModel* tree = treeOf(index);
+    if (!tree)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint point = mouse->position().toPoint();
+    const RowKind kind = tree->rowKind(index);
+    if (kind == RowKind::more)
+        return false;
+    const bool isGroup = kind == RowKind::junkGroup || kind == RowKind::tempGroup;
+    const QRect row = option.rect;
+    const QRect box = isGroup ? checkRect(QRect(row.left(), row.top() + 4, row.width(), 22)) : checkRect(row);
+    if (box.adjusted(-4, -4, 4, 4).contains(point)) {
+        const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    if (!isGroup && revealRect(row).contains(point)) {
+        emit revealRequested(tree->tempItem(index) ? tree->tempItem(index)->path : tree->junkItem(index)->path);
+        return true;
+    }
+    return false;
+}
+
+bool CleanerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    const CleanerTreeModel* tree = treeOf(index);
+    if (!tree || !event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const RowKind kind = tree->rowKind(index);
+    if (kind != RowKind::tempItem && kind != RowKind::junkItem)
+        return false;
+    QString tip;
+    if (revealRect(option.rect).contains(event->pos())) {
+        tip = CleanerTexts::showInFileManager();
+    } else {
+        const CleanupConfidence confidence =
+            tree->junkItem(index) ? tree->junkItem(index)->confidence : tree->tempItem(index)->confidence;
+        if (confidence != CleanupConfidence::high && event->pos().y() < option.rect.top() + 21)
+            tip = CleanerTexts::checkFirstHelp();
+        else if (tree->junkItem(index))
+            tip = tree->junkItem(index)->detail;
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+} // namespace velmora::app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace velmora::app {
+
+// Paints the rows of the Free Up Space list (CleanerTreeModel): group
+// headers with their check box, title, count and explanation; item rows with
+// check box, symbol, name and "check first" badge, folder, reason, age, size
+// and the reveal button; and the line counting the rows not listed. A click
+// on a check box toggles it through the model; a click on the reveal button
+// asks for the item to be shown in the file manager.
+class CleanerRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int spacing = 8;
+    static constexpr int checkSize = 16;
+    static constexpr int symbolSize = 16;
+    static constexpr int revealSize = 20;
+    static constexpr int sizeColumnWidth = 72;
+    static constexpr int reasonColumnWidth = 260;
+    static constexpr int headerHeight = 50;
+    static constexpr int itemHeight = 40;
+    static constexpr int moreHeight = 24;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where the check box and the reveal button of a row lie.
+    static QRect checkRect(const QRect& row);
+    static QRect revealRect(const QRect& row);
+
+signals:
+    void revealRequested(const QString& path);
+};
+
+} // namespace velmora::app
