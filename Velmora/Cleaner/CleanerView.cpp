@@ -490,7 +490,6 @@ void CleanerView::openSheet()
         return;
     m_sheet = new CleanerConfirmSheet(m_model, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_sheet, &QObject::destroyed, this, [this] { m_sheet = nullptr; });
     connect(m_sheet, &QDialog::finished, this, [this] { m_sheet = nullptr; });
     m_sheet->open();
 }

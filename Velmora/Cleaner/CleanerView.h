@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Cleaner/CleanerConfirmSheet.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -13,7 +16,6 @@ class QVBoxLayout;
 namespace velmora::app {
 
 class AppModel;
-class CleanerConfirmSheet;
 class CleanerModel;
 class CleanerTreeModel;
 class EmptyStateView;
@@ -93,7 +95,7 @@ private:
     QPushButton* m_selectNone;
     QLabel* m_selection;
     QPushButton* m_review;
-    CleanerConfirmSheet* m_sheet = nullptr;
+    QPointer<CleanerConfirmSheet> m_sheet;
 };
 
 } // namespace velmora::app

@@ -44,7 +44,11 @@ void reveal(const QString& path, FolderOpener openFolder)
     // A connection of its own per request, so that the bus address is read
     // now and the connection goes once the answer is in.
     const QString name = connectionName();
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    // libdbus keeps the first bus addresses a process used; the variable is
+    // read here so that it counts at every request.
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    QDBusConnection bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                            : QDBusConnection::connectToBus(address, name);
     if (!bus.isConnected()) {
         QDBusConnection::disconnectFromBus(name);
         openFolder(parentFolder(path));

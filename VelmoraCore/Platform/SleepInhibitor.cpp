@@ -29,7 +29,11 @@ SleepInhibitor::SleepInhibitor(const QString& why)
 {
     const QString name = connectionName();
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+        // libdbus keeps the first bus addresses a process used; the variable
+        // is read here so that it counts at every request.
+        const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+        QDBusConnection bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name)
+                                                : QDBusConnection::connectToBus(address, name);
         if (bus.isConnected()) {
             QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
             call << QString::fromLatin1(what) << QString::fromLatin1(who) << why << QString::fromLatin1(mode);

@@ -18,9 +18,11 @@ namespace {
 class TempFileRemovalTest : public ::testing::Test {
 protected:
     TestFolder folder;
-    DiagnosticsLog log{100, LogLevel::debug, false};
+    mutable DiagnosticsLog log{100, LogLevel::debug, false};
     std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
-    QDateTime now = QDateTime::currentDateTimeUtc();
+    // A little ahead of the clock: folders made or changed during the test
+    // must not look changed in the future.
+    QDateTime now = QDateTime::currentDateTimeUtc().addSecs(3);
 
     QString area(const QString& relative = {}) const
     {
@@ -101,13 +103,15 @@ TEST_F(TempFileRemovalTest, ProtectedPathAndForeignOwner)
     const TempFileItem item = scanned(oldFile(QStringLiteral("prot/a.tmp")));
     TempFileCleaner guarded(DirectoryAuthorizer({area()}), {}, folder.home(), QStringList{area(QStringLiteral("prot"))},
                             trash, log);
-    EXPECT_EQ(guarded.moveToTrash({item}, now).value(0).status, skipped("outside the authorized folders"));
+    EXPECT_EQ(guarded.moveToTrash({item}, now),
+              (QList<OrganizerItemOutcome>{{item.path, skipped("outside the authorized folders")}}));
 
     if (!isRoot())
         GTEST_SKIP() << "needs root to give a file to another user";
     ASSERT_EQ(::lchown(QFile::encodeName(item.path).constData(), 65534, 65534), 0);
-    EXPECT_EQ(cleaner().moveToTrash({item}, now).value(0).status,
-              skipped("no longer a safe temporary item (changed, in use or gone)"));
+    EXPECT_EQ(cleaner().moveToTrash({item}, now),
+              (QList<OrganizerItemOutcome>{
+                  {item.path, skipped("no longer a safe temporary item (changed, in use or gone)")}}));
     EXPECT_TRUE(trash->trashed().isEmpty());
 }
 

@@ -20,7 +20,9 @@ protected:
     TestFolder folder;
     DiagnosticsLog log{100, LogLevel::debug, false};
     std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
-    QDateTime now = QDateTime::currentDateTimeUtc();
+    // A little ahead of the clock: folders made or changed during the test
+    // must not look changed in the future.
+    QDateTime now = QDateTime::currentDateTimeUtc().addSecs(3);
 
     QString area(const QString& relative = {}) const
     {

@@ -1,5 +1,6 @@
 #include "Platform/SleepInhibitor.h"
 
+#include "App/WaitFor.h"
 #include "Support/PrivateBus.h"
 #include "Support/TestEnv.h"
 
@@ -25,13 +26,15 @@ TEST(SleepInhibitor, HoldsLogindsDescriptorUntilEveryWayOut)
         SleepInhibitor moved = std::move(held);
         EXPECT_FALSE(logind.lastLockClosed());
     }
-    EXPECT_TRUE(logind.lastLockClosed()); // success: the scope ends
+    // The stand-in's copy in its sent reply goes a moment later, on its own thread.
+    const auto closed = [&] { return waitFor([&] { return logind.lastLockClosed(); }); };
+    EXPECT_TRUE(closed()); // success: the scope ends
 
     SleepInhibitor released(QStringLiteral("Moving temporary files to the Trash"));
     EXPECT_FALSE(logind.lastLockClosed());
     released.release(); // cancel: given up early
     EXPECT_FALSE(released.isHeld());
-    EXPECT_TRUE(logind.lastLockClosed());
+    EXPECT_TRUE(closed());
 
     try {
         SleepInhibitor failing(QStringLiteral("Analyzing files"));
@@ -39,7 +42,7 @@ TEST(SleepInhibitor, HoldsLogindsDescriptorUntilEveryWayOut)
         throw std::runtime_error("failed");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_TRUE(logind.lastLockClosed()); // error: unwound
+    EXPECT_TRUE(closed()); // error: unwound
     EXPECT_EQ(logind.calls().size(), 3);
 }
 
