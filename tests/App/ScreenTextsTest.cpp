@@ -56,14 +56,14 @@ TEST(ScreenTexts, EveryKeyOfTheScreensHasABulgarianText)
     EXPECT_GT(expectBulgarianTexts(shell, patterns), 60);
 }
 
-// The same for the activity log, diagnostics, monthly report and widget.
+// The same for the activity log, diagnostics, monthly report, widget and Free Up Space.
 TEST(ScreenTexts, EveryKeyOfTheLogReportAndWidgetHasABulgarianText)
 {
     const QString source = sourceDir();
     ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
     int keys = 0;
     for (const char* folder : {"Velmora/Shell/Activity", "Velmora/Shell/Diagnostics", "Velmora/Shell/Report",
-                               "Velmora/Shell/Widget", "Velmora/Health"})
+                               "Velmora/Shell/Widget", "Velmora/Health", "Velmora/Cleaner", "VelmoraCore/Cleaning"})
         keys += expectBulgarianTexts(QDir(source + u'/' + QString::fromLatin1(folder)), {QStringLiteral("*.cpp")});
     keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Shell")), {QStringLiteral("WidgetPanel.cpp")});
     EXPECT_GT(keys, 50);
