@@ -139,6 +139,8 @@ void makeExampleLeftovers(const QString& home)
         QFile file(path);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(QByteArray(size, 'x'));
+            // Written out first, or closing would stamp the time anew.
+            file.flush();
             file.setFileTime(old, QFileDevice::FileModificationTime);
         }
     };

@@ -293,7 +293,8 @@ QWidget* CleanerView::makeResults()
     connect(m_selectNone, &QPushButton::clicked, this, [this] { m_model.setSelected(QSet<QString>()); });
     m_selection = secondaryText(QString(), TextStyle::body, m_footer);
     m_selection->setWordWrap(false);
-    m_review = new QPushButton(L("Review & Clean…"), m_footer);
+    // "&" would mark a keyboard shortcut in a button's text.
+    m_review = new QPushButton(L("Review & Clean…").replace(u'&', QStringLiteral("&&")), m_footer);
     m_review->setIcon(SymbolIcon::icon(QStringLiteral("trash"), Qt::white));
     QPalette destructive = m_review->palette();
     destructive.setColor(QPalette::Button, SystemColor::red());
@@ -456,6 +457,7 @@ void CleanerView::refreshResults()
         }
         if (!junk->inaccessible.isEmpty()) {
             m_fullDiskAccess = new FullDiskAccessNote(junk->inaccessible, m_results);
+            m_fullDiskAccess->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
             m_notesColumn->addWidget(m_fullDiskAccess);
         }
     } else if (!m_model.includesLibraryCaches()) {
@@ -463,6 +465,7 @@ void CleanerView::refreshResults()
                                         L("App caches in your Library are not included because your whole home folder "
                                           "is not allowed. Use “Add All Folders” to include them."),
                                         {}, m_results);
+        banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         m_notesColumn->addWidget(banner);
         m_noteWidgets.append(banner);
     }
