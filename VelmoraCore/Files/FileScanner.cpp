@@ -2,6 +2,7 @@
 
 #include "Files/PauseGate.h"
 #include "Files/TreeWalker.h"
+#include "Platform/NativeName.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/ToolError.h"
 
@@ -178,7 +179,7 @@ QStringList FileScanner::outermostRoots(const QStringList& roots)
 
 bool FileScanner::isProjectFolder(const QString& folder)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
+    const QByteArray encoded = NativeName::encode(folder);
     const std::string_view native(encoded.constData(), size_t(encoded.size()));
     for (const std::string_view marker : kProjectMarkers) {
         if (existsFollowing(native, marker))
@@ -261,7 +262,7 @@ private:
         for (const QString& path : m_scanner.m_protectedPaths) {
             if (DirectoryAuthorizer::isDescendant(path, root)) {
                 const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-                m_protectedInside.push_back((u'/' + parts.join(u'/')).toUtf8().toStdString());
+                m_protectedInside.push_back(NativeName::encode(u'/' + parts.join(u'/')).toStdString());
             }
         }
         m_root = root;
@@ -278,12 +279,12 @@ private:
                     return;
                 ++m_result.unreadableCount;
                 if (m_result.unreadableSamples.size() < maxUnreadableSamples)
-                    m_result.unreadableSamples.append(QString::fromUtf8(path.data(), qsizetype(path.size())));
+                    m_result.unreadableSamples.append(NativeName::decode(path));
             })
             .onListing([this](const TreeEntry& folder, const std::vector<std::string_view>& names) {
                 return afterListing(folder, names);
             });
-        const QByteArray native = QFile::encodeName(root);
+        const QByteArray native = NativeName::encode(root);
         const TreeWalker::Outcome outcome = walker.walk(std::string_view(native.constData(), size_t(native.size())),
                                                         [this](const TreeEntry& entry) { return visit(entry); });
         if (!outcome.rootOpened) {

@@ -24,6 +24,12 @@ SettingsStore::~SettingsStore() = default;
 AppSettings SettingsStore::load() const
 {
     std::lock_guard lock(m_mutex);
+    // A damaged defaults file was kept aside when it was opened: said once.
+    if (const QVariant aside = m_defaults.property(UserDefaults::keptAsideProperty); aside.isValid()) {
+        m_defaults.setProperty(UserDefaults::keptAsideProperty, QVariant());
+        m_log.error(QString::fromLatin1(kLogCategory),
+                    QStringLiteral("The settings file was damaged and is kept as %1; using defaults.").arg(aside.toString()));
+    }
     const QVariant stored = m_defaults.value(m_key);
     QByteArray data;
     // The record is kept as text; byte values are read too. Anything else

@@ -22,7 +22,7 @@ public:
     static constexpr auto kLogCategory = "settings";
 
     // Opens its own defaults file at `defaultsPath` (the application's file
-    // when empty). No I/O until the first load or save.
+    // when empty), keeping a damaged one aside (UserDefaults::open).
     explicit SettingsStore(const QString& defaultsPath, DiagnosticsLog& log,
                            const QString& key = QString::fromLatin1(kDefaultKey));
     // Uses `defaults`, which must outlive the store. Other users of that
@@ -36,7 +36,8 @@ public:
     const QString& key() const { return m_key; }
 
     // The stored record (sanitized), or the defaults when nothing is stored
-    // or it cannot be read; the latter adds one error to the log. Never throws.
+    // or it cannot be read; the latter adds one error to the log, as does
+    // (once) a damaged defaults file that was kept aside. Never throws.
     AppSettings load() const;
     // Stores settings.sanitized(). Throws EncodingError when the record
     // cannot be written as JSON; then nothing is stored.

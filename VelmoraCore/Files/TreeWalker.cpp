@@ -1,5 +1,6 @@
 #include "Files/TreeWalker.h"
 
+#include "Platform/NativeName.h"
 #include "Platform/UniqueFd.h"
 
 #include <cerrno>
@@ -248,7 +249,7 @@ TreeWalker& TreeWalker::onError(ErrorHandler handler)
 
 TreeWalker::Outcome TreeWalker::walk(const QString& root, const Visitor& visit, const std::stop_token& stop) const
 {
-    const QByteArray encoded = root.toUtf8();
+    const QByteArray encoded = NativeName::encode(root);
     return walk(std::string_view(encoded.constData(), size_t(encoded.size())), visit, stop);
 }
 
@@ -260,7 +261,7 @@ TreeWalker::Outcome TreeWalker::walk(std::string_view root, const Visitor& visit
 
 TreeWalker::Outcome TreeWalker::list(const QString& root, const NamesHandler& names)
 {
-    const QByteArray encoded = root.toUtf8();
+    const QByteArray encoded = NativeName::encode(root);
     return list(std::string_view(encoded.constData(), size_t(encoded.size())), names);
 }
 
@@ -276,7 +277,7 @@ TreeWalker::Outcome TreeWalker::list(std::string_view root, const NamesHandler& 
 
 std::optional<EntryInfo> TreeWalker::stat(const QString& path, int* error)
 {
-    const QByteArray encoded = path.toUtf8();
+    const QByteArray encoded = NativeName::encode(path);
     return stat(std::string_view(encoded.constData(), size_t(encoded.size())), error);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/NativeName.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -45,8 +47,8 @@ struct TreeEntry : EntryInfo {
     // 0 for the root, 1 for its direct entries.
     int depth = 0;
 
-    QString pathString() const { return QString::fromUtf8(path.data(), qsizetype(path.size())); }
-    QString nameString() const { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
+    QString pathString() const { return NativeName::decode(path); }
+    QString nameString() const { return NativeName::decode(name); }
     bool isDirectory() const { return type == EntryType::directory; }
 };
 

@@ -1,5 +1,6 @@
 #include "Organizer/FileHasher.h"
 
+#include "Platform/NativeName.h"
 #include "Store/ToolError.h"
 
 #include <QFile>
@@ -79,7 +80,7 @@ QString FileDigest::hex() const
 
 HashingFile::HashingFile(const QString& path) : m_path(path)
 {
-    m_fd.reset(openForHashing(QFile::encodeName(path)));
+    m_fd.reset(openForHashing(NativeName::encode(path)));
     if (!m_fd.isOpen())
         throw ToolError::permissionDenied(path);
     struct stat info {};

@@ -2,6 +2,7 @@
 
 #include "Files/PauseGate.h"
 #include "Files/TreeWalker.h"
+#include "Platform/NativeName.h"
 #include "Platform/PropertyList.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/FileErrorMapper.h"
@@ -183,7 +184,7 @@ void JunkScanner::scanContainer(const JunkContainer& container, const std::stop_
     const TreeWalker::Outcome outcome = TreeWalker::list(
         DirectoryAuthorizer::realPath(path).value_or(path), [&](const std::vector<std::string_view>& entries) {
             for (std::string_view name : entries)
-                names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+                names.append(NativeName::decode(name));
         });
     if (!outcome.rootOpened) {
         if (container.kind == JunkKind::iosBackup)

@@ -28,7 +28,9 @@ struct MoveBatch {
     bool operator==(const MoveBatch&) const = default;
 
     // Keys "createdFolders", "date" (ISO-8601, UTC, whole seconds), "entries"
-    // (objects with "from" and "to") and "id" (upper-case UUID text).
+    // (objects with "from" and "to", plus "fromBytes"/"toBytes", the exact
+    // bytes in base64, for a name that is not valid UTF-8) and "id"
+    // (upper-case UUID text).
     QJsonObject toJson() const;
     // Every key is required; throws DecodingError for a missing key, a value
     // of the wrong type, or a date in any other form (a fraction included).

@@ -1,9 +1,12 @@
 #include "Organizer/OrganizerExecutor.h"
 
 #include "Files/PlannedMove.h"
+#include "Files/ScannedFile.h"
 #include "Files/TreeWalker.h"
+#include "Organizer/OpenFolders.h"
 #include "Platform/Directories.h"
 #include "Platform/FileTrashing.h"
+#include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
 #include "Platform/SafeMove.h"
 #include "Store/DataFolder.h"
@@ -16,6 +19,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -24,6 +28,7 @@ namespace {
 
 // Folders made for a move get the permissions a file manager gives them.
 constexpr mode_t kCreatedFolderMode = 0777;
+constexpr mode_t kJournalFolderMode = 0700;
 
 } // namespace
 
@@ -42,50 +47,67 @@ OrganizerExecutor::OrganizerExecutor(DirectoryAuthorizer authorizer, FileScanner
 OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<PlannedMove>& moves, const std::stop_token& stop)
 {
     const std::lock_guard guard(*m_lock);
+    reconcile();
     // The journal keeps whole seconds; the batch handed back is the one read back later.
     MoveBatch batch{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC), {}, {}};
+    std::optional<PendingBatchLog> pending;
+    std::optional<OrganizerItemStatus> logFailure;
+    try {
+        Directories::makePath(DataFolder::folderOf(m_journal.path()), kJournalFolderMode);
+        pending.emplace(PendingBatchLog::pathFor(m_journal.path()), batch.id, batch.date);
+    } catch (const std::exception& error) {
+        // Without the log no move is made: none could be undone after a crash.
+        logFailure = failure(m_journal.path());
+        m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
+    }
     ApplyResult result;
+    OpenFolders folders;
     for (const PlannedMove& move : moves) {
         if (stop.stop_requested())
             result.outcomes.append({move.source, OrganizerItemStatus::cancelled()});
+        else if (logFailure)
+            result.outcomes.append({move.source, *logFailure});
         else
-            result.outcomes.append(applyOne(move, batch));
+            result.outcomes.append(applyOne(move, batch, folders, &*pending));
     }
     const qsizetype notMoved = result.outcomes.size() - doneCount(result.outcomes);
     m_log.info(QLatin1String(logCategory), QStringLiteral("Moved %1 file(s); %2 not moved").arg(batch.entries.size()).arg(notMoved));
-    if (batch.entries.isEmpty())
+    if (batch.entries.isEmpty()) {
+        if (pending)
+            pending->discard();
         return result;
+    }
 
     QList<MoveBatch> batches = m_journal.read();
     batches.append(batch);
     try {
         m_journal.save(batches);
+        pending->discard();
     } catch (const std::exception& error) {
-        // The files are moved all the same; the caller still gets the batch and can undo it.
+        // The files are moved all the same; the caller still gets the batch and
+        // can undo it, and the log stays for the next operation to journal.
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
     }
     result.batch = batch;
     return result;
 }
 
-OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBatch& batch) const
+OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBatch& batch, OpenFolders& folders,
+                                                 PendingBatchLog* pending) const
 {
     const auto outcome = [&move](OrganizerItemStatus status) { return OrganizerItemOutcome{move.source, std::move(status)}; };
     const GatedMove gated = gate(move.source, move.destination, SkipReason::noLongerExists, SkipReason::destinationExists);
     if (gated.refusal)
         return outcome(*gated.refusal);
 
-    const QString folder = DataFolder::folderOf(gated.destination);
-    try {
-        for (const QString& created : createFolder(folder)) {
-            if (!batch.createdFolders.contains(created))
-                batch.createdFolders.append(created);
-        }
-    } catch (...) {
-        return outcome(failure(folder));
+    QStringList created;
+    const std::optional<OrganizerItemStatus> refusal = moveWithoutReplacing(
+        gated, SkipReason::noLongerExists, SkipReason::destinationExists, gated.source, folders, &created, pending);
+    for (const QString& folder : created) {
+        if (!batch.createdFolders.contains(folder))
+            batch.createdFolders.append(folder);
     }
-    if (std::optional<OrganizerItemStatus> refusal =
-            moveWithoutReplacing(gated.source, gated.destination, SkipReason::destinationExists, gated.source))
+    if (refusal)
         return outcome(*refusal);
     batch.entries.append({gated.source, gated.destination});
     return outcome(OrganizerItemStatus::done());
@@ -96,13 +118,13 @@ OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, cons
 {
     GatedMove gated;
     try {
-        gated.source = m_authorizer.authorize(source);
+        gated.source = m_authorizer.authorize(source, DirectoryAuthorizer::PathOrigin::program);
     } catch (...) {
         gated.refusal = failure(source);
         return gated;
     }
     try {
-        gated.destination = m_authorizer.authorize(destination);
+        gated.destination = m_authorizer.authorize(destination, DirectoryAuthorizer::PathOrigin::program);
     } catch (...) {
         gated.refusal = failure(destination);
         return gated;
@@ -119,13 +141,47 @@ OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, cons
     return gated;
 }
 
-std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const QString& source, const QString& destination,
+std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const GatedMove& move, const char* sourceGone,
                                                                            const char* takenReason,
-                                                                           const QString& failurePath) const
+                                                                           const QString& failurePath, OpenFolders& folders,
+                                                                           QStringList* created,
+                                                                           PendingBatchLog* pending) const
 {
-    beforeChange(source, destination);
+    const QString destinationFolder = DataFolder::folderOf(move.destination);
+    const QString sourceFolder = DataFolder::folderOf(move.source);
+    int to = -1;
+    int from = -1;
     try {
-        SafeMove::move(source, destination);
+        to = folders.open(rootOf(move.destination), destinationFolder, true, created);
+    } catch (...) {
+        return failure(destinationFolder);
+    }
+    if (pending) {
+        for (const QString& folder : *created)
+            pending->recordFolder(folder);
+    }
+    try {
+        from = folders.open(rootOf(move.source), sourceFolder);
+    } catch (...) {
+        return failure(failurePath);
+    }
+    const QByteArray fromName = NativeName::encode(lastPathComponent(move.source));
+    const QByteArray toName = NativeName::encode(lastPathComponent(move.destination));
+    // Looked at again in the folder itself: the scan records no links, so a
+    // link here replaced the file.
+    struct stat info {};
+    if (::fstatat(from, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
+        return OrganizerItemStatus::skippedFor(sourceGone);
+    try {
+        if (pending)
+            pending->recordMove(move.source, move.destination);
+    } catch (...) {
+        return failure(failurePath);
+    }
+    beforeChange(move.source, move.destination);
+    try {
+        if (SafeMove::moveAt(from, fromName, to, toName) == SafeMove::Outcome::sourceChanged)
+            return OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis);
     } catch (const PlatformError& error) {
         // Something took the destination after the check: it stays untouched.
         if (error.isPosix() && error.code() == EEXIST)
@@ -137,9 +193,20 @@ std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const
     return std::nullopt;
 }
 
+QString OrganizerExecutor::rootOf(const QString& path) const
+{
+    QString best;
+    for (const QString& root : m_authorizer.rootPaths()) {
+        if (root.size() > best.size() && DirectoryAuthorizer::isDescendant(path, root))
+            best = root;
+    }
+    return best;
+}
+
 std::optional<MoveBatch> OrganizerExecutor::lastBatch() const
 {
     const std::lock_guard guard(*m_lock);
+    reconcile();
     const QList<MoveBatch> batches = m_journal.read();
     if (batches.isEmpty())
         return std::nullopt;
@@ -172,7 +239,7 @@ OrganizerItemStatus OrganizerExecutor::failure(const QString& path)
 bool OrganizerExecutor::somethingAt(const QString& path)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+    if (::lstat(NativeName::encode(path).constData(), &info) == 0)
         return true;
     // A path that cannot be looked at may still hold something.
     return errno != ENOENT && errno != ENOTDIR;

@@ -3,6 +3,7 @@
 #include "Files/FileScanner.h"
 #include "Organizer/MoveBatch.h"
 #include "Organizer/OrganizerItemOutcome.h"
+#include "Organizer/PendingBatchLog.h"
 #include "Organizer/UndoJournal.h"
 #include "Store/DirectoryAuthorizer.h"
 
@@ -20,6 +21,7 @@ namespace velmora {
 
 class DiagnosticsLog;
 class FileTrashing;
+class OpenFolders;
 class JunkScanner;
 struct CleanupCandidate;
 struct JunkItem;
@@ -30,9 +32,15 @@ struct ScannedFile;
 // confirmed moves and keeps each applied sort in the undo journal, undoes a
 // sort, and moves clean-up candidates, single files and Library junk to the
 // Trash. Every item is re-checked just before it is touched, nothing is ever
-// replaced, and every operation answers one outcome per item. Operations are
-// synchronous and may run on any thread; each holds the lock of its journal
-// file (one per file for the whole process) from start to end.
+// replaced, and every operation answers one outcome per item. Files are
+// moved and trashed through descriptors of their folders, opened from the
+// authorised folder one component at a time without following links, so a
+// folder swapped for a link after the checks leads nowhere. Each move of a
+// sort is written ahead to a log beside the journal (PendingBatchLog); a
+// sort that a crash cut short is settled against the disk and journaled by
+// the next operation on the journal, so it can be undone.
+// Operations are synchronous and may run on any thread; each holds the lock
+// of its journal file (one per file for the whole process) from start to end.
 class OrganizerExecutor {
 public:
     // Called after an item passed its re-checks, right before it is changed:
@@ -62,7 +70,9 @@ public:
 
     // Moves each planned source to its destination (only those two fields
     // are used) and journals the moves that succeeded as one batch. Outcomes
-    // carry the planned source. Never throws.
+    // carry the planned source. A file that changed while it was copied to
+    // another file system stays, with its copy, and is skipped as changed.
+    // Never throws.
     ApplyResult applyMoves(const QList<PlannedMove>& moves, const std::stop_token& stop = {});
 
     // The newest batch of the journal.
@@ -102,9 +112,19 @@ private:
     };
 
     QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);
-    OrganizerItemOutcome trashOne(const TrashRequest& request) const;
-    OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch) const;
-    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry) const;
+    OrganizerItemOutcome trashOne(const TrashRequest& request, OpenFolders& folders) const;
+    OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch, OpenFolders& folders,
+                                  PendingBatchLog* pending) const;
+    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, OpenFolders& folders) const;
+    // Journals what an interrupted sort's log shows as moved, cleans the
+    // temporaries of its moves and removes the log. Called with the lock held.
+    void reconcile() const;
+    // Whether the logged move `entry` happened, settling a move across file
+    // systems that was cut short (its temporaries removed, a source set
+    // aside put back or, when its copy is complete, removed).
+    bool settle(const MoveBatch::Entry& entry, OpenFolders& folders) const;
+    // The innermost authorised folder holding the canonical `path`.
+    QString rootOf(const QString& path) const;
     // Authorises both paths (a refusal fails, mapped for that path), skips a
     // move from or to a protected location, then re-checks the disk: skipped
     // with `sourceGone` unless something stands at the source and the given
@@ -112,12 +132,18 @@ private:
     // stands at the destination.
     GatedMove gate(const QString& source, const QString& destination, const char* sourceGone,
                    const char* destinationTaken) const;
-    // Runs the test hook, then moves without replacing: nothing when done,
-    // else skipped with `takenReason` when something took the destination
-    // after the check, or failed mapped for `failurePath`.
-    std::optional<OrganizerItemStatus> moveWithoutReplacing(const QString& source, const QString& destination,
-                                                            const char* takenReason, const QString& failurePath) const;
-    void removeCreatedFolders(const QStringList& folders) const;
+    // Opens both folders below their authorised folders (the destination's
+    // made when missing, its new folders appended to `created`), re-checks
+    // the source there, writes the move to `pending`, runs the test hook,
+    // then moves without replacing: nothing when done, else skipped with
+    // `sourceGone` when the source is gone or a link, with `takenReason` when
+    // something took the destination after the check, as changed when the
+    // source changed while it was copied, or failed mapped for `failurePath`.
+    std::optional<OrganizerItemStatus> moveWithoutReplacing(const GatedMove& move, const char* sourceGone,
+                                                            const char* takenReason, const QString& failurePath,
+                                                            OpenFolders& folders, QStringList* created,
+                                                            PendingBatchLog* pending) const;
+    void removeCreatedFolders(const QStringList& folders, OpenFolders& open) const;
     void beforeChange(const QString& source, const QString& destination) const;
 
     // `failed` with the mapped text of the exception being handled; only

@@ -6,12 +6,17 @@
 #include "Organizer/FileHasher.h"
 #include "Organizer/JunkItem.h"
 #include "Organizer/JunkScanner.h"
+#include "Organizer/OpenFolders.h"
 #include "Platform/FileTrashing.h"
+#include "Platform/NativeName.h"
+#include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace velmora {
 
@@ -45,6 +50,14 @@ bool keeperStillMatches(const QString& path, const QString& keeper)
     }
 }
 
+// Whether the entry `name` of the open folder is there and no link: the scan
+// records no links, so a link there replaced the scanned file.
+bool isPlainEntry(int folder, const QByteArray& name)
+{
+    struct stat info {};
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(info.st_mode);
+}
+
 } // namespace
 
 struct OrganizerExecutor::TrashRequest {
@@ -75,13 +88,15 @@ QList<OrganizerItemOutcome> OrganizerExecutor::moveFilesToTrash(const QList<Scan
 QList<OrganizerItemOutcome> OrganizerExecutor::trash(const QList<TrashRequest>& requests, const std::stop_token& stop)
 {
     const std::lock_guard guard(*m_lock);
+    reconcile();
     QList<OrganizerItemOutcome> outcomes;
     outcomes.reserve(requests.size());
+    OpenFolders folders;
     for (const TrashRequest& request : requests) {
         if (stop.stop_requested())
             outcomes.append({request.file.path, OrganizerItemStatus::cancelled()});
         else
-            outcomes.append(trashOne(request));
+            outcomes.append(trashOne(request, folders));
     }
     m_log.info(QLatin1String(logCategory), QStringLiteral("Moved %1 of %2 file(s) to the Trash")
                                                .arg(doneCount(outcomes))
@@ -89,12 +104,12 @@ QList<OrganizerItemOutcome> OrganizerExecutor::trash(const QList<TrashRequest>& 
     return outcomes;
 }
 
-OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request) const
+OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request, OpenFolders& folders) const
 {
     const QString& given = request.file.path;
     QString path;
     try {
-        path = m_authorizer.authorize(given);
+        path = m_authorizer.authorize(given, DirectoryAuthorizer::PathOrigin::program);
     } catch (...) {
         return {given, failure(given)};
     }
@@ -115,9 +130,19 @@ OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request) co
     if (request.keeper && !keeperStillMatches(path, *request.keeper))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::keeperChanged));
 
+    // From here on the file is reached through its folder's descriptor only.
+    int folder = -1;
+    try {
+        folder = folders.open(rootOf(path), DataFolder::folderOf(path));
+    } catch (...) {
+        return {given, failure(given)};
+    }
+    const QByteArray name = NativeName::encode(lastPathComponent(path));
+    if (!isPlainEntry(folder, name))
+        return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
     beforeChange(path, {});
     try {
-        m_trasher->trash(path);
+        m_trasher->trashEntry(folder, name, path);
     } catch (...) {
         return {given, failure(given)};
     }
@@ -136,14 +161,22 @@ QList<OrganizerItemOutcome> OrganizerExecutor::moveJunkToTrash(const QList<JunkI
     QStringList singles;
     for (const JunkSingleLocation& single : allowedBy.locations().singles)
         singles.append(allowedBy.home() + single.relativePath);
-    const auto isAllowed = [&](const QString& path) {
-        return singles.contains(path) || std::any_of(containers.cbegin(), containers.cend(), [&](const QString& container) {
-                   return path != container && DirectoryAuthorizer::isDescendant(path, container);
-               });
+    // The place an allowed item is reached from: its container, or the
+    // home folder for a single location; empty when it is not allowed.
+    const auto allowedFrom = [&](const QString& path) {
+        if (singles.contains(path))
+            return allowedBy.home();
+        for (const QString& container : containers) {
+            if (path != container && DirectoryAuthorizer::isDescendant(path, container))
+                return container;
+        }
+        return QString();
     };
 
+    reconcile();
     QList<OrganizerItemOutcome> outcomes;
     outcomes.reserve(items.size());
+    OpenFolders folders;
     for (const JunkItem& item : items) {
         const auto outcome = [&item](OrganizerItemStatus status) { return OrganizerItemOutcome{item.path, std::move(status)}; };
         if (stop.stop_requested()) {
@@ -152,7 +185,8 @@ QList<OrganizerItemOutcome> OrganizerExecutor::moveJunkToTrash(const QList<JunkI
         }
         // Judged by where the path really leads: ".." parts and links are resolved.
         const QString path = DirectoryAuthorizer::normalize(item.path);
-        if (!isAllowed(path)) {
+        const QString base = allowedFrom(path);
+        if (base.isEmpty()) {
             outcomes.append(outcome(OrganizerItemStatus::skippedFor(SkipReason::notJunkLocation)));
             continue;
         }
@@ -160,9 +194,10 @@ QList<OrganizerItemOutcome> OrganizerExecutor::moveJunkToTrash(const QList<JunkI
             outcomes.append(outcome(OrganizerItemStatus::skippedFor(SkipReason::junkMissing)));
             continue;
         }
-        beforeChange(path, {});
         try {
-            m_trasher->trash(path);
+            const int folder = folders.open(DirectoryAuthorizer::normalize(base), DataFolder::folderOf(path));
+            beforeChange(path, {});
+            m_trasher->trashEntry(folder, NativeName::encode(lastPathComponent(path)), path);
             outcomes.append(outcome(OrganizerItemStatus::done()));
         } catch (...) {
             outcomes.append(outcome(failure(path)));

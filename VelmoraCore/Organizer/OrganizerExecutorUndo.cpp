@@ -1,6 +1,9 @@
 #include "Organizer/OrganizerExecutor.h"
 
+#include "Files/ScannedFile.h"
 #include "Files/TreeWalker.h"
+#include "Organizer/OpenFolders.h"
+#include "Platform/NativeName.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Redactor.h"
@@ -9,22 +12,29 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
-// The names in a folder, or nothing when it cannot be listed.
-std::optional<QStringList> namesIn(const QString& folder)
+// The names in the open folder `fd`, or nothing when it cannot be listed.
+std::optional<QList<QByteArray>> namesIn(int fd)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (dir == nullptr)
+    const int copy = ::dup(fd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (dir == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
         return std::nullopt;
-    QStringList names;
+    }
+    QList<QByteArray> names;
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != QStringLiteral(".") && name != QStringLiteral(".."))
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
             names.append(name);
     }
     ::closedir(dir);
@@ -65,10 +75,12 @@ std::optional<MoveBatch> unrestored(const MoveBatch& batch, const QList<Organize
 QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
 {
     const std::lock_guard guard(*m_lock);
+    reconcile();
     QList<OrganizerItemOutcome> outcomes;
+    OpenFolders folders;
     for (auto entry = batch.entries.crbegin(); entry != batch.entries.crend(); ++entry)
-        outcomes.append(undoOne(*entry));
-    removeCreatedFolders(batch.createdFolders);
+        outcomes.append(undoOne(*entry, folders));
+    removeCreatedFolders(batch.createdFolders, folders);
 
     QList<MoveBatch> batches = m_journal.read();
     batches.removeIf([&batch](const MoveBatch& kept) { return kept.id == batch.id; });
@@ -85,7 +97,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
     return outcomes;
 }
 
-OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry) const
+OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, OpenFolders& folders) const
 {
     const auto outcome = [&entry](OrganizerItemStatus status) { return OrganizerItemOutcome{entry.to, std::move(status)}; };
     // The journal is a file anyone with the user's rights can edit: both of
@@ -93,19 +105,15 @@ OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry) c
     const GatedMove gated = gate(entry.to, entry.from, SkipReason::notWhereMoved, SkipReason::originalTaken);
     if (gated.refusal)
         return outcome(*gated.refusal);
-    try {
-        // Folders made again for a missing original folder are recorded nowhere.
-        createFolder(DataFolder::folderOf(gated.destination));
-    } catch (...) {
-        return outcome(failure(entry.to));
-    }
-    if (std::optional<OrganizerItemStatus> refusal =
-            moveWithoutReplacing(gated.source, gated.destination, SkipReason::originalTaken, entry.to))
+    // Folders made again for a missing original folder are recorded nowhere.
+    QStringList created;
+    if (std::optional<OrganizerItemStatus> refusal = moveWithoutReplacing(
+            gated, SkipReason::notWhereMoved, SkipReason::originalTaken, entry.to, folders, &created, nullptr))
         return outcome(*refusal);
     return {entry.from, OrganizerItemStatus::done()};
 }
 
-void OrganizerExecutor::removeCreatedFolders(const QStringList& folders) const
+void OrganizerExecutor::removeCreatedFolders(const QStringList& folders, OpenFolders& open) const
 {
     // Deepest first: a folder inside another created folder is longer.
     QList<std::pair<qsizetype, QString>> order;
@@ -113,26 +121,36 @@ void OrganizerExecutor::removeCreatedFolders(const QStringList& folders) const
         order.append({Redactor::characterCount(folder), folder});
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
-    const QString clutter = QLatin1String(clutterFileName);
+    const QByteArray clutter(clutterFileName);
     for (const auto& [length, folder] : order) {
         // Only canonical folders inside an authorised folder, never one of
-        // the authorised folders itself, and never through a link.
-        if (!m_authorizer.isAuthorized(folder) || DirectoryAuthorizer::normalize(folder) != folder
-            || m_authorizer.rootPaths().contains(folder) || m_scanner.isProtected(folder) || !isFolder(folder))
+        // the authorised folders itself, and never through a link: the folder
+        // is opened, listed and removed through its parent's descriptor.
+        if (!m_authorizer.isAuthorized(folder, DirectoryAuthorizer::PathOrigin::program)
+            || DirectoryAuthorizer::normalize(folder) != folder || m_authorizer.rootPaths().contains(folder)
+            || m_scanner.isProtected(folder) || !isFolder(folder))
             continue;
-        const std::optional<QStringList> names = namesIn(folder);
+        const QString root = rootOf(folder);
+        int parent = -1;
+        int fd = -1;
+        try {
+            parent = open.open(root, DataFolder::folderOf(folder));
+            fd = open.open(root, folder);
+        } catch (const std::exception&) {
+            continue; // errors here are deliberately neither logged nor reported
+        }
+        const std::optional<QList<QByteArray>> names = namesIn(fd);
         if (!names || names->size() > 1 || (names->size() == 1 && names->first() != clutter))
             continue;
-        // The clutter file goes only when it is a plain file; rmdir then
-        // fails, and the folder stays, if anything else appeared meanwhile.
-        // Errors here are deliberately neither logged nor reported.
+        // The clutter file goes only when it is a plain file; removing the
+        // folder then fails, and it stays, if anything else appeared meanwhile.
         if (!names->isEmpty()) {
-            const QString clutterPath = folder + u'/' + clutter;
-            const std::optional<EntryInfo> entry = TreeWalker::stat(clutterPath);
-            if (!entry || entry->type != EntryType::regular || ::unlink(QFile::encodeName(clutterPath).constData()) != 0)
+            struct stat info {};
+            if (::fstatat(fd, clutter.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+                || ::unlinkat(fd, clutter.constData(), 0) != 0)
                 continue;
         }
-        ::rmdir(QFile::encodeName(folder).constData());
+        ::unlinkat(parent, NativeName::encode(lastPathComponent(folder)).constData(), AT_REMOVEDIR);
     }
 }
 

@@ -31,8 +31,9 @@ public:
 
     // The batches, oldest first. A missing file, or one that cannot be read,
     // is an empty journal; contents that cannot be decoded are logged at
-    // level error ("Undo journal is unreadable: " + why) and taken as empty.
-    // The file itself is never changed.
+    // level error ("Undo journal is unreadable: " + why) and taken as empty,
+    // and the file is kept aside under a dated name (Directories::keepAside)
+    // so that the next save does not destroy its batches.
     QList<MoveBatch> read() const;
 
     // Replaces the file (and creates its folder) with the newest `capacity`

@@ -1,12 +1,16 @@
 #include "Platform/Directories.h"
 
+#include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace velmora::Directories {
@@ -19,7 +23,7 @@ QString dataHome()
 
 void makePath(const QString& path, mode_t mode)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = NativeName::encode(path);
     struct stat info {};
     if (::stat(encoded.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -38,6 +42,27 @@ void makePath(const QString& path, mode_t mode)
         throw PlatformError::posix(errno);
     if (!S_ISDIR(info.st_mode))
         throw PlatformError::posix(ENOTDIR);
+}
+
+std::optional<QString> keepAside(const QString& path)
+{
+    constexpr int kMaxAttempts = 100;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const bool hasExtension = dot > slash + 1;
+    const QString stem = hasExtension ? path.left(dot) : path;
+    const QString extension = hasExtension ? path.mid(dot) : QString();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QByteArray from = NativeName::encode(path);
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        const QString number = attempt == 1 ? QString() : u'-' + QString::number(attempt);
+        const QString aside = stem + QStringLiteral(".damaged-") + stamp + number + extension;
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, NativeName::encode(aside).constData(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace velmora::Directories

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <sys/types.h>
 
 namespace velmora::Directories {
@@ -15,5 +16,12 @@ QString dataHome();
 // used unchanged. Throws PlatformError (POSIX domain) when a folder cannot be
 // made or a part of the path is not a folder.
 void makePath(const QString& path, mode_t mode);
+
+// Moves a damaged file out of the way, beside itself, under a dated name
+// ("settings.json" becomes "settings.damaged-20250301T093000Z.json", a
+// number added when that name is taken), so that what it held stays for the
+// user while a fresh file takes its place. Answers the new path, or nothing
+// when the file is missing or cannot be moved.
+std::optional<QString> keepAside(const QString& path);
 
 } // namespace velmora::Directories

@@ -1,10 +1,14 @@
 #include "Platform/MountInfo.h"
 
+#include "Platform/NativeName.h"
 #include "Store/DirectoryAuthorizer.h"
 
 #include <QFile>
 
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace velmora {
 
@@ -119,6 +123,23 @@ std::optional<QString> mountPointOf(const QList<MountEntry>& mounts, const QStri
         }
     }
     return best;
+}
+
+std::optional<std::uint64_t> mountIdOf(const QString& path)
+{
+    QString existing = path;
+    for (;;) {
+        struct statx info {};
+        if (::statx(AT_FDCWD, NativeName::encode(existing).constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                    STATX_MNT_ID, &info) == 0)
+            return (info.stx_mask & STATX_MNT_ID) ? std::optional<std::uint64_t>(info.stx_mnt_id) : std::nullopt;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (existing == QStringLiteral("/") || slash < 0)
+            return std::nullopt;
+        existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
 }
 
 } // namespace MountInfo

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace velmora {
@@ -42,6 +43,11 @@ QList<MountEntry> readSelf();
 // mount point that contains it (the last one listed when mounts are stacked).
 // Absent when no entry contains it.
 std::optional<QString> mountPointOf(const QList<MountEntry>& mounts, const QString& path);
+
+// The kernel's id of the mount that holds the entry at `path` (statx's
+// mount id, a final link not followed), or, when nothing stands there, of
+// its deepest existing parent. Absent when not even "/" can be read.
+std::optional<std::uint64_t> mountIdOf(const QString& path);
 
 } // namespace MountInfo
 

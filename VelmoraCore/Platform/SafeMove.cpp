@@ -1,15 +1,16 @@
 #include "Platform/SafeMove.h"
 
-#include "Files/TreeWalker.h"
+#include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QRandomGenerator>
+#include <QCryptographicHash>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,42 +23,30 @@ constexpr int kMaxTemporaryNameAttempts = 100;
 constexpr mode_t kPrivateMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr qsizetype kCopyChunk = 1 << 20;
-constexpr auto kTemporaryInfix = ".velmora-move-";
+constexpr int kTagLength = 8;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 [[noreturn]] void fail(int code)
 {
     throw PlatformError::posix(code);
 }
 
-// The errors with which rename(2) says that it does not know RENAME_NOREPLACE.
+// The errors with which renameat2 says that it does not know RENAME_NOREPLACE.
 bool refusesNoReplace(int code)
 {
     return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP;
 }
 
-QByteArray parentOf(const QByteArray& path)
+bool sameTime(const struct timespec& a, const struct timespec& b)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-QByteArray nameOf(const QByteArray& path)
+// Still the file that was copied: the same inode, untouched since.
+bool sameFile(const struct stat& now, const struct stat& copied)
 {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-// Renames without replacing; returns 0 or the errno of the rename (EXDEV
-// among them). Falls back to linkThenUnlink, which throws, where the flag is
-// refused.
-int renameWithoutReplacing(const QByteArray& source, const QByteArray& destination)
-{
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int code = errno;
-    if (!refusesNoReplace(code))
-        return code;
-    linkThenUnlink(QFile::decodeName(source), QFile::decodeName(destination));
-    return 0;
+    return now.st_dev == copied.st_dev && now.st_ino == copied.st_ino && now.st_size == copied.st_size
+        && sameTime(now.st_ctim, copied.st_ctim);
 }
 
 bool writeAll(int fd, const char* data, qsizetype size)
@@ -75,290 +64,438 @@ bool writeAll(int fd, const char* data, qsizetype size)
     return true;
 }
 
-// A copy of one source tree under a temporary name, with the list of what it
-// made, so that a failed copy removes exactly its own entries and a finished
-// one removes exactly the source entries it copied.
-class TreeCopy {
-public:
-    explicit TreeCopy(QByteArray source) : m_source(std::move(source)) {}
+std::vector<QByteArray> namesIn(int folder)
+{
+    std::vector<QByteArray> names;
+    const int copy = ::dup(folder);
+    if (copy < 0)
+        fail(errno);
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        const int code = errno;
+        ::close(copy);
+        fail(code);
+    }
+    ::rewinddir(dir);
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int code = errno;
+    ::closedir(dir);
+    if (code != 0)
+        fail(code);
+    return names;
+}
 
-    // Copies the source beside `destination`; returns the temporary path.
-    // Throws PlatformError after removing what it made.
-    QByteArray make(const QByteArray& destination)
-    {
-        try {
-            struct stat info {};
-            if (::lstat(m_source.constData(), &info) != 0)
-                fail(errno);
-            m_top = claimTemporary(destination, info);
-            if (S_ISDIR(info.st_mode))
-                copyChildren();
-            finishFolders();
-            return m_top;
-        } catch (...) {
-            discard();
-            throw;
+std::optional<std::uint64_t> mountIdOf(int fd)
+{
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return info.stx_mnt_id;
+}
+
+// One copied entry, mirroring the source tree: what was copied, so that only
+// that is removed from the source afterwards.
+struct Node {
+    QByteArray name;
+    struct stat info {};       // of the source, as opened for the copy
+    bool changed = false;      // written to while it was copied: it stays
+    std::vector<Node> children;
+};
+
+// Copies the entry `name` of `from` to the new entry `copyName` of `to`. A
+// folder's copy stays private until it is filled, then gets its own owners,
+// permissions and times. Throws PlatformError; the caller removes what was made.
+void copyEntry(int from, const QByteArray& name, int to, const QByteArray& copyName, Node& node)
+{
+    node.name = name;
+    struct stat info {};
+    if (::fstatat(from, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(errno);
+    if (S_ISDIR(info.st_mode)) {
+        const UniqueFd source(::openat(from, name.constData(), kFolderFlags));
+        if (!source.isOpen() || ::fstat(source.get(), &node.info) != 0)
+            fail(errno);
+        if (::mkdirat(to, copyName.constData(), kPrivateMode) != 0)
+            fail(errno);
+        const UniqueFd copy(::openat(to, copyName.constData(), kFolderFlags));
+        if (!copy.isOpen())
+            fail(errno);
+        for (const QByteArray& child : namesIn(source.get())) {
+            node.children.emplace_back();
+            copyEntry(source.get(), child, copy.get(), child, node.children.back());
         }
+        // chown before chmod: changing the owner clears set-user-ID bits.
+        [[maybe_unused]] const int owned = ::fchown(copy.get(), node.info.st_uid, node.info.st_gid);
+        if (::fchmod(copy.get(), node.info.st_mode & 07777) != 0)
+            fail(errno);
+        const struct timespec times[2] = {node.info.st_atim, node.info.st_mtim};
+        if (::futimens(copy.get(), times) != 0)
+            fail(errno);
+        return;
     }
-
-    // Removes the copy (after a failure to place it).
-    void discard() const
-    {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
-            remove(it->copy, it->isFolder);
-    }
-
-    // Removes the copied entries from the source, deepest first. Entries that
-    // cannot be removed, and folders that hold something new, stay.
-    void removeSource() const
-    {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
-            remove(it->source, it->isFolder);
-    }
-
-    bool isFolder() const { return !m_made.empty() && m_made.front().isFolder; }
-
-private:
-    struct Made {
-        QByteArray source;
-        QByteArray copy;
-        bool isFolder = false;
-        struct stat info {};
-    };
-
-    static int remove(const QByteArray& path, bool isFolder)
-    {
-        return isFolder ? ::rmdir(path.constData()) : ::unlink(path.constData());
-    }
-
-    QByteArray claimTemporary(const QByteArray& destination, const struct stat& info)
-    {
-        const QByteArray stem = parentOf(destination) + "/." + nameOf(destination) + kTemporaryInfix;
-        for (int attempt = 0; attempt < kMaxTemporaryNameAttempts; ++attempt) {
-            const QByteArray candidate = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-            try {
-                copyEntry(m_source, candidate, info);
-                return candidate;
-            } catch (const PlatformError& error) {
-                if (error.code() != EEXIST)
-                    throw;
-            }
-        }
-        fail(EEXIST);
-    }
-
-    void copyChildren()
-    {
-        int error = 0;
-        const auto visit = [&](const TreeEntry& entry) {
-            const QByteArray path(entry.path.data(), qsizetype(entry.path.size()));
-            struct stat info {};
-            if (::lstat(path.constData(), &info) != 0) {
-                error = errno;
-                return WalkAction::stop;
-            }
-            try {
-                copyEntry(path, m_top + path.mid(m_source.size()), info);
-            } catch (const PlatformError& failure) {
-                error = failure.code();
-                return WalkAction::stop;
-            }
-            return WalkAction::proceed;
-        };
-        TreeWalker walker;
-        walker.onError([&](std::string_view, int code, WalkFailure) {
-            if (error == 0)
-                error = code == 0 ? EIO : code;
-        });
-        const TreeWalker::Outcome outcome = walker.walk(std::string_view(m_source.constData(), size_t(m_source.size())), visit);
-        if (error == 0 && !outcome.rootOpened)
-            error = outcome.rootError == 0 ? EIO : outcome.rootError;
-        if (error != 0)
-            fail(error);
-    }
-
-    // Makes one entry at `copy`; a folder stays private and empty until
-    // finishFolders gives it its own permissions and times.
-    void copyEntry(const QByteArray& source, const QByteArray& copy, const struct stat& info)
-    {
-        if (S_ISDIR(info.st_mode)) {
-            if (::mkdir(copy.constData(), kPrivateMode) != 0)
-                fail(errno);
-            m_made.push_back({source, copy, true, info});
-        } else if (S_ISLNK(info.st_mode)) {
-            copyLink(source, copy, info);
-        } else if (S_ISREG(info.st_mode)) {
-            copyFile(source, copy);
-        } else {
-            fail(EOPNOTSUPP);
-        }
-    }
-
-    void copyLink(const QByteArray& source, const QByteArray& copy, const struct stat& info)
-    {
+    if (S_ISLNK(info.st_mode)) {
+        node.info = info;
         QByteArray target(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-        const ssize_t length = ::readlink(source.constData(), target.data(), size_t(target.size()));
+        const ssize_t length = ::readlinkat(from, name.constData(), target.data(), size_t(target.size()));
         if (length < 0)
             fail(errno);
         if (length >= target.size())
             fail(EIO); // the link changed while it was read
         target.truncate(length);
-        if (::symlink(target.constData(), copy.constData()) != 0)
+        if (::symlinkat(target.constData(), to, copyName.constData()) != 0)
             fail(errno);
-        m_made.push_back({source, copy, false, info});
         // Owners are kept where the process may set them; otherwise the mover owns the copy.
-        [[maybe_unused]] const int owned = ::lchown(copy.constData(), info.st_uid, info.st_gid);
+        [[maybe_unused]] const int owned = ::fchownat(to, copyName.constData(), info.st_uid, info.st_gid, AT_SYMLINK_NOFOLLOW);
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::utimensat(AT_FDCWD, copy.constData(), times, AT_SYMLINK_NOFOLLOW);
+        ::utimensat(to, copyName.constData(), times, AT_SYMLINK_NOFOLLOW);
+        return;
     }
-
-    void copyFile(const QByteArray& source, const QByteArray& copy)
-    {
-        // Non-blocking and without following a link: the entry may have been
-        // swapped for a FIFO or a link since it was listed.
-        const int in = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (in < 0)
-            fail(errno);
-        struct stat info {};
-        const int statCode = ::fstat(in, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EOPNOTSUPP);
-        if (statCode != 0) {
-            ::close(in);
-            fail(statCode);
+    if (!S_ISREG(info.st_mode))
+        fail(EOPNOTSUPP);
+    // Non-blocking and without following a link: the entry may have been
+    // swapped for a FIFO or a link since it was looked at.
+    const UniqueFd in(::openat(from, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.isOpen() || ::fstat(in.get(), &node.info) != 0)
+        fail(errno);
+    if (!S_ISREG(node.info.st_mode))
+        fail(EOPNOTSUPP);
+    const int out = ::openat(to, copyName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+    if (out < 0)
+        fail(errno);
+    int code = 0;
+    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            code = errno;
+        if (got <= 0)
+            break;
+        if (!writeAll(out, buffer.constData(), got)) {
+            code = errno;
+            break;
         }
-        const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
-        if (out < 0) {
+    }
+    const struct timespec times[2] = {node.info.st_atim, node.info.st_mtim};
+    [[maybe_unused]] const int owned = code == 0 ? ::fchown(out, node.info.st_uid, node.info.st_gid) : 0;
+    if (code == 0 && ::fchmod(out, node.info.st_mode & 07777) != 0)
+        code = errno;
+    if (code == 0 && ::futimens(out, times) != 0)
+        code = errno;
+    // The data must be on disk before the source is removed.
+    if (code == 0 && ::fsync(out) != 0)
+        code = errno;
+    if (::close(out) != 0 && code == 0)
+        code = errno;
+    if (code != 0)
+        fail(code);
+    struct stat after {};
+    node.changed = ::fstat(in.get(), &after) != 0 || !sameFile(after, node.info);
+}
+
+bool anyChanged(const Node& node)
+{
+    if (node.changed)
+        return true;
+    for (const Node& child : node.children) {
+        if (anyChanged(child))
+            return true;
+    }
+    return false;
+}
+
+// Removes the copied entries of a folder from the source, deepest first,
+// each only while it is still what was copied; answers whether all went.
+bool removeCopiedFolder(int folder, const Node& node)
+{
+    const UniqueFd fd(::openat(folder, node.name.constData(), kFolderFlags));
+    struct stat now {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &now) != 0 || now.st_dev != node.info.st_dev || now.st_ino != node.info.st_ino)
+        return false;
+    bool all = true;
+    for (const Node& child : node.children) {
+        if (S_ISDIR(child.info.st_mode)) {
+            all = removeCopiedFolder(fd.get(), child) && all;
+            continue;
+        }
+        struct stat entry {};
+        if (child.changed || ::fstatat(fd.get(), child.name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+            || !sameFile(entry, child.info) || ::unlinkat(fd.get(), child.name.constData(), 0) != 0)
+            all = false;
+    }
+    // Fails, and the folder stays, when something new appeared in it.
+    return all && ::unlinkat(folder, node.name.constData(), AT_REMOVEDIR) == 0;
+}
+
+// Renames `temporary` to `name` in one folder without replacing.
+void placeWithoutReplacing(int folder, const QByteArray& temporary, const QByteArray& name, bool isFolder)
+{
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    const int code = errno;
+    if (!refusesNoReplace(code))
+        fail(code);
+    if (isFolder) {
+        if (::mkdirat(folder, name.constData(), kPrivateMode) != 0)
+            fail(errno);
+        if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
+            const int renameCode = errno;
+            ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+            fail(renameCode == ENOTEMPTY ? EEXIST : renameCode);
+        }
+        return;
+    }
+    if (::linkat(folder, temporary.constData(), folder, name.constData(), 0) != 0)
+        fail(errno);
+    ::unlinkat(folder, temporary.constData(), 0);
+}
+
+// Takes the copied file's source away: set aside under a temporary name in
+// its own folder (atomic, so a file saved anew under the name meanwhile is
+// never the one removed), checked to be the copied file, then removed.
+Outcome removeCopiedFile(int from, const QByteArray& name, const struct stat& copied, int to, const QByteArray& copyName)
+{
+    struct stat now {};
+    if (::fstatat(from, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, copied))
+        return Outcome::sourceChanged;
+    QByteArray aside;
+    for (int attempt = 0; attempt < kMaxTemporaryNameAttempts && aside.isEmpty(); ++attempt) {
+        const QByteArray candidate = temporaryName(asidePrefix, name, attempt);
+        if (::renameat2(from, name.constData(), from, candidate.constData(), RENAME_NOREPLACE) == 0) {
+            aside = candidate;
+        } else if (errno != EEXIST) {
             const int code = errno;
-            ::close(in);
+            // The source cannot go: the item is not moved, the copy goes again.
+            ::unlinkat(to, copyName.constData(), 0);
             fail(code);
         }
-        m_made.push_back({source, copy, false, info});
-        const int code = copyContents(in, out, info);
-        ::close(in);
-        if (::close(out) != 0 && code == 0)
+    }
+    if (aside.isEmpty()) {
+        ::unlinkat(to, copyName.constData(), 0);
+        fail(EEXIST);
+    }
+    // The rename changed the change time; the rest must still match.
+    struct stat set {};
+    if (::fstatat(from, aside.constData(), &set, AT_SYMLINK_NOFOLLOW) != 0 || set.st_dev != copied.st_dev
+        || set.st_ino != copied.st_ino || set.st_size != copied.st_size || !sameTime(set.st_mtim, copied.st_mtim)) {
+        // Another file slipped in between the check and the rename: it goes
+        // back (or, if its name was taken again meanwhile, stays set aside).
+        ::renameat2(from, aside.constData(), from, name.constData(), RENAME_NOREPLACE);
+        return Outcome::sourceChanged;
+    }
+    if (::unlinkat(from, aside.constData(), 0) != 0) {
+        const int code = errno;
+        ::renameat2(from, aside.constData(), from, name.constData(), RENAME_NOREPLACE);
+        ::unlinkat(to, copyName.constData(), 0);
+        fail(code);
+    }
+    return Outcome::moved;
+}
+
+Outcome copyThenRemoveAt(int from, const QByteArray& fromName, int to, const QByteArray& toName,
+                         const std::function<void()>& afterCopy)
+{
+    struct stat info {};
+    if (::fstatat(to, toName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        fail(EEXIST); // checked early only to spare a long copy; the rename decides
+    QByteArray temporary;
+    for (int attempt = 0; attempt < kMaxTemporaryNameAttempts && temporary.isEmpty(); ++attempt) {
+        const QByteArray candidate = temporaryName(copyPrefix, toName, attempt);
+        if (::fstatat(to, candidate.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            temporary = candidate;
+    }
+    if (temporary.isEmpty())
+        fail(EEXIST);
+    Node node;
+    try {
+        copyEntry(from, fromName, to, temporary, node);
+        const bool isFolder = S_ISDIR(node.info.st_mode);
+        // A single file written to while it was copied has no sound copy: it stays.
+        if (!isFolder && node.changed) {
+            removeTemporary(to, temporary);
+            return Outcome::sourceChanged;
+        }
+        placeWithoutReplacing(to, temporary, toName, isFolder);
+    } catch (...) {
+        removeTemporary(to, temporary);
+        throw;
+    }
+    if (afterCopy)
+        afterCopy();
+    if (S_ISDIR(node.info.st_mode))
+        return removeCopiedFolder(from, node) && !anyChanged(node) ? Outcome::moved : Outcome::sourceChanged;
+    return removeCopiedFile(from, fromName, node.info, to, toName);
+}
+
+Outcome linkThenUnlinkAt(int from, const QByteArray& fromName, int to, const QByteArray& toName)
+{
+    struct stat info {};
+    if (::fstatat(from, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(errno);
+    if (S_ISDIR(info.st_mode)) {
+        // A folder cannot be linked: it claims the name with an empty folder
+        // of its own first, which rename(2) replaces only while it is empty.
+        if (::mkdirat(to, toName.constData(), kPrivateMode) != 0)
             fail(errno);
-        if (code != 0)
-            fail(code);
-    }
-
-    // Returns 0 or the errno of the first step that failed.
-    static int copyContents(int in, int out, const struct stat& info)
-    {
-        QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (got == 0)
-                break;
-            if (!writeAll(out, buffer.constData(), got))
-                return errno;
+        if (::renameat(from, fromName.constData(), to, toName.constData()) != 0) {
+            const int code = errno;
+            ::unlinkat(to, toName.constData(), AT_REMOVEDIR);
+            fail(code == ENOTEMPTY ? EEXIST : code);
         }
-        // chown before chmod: changing the owner clears set-user-ID bits.
-        [[maybe_unused]] const int owned = ::fchown(out, info.st_uid, info.st_gid);
-        if (::fchmod(out, info.st_mode & 07777) != 0)
-            return errno;
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        if (::futimens(out, times) != 0)
-            return errno;
-        // The data must be on disk before the source is removed.
-        if (::fsync(out) != 0)
-            return errno;
-        return 0;
+        return Outcome::moved;
     }
-
-    // Gives the copied folders their owners, permissions and times, deepest
-    // first, so that filling a folder does not change its time afterwards.
-    void finishFolders() const
-    {
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
-            if (!it->isFolder)
-                continue;
-            [[maybe_unused]] const int owned = ::lchown(it->copy.constData(), it->info.st_uid, it->info.st_gid);
-            if (::chmod(it->copy.constData(), it->info.st_mode & 07777) != 0)
-                fail(errno);
-            const struct timespec times[2] = {it->info.st_atim, it->info.st_mtim};
-            if (::utimensat(AT_FDCWD, it->copy.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
-                fail(errno);
-        }
+    // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
+    if (::linkat(from, fromName.constData(), to, toName.constData(), 0) != 0)
+        fail(errno);
+    if (::unlinkat(from, fromName.constData(), 0) != 0) {
+        const int code = errno;
+        ::unlinkat(to, toName.constData(), 0);
+        fail(code);
     }
+    return Outcome::moved;
+}
 
-    QByteArray m_source;
-    QByteArray m_top;
-    std::vector<Made> m_made; // in the order made: folders before their entries
+struct Parent {
+    UniqueFd fd;
+    QByteArray name;
 };
+
+// The folder of `path`, opened as given, and the last component.
+Parent parentOf(const QString& path)
+{
+    const QByteArray bytes = NativeName::encode(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : bytes.left(slash);
+    Parent parent{UniqueFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), bytes.mid(slash + 1)};
+    if (!parent.fd.isOpen())
+        fail(errno);
+    return parent;
+}
 
 } // namespace
 
-void move(const QString& source, const QString& destination)
+QByteArray nameTag(const QByteArray& name)
 {
-    const int code = renameWithoutReplacing(QFile::encodeName(source), QFile::encodeName(destination));
-    if (code == EXDEV)
-        copyThenRemove(source, destination);
-    else if (code != 0)
-        fail(code);
+    return QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(kTagLength);
 }
 
-void linkThenUnlink(const QString& source, const QString& destination)
+QByteArray temporaryName(const char* prefix, const QByteArray& name, int attempt)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(destination);
-    struct stat info {};
-    if (::lstat(from.constData(), &info) != 0)
+    QByteArray head = prefix + nameTag(name);
+    if (attempt > 0)
+        head += '.' + QByteArray::number(attempt);
+    head += '-';
+    QByteArray visible = name;
+    if (head.size() + visible.size() > NAME_MAX) {
+        visible.truncate(NAME_MAX - head.size());
+        // Cut before a partial UTF-8 sequence, so the name stays readable.
+        qsizetype end = visible.size();
+        while (end > 0 && (uchar(visible[end - 1]) & 0xC0) == 0x80)
+            --end;
+        if (end > 0 && uchar(visible[end - 1]) >= 0xC0)
+            visible.truncate(end - 1);
+    }
+    return head + visible;
+}
+
+UniqueFd openBeneath(const QString& root, const QString& folder, bool create, mode_t mode, QStringList* created)
+{
+    UniqueFd fd(::open(NativeName::encode(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
         fail(errno);
-    if (S_ISDIR(info.st_mode)) {
-        if (::mkdir(to.constData(), kPrivateMode) != 0)
-            fail(errno);
-        if (::rename(from.constData(), to.constData()) != 0) {
-            const int code = errno;
-            // Removes only the claim, and only while it is still empty.
-            ::rmdir(to.constData());
-            fail(code == ENOTEMPTY ? EEXIST : code);
+    const QString base = root.endsWith(u'/') ? root : root + u'/';
+    if (folder == root || folder + u'/' == base)
+        return fd;
+    if (!folder.startsWith(base))
+        fail(EXDEV);
+    const std::optional<std::uint64_t> mount = mountIdOf(fd.get());
+    QString path = root;
+    for (const QString& piece : folder.mid(base.size()).split(u'/', Qt::SkipEmptyParts)) {
+        const QByteArray name = NativeName::encode(piece);
+        if (name == "." || name == "..")
+            fail(EINVAL);
+        path = path.endsWith(u'/') ? path + piece : path + u'/' + piece;
+        int next = ::openat(fd.get(), name.constData(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(fd.get(), name.constData(), mode) == 0) {
+                if (created)
+                    created->append(path);
+            } else if (errno != EEXIST) {
+                fail(errno);
+            }
+            next = ::openat(fd.get(), name.constData(), kFolderFlags);
         }
-        return;
+        if (next < 0)
+            fail(errno);
+        fd.reset(next);
+        // A mount placed on a folder inside the root is not followed either.
+        if (mountIdOf(fd.get()) != mount)
+            fail(EXDEV);
     }
-    // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
-    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) != 0)
-        fail(errno);
-    if (::unlink(from.constData()) != 0) {
-        const int code = errno;
-        ::unlink(to.constData());
-        fail(code);
-    }
+    return fd;
 }
 
-void copyThenRemove(const QString& source, const QString& destination)
+Outcome moveAt(int from, const QByteArray& fromName, int to, const QByteArray& toName,
+               const std::function<void()>& afterCopy)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(destination);
-    struct stat info {};
-    if (::lstat(to.constData(), &info) == 0)
-        fail(EEXIST); // checked early only to spare a long copy; the rename decides
-    TreeCopy copy(from);
-    const QByteArray temporary = copy.make(to);
-    int code = 0;
-    try {
-        code = renameWithoutReplacing(temporary, to);
-    } catch (...) {
-        copy.discard();
-        throw;
-    }
-    if (code != 0) {
-        copy.discard();
+    if (::renameat2(from, fromName.constData(), to, toName.constData(), RENAME_NOREPLACE) == 0)
+        return Outcome::moved;
+    const int code = errno;
+    if (refusesNoReplace(code))
+        return linkThenUnlinkAt(from, fromName, to, toName);
+    if (code != EXDEV)
         fail(code);
-    }
-    if (copy.isFolder()) {
-        copy.removeSource();
+    return copyThenRemoveAt(from, fromName, to, toName, afterCopy);
+}
+
+Outcome move(const QString& source, const QString& destination)
+{
+    const Parent from = parentOf(source);
+    const Parent to = parentOf(destination);
+    return moveAt(from.fd.get(), from.name, to.fd.get(), to.name);
+}
+
+Outcome linkThenUnlink(const QString& source, const QString& destination)
+{
+    const Parent from = parentOf(source);
+    const Parent to = parentOf(destination);
+    return linkThenUnlinkAt(from.fd.get(), from.name, to.fd.get(), to.name);
+}
+
+Outcome copyThenRemove(const QString& source, const QString& destination, const std::function<void()>& afterCopy)
+{
+    const Parent from = parentOf(source);
+    const Parent to = parentOf(destination);
+    return copyThenRemoveAt(from.fd.get(), from.name, to.fd.get(), to.name, afterCopy);
+}
+
+void removeTemporary(int folder, const QByteArray& name)
+{
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlinkat(folder, name.constData(), 0);
         return;
     }
-    // A single item whose source cannot be removed is not moved: the copy goes again.
-    if (::unlink(from.constData()) != 0) {
-        code = errno;
-        ::unlink(to.constData());
-        fail(code);
+    const UniqueFd fd(::openat(folder, name.constData(), kFolderFlags));
+    if (!fd.isOpen())
+        return;
+    // A copied folder may already carry its read-only permissions.
+    ::fchmod(fd.get(), kPrivateMode);
+    try {
+        for (const QByteArray& child : namesIn(fd.get()))
+            removeTemporary(fd.get(), child);
+    } catch (const PlatformError&) {
+        return; // what cannot be listed stays
     }
+    ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
 }
 
 } // namespace velmora::SafeMove

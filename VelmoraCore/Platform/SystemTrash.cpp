@@ -2,7 +2,9 @@
 
 #include "Platform/Directories.h"
 #include "Platform/MountInfo.h"
+#include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
+#include "Platform/UniqueFd.h"
 #include "Store/DirectoryAuthorizer.h"
 
 #include <QDateTime>
@@ -25,7 +27,6 @@ constexpr mode_t kInfoFileMode = 0600;
 constexpr int kMaxNameAttempts = 10000;
 constexpr auto kInfoSuffix = ".trashinfo";
 constexpr auto kFilesFolder = "/files/";
-constexpr auto kInfoFolder = "/info/";
 // An ending longer than this is not kept apart as an extension when a name is numbered.
 constexpr qsizetype kMaxExtensionLength = 16;
 
@@ -36,7 +37,7 @@ constexpr qsizetype kMaxExtensionLength = 16;
 
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    return NativeName::encode(path);
 }
 
 QString parentOf(const QString& path)
@@ -209,41 +210,80 @@ QByteArray infoContent(const QString& recordedPath)
 }
 
 struct Reservation {
-    QString name;
-    QString infoPath;
+    QByteArray name;
+    QByteArray infoName;
 };
 
 // Claims a free name by creating its info file exclusively, so that two
 // processes trashing the same name at once never share it.
-Reservation reserve(const QString& folder, const QString& name, const QByteArray& content)
+Reservation reserve(int files, int info, const QString& name, const QByteArray& content)
 {
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-        const QString candidate = candidateName(name, attempt);
-        const QString infoPath = folder + QLatin1String(kInfoFolder) + candidate + QLatin1String(kInfoSuffix);
-        const QByteArray infoBytes = encoded(infoPath);
-        const int fd = ::open(infoBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kInfoFileMode);
+        const QByteArray candidate = encoded(candidateName(name, attempt));
+        const QByteArray infoName = candidate + kInfoSuffix;
+        const int fd = ::openat(info, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kInfoFileMode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             throwErrno();
         }
         // An item left in files/ without its info file still holds the name.
-        struct stat info {};
-        if (::lstat(encoded(folder + QLatin1String(kFilesFolder) + candidate).constData(), &info) == 0) {
+        struct stat existing {};
+        if (::fstatat(files, candidate.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             ::close(fd);
-            ::unlink(infoBytes.constData());
+            ::unlinkat(info, infoName.constData(), 0);
             continue;
         }
         const bool written = writeAll(fd, content);
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             const int code = written ? errno : writeError;
-            ::unlink(infoBytes.constData());
+            ::unlinkat(info, infoName.constData(), 0);
             throw PlatformError::posix(code);
         }
-        return {candidate, infoPath};
+        return {candidate, infoName};
     }
     throw PlatformError::posix(EEXIST);
+}
+
+UniqueFd openTrashFolder(const QString& path)
+{
+    UniqueFd fd(::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isOpen())
+        throwErrno();
+    return fd;
+}
+
+// Moves the entry `item.name` of the open folder `folder` to the Trash.
+QString trashItem(int folder, const Item& item)
+{
+    const TrashFolder trashFolder = trashFolderFor(item);
+    Directories::makePath(trashFolder.path + QStringLiteral("/files"), kTrashFolderMode);
+    Directories::makePath(trashFolder.path + QStringLiteral("/info"), kTrashFolderMode);
+    const UniqueFd files = openTrashFolder(trashFolder.path + QStringLiteral("/files"));
+    const UniqueFd info = openTrashFolder(trashFolder.path + QStringLiteral("/info"));
+
+    const QString source = item.path();
+    // The home Trash records absolute paths; a volume's Trash records them
+    // relative to the volume, so they stay right wherever it is mounted next.
+    QString recorded = source;
+    if (!trashFolder.topdir.isEmpty())
+        recorded = trashFolder.topdir == QStringLiteral("/") ? source.mid(1) : source.mid(trashFolder.topdir.size() + 1);
+    const Reservation reserved = reserve(files.get(), info.get(), item.name, infoContent(recorded));
+
+    const QByteArray name = encoded(item.name);
+    int code = 0;
+    if (::renameat2(folder, name.constData(), files.get(), reserved.name.constData(), RENAME_NOREPLACE) != 0) {
+        code = errno;
+        // Where the flag is unknown, the reserved name is known to be free.
+        if (code == EINVAL || code == ENOSYS || code == EOPNOTSUPP)
+            code = ::renameat(folder, name.constData(), files.get(), reserved.name.constData()) == 0 ? 0 : errno;
+    }
+    if (code != 0) {
+        ::unlinkat(info.get(), reserved.infoName.constData(), 0);
+        throw PlatformError::posix(code);
+    }
+    return trashFolder.path + QLatin1String(kFilesFolder) + NativeName::decode(reserved.name);
 }
 
 } // namespace
@@ -259,25 +299,18 @@ bool SystemTrash::isOnHomeTrashMount(const QString& folder)
 std::optional<QString> SystemTrash::trash(const QString& path) const
 {
     const Item item = locate(path);
-    const TrashFolder folder = trashFolderFor(item);
-    Directories::makePath(folder.path + QStringLiteral("/files"), kTrashFolderMode);
-    Directories::makePath(folder.path + QStringLiteral("/info"), kTrashFolderMode);
+    const UniqueFd folder(::open(encoded(item.parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        throwErrno();
+    return trashItem(folder.get(), item);
+}
 
-    const QString source = item.path();
-    // The home Trash records absolute paths; a volume's Trash records them
-    // relative to the volume, so they stay right wherever it is mounted next.
-    QString recorded = source;
-    if (!folder.topdir.isEmpty())
-        recorded = folder.topdir == QStringLiteral("/") ? source.mid(1) : source.mid(folder.topdir.size() + 1);
-    const Reservation reserved = reserve(folder.path, item.name, infoContent(recorded));
-
-    const QString target = folder.path + QLatin1String(kFilesFolder) + reserved.name;
-    if (::rename(encoded(source).constData(), encoded(target).constData()) != 0) {
-        const int code = errno;
-        ::unlink(encoded(reserved.infoPath).constData());
-        throw PlatformError::posix(code);
-    }
-    return target;
+std::optional<QString> SystemTrash::trashEntry(int folder, const QByteArray& name, const QString& path) const
+{
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        throwErrno();
+    return trashItem(folder, Item{parentOf(path), NativeName::decode(name)});
 }
 
 } // namespace velmora

@@ -16,6 +16,7 @@ public:
     // domain) when the item is missing, a Trash folder cannot be made or the
     // move fails; nothing is left behind in the Trash then.
     std::optional<QString> trash(const QString& path) const override;
+    std::optional<QString> trashEntry(int folder, const QByteArray& name, const QString& path) const override;
 
     // Whether items in `folder` go to the home Trash: the folder lies on the
     // mount of $XDG_DATA_HOME/Trash. Reads the mount table; never throws.

@@ -1,11 +1,17 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/Directories.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace velmora::UserDefaults {
 
@@ -57,7 +63,22 @@ QString defaultPath()
 
 std::unique_ptr<QSettings> open(const QString& path)
 {
-    return std::make_unique<QSettings>(path.isEmpty() ? defaultPath() : path, jsonFormat());
+    const QString file = path.isEmpty() ? defaultPath() : path;
+    std::optional<QString> aside;
+    QFile existing(file);
+    if (existing.open(QIODevice::ReadOnly)) {
+        QBuffer buffer;
+        buffer.setData(existing.readAll());
+        buffer.open(QIODevice::ReadOnly);
+        QSettings::SettingsMap ignored;
+        existing.close();
+        if (!readJson(buffer, ignored))
+            aside = Directories::keepAside(file);
+    }
+    auto settings = std::make_unique<QSettings>(file, jsonFormat());
+    if (aside)
+        settings->setProperty(keptAsideProperty, *aside);
+    return settings;
 }
 
 } // namespace velmora::UserDefaults

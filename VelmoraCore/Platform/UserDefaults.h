@@ -15,7 +15,14 @@ QSettings::Format jsonFormat();
 // The application's own defaults file: ~/.config/Velmora/Quenfold.json.
 QString defaultPath();
 
-// Opens a defaults store on `path` (the application's file when empty).
+// The QSettings property that holds where a damaged defaults file was kept
+// aside when `open` found it (absent otherwise), for its owner to log.
+inline constexpr auto keptAsideProperty = "velmoraKeptAside";
+
+// Opens a defaults store on `path` (the application's file when empty). A
+// file that is not a JSON object (cut short, say) is first kept aside under
+// a dated name (Directories::keepAside), so that the next write does not
+// replace every key it held; the store then starts empty.
 std::unique_ptr<QSettings> open(const QString& path = {});
 
 } // namespace velmora::UserDefaults

@@ -1,11 +1,14 @@
 #include "Store/DirectoryAuthorizer.h"
 
+#include "Platform/MountInfo.h"
+#include "Platform/NativeName.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cstdint>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -31,6 +34,24 @@ QString trimmed(const QString& text)
     return text.trimmed();
 }
 
+// "." pieces and doubled slashes dropped, ".." kept: only the disk knows
+// where ".." after a link leads. Always absolute.
+QString withoutDots(const QString& path)
+{
+    QStringList kept;
+    for (const QString& piece : components(path)) {
+        if (piece != QStringLiteral("."))
+            kept.append(piece);
+    }
+    return u'/' + kept.join(u'/');
+}
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(NativeName::encode(path).constData(), &info) == 0;
+}
+
 } // namespace
 
 DirectoryAuthorizer::DirectoryAuthorizer(const QStringList& paths, const std::optional<QStringList>& excluding)
@@ -54,11 +75,11 @@ QStringList DirectoryAuthorizer::defaultExcludedPaths(const QString& home)
     return out;
 }
 
-QString DirectoryAuthorizer::authorize(const QString& path) const
+QString DirectoryAuthorizer::authorize(const QString& path, PathOrigin origin) const
 {
     if (m_rootPaths.isEmpty())
         throw ToolError::noAuthorizedDirectories();
-    const QString text = trimmed(path);
+    const QString text = origin == PathOrigin::typed ? trimmed(path) : path;
     if (text.isEmpty())
         throw ToolError::invalidArguments(L("path must not be empty"));
     if (text.contains(QChar(u'\0')))
@@ -71,8 +92,15 @@ QString DirectoryAuthorizer::authorize(const QString& path) const
     const QString canonical = normalize(expanded);
 
     bool inside = false;
+    std::optional<std::optional<std::uint64_t>> mount; // looked up once, only when needed
     for (const QString& root : m_rootPaths) {
-        if (isDescendant(canonical, root)) {
+        if (!isDescendant(canonical, root))
+            continue;
+        if (!mount)
+            mount = MountInfo::mountIdOf(canonical);
+        // A path on another mount than its root's (an outside folder bind-mounted
+        // inside) passes only through a root on that very mount.
+        if (*mount && MountInfo::mountIdOf(root) == *mount) {
             inside = true;
             break;
         }
@@ -93,10 +121,10 @@ QString DirectoryAuthorizer::authorize(const QString& path) const
     return canonical;
 }
 
-bool DirectoryAuthorizer::isAuthorized(const QString& path) const
+bool DirectoryAuthorizer::isAuthorized(const QString& path, PathOrigin origin) const
 {
     try {
-        authorize(path);
+        authorize(path, origin);
         return true;
     } catch (const ToolError&) {
         return false;
@@ -120,7 +148,7 @@ QString DirectoryAuthorizer::expandTilde(const QString& path)
         char buffer[4096];
         if (::getpwnam_r(name.constData(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
             return path;
-        home = QFile::decodeName(found->pw_dir);
+        home = NativeName::decode(found->pw_dir);
     }
     if (home.endsWith(u'/') && rest.startsWith(u'/'))
         home.chop(1);
@@ -157,29 +185,34 @@ QString DirectoryAuthorizer::lexicallyNormalize(const QString& path)
 
 std::optional<QString> DirectoryAuthorizer::realPath(const QString& path)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = NativeName::encode(path);
     char* resolved = ::realpath(encoded.constData(), nullptr);
     if (resolved == nullptr)
         return std::nullopt;
-    QString out = QFile::decodeName(resolved);
+    QString out = NativeName::decode(resolved);
     std::free(resolved);
     return out;
 }
 
 QString DirectoryAuthorizer::normalize(const QString& path)
 {
-    QString existing = lexicallyNormalize(path);
+    // The deepest part that exists is found on the path as written, ".." and
+    // all, so that "link/.." leads where the kernel takes it: to the parent
+    // of the link's target, not back to the folder holding the link.
+    QString existing = withoutDots(path);
     QStringList missing;
-    while (existing != QStringLiteral("/")) {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(existing).constData(), &info) == 0)
-            break;
+    while (existing != QStringLiteral("/") && !exists(existing)) {
         const qsizetype slash = existing.lastIndexOf(u'/');
         missing.prepend(existing.mid(slash + 1));
         existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
     }
-    QString result = realPath(existing).value_or(existing);
+    QString result = realPath(existing).value_or(lexicallyNormalize(existing));
     for (const QString& piece : missing) {
+        if (piece == QStringLiteral("..")) {
+            const qsizetype slash = result.lastIndexOf(u'/');
+            result = slash <= 0 ? QStringLiteral("/") : result.left(slash);
+            continue;
+        }
         if (!result.endsWith(u'/'))
             result.append(u'/');
         result.append(piece);

@@ -11,9 +11,19 @@ namespace velmora {
 // authorised folder and, within the home folder, outside the excluded areas
 // (Library, credential folders, the Trash, the per-user configuration and
 // cache trees) unless an authorised folder itself lies inside that area.
+// A path on another mount than the authorised folder that holds it (a bind
+// mount of an outside folder, say) is refused unless that mount's place is
+// itself an authorised folder.
 // A plain value; safe to use from any thread.
 class DirectoryAuthorizer {
 public:
+    // Where a path to authorise comes from: text the user typed may carry
+    // blanks and line breaks around it, which are trimmed; a path the
+    // program holds (a scanned file, a planned destination, a journal
+    // entry) is taken byte for byte, since "notes " is another file than
+    // "notes".
+    enum class PathOrigin { typed, program };
+
     // `paths`: the authorised folders (trimmed, "~" expanded, relative ones
     // dropped, normalised). `excluding`: absent selects the default excluded
     // areas of the user's home folder.
@@ -23,8 +33,8 @@ public:
     static QStringList defaultExcludedPaths(const QString& home);
 
     // The canonical path of an allowed path; throws ToolError otherwise.
-    QString authorize(const QString& path) const;
-    bool isAuthorized(const QString& path) const;
+    QString authorize(const QString& path, PathOrigin origin = PathOrigin::typed) const;
+    bool isAuthorized(const QString& path, PathOrigin origin = PathOrigin::typed) const;
 
     const QStringList& rootPaths() const { return m_rootPaths; }
     const QStringList& excludedPaths() const { return m_excludedPaths; }
@@ -38,8 +48,9 @@ public:
     static QString lexicallyNormalize(const QString& path);
     // realpath(3) of `path`, absent when it fails.
     static std::optional<QString> realPath(const QString& path);
-    // The canonical form: symbolic links of the deepest existing part resolved,
-    // the missing tail appended.
+    // The canonical form: symbolic links of the deepest existing part resolved
+    // (before any ".." that follows them, as the kernel does), the missing
+    // tail appended with its own "." and ".." applied.
     static QString normalize(const QString& path);
     // Component-wise containment; a path lies inside itself and inside "/".
     static bool isDescendant(const QString& path, const QString& root);

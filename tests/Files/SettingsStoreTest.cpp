@@ -4,6 +4,7 @@
 #include "Store/JsonCoding.h"
 #include "Support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
@@ -135,4 +136,26 @@ TEST(SettingsStore, SharesAGivenDefaultsObject)
     EXPECT_EQ(store.load(), settings.sanitized());
     EXPECT_TRUE(defaults->value("Custom.key").toString().startsWith(u'{'));
     EXPECT_EQ(defaults->value("widget.menuBar"), QVariant(true));
+}
+
+TEST(SettingsStore, ATruncatedDefaultsFileIsKeptAsideAndLoggedOnce)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(50, LogLevel::debug, false);
+    const QByteArray damaged = R"({"OtherTool.v1": "keep me", "AppSettings.v1": "{\"watchFor)";
+    const QString path = folder.write("defaults.json", damaged);
+    SettingsStore store(path, log);
+
+    EXPECT_EQ(store.load(), AppSettings());
+    EXPECT_EQ(store.load(), AppSettings());
+    store.save(someSettings());
+
+    const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*Z.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(test::contents(folder.file(aside[0])), damaged);
+    const QList<LogEntry> entries = log.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].message, QStringLiteral("The settings file was damaged and is kept as %1; using defaults.")
+                                      .arg(folder.file(aside[0])));
+    EXPECT_EQ(store.load(), someSettings().sanitized());
 }

@@ -29,7 +29,7 @@ const QByteArray kValidBatch = R"({"createdFolders":[],"date":"2025-03-01T09:30:
 
 } // namespace
 
-TEST(UndoJournalTest, ADamagedJournalIsLoggedAsUnreadableAndLeftAsItIs)
+TEST(UndoJournalTest, ADamagedJournalIsLoggedOnceAndKeptAsideUnderADatedName)
 {
     struct Row {
         const char* name;
@@ -50,12 +50,17 @@ TEST(UndoJournalTest, ADamagedJournalIsLoggedAsUnreadableAndLeftAsItIs)
         writeFile(fixture.executor.journalPath(), row.contents);
 
         EXPECT_FALSE(fixture.executor.lastBatch());
+        EXPECT_FALSE(fixture.executor.lastBatch());
 
         const QStringList errors = fixture.messages(LogLevel::error);
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Undo journal is unreadable: "))) << errors[0].toStdString();
-        EXPECT_GT(errors[0].size(), qsizetype(std::strlen("Undo journal is unreadable: ")));
-        EXPECT_EQ(contents(fixture.executor.journalPath()), row.contents);
+        const QFileInfo journal(fixture.executor.journalPath());
+        const QStringList aside = journal.dir().entryList({QStringLiteral("organizer-journal.damaged-*Z.json")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(errors[0].endsWith(QStringLiteral(" (kept as %1)").arg(journal.dir().filePath(aside[0]))));
+        EXPECT_EQ(contents(journal.dir().filePath(aside[0])), row.contents);
+        EXPECT_FALSE(journal.exists());
     }
 }
 

@@ -51,7 +51,7 @@ int errorOf(const std::function<void()>& move)
     return 0;
 }
 
-using MoveFunction = void (*)(const QString&, const QString&);
+using MoveFunction = SafeMove::Outcome (*)(const QString&, const QString&);
 
 struct Mover {
     const char* name;
@@ -63,8 +63,8 @@ const Mover kMovers[] = {
     {"move, same file system", &SafeMove::move, false},
     {"move, other file system", &SafeMove::move, true},
     {"linkThenUnlink", &SafeMove::linkThenUnlink, false},
-    {"copyThenRemove, same file system", &SafeMove::copyThenRemove, false},
-    {"copyThenRemove, other file system", &SafeMove::copyThenRemove, true},
+    {"copyThenRemove, same file system", [](const QString& a, const QString& b) { return SafeMove::copyThenRemove(a, b); }, false},
+    {"copyThenRemove, other file system", [](const QString& a, const QString& b) { return SafeMove::copyThenRemove(a, b); }, true},
 };
 
 } // namespace
@@ -200,4 +200,85 @@ TEST(SafeMoveTest, AMissingSourceIsReportedAndNothingIsMade)
         EXPECT_FALSE(exists(destination));
         EXPECT_EQ(shm.entries(), QStringList());
     }
+}
+
+TEST(SafeMoveTest, ASourceChangedDuringTheCopyIsKeptBesideItsCopy)
+{
+    struct Attack {
+        const char* name;
+        bool folder;
+        std::function<void(const QString& file)> change;
+    };
+    const Attack attacks[] = {
+        {"saved anew under its name", false, [](const QString& file) {
+             const QString fresh = file + QStringLiteral(".new");
+             QFile out(fresh);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write("new");
+             out.close();
+             ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()), 0);
+         }},
+        {"written in place", false, [](const QString& file) {
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             out.write("new");
+         }},
+        {"a folder's entry saved anew", true, [](const QString& file) {
+             const QString fresh = file + QStringLiteral(".new");
+             QFile out(fresh);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write("new");
+             out.close();
+             ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()), 0);
+         }},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        test::TestFolder folder;
+        test::SharedMemoryFolder shm;
+        const QString source = attack.folder ? folder.mkdir(QStringLiteral("Album")) : folder.write(QStringLiteral("doc.txt"), "old");
+        const QString file = attack.folder ? folder.write(QStringLiteral("Album/doc.txt"), "old") : source;
+        const QString destination = shm.file(QStringLiteral("moved"));
+        const QString copied = attack.folder ? destination + QStringLiteral("/doc.txt") : destination;
+
+        EXPECT_EQ(SafeMove::copyThenRemove(source, destination, [&] { attack.change(file); }),
+                  SafeMove::Outcome::sourceChanged);
+
+        EXPECT_EQ(contents(file), QByteArray("new"));
+        EXPECT_EQ(contents(copied), QByteArray("old"));
+        // Nothing of the move is left under a temporary name.
+        EXPECT_EQ(shm.entries(), QStringList{QStringLiteral("moved")});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(
+                      QStringLiteral(".velmora-")),
+                  QStringList());
+    }
+}
+
+TEST(SafeMoveTest, TemporaryNamesFitTheNameLimitAndKeepTheirTag)
+{
+    const QByteArray longest(255, 'n');
+    // 125 two-byte letters: 250 bytes, cut inside a letter unless the cut is careful.
+    const QByteArray cyrillic = QByteArray::fromPercentEncoding(QByteArray(125, 'x').replace("x", "%D0%B6"));
+    for (const QByteArray& name : {QByteArray("short.txt"), longest, cyrillic}) {
+        for (const int attempt : {0, 7}) {
+            const QByteArray temporary = SafeMove::temporaryName(SafeMove::copyPrefix, name, attempt);
+            EXPECT_LE(temporary.size(), 255);
+            EXPECT_TRUE(temporary.startsWith(QByteArray(SafeMove::copyPrefix) + SafeMove::nameTag(name)));
+            // Never cut inside a character.
+            EXPECT_FALSE(QString::fromUtf8(temporary).contains(QChar::ReplacementCharacter));
+        }
+    }
+}
+
+TEST(SafeMoveTest, NamesOfTheFullLengthMoveAcrossFileSystems)
+{
+    test::TestFolder folder;
+    test::SharedMemoryFolder shm;
+    const QString name = QString(251, u'n') + QStringLiteral(".txt");
+    const QString source = folder.write(name, "long");
+
+    EXPECT_EQ(SafeMove::move(source, shm.file(name)), SafeMove::Outcome::moved);
+
+    EXPECT_EQ(contents(shm.file(name)), QByteArray("long"));
+    EXPECT_FALSE(exists(source));
 }

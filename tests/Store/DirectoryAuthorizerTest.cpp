@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 using namespace velmora;
 
 namespace {
@@ -186,4 +188,63 @@ TEST(DirectoryAuthorizer, TildeHelpers)
     EXPECT_EQ(DirectoryAuthorizer::abbreviateTilde(h + "/a/b"), QStringLiteral("~/a/b"));
     EXPECT_EQ(DirectoryAuthorizer::abbreviateTilde(h + "2/a"), h + "2/a");
     EXPECT_EQ(DirectoryAuthorizer::abbreviateTilde(QStringLiteral("/etc")), QStringLiteral("/etc"));
+}
+
+TEST(DirectoryAuthorizer, AttacksOnTheGateAreRefusedOrTakenLiterally)
+{
+    Home home;
+    const QString h = home.path;
+    home.folder.mkdir(QStringLiteral("home/r/deep/inner"));
+    home.folder.mkdir(QStringLiteral("home/r/mounted"));
+    home.folder.mkdir(QStringLiteral("home/other"));
+    home.folder.write(QStringLiteral("home/outside/secret.txt"), "s");
+    ASSERT_TRUE(QFile::link(h + "/other", h + "/r/deep/away"));
+    const QString r = h + "/r";
+    const DirectoryAuthorizer authorizer({r});
+    const DirectoryAuthorizer bothRoots({r, r + "/mounted"});
+
+    bool bound = false;
+    if (test::isRoot()) {
+        const QByteArray from = QFile::encodeName(h + "/outside");
+        const QByteArray to = QFile::encodeName(r + "/mounted");
+        bound = ::mount(from.constData(), to.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+
+    struct Row {
+        const char* name;
+        const DirectoryAuthorizer* gate;
+        QString path;
+        DirectoryAuthorizer::PathOrigin origin;
+        QString expected;
+        bool needsMount = false;
+    };
+    const auto program = DirectoryAuthorizer::PathOrigin::program;
+    const auto typed = DirectoryAuthorizer::PathOrigin::typed;
+    const Row rows[] = {
+        {"a trailing space is part of the program's name", &authorizer, r + "/notes ", program, r + "/notes "},
+        {"a trailing line break too", &authorizer, r + "/notes\n", program, r + "/notes\n"},
+        {"typed text is trimmed", &authorizer, "  " + r + "/notes \n", typed, r + "/notes"},
+        {"links resolve before ..", &authorizer, r + "/deep/away/../outside/secret.txt", program,
+         refused(h + "/outside/secret.txt", {r})},
+        {".. without links stays inside", &authorizer, r + "/deep/inner/../x", program, r + "/deep/x"},
+        {".. of a missing tail", &authorizer, r + "/deep/missing/../x", program, r + "/deep/x"},
+        {"an outside folder bind-mounted inside", &authorizer, r + "/mounted/secret.txt", program,
+         refused(r + "/mounted/secret.txt", {r}), true},
+        {"the bind mount's place is itself a root", &bothRoots, r + "/mounted/secret.txt", program,
+         r + "/mounted/secret.txt", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsMount && !bound)
+            continue;
+        QString got;
+        try {
+            got = row.gate->authorize(row.path, row.origin);
+        } catch (const ToolError& error) {
+            got = QStringLiteral("refused: ") + error.errorDescription();
+        }
+        EXPECT_EQ(got, row.expected);
+    }
+    if (bound)
+        ::umount2(QFile::encodeName(r + "/mounted").constData(), MNT_DETACH);
 }

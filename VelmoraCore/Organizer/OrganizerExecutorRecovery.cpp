@@ -1,0 +1,174 @@
+#include "Organizer/OrganizerExecutor.h"
+
+#include "Files/ScannedFile.h"
+#include "Organizer/OpenFolders.h"
+#include "Organizer/PendingBatchLog.h"
+#include "Platform/NativeName.h"
+#include "Platform/SafeMove.h"
+#include "Platform/UniqueFd.h"
+#include "Store/DataFolder.h"
+#include "Store/DiagnosticsLog.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+constexpr qsizetype kCompareChunk = 1 << 16;
+
+bool statAt(int folder, const QByteArray& name, struct stat& info)
+{
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The names in the open folder `fd` that begin with `prefix`.
+QList<QByteArray> namesStartingWith(int fd, const QByteArray& prefix)
+{
+    QList<QByteArray> names;
+    const int copy = ::dup(fd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (dir == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(prefix))
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Two regular files with the same contents (read whole; any error: not the same).
+bool sameContents(int folderA, const QByteArray& a, int folderB, const QByteArray& b)
+{
+    const UniqueFd first(::openat(folderA, a.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd second(::openat(folderB, b.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat one {};
+    struct stat two {};
+    if (!first.isOpen() || !second.isOpen() || ::fstat(first.get(), &one) != 0 || ::fstat(second.get(), &two) != 0
+        || !S_ISREG(one.st_mode) || !S_ISREG(two.st_mode) || one.st_size != two.st_size)
+        return false;
+    QByteArray left(kCompareChunk, Qt::Uninitialized);
+    QByteArray right(kCompareChunk, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(first.get(), left.data(), size_t(left.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return ::read(second.get(), right.data(), 1) == 0;
+        qsizetype filled = 0;
+        while (filled < got) {
+            const ssize_t more = ::read(second.get(), right.data() + filled, size_t(got - filled));
+            if (more <= 0)
+                return false;
+            filled += more;
+        }
+        if (std::memcmp(left.constData(), right.constData(), size_t(got)) != 0)
+            return false;
+    }
+}
+
+} // namespace
+
+void OrganizerExecutor::reconcile() const
+{
+    const QString logPath = PendingBatchLog::pathFor(m_journal.path());
+    const QByteArray logBytes = NativeName::encode(logPath);
+    struct stat info {};
+    if (::lstat(logBytes.constData(), &info) != 0)
+        return;
+    const std::optional<PendingBatchLog::Contents> pending = PendingBatchLog::read(logPath);
+    // The log's first line reaches the disk before any move: without it nothing moved.
+    if (!pending) {
+        ::unlink(logBytes.constData());
+        return;
+    }
+    QList<MoveBatch> batches = m_journal.read();
+    for (const MoveBatch& kept : batches) {
+        if (kept.id == pending->id) {
+            ::unlink(logBytes.constData()); // journaled before the log could go
+            return;
+        }
+    }
+    MoveBatch batch{pending->id, pending->date, {}, {}};
+    OpenFolders folders;
+    for (const MoveBatch::Entry& entry : pending->entries) {
+        if (settle(entry, folders) && !batch.entries.contains(entry))
+            batch.entries.append(entry);
+    }
+    for (const QString& folder : pending->createdFolders) {
+        struct stat folderInfo {};
+        if (::lstat(NativeName::encode(folder).constData(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode)
+            && !batch.createdFolders.contains(folder))
+            batch.createdFolders.append(folder);
+    }
+    if (!batch.entries.isEmpty()) {
+        batches.append(batch);
+        try {
+            m_journal.save(batches);
+        } catch (const std::exception& error) {
+            // The log stays for the next try.
+            m_log.error(QLatin1String(logCategory),
+                        QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
+            return;
+        }
+    }
+    ::unlink(logBytes.constData());
+    m_log.info(QLatin1String(logCategory), QStringLiteral("An interrupted sort was recovered: %1 of %2 file(s) moved")
+                                               .arg(batch.entries.size())
+                                               .arg(pending->entries.size()));
+}
+
+bool OrganizerExecutor::settle(const MoveBatch::Entry& entry, OpenFolders& folders) const
+{
+    int from = -1;
+    int to = -1;
+    try {
+        from = folders.open(rootOf(entry.from), DataFolder::folderOf(entry.from));
+        to = folders.open(rootOf(entry.to), DataFolder::folderOf(entry.to));
+    } catch (const std::exception&) {
+        return false; // its folders are gone or no longer below their root: nothing to take back
+    }
+    const QByteArray fromName = NativeName::encode(lastPathComponent(entry.from));
+    const QByteArray toName = NativeName::encode(lastPathComponent(entry.to));
+
+    // A copy still under its temporary name was never placed.
+    for (const QByteArray& name : namesStartingWith(to, SafeMove::copyPrefix + SafeMove::nameTag(toName)))
+        SafeMove::removeTemporary(to, name);
+
+    struct stat info {};
+    const bool atTo = statAt(to, toName, info);
+    bool atFrom = statAt(from, fromName, info);
+    // A source set aside is removed only when the copy placed at the
+    // destination holds the same contents; otherwise it goes back.
+    for (const QByteArray& aside : namesStartingWith(from, SafeMove::asidePrefix + SafeMove::nameTag(fromName))) {
+        if (atTo && sameContents(from, aside, to, toName)) {
+            ::unlinkat(from, aside.constData(), 0);
+        } else if (!atFrom
+                   && ::renameat2(from, aside.constData(), from, fromName.constData(), RENAME_NOREPLACE) == 0) {
+            atFrom = true;
+        }
+    }
+    if (atTo && !atFrom)
+        return true;
+    // Placed but not yet taken from the source: the move is finished when the
+    // two are the same file's contents.
+    if (atTo && atFrom && sameContents(from, fromName, to, toName))
+        return ::unlinkat(from, fromName.constData(), 0) == 0;
+    return false;
+}
+
+} // namespace velmora

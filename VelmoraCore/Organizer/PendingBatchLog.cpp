@@ -1,0 +1,137 @@
+#include "Organizer/PendingBatchLog.h"
+
+#include "Platform/NativeName.h"
+#include "Platform/PlatformError.h"
+#include "Store/JsonCoding.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+constexpr mode_t kLogMode = 0600;
+const QString kId = QStringLiteral("id");
+const QString kDate = QStringLiteral("date");
+const QString kFrom = QStringLiteral("from");
+const QString kTo = QStringLiteral("to");
+const QString kFolder = QStringLiteral("folder");
+
+// Paths go in as the base64 of their exact bytes: a name need not be UTF-8.
+QString pathText(const QString& path)
+{
+    return QString::fromLatin1(NativeName::encode(path).toBase64());
+}
+
+std::optional<QString> pathFrom(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const auto bytes = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return std::nullopt;
+    return NativeName::decode(*bytes);
+}
+
+QByteArray line(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+QString PendingBatchLog::pathFor(const QString& journalPath)
+{
+    const qsizetype slash = journalPath.lastIndexOf(u'/');
+    return journalPath.left(slash + 1) + QLatin1String(fileName);
+}
+
+PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime& date) : m_path(std::move(path))
+{
+    m_fd.reset(::open(NativeName::encode(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kLogMode));
+    if (!m_fd.isOpen())
+        throw PlatformError::posix(errno);
+    append(line(QJsonObject{{kId, json::uuidText(id)}, {kDate, json::dateText(date, kDate)}}));
+    // The header is on disk before the first move.
+    if (::fdatasync(m_fd.get()) != 0)
+        throw PlatformError::posix(errno);
+}
+
+PendingBatchLog::~PendingBatchLog() = default;
+
+void PendingBatchLog::recordMove(const QString& from, const QString& to)
+{
+    append(line(QJsonObject{{kFrom, pathText(from)}, {kTo, pathText(to)}}));
+}
+
+void PendingBatchLog::recordFolder(const QString& folder)
+{
+    append(line(QJsonObject{{kFolder, pathText(folder)}}));
+}
+
+void PendingBatchLog::discard()
+{
+    m_fd.reset();
+    ::unlink(NativeName::encode(m_path).constData());
+}
+
+void PendingBatchLog::append(const QByteArray& text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(m_fd.get(), text.constData() + done, size_t(text.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw PlatformError::posix(written < 0 ? errno : EIO);
+        done += written;
+    }
+    if (++m_unsynced >= syncGroup) {
+        m_unsynced = 0;
+        ::fdatasync(m_fd.get()); // a failure here costs only durability across a power cut
+    }
+}
+
+std::optional<PendingBatchLog::Contents> PendingBatchLog::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    Contents contents;
+    bool first = true;
+    // The last piece holds no line break: a line the crash cut short, or nothing.
+    for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
+        const QJsonObject object = QJsonDocument::fromJson(lines[index]).object();
+        if (first) {
+            try {
+                contents.id = json::toUuid(object.value(kId), kId);
+                contents.date = json::toDate(object.value(kDate), kDate);
+            } catch (const DecodingError&) {
+                return std::nullopt;
+            }
+            first = false;
+            continue;
+        }
+        if (const auto folder = pathFrom(object.value(kFolder))) {
+            contents.createdFolders.append(*folder);
+            continue;
+        }
+        const auto from = pathFrom(object.value(kFrom));
+        const auto to = pathFrom(object.value(kTo));
+        if (from && to)
+            contents.entries.append({*from, *to});
+    }
+    if (first)
+        return std::nullopt;
+    return contents;
+}
+
+} // namespace velmora

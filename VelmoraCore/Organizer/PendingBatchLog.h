@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Organizer/MoveBatch.h"
+#include "Platform/UniqueFd.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace velmora {
+
+// The write-ahead log of the sort being applied: a file beside the undo
+// journal to which each move is appended before it is made, so that a sort
+// cut short (a crash, a kill, a power cut after the last flush) can still be
+// taken back. One JSON object per line: the batch's id and date first, then
+// {"from","to"} per move about to be made and {"folder"} per folder made.
+// Lines reach the file at once (a killed process loses none) and the disk
+// in groups of `syncGroup`. The executor removes the log once the batch is
+// in the journal; a log found later belongs to an interrupted sort.
+// Owned by one thread at a time; callers hold the journal's lock.
+class PendingBatchLog {
+public:
+    static constexpr auto fileName = "organizer-journal.pending";
+    static constexpr int syncGroup = 256;
+
+    struct Contents {
+        QUuid id;
+        QDateTime date;
+        QList<MoveBatch::Entry> entries; // in the order written
+        QStringList createdFolders;
+    };
+
+    // The log beside the journal at `journalPath`.
+    static QString pathFor(const QString& journalPath);
+
+    // Starts the log at `path` for a new batch, replacing any log there.
+    // Throws PlatformError.
+    PendingBatchLog(QString path, const QUuid& id, const QDateTime& date);
+    PendingBatchLog(const PendingBatchLog&) = delete;
+    PendingBatchLog& operator=(const PendingBatchLog&) = delete;
+    ~PendingBatchLog();
+
+    // Each throws PlatformError when the line cannot be written.
+    void recordMove(const QString& from, const QString& to);
+    void recordFolder(const QString& folder);
+    // Removes the log: its batch is in the journal now (or moved nothing).
+    void discard();
+
+    // The log at `path`: absent when there is none or its first line cannot
+    // be read; a line cut short by a crash (the last one) is left out.
+    static std::optional<Contents> read(const QString& path);
+
+private:
+    void append(const QByteArray& line);
+
+    QString m_path;
+    UniqueFd m_fd;
+    int m_unsynced = 0;
+};
+
+} // namespace velmora
