@@ -88,7 +88,8 @@ void OrganizerExecutor::reconcile() const
     const QString logPath = PendingBatchLog::pathFor(m_journal.path());
     const QByteArray logBytes = NativeName::encode(logPath);
     struct stat info {};
-    if (::lstat(logBytes.constData(), &info) != 0)
+    // A log that a running sort holds is not an interrupted one.
+    if (::lstat(logBytes.constData(), &info) != 0 || PendingBatchLog::isInUse(logPath))
         return;
     const std::optional<PendingBatchLog::Contents> pending = PendingBatchLog::read(logPath);
     // The log's first line reaches the disk before any move: without it nothing moved.

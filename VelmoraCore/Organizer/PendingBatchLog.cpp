@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -54,8 +55,10 @@ QString PendingBatchLog::pathFor(const QString& journalPath)
 
 PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime& date) : m_path(std::move(path))
 {
-    m_fd.reset(::open(NativeName::encode(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kLogMode));
-    if (!m_fd.isOpen())
+    m_fd.reset(::open(NativeName::encode(m_path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLogMode));
+    // Held for the log's life: a log another process is still writing is
+    // neither replaced here nor settled by its reconcile.
+    if (!m_fd.isOpen() || ::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(m_fd.get(), 0) != 0)
         throw PlatformError::posix(errno);
     append(line(QJsonObject{{kId, json::uuidText(id)}, {kDate, json::dateText(date, kDate)}}));
     // The header is on disk before the first move.
@@ -96,6 +99,12 @@ void PendingBatchLog::append(const QByteArray& text)
         m_unsynced = 0;
         ::fdatasync(m_fd.get()); // a failure here costs only durability across a power cut
     }
+}
+
+bool PendingBatchLog::isInUse(const QString& path)
+{
+    const UniqueFd fd(::open(NativeName::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return fd.isOpen() && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 std::optional<PendingBatchLog::Contents> PendingBatchLog::read(const QString& path)

@@ -36,8 +36,9 @@ public:
     // The log beside the journal at `journalPath`.
     static QString pathFor(const QString& journalPath);
 
-    // Starts the log at `path` for a new batch, replacing any log there.
-    // Throws PlatformError.
+    // Starts the log at `path` for a new batch, replacing any log there, and
+    // holds it locked (flock) until it goes. Throws PlatformError, also when
+    // another process's sort holds the log.
     PendingBatchLog(QString path, const QUuid& id, const QDateTime& date);
     PendingBatchLog(const PendingBatchLog&) = delete;
     PendingBatchLog& operator=(const PendingBatchLog&) = delete;
@@ -48,6 +49,9 @@ public:
     void recordFolder(const QString& folder);
     // Removes the log: its batch is in the journal now (or moved nothing).
     void discard();
+
+    // Whether a sort (in any process) is writing the log at `path` now.
+    static bool isInUse(const QString& path);
 
     // The log at `path`: absent when there is none or its first line cannot
     // be read; a line cut short by a crash (the last one) is left out.

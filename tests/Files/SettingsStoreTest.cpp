@@ -145,10 +145,11 @@ TEST(SettingsStore, ATruncatedDefaultsFileIsKeptAsideAndLoggedOnce)
     const QByteArray damaged = R"({"OtherTool.v1": "keep me", "AppSettings.v1": "{\"watchFor)";
     const QString path = folder.write("defaults.json", damaged);
     SettingsStore store(path, log);
+    const AppSettings settings = someSettings();
 
     EXPECT_EQ(store.load(), AppSettings());
     EXPECT_EQ(store.load(), AppSettings());
-    store.save(someSettings());
+    store.save(settings);
 
     const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*Z.json")});
     ASSERT_EQ(aside.size(), 1);
@@ -157,5 +158,5 @@ TEST(SettingsStore, ATruncatedDefaultsFileIsKeptAsideAndLoggedOnce)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].message, QStringLiteral("The settings file was damaged and is kept as %1; using defaults.")
                                       .arg(folder.file(aside[0])));
-    EXPECT_EQ(store.load(), someSettings().sanitized());
+    EXPECT_EQ(store.load(), settings.sanitized());
 }
