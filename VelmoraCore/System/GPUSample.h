@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+// One graphics processor's load as its driver publishes it.
+struct GPUSample {
+    QString name;        // from pci.ids, else the processor's name, else "Unknown"
+    double utilization = 0; // 0 to 1
+    std::optional<double> renderer; // no Linux driver splits these out: absent
+    std::optional<double> tiler;
+    std::optional<std::uint64_t> memoryInUse; // video memory in use, bytes
+    std::optional<int> cores;
+    bool operator==(const GPUSample&) const = default;
+};
+
+} // namespace velmora

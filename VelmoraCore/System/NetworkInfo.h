@@ -1,0 +1,61 @@
+#pragma once
+
+#include "System/NetworkSnapshot.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+// Cumulative bytes of one interface since boot.
+struct TrafficCounter {
+    std::uint64_t bytesIn = 0;
+    std::uint64_t bytesOut = 0;
+    bool operator==(const TrafficCounter&) const = default;
+};
+
+// The default route of the routing table.
+struct DefaultRoute {
+    std::optional<QString> gateway;
+    std::optional<QString> interface;
+    bool operator==(const DefaultRoute&) const = default;
+};
+
+// One-shot readers of the network state: getifaddrs for the addresses,
+// /sys/class/net for the kinds, /proc/net for counters, routes and the
+// wireless link, resolv.conf for DNS, all under `root` except the address
+// list (the calling process's network namespace). Stateless; safe from any
+// thread; never throws.
+namespace NetworkInfo {
+
+inline constexpr auto resolvConf = "/etc/resolv.conf";
+inline constexpr auto systemdResolvConf = "/run/systemd/resolve/resolv.conf";
+inline constexpr auto systemdStub = "127.0.0.53";
+// Name prefixes of tunnels.
+inline constexpr const char* vpnPrefixes[] = {"utun", "ipsec", "ppp", "tun", "tap", "wg"};
+
+NetworkSnapshot snapshot(const QString& root = QStringLiteral("/"));
+QList<NetworkInterfaceInfo> interfaces(const QString& root = QStringLiteral("/"));
+DefaultRoute defaultRoute(const QString& root = QStringLiteral("/"));
+QStringList dnsServers(const QString& root = QStringLiteral("/"));
+std::optional<WiFiInfo> wifi(const QString& root = QStringLiteral("/"));
+QMap<QString, TrafficCounter> trafficCounters(const QString& root = QStringLiteral("/"));
+
+// The kind of an interface from its sysfs folder and name; absent for a
+// virtual interface of no known kind (a bridge, veth, docker0).
+std::optional<NetworkInterfaceInfo::Kind> interfaceKind(const QString& root, const QString& name);
+
+// Pure parsers of the files above.
+QMap<QString, TrafficCounter> parseNetDev(const QByteArray& text);
+DefaultRoute parseRoute(const QByteArray& text);     // /proc/net/route, the lowest metric wins
+DefaultRoute parseIpv6Route(const QByteArray& text); // /proc/net/ipv6_route
+QStringList parseResolvConf(const QByteArray& text);
+std::optional<WiFiInfo> parseWireless(const QByteArray& text);
+
+} // namespace NetworkInfo
+
+} // namespace velmora

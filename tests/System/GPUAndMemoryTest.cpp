@@ -1,0 +1,120 @@
+#include "System/GPUMonitor.h"
+#include "System/MemoryMonitor.h"
+
+#include "Support/TestEnv.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+TEST(GPUMonitor, AmdgpuCardWithItsPciName)
+{
+    test::TestFolder desktop;
+    desktop.write("proc/cpuinfo", "model name\t: AMD Ryzen 9 7950X\n");
+    desktop.write("usr/share/misc/pci.ids", "# comment\n"
+                                            "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n"
+                                            "\t73bf  Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]\n"
+                                            "\t\t1002 0e3a  Radeon RX 6900 XT\n"
+                                            "8086  Intel Corporation\n"
+                                            "\t73bf  Not this one\n");
+    desktop.write("sys/class/drm/card0/device/gpu_busy_percent", "37\n");
+    desktop.write("sys/class/drm/card0/device/mem_info_vram_used", "1073741824\n");
+    desktop.write("sys/class/drm/card0/device/vendor", "0x1002\n");
+    desktop.write("sys/class/drm/card0/device/device", "0x73bf\n");
+    desktop.write("sys/class/drm/card1/device/vendor", "0x8086\n"); // i915: no load published
+    desktop.write("sys/class/drm/card2/device/gpu_busy_percent", "5\n");
+    desktop.write("sys/class/drm/card2/device/vendor", "0x1002\n");
+    desktop.write("sys/class/drm/card2/device/device", "0xffff\n");
+    const QList<GPUSample> samples = GPUMonitor::sample(desktop.path());
+    ASSERT_EQ(samples.size(), 2);
+    EXPECT_EQ(samples[0].name, QStringLiteral("Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]"));
+    EXPECT_DOUBLE_EQ(samples[0].utilization, 0.37);
+    EXPECT_EQ(samples[0].memoryInUse, 1073741824u);
+    EXPECT_FALSE(samples[0].renderer);
+    EXPECT_FALSE(samples[0].tiler);
+    EXPECT_EQ(samples[1].name, QStringLiteral("AMD Ryzen 9 7950X")); // unlisted device: the processor's name
+    EXPECT_FALSE(samples[1].memoryInUse);
+}
+
+TEST(GPUMonitor, ThisMachineHasNoLoadSource)
+{
+    EXPECT_TRUE(GPUMonitor::sample().isEmpty());
+    const auto ids = test::contents(QString::fromLatin1(GPUMonitor::pciIdsPath));
+    EXPECT_EQ(GPUMonitor::pciDeviceName(ids, "1af4", "1000"), QStringLiteral("Virtio network device"));
+}
+
+TEST(MemoryMonitor, FiguresFromMeminfoAndZram)
+{
+    const QByteArray meminfo = "MemTotal:       1000 kB\n"
+                               "MemFree:         100 kB\n"
+                               "MemAvailable:    500 kB\n"
+                               "Buffers:          20 kB\n"
+                               "Cached:          300 kB\n"
+                               "SwapTotal:       400 kB\n"
+                               "SwapFree:        150 kB\n"
+                               "Zswap:            10 kB\n"
+                               "AnonPages:       200 kB\n"
+                               "Shmem:            30 kB\n"
+                               "SReclaimable:     40 kB\n";
+    const auto sample = MemoryMonitor::fromMeminfo(meminfo, 20 * 1024);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->total, 1000u * 1024);
+    EXPECT_EQ(sample->app, 200u * 1024);
+    EXPECT_EQ(sample->compressed, 30u * 1024);
+    EXPECT_EQ(sample->wired, (1000u - 500 - 200 - 30) * 1024);
+    EXPECT_EQ(sample->cached, (300u + 20 + 40 - 30) * 1024);
+    EXPECT_EQ(sample->swapTotal, 400u * 1024);
+    EXPECT_EQ(sample->swapUsed, 250u * 1024);
+    EXPECT_EQ(sample->used(), 500u * 1024);
+    EXPECT_EQ(sample->free(), 500u * 1024);
+    EXPECT_DOUBLE_EQ(sample->usedFraction(), 0.5);
+
+    // More app memory than is missing: wired is 0, not negative.
+    const auto tight = MemoryMonitor::fromMeminfo("MemTotal: 100 kB\nMemAvailable: 90 kB\nAnonPages: 50 kB\n", 0);
+    EXPECT_EQ(tight->wired, 0u);
+    EXPECT_FALSE(MemoryMonitor::fromMeminfo("MemFree: 1 kB\n", 0));
+    MemorySample over;
+    over.app = 10;
+    EXPECT_EQ(over.free(), 0u);
+    EXPECT_EQ(over.usedFraction(), 0.0);
+}
+
+TEST(MemoryMonitor, PressureLevels)
+{
+    struct Case {
+        const char* name;
+        QByteArray psi;
+        int level;
+    };
+    const Case cases[] = {
+        {"no PSI", "", 1},
+        {"calm", "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n", 1},
+        {"some just below", "some avg10=9.99 avg60=0 avg300=0 total=1\nfull avg10=0 avg60=0 avg300=0 total=0\n", 1},
+        {"some at the line", "some avg10=10.00 avg60=0 avg300=0 total=1\nfull avg10=9.00 avg60=0 avg300=0 total=0\n", 2},
+        {"full at the line", "some avg10=30.00 avg60=0 avg300=0 total=1\nfull avg10=10.00 avg60=0 avg300=0 total=0\n", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MemoryMonitor::pressureLevel(c.psi), c.level);
+    }
+    EXPECT_EQ(MemoryMonitor::zramUsed("4096 1024 2048 0 2048 0 0 0 0\n"), 2048u);
+}
+
+TEST(MemoryMonitor, ThisMachineAgreesWithFree)
+{
+    const auto sample = MemoryMonitor::sample();
+    ASSERT_TRUE(sample);
+    QProcess free;
+    free.start(QStringLiteral("free"), {QStringLiteral("-b")});
+    ASSERT_TRUE(free.waitForFinished(10000));
+    const QList<QByteArray> lines = free.readAllStandardOutput().split('\n');
+    const QList<QByteArray> mem = lines.value(1).simplified().split(' ');
+    const QList<QByteArray> swap = lines.value(2).simplified().split(' ');
+    EXPECT_EQ(sample->total, mem.value(1).toULongLong());
+    EXPECT_EQ(sample->swapTotal, swap.value(1).toULongLong());
+    EXPECT_EQ(sample->pressureLevel, 1);
+    EXPECT_GT(sample->app, 0u);
+    EXPECT_LE(sample->used(), sample->total);
+}
