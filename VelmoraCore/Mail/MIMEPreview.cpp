@@ -69,9 +69,21 @@ QString mediaType(const HeaderMap& headers)
     return QStringLiteral("text/plain");
 }
 
+// Whether `word` (lower-case ASCII) stands at `at`, ASCII letters in either
+// case. Tag names are ASCII, and a full Unicode fold per character would
+// dominate the scan of a large body.
 bool startsWithAsciiCaseless(QStringView text, qsizetype at, QLatin1String word)
 {
-    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (at < 0 || text.size() - at < word.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        char16_t c = text[at + i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != word[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 // Remembers the next occurrence of a fixed text at or after a position. Since
@@ -133,6 +145,8 @@ QString dropHiddenElements(const QString& html)
         }
         at = text.indexOf(u'<', next);
     }
+    if (copied == 0)
+        return html; // nothing replaced: share the input instead of copying it
     result += text.mid(copied);
     return result;
 }
@@ -177,6 +191,8 @@ QString lineEndsForBlocks(const QString& html)
         }
         at = text.indexOf(u'<', length > 0 ? copied : at + 1);
     }
+    if (copied == 0)
+        return html; // nothing replaced: share the input instead of copying it
     result += text.mid(copied);
     return result;
 }
@@ -202,31 +218,42 @@ QString spacesForTags(const QString& html)
         copied = close + 1;
         at = text.indexOf(u'<', copied);
     }
+    if (copied == 0)
+        return html; // nothing replaced: share the input instead of copying it
     result += text.mid(copied);
     return result;
 }
 
+// Runs of two or more spaces or tabs become one space. Untouched stretches
+// are appended whole: a character-by-character copy dominates large bodies.
 QString collapseSpaceRuns(const QString& text)
 {
+    const QStringView view(text);
     QString result;
-    result.reserve(text.size());
+    qsizetype copied = 0;
     qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        if (c == u' ' || c == u'\t') {
-            qsizetype end = i + 1;
-            while (end < text.size() && (text[end] == u' ' || text[end] == u'\t'))
-                ++end;
-            if (end - i >= 2)
-                result += u' ';
-            else
-                result += c;
-            i = end;
-        } else {
-            result += c;
+    const qsizetype size = view.size();
+    while (i < size) {
+        const QChar c = view[i];
+        if (c != u' ' && c != u'\t') {
             ++i;
+            continue;
         }
+        qsizetype end = i + 1;
+        while (end < size && (view[end] == u' ' || view[end] == u'\t'))
+            ++end;
+        if (end - i >= 2) {
+            if (result.isEmpty())
+                result.reserve(size);
+            result += view.mid(copied, i - copied);
+            result += u' ';
+            copied = end;
+        }
+        i = end;
     }
+    if (copied == 0)
+        return text;
+    result += view.mid(copied);
     return result;
 }
 
@@ -244,22 +271,34 @@ QString trimLines(const QString& text)
     return result;
 }
 
+// Runs of three or more line feeds become two.
 QString collapseBlankLines(const QString& text)
 {
+    const QStringView view(text);
     QString result;
-    result.reserve(text.size());
+    qsizetype copied = 0;
     qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] != u'\n') {
-            result += text[i++];
+    const qsizetype size = view.size();
+    while (i < size) {
+        if (view[i] != u'\n') {
+            ++i;
             continue;
         }
-        qsizetype end = i;
-        while (end < text.size() && text[end] == u'\n')
+        qsizetype end = i + 1;
+        while (end < size && view[end] == u'\n')
             ++end;
-        result += end - i >= 3 ? QStringLiteral("\n\n") : text.mid(i, end - i);
+        if (end - i >= 3) {
+            if (result.isEmpty())
+                result.reserve(size);
+            result += view.mid(copied, i - copied);
+            result += QLatin1String("\n\n");
+            copied = end;
+        }
         i = end;
     }
+    if (copied == 0)
+        return text;
+    result += view.mid(copied);
     return result;
 }
 

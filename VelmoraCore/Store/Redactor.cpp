@@ -63,17 +63,32 @@ QString leadingCharacters(const QString& text, qsizetype count)
 {
     if (count <= 0)
         return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype position = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
+    if (text.size() <= count)
+        return text; // no more characters than code units
+    // The boundary finder analyses all of the text it is given, so it gets a
+    // window that grows until it holds `count` characters. A boundary found
+    // before the window's end is one of the whole text too: the rules look
+    // only at the characters before it and the one after it.
+    qsizetype window = count * 2 + 16;
+    while (true) {
+        const bool whole = window >= text.size();
+        const QString part = whole ? text : text.left(window);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, part);
+        qsizetype seen = 0;
+        qsizetype position = 0;
+        while (seen < count) {
+            const qsizetype next = finder.toNextBoundary();
+            if (next == -1 || (!whole && next >= window))
+                break;
+            position = next;
+            ++seen;
+        }
+        if (seen == count)
+            return text.left(position);
+        if (whole)
             return text;
-        position = next;
-        ++seen;
+        window *= 2;
     }
-    return text.left(position);
 }
 
 QString truncate(const QString& text, int maxLength)
