@@ -307,14 +307,16 @@ QString collapseBlankLines(const QString& text)
 QString stripHTML(const QString& html)
 {
     QString text = spacesForTags(lineEndsForBlocks(dropHiddenElements(html)));
-    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    // Last, so that an escaped ampersand never forms another reference.
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    if (text.contains(u'&')) {
+        text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+        text.replace(QLatin1String("&apos;"), QLatin1String("'"));
+        // Last, so that an escaped ampersand never forms another reference.
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    }
     return trimLines(collapseSpaceRuns(text));
 }
 
