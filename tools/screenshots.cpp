@@ -12,6 +12,9 @@
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerTreeModel.h"
 #include "Cleaner/CleanerView.h"
+#include "Organizer/RuleEditView.h"
+#include "Organizer/RulesEditorView.h"
+#include "Organizer/RulesListModel.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/DesktopWidgetWindow.h"
 #include "Shell/Design/MessageDialog.h"
@@ -278,6 +281,24 @@ int main(int argc, char* argv[])
             settings->tabs()->setCurrentIndex(tab);
             settle();
             ok &= save(settings->grab(), output, QStringLiteral("settings-%1").arg(tab + 1));
+        }
+
+        // The sorting rules: empty, with the examples, and the editor of one.
+        {
+            RulesEditorView rules(model);
+            rules.resize(RulesEditorView::minimumWidth, RulesEditorView::minimumHeight);
+            rules.show();
+            settle();
+            ok &= save(rules.grab(), output, QStringLiteral("rules-empty"));
+            for (qsizetype example = 0; example < OrganizerRule::examples().size(); ++example)
+                rules.model()->addExample(example);
+            settle();
+            ok &= save(rules.grab(), output, QStringLiteral("rules-list"));
+            rules.edit(model.settings().organizerRules.first());
+            settle();
+            ok &= save(rules.editor()->grab(), output, QStringLiteral("rules-editor"));
+            rules.editor()->reject();
+            model.updateSettings([](AppSettings& settings) { settings.organizerRules.clear(); });
         }
 
         shell.pinWidget();

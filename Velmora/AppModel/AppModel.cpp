@@ -2,6 +2,9 @@
 
 #include "Cleaner/CleanerModel.h"
 #include "Files/SettingsStore.h"
+#include "Organizer/OrganizerModel.h"
+#include "Organizer/WatchService.h"
+#include "Platform/AutostartEntry.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -122,6 +125,7 @@ void AppModel::updateSettings(const std::function<void(AppSettings&)>& mutation)
     if (copy == m_settings)
         return;
 
+    const bool foldersChanged = copy.authorizedDirectories != m_settings.authorizedDirectories;
     m_settings = copy;
     emit settingsChanged();
     m_log.setMinimumLevel(copy.logLevel);
@@ -132,6 +136,9 @@ void AppModel::updateSettings(const std::function<void(AppSettings&)>& mutation)
         m_log.error(settingsCategory, QStringLiteral("Could not save settings: ") + description);
         setAlertMessage(L("Settings could not be saved: %@", {description}));
     }
+    // The switch that turns watching on or off applies it itself.
+    if (foldersChanged && copy.watchForNewFiles)
+        watch().apply();
 }
 
 void AppModel::recordSavings(qint64 bytes, qint64 items, SavingsSource source)
@@ -198,6 +205,21 @@ SettingsAccess AppModel::settingsAccess()
             [this](const AppSettings& changed) {
                 updateSettings([&changed](AppSettings& settings) { settings = changed; });
             }};
+}
+
+OrganizerModel& AppModel::organizer()
+{
+    if (!m_organizer)
+        m_organizer = std::make_unique<OrganizerModel>(*this);
+    return *m_organizer;
+}
+
+WatchService& AppModel::watch()
+{
+    if (!m_watch)
+        m_watch = std::make_unique<WatchService>(*this, QDBusConnection::sessionBus(),
+                                                 AutostartEntry(AutostartEntry::defaultConfigHome()));
+    return *m_watch;
 }
 
 QString AppModel::addAllUserFolders()

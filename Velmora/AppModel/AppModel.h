@@ -24,6 +24,8 @@ class SettingsStore;
 namespace velmora::app {
 
 class CleanerModel;
+class OrganizerModel;
+class WatchService;
 
 // The one application object: owns the settings and their store, the
 // activity database, the savings ledger and the screens' feature models,
@@ -66,7 +68,8 @@ public:
     // The only way to change the settings: `mutation` edits a copy, which is
     // sanitised, published, applied to the log level and saved. A copy equal
     // to the current settings changes nothing. A failed save keeps the change
-    // for the run and raises the alert.
+    // for the run and raises the alert. Folder watching is re-applied when the
+    // authorised folders changed while it is on.
     void updateSettings(const std::function<void(AppSettings&)>& mutation);
 
     // The settings as screen models reach them: read the published record,
@@ -104,6 +107,11 @@ public:
     // message for the user.
     QString addAllUserFolders();
 
+    // The organizer's model and the folder-watch service, each made on its
+    // first call, kept for the run and destroyed before this model.
+    OrganizerModel& organizer();
+    WatchService& watch();
+
 signals:
     void settingsChanged();
     void selectionChanged();
@@ -130,6 +138,9 @@ private:
     std::unique_ptr<SavingsLedger> m_savings;
     // Feature models: children of this object, made on first use.
     CleanerModel* m_cleaner = nullptr;
+    // Declared last so that they go before the members above, which they use.
+    std::unique_ptr<OrganizerModel> m_organizer;
+    std::unique_ptr<WatchService> m_watch;
 };
 
 } // namespace velmora::app

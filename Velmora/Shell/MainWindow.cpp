@@ -1,6 +1,7 @@
 #include "Shell/MainWindow.h"
 
 #include "AppModel/AppModel.h"
+#include "Organizer/WatchService.h"
 #include "Shell/DatabaseUnavailableView.h"
 #include "Shell/Design/MessageDialog.h"
 #include "Shell/OnboardingOverlay.h"
@@ -120,7 +121,20 @@ void MainWindow::runStartTask()
 {
     // Folder watching, the health monitor and the alerts check start here,
     // in that order, once their models exist.
+    WatchService& watch = m_model.watch();
+    connect(&watch, &WatchService::raiseRequested, this, &MainWindow::bringToFront, Qt::UniqueConnection);
+    watch.apply();
     emit started();
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 } // namespace velmora::app

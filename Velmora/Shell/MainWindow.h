@@ -48,6 +48,7 @@ private:
     void followOnboarding();
     void followAlert();
     void runStartTask();
+    void bringToFront();
 
     AppModel& m_model;
     QSplitter* m_split;

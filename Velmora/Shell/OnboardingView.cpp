@@ -1,6 +1,8 @@
 #include "Shell/OnboardingView.h"
 
 #include "AppModel/AppModel.h"
+#include "Organizer/OrganizerModel.h"
+#include "Organizer/WatchService.h"
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
@@ -155,16 +157,16 @@ OnboardingView* OnboardingView::create(AppModel& app, QWidget* parent)
 {
     auto* model = new OnboardingModel(
         app.settingsAccess(), QDir::homePath(), [&app] { app.addAllUserFolders(); },
-        [&app](bool on) {
-            // Watching itself starts with the folder-watch service; until
-            // then the choice is stored for it.
-            app.updateSettings([on](AppSettings& settings) { settings.watchForNewFiles = on; });
-        });
+        [&app](bool on) { app.watch().setEnabled(on); });
     auto* view = new OnboardingView(model, parent);
     // Deleted with the view, after its widgets.
     model->setParent(view);
     connect(&app, &AppModel::settingsChanged, model, &OnboardingModel::settingsChanged);
-    connect(model, &OnboardingModel::finished, &app, [&app](SidebarItem item) { app.setSelection(item); });
+    connect(model, &OnboardingModel::finished, &app, [&app](SidebarItem item) {
+        app.setSelection(item);
+        if (item == SidebarItem::organizer)
+            app.organizer().analyze();
+    });
     return view;
 }
 

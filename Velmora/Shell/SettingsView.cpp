@@ -29,7 +29,8 @@ QLabel* footnote(const QString& text, QWidget* parent)
 
 } // namespace
 
-SettingsView::SettingsView(SettingsWindowModel* model, QWidget* addAllFolders, QWidget* parent)
+SettingsView::SettingsView(SettingsWindowModel* model, QWidget* addAllFolders, QWidget* parent,
+                           QWidget* watchSection)
     : QWidget(parent)
     , m_model(model)
 {
@@ -38,7 +39,7 @@ SettingsView::SettingsView(SettingsWindowModel* model, QWidget* addAllFolders, Q
     m_tabs = new QTabWidget(this);
     const QColor ink = palette().text().color();
     m_tabs->addTab(makeGeneral(), SymbolIcon::icon(QStringLiteral("globe"), ink), L("General"));
-    m_tabs->addTab(makeFolders(addAllFolders), SymbolIcon::icon(QStringLiteral("folder"), ink), L("Folders"));
+    m_tabs->addTab(makeFolders(addAllFolders, watchSection), SymbolIcon::icon(QStringLiteral("folder"), ink), L("Folders"));
     m_tabs->addTab(makeDiagnostics(), SymbolIcon::icon(QStringLiteral("stethoscope"), ink), L("Diagnostics"));
     layout->addWidget(m_tabs);
     connect(m_model, &SettingsWindowModel::changed, this, &SettingsView::render);
@@ -88,7 +89,7 @@ QWidget* SettingsView::makeGeneral()
     return tab;
 }
 
-QWidget* SettingsView::makeFolders(QWidget* addAllFolders)
+QWidget* SettingsView::makeFolders(QWidget* addAllFolders, QWidget* watchSection)
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
@@ -119,6 +120,10 @@ QWidget* SettingsView::makeFolders(QWidget* addAllFolders)
                                         "subfolders). Every change needs your OK."),
                                       section));
     layout->addWidget(section);
+    if (watchSection) {
+        watchSection->setParent(tab);
+        layout->addWidget(watchSection);
+    }
     layout->addStretch(1);
     return tab;
 }

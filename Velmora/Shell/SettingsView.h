@@ -16,14 +16,16 @@ class SettingsWindowModel;
 // The settings window's content: the "General", "Folders" and "Diagnostics"
 // tabs over SettingsWindowModel. `pinWidget` asks the owner for the desktop
 // widget window; `addAllFolders` (optional) is the add-all-folders button
-// placed between "Add Folder…" and "Remove".
+// placed between "Add Folder…" and "Remove"; `watchSection` (optional) goes
+// below the authorised folders.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int windowWidth = 620;
     static constexpr int windowHeight = 520;
 
-    SettingsView(SettingsWindowModel* model, QWidget* addAllFolders = nullptr, QWidget* parent = nullptr);
+    SettingsView(SettingsWindowModel* model, QWidget* addAllFolders = nullptr, QWidget* parent = nullptr,
+                 QWidget* watchSection = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
     QComboBox* languagePicker() const { return m_language; }
@@ -37,7 +39,7 @@ signals:
 
 private:
     QWidget* makeGeneral();
-    QWidget* makeFolders(QWidget* addAllFolders);
+    QWidget* makeFolders(QWidget* addAllFolders, QWidget* watchSection);
     QWidget* makeDiagnostics();
     void addFolder();
     void askToRestart();

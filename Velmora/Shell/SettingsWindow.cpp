@@ -1,6 +1,8 @@
 #include "Shell/SettingsWindow.h"
 
 #include "AppModel/AppModel.h"
+#include "Organizer/WatchService.h"
+#include "Organizer/WatchSettingsSection.h"
 #include "Shell/Design/AddAllFoldersButton.h"
 #include "Shell/SettingsView.h"
 #include "Shell/SettingsWindowModel.h"
@@ -15,7 +17,8 @@ SettingsWindow::SettingsWindow(AppModel& model, QSettings& defaults, QWidget* pa
     : QWidget(parent, Qt::Window)
     , m_model(new SettingsWindowModel(model.settingsAccess(), model.log(), defaults, currentProgramLauncher(),
                                       [] { QCoreApplication::quit(); }, this))
-    , m_view(new SettingsView(m_model, new AddAllFoldersButton(model), this))
+    , m_view(new SettingsView(m_model, new AddAllFoldersButton(model), this,
+                              new WatchSettingsSection(model, model.watch())))
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(L("Settings"));

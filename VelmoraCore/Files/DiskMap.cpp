@@ -177,6 +177,33 @@ SizeNode build(const ScanResult& scan)
     return SizeNode(L("All analyzed folders"), QString(), size, count, false, FileCategory::other, std::move(children));
 }
 
+QList<SizeNode> tiles(const SizeNode& node)
+{
+    QList<SizeNode> shown;
+    for (const SizeNode& child : node.children) {
+        if (child.sizeBytes > 0)
+            shown.append(child);
+    }
+    if (shown.size() <= maxTiles)
+        return shown;
+    qint64 bytes = 0;
+    qint64 files = 0;
+    for (qsizetype i = maxTiles - 1; i < shown.size(); ++i) {
+        bytes += shown[i].sizeBytes;
+        files += shown[i].fileCount;
+    }
+    const qsizetype leftOut = shown.size() - (maxTiles - 1);
+    shown.resize(maxTiles - 1);
+    shown.append(SizeNode(L("%@ smaller items", {leftOut}), QLatin1String(remainderPrefix) + node.path, bytes, files,
+                          false, FileCategory::other, {}));
+    return shown;
+}
+
+bool isRemainder(const SizeNode& node)
+{
+    return node.path.startsWith(u'#');
+}
+
 QList<QRectF> squarify(const QList<double>& values, const QRectF& bounds)
 {
     QList<QRectF> out(values.size(), QRectF(0, 0, 0, 0));

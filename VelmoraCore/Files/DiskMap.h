@@ -17,6 +17,20 @@ namespace DiskMap {
 // Only recorded files count; files outside every root are ignored.
 SizeNode build(const ScanResult& scan);
 
+// Tiles a level of the map shows at most; beyond it the smallest children
+// share one remainder tile.
+inline constexpr qsizetype maxTiles = 120;
+// Prefix of a remainder tile's path, followed by its parent's path.
+inline constexpr auto remainderPrefix = "#rest-";
+
+// The tiles of one level: the children of `node` with a positive size, in
+// the tree's order (largest first); with more than maxTiles of them, the
+// first maxTiles - 1 and one remainder node ("%@ smaller items", the sums of
+// the rest, category other, no children).
+QList<SizeNode> tiles(const SizeNode& node);
+// Whether `node` is a remainder tile.
+bool isRemainder(const SizeNode& node);
+
 // One rectangle per value (same order) tiling `bounds` with areas in
 // proportion to the values. Values that are 0 or less or not finite get an
 // empty rectangle; all are empty when nothing is positive or `bounds` is

@@ -218,3 +218,55 @@ TEST(DiskMap, NodeAtFindsFoldersAndFilesInTheSubtree)
         }
     }
 }
+
+namespace {
+
+SizeNode folderWith(int positive, int empty)
+{
+    QList<SizeNode> children;
+    for (int i = 0; i < positive; ++i)
+        children.append(SizeNode(QStringLiteral("f%1").arg(i), QStringLiteral("/r/f%1").arg(i), 1000 - i, 2, true,
+                                 velmora::FileCategory::documents, {}));
+    for (int i = 0; i < empty; ++i)
+        children.append(SizeNode(QStringLiteral("z%1").arg(i), QStringLiteral("/r/z%1").arg(i), 0, 1, true,
+                                 velmora::FileCategory::other, {}));
+    return SizeNode(QStringLiteral("r"), QStringLiteral("/r"), 0, 0, false, velmora::FileCategory::other, children);
+}
+
+} // namespace
+
+TEST(DiskMapTiles, AtMostOneHundredTwentyWithARemainder)
+{
+    struct Case {
+        const char* name;
+        int positive;
+        int empty;
+        qsizetype tiles;
+        bool remainder;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 0, false},
+        {"zero sizes left out", 3, 5, 3, false},
+        {"exactly 120", 120, 4, 120, false},
+        {"121", 121, 0, 120, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<SizeNode> tiles = velmora::DiskMap::tiles(folderWith(c.positive, c.empty));
+        ASSERT_EQ(tiles.size(), c.tiles);
+        if (tiles.isEmpty())
+            continue;
+        EXPECT_EQ(velmora::DiskMap::isRemainder(tiles.last()), c.remainder);
+        EXPECT_EQ(tiles.first().name, QStringLiteral("f0"));
+    }
+    const QList<SizeNode> tiles = velmora::DiskMap::tiles(folderWith(121, 2));
+    const SizeNode& rest = tiles.last();
+    EXPECT_EQ(tiles[118].name, QStringLiteral("f118"));
+    EXPECT_EQ(rest.name, QStringLiteral("2 smaller items"));
+    EXPECT_EQ(rest.path, QStringLiteral("#rest-/r"));
+    EXPECT_EQ(rest.sizeBytes, (1000 - 119) + (1000 - 120));
+    EXPECT_EQ(rest.fileCount, 4);
+    EXPECT_FALSE(rest.isFile);
+    EXPECT_EQ(rest.category, velmora::FileCategory::other);
+    EXPECT_TRUE(rest.children.isEmpty());
+}

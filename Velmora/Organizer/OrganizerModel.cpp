@@ -1,0 +1,577 @@
+#include "Organizer/OrganizerModel.h"
+
+#include "AppModel/AppModel.h"
+#include "Files/DiskMap.h"
+#include "Files/FileScanner.h"
+#include "Files/PauseGate.h"
+#include "Files/PlannedMove.h"
+#include "Organizer/JunkItem.h"
+#include "Organizer/JunkScanner.h"
+#include "Organizer/Organizer.h"
+#include "Organizer/OrganizerExecutor.h"
+#include "Organizer/OrganizerPhase.h"
+#include "Platform/ApplicationIdentity.h"
+#include "Platform/SystemTrash.h"
+#include "Store/ByteCountFormatter.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/DirectoryAuthorizer.h"
+#include "Store/Localization.h"
+#include "Store/ToolError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace velmora::app {
+
+namespace {
+
+constexpr auto logCategory = "organizer";
+
+namespace ToolID {
+constexpr auto applyMoves = "organizer_apply_moves";
+constexpr auto undo = "organizer_undo";
+constexpr auto trash = "organizer_trash";
+constexpr auto trashJunk = "organizer_trash_junk";
+} // namespace ToolID
+
+struct AnalysisResult {
+    std::optional<OrganizationReport> report;
+    SizeNode tree;
+    bool cancelled = false;
+    QString failure;
+};
+
+// Passes reports on to the main thread, at most one per interval unless the
+// kind of report changes. Called from the pipeline's threads.
+class ProgressThrottle {
+public:
+    bool shouldPass(const OrganizerPhase& phase)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_clock.isValid() || phase.kind() != m_lastKind ||
+            m_clock.elapsed() >= OrganizerModel::progressIntervalMs) {
+            m_clock.start();
+            m_lastKind = phase.kind();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex m_mutex; // guards both fields
+    QElapsedTimer m_clock;
+    OrganizerPhase::Kind m_lastKind = OrganizerPhase::Kind::scanning;
+};
+
+qint64 countNotDone(const QList<OrganizerItemOutcome>& outcomes)
+{
+    return outcomes.size() - doneCount(outcomes);
+}
+
+QSet<QString> donePaths(const QList<OrganizerItemOutcome>& outcomes)
+{
+    QSet<QString> paths;
+    for (const OrganizerItemOutcome& outcome : outcomes) {
+        if (outcome.status.isDone())
+            paths.insert(outcome.path);
+    }
+    return paths;
+}
+
+} // namespace
+
+// What an action leaves once its executor call returned.
+struct OrganizerModel::ActionResult {
+    QString text;
+    bool isError = false;
+    QString summary;
+    bool reanalyze = true;
+};
+
+OrganizerModel::OrganizerModel(AppModel& app, QObject* parent)
+    : QObject(parent)
+    , m_app(app)
+{
+    m_lastBatch = makeExecutor()->lastBatch();
+}
+
+OrganizerModel::~OrganizerModel()
+{
+    // The continuations belong to this object and are dropped with it; only
+    // the workers themselves are waited for.
+    m_stop.request_stop();
+    if (m_pauseGate)
+        m_pauseGate->resume();
+    m_pool.waitForDone();
+}
+
+std::unique_ptr<OrganizerExecutor> OrganizerModel::makeExecutor() const
+{
+    const QString home = QDir::homePath();
+    return std::make_unique<OrganizerExecutor>(DirectoryAuthorizer(m_app.settings().authorizedDirectories),
+                                               FileScanner(home), OrganizerExecutor::defaultJournalPath(),
+                                               std::make_shared<SystemTrash>(), m_app.log());
+}
+
+void OrganizerModel::setPhase(Phase phase, const QString& text)
+{
+    if (phase == m_phase && text == m_phaseText)
+        return;
+    m_phase = phase;
+    m_phaseText = text;
+    emit phaseChanged();
+}
+
+void OrganizerModel::setMessage(std::optional<QString> message, std::optional<QString> error)
+{
+    if (message == m_message && error == m_errorMessage)
+        return;
+    m_message = std::move(message);
+    m_errorMessage = std::move(error);
+    emit messagesChanged();
+}
+
+void OrganizerModel::dismissMessages()
+{
+    setMessage(std::nullopt, std::nullopt);
+}
+
+void OrganizerModel::setSelectedRoots(const QSet<QString>& roots)
+{
+    if (roots == m_selectedRoots)
+        return;
+    m_selectedRoots = roots;
+    emit selectionChanged();
+}
+
+void OrganizerModel::setFindDuplicates(bool on)
+{
+    if (on == m_findDuplicates)
+        return;
+    m_findDuplicates = on;
+    emit selectionChanged();
+}
+
+void OrganizerModel::setSelectedMoves(const QSet<QString>& sources)
+{
+    if (sources == m_selectedMoves)
+        return;
+    m_selectedMoves = sources;
+    emit selectionChanged();
+}
+
+void OrganizerModel::setSelectedCandidates(const QSet<QString>& paths)
+{
+    if (paths == m_selectedCandidates)
+        return;
+    m_selectedCandidates = paths;
+    emit selectionChanged();
+}
+
+void OrganizerModel::setSelectedJunk(const QSet<QString>& paths)
+{
+    if (paths == m_selectedJunk)
+        return;
+    m_selectedJunk = paths;
+    emit selectionChanged();
+}
+
+void OrganizerModel::analyze()
+{
+    const DirectoryAuthorizer authorizer(m_app.settings().authorizedDirectories);
+    QSet<QString> chosen;
+    for (const QString& root : m_selectedRoots)
+        chosen.insert(DirectoryAuthorizer::normalize(DirectoryAuthorizer::expandTilde(root)));
+    QStringList roots;
+    for (const QString& root : authorizer.rootPaths()) {
+        if (chosen.isEmpty() || chosen.contains(root))
+            roots.append(root);
+    }
+    analyze(roots);
+}
+
+void OrganizerModel::analyzeOnly(const QString& folder)
+{
+    if (!DirectoryAuthorizer(m_app.settings().authorizedDirectories).isAuthorized(folder))
+        return;
+    analyze(QStringList{folder});
+}
+
+void OrganizerModel::analyze(const QStringList& roots)
+{
+    if (m_phase != Phase::idle)
+        return;
+    if (roots.isEmpty()) {
+        setMessage(m_message, L("Allow at least one folder in Settings › Folders first."));
+        return;
+    }
+
+    Organizer::Options options;
+    options.cleanup.findDuplicates = m_findDuplicates;
+    options.rules = m_app.settings().organizerRules;
+
+    setMessage(std::nullopt, std::nullopt);
+    m_pauseGate = std::make_shared<PauseGate>();
+    m_stop = std::stop_source();
+    m_startedAt = QDateTime::currentDateTimeUtc();
+    m_stageStartedActive = 0;
+    m_progress = AnalysisProgress();
+    emit progressChanged();
+    setPhase(Phase::analyzing);
+
+    const quint64 generation = ++m_generation;
+    QTimer::singleShot(m_accessWaitMs, this, [this, generation] {
+        if (generation == m_generation && m_phase == Phase::analyzing &&
+            m_progress.stage == AnalysisProgress::Stage::starting) {
+            m_progress.stage = AnalysisProgress::Stage::waitingForAccess;
+            emit progressChanged();
+        }
+    });
+
+    const QPointer<OrganizerModel> self(this);
+    auto throttle = std::make_shared<ProgressThrottle>();
+    Organizer::Progress progress = [self, generation, throttle](const OrganizerPhase& phase) {
+        if (!throttle->shouldPass(phase))
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, phase] {
+                if (self)
+                    self->applyPhase(generation, phase);
+            },
+            Qt::QueuedConnection);
+    };
+
+    const QString home = QDir::homePath();
+    std::shared_ptr<const PauseGate> gate = m_pauseGate;
+    const std::stop_token stop = m_stop.get_token();
+    QFuture<AnalysisResult> work = QtConcurrent::run(&m_pool, [roots, home, options, gate, progress, stop] {
+        AnalysisResult result;
+        try {
+            result.report = Organizer::analyze(roots, home, options, std::nullopt, std::nullopt, std::nullopt,
+                                               gate.get(), progress, stop);
+            result.tree = DiskMap::build(result.report->scan);
+        } catch (const ToolError& error) {
+            result.report.reset();
+            result.cancelled = error.kind() == ToolError::Kind::cancelled;
+            result.failure = error.errorDescription();
+        } catch (const std::exception& error) {
+            result.report.reset();
+            result.failure = QString::fromUtf8(error.what());
+        }
+        return result;
+    });
+
+    m_task = work.then(this, [this](AnalysisResult result) {
+        if (result.report) {
+            const OrganizationReport& report = *result.report;
+            m_selectedMoves.clear();
+            for (const PlannedMove& move : report.moves)
+                m_selectedMoves.insert(move.source);
+            m_selectedCandidates.clear();
+            m_selectedJunk.clear();
+            m_app.log().info(logCategory, QStringLiteral("Analysis: %1 files, %2 moves, %3 cleanup candidates")
+                                              .arg(report.scan.files.size())
+                                              .arg(report.moves.size())
+                                              .arg(report.candidates.size()));
+            m_report = std::move(result.report);
+            m_diskTree = std::move(result.tree);
+            emit reportChanged();
+            emit selectionChanged();
+        } else if (result.cancelled) {
+            setMessage(L("Analysis cancelled."), m_errorMessage);
+        } else {
+            setMessage(m_message, L("Analysis failed: %@", {result.failure}));
+            m_app.log().error(logCategory, QStringLiteral("Analysis failed: ") + result.failure);
+        }
+        m_pauseGate.reset();
+        setPhase(Phase::idle);
+    });
+}
+
+void OrganizerModel::applyPhase(quint64 generation, const OrganizerPhase& phase)
+{
+    if (generation != m_generation || m_phase != Phase::analyzing)
+        return;
+    const double paused = m_pauseGate ? m_pauseGate->pausedDuration() : 0;
+    const double active = m_startedAt.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 - paused;
+    const bool isPaused = m_pauseGate && m_pauseGate->isPaused();
+    m_progress = m_progress.advanced(phase, active, m_stageStartedActive, isPaused);
+    emit progressChanged();
+}
+
+void OrganizerModel::pause()
+{
+    if (m_phase != Phase::analyzing || !m_pauseGate)
+        return;
+    m_pauseGate->pause();
+    m_progress.isPaused = true;
+    m_progress.secondsRemaining = std::nullopt;
+    emit progressChanged();
+}
+
+void OrganizerModel::resume()
+{
+    if (m_phase != Phase::analyzing || !m_pauseGate)
+        return;
+    m_pauseGate->resume();
+    m_progress.isPaused = false;
+    emit progressChanged();
+}
+
+void OrganizerModel::cancel()
+{
+    if (m_phase != Phase::analyzing)
+        return;
+    // Resumed first so that a paused pipeline sees the stop at once.
+    if (m_pauseGate)
+        m_pauseGate->resume();
+    m_stop.request_stop();
+}
+
+QList<PlannedMove> OrganizerModel::movesToApply() const
+{
+    QList<PlannedMove> moves;
+    if (!m_report)
+        return moves;
+    for (const PlannedMove& move : m_report->moves) {
+        if (m_selectedMoves.contains(move.source))
+            moves.append(move);
+    }
+    return moves;
+}
+
+qint64 OrganizerModel::selectedTrashBytes() const
+{
+    qint64 total = 0;
+    if (!m_report)
+        return total;
+    for (const CleanupCandidate& candidate : m_report->candidates) {
+        if (m_selectedCandidates.contains(candidate.file.path))
+            total += candidate.file.sizeBytes;
+    }
+    return total;
+}
+
+qint64 OrganizerModel::selectedJunkBytes() const
+{
+    qint64 total = 0;
+    if (!m_report || !m_report->junk)
+        return total;
+    for (const JunkItem& item : m_report->junk->items) {
+        if (m_selectedJunk.contains(item.path))
+            total += item.sizeBytes;
+    }
+    return total;
+}
+
+std::optional<ScannedFile> OrganizerModel::scannedFile(const QString& path) const
+{
+    if (!m_report)
+        return std::nullopt;
+    for (const ScannedFile& file : m_report->scan.files) {
+        if (file.path == path)
+            return file;
+    }
+    return std::nullopt;
+}
+
+void OrganizerModel::selectCandidates(const QList<CleanupCandidate>& candidates, bool selected)
+{
+    for (const CleanupCandidate& candidate : candidates) {
+        if (selected)
+            m_selectedCandidates.insert(candidate.file.path);
+        else
+            m_selectedCandidates.remove(candidate.file.path);
+    }
+    emit selectionChanged();
+}
+
+void OrganizerModel::selectJunk(const QList<JunkItem>& items, bool selected)
+{
+    for (const JunkItem& item : items) {
+        if (selected)
+            m_selectedJunk.insert(item.path);
+        else
+            m_selectedJunk.remove(item.path);
+    }
+    emit selectionChanged();
+}
+
+QString OrganizerModel::failureNote(const QList<OrganizerItemOutcome>& outcomes)
+{
+    const OrganizerItemOutcome* first = nullptr;
+    for (const OrganizerItemOutcome& outcome : outcomes) {
+        if (!outcome.status.isDone()) {
+            first = &outcome;
+            break;
+        }
+    }
+    if (!first)
+        return {};
+    return L(" %@ not processed (e.g. %@: %@).",
+             {countNotDone(outcomes), QFileInfo(first->path).fileName(), first->status.text()});
+}
+
+void OrganizerModel::runAction(const QString& phaseText, const QString& toolID, Work work, Finish finish)
+{
+    std::shared_ptr<OrganizerExecutor> executor = makeExecutor();
+    setPhase(Phase::applying, phaseText);
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+
+    QFuture<QList<OrganizerItemOutcome>> running =
+        QtConcurrent::run(&m_pool, [executor, work] { return work(*executor); });
+    m_task = running.then(this, [this, executor, finish, toolID, startedAt](QList<OrganizerItemOutcome> outcomes) {
+        const ActionResult result = finish(outcomes, *executor);
+        m_app.audit(toolID, result.summary, outcomes.size(), countNotDone(outcomes), startedAt)
+            .then(this, [this, result] {
+                setPhase(Phase::idle);
+                if (result.reanalyze)
+                    analyze();
+                // After the follow-up analysis cleared the old texts, so that
+                // this one stays on screen while it runs and afterwards.
+                if (result.isError)
+                    setMessage(m_message, result.text);
+                else
+                    setMessage(result.text, m_errorMessage);
+            });
+    });
+}
+
+void OrganizerModel::applySelectedMoves()
+{
+    const QList<PlannedMove> moves = movesToApply();
+    if (moves.isEmpty())
+        return;
+    const qsizetype count = moves.size();
+    runAction(
+        L("Moving %@ files…", {count}), ToolID::applyMoves,
+        [moves](OrganizerExecutor& executor) {
+            OrganizerExecutor::ApplyResult applied = executor.applyMoves(moves);
+            return applied.outcomes;
+        },
+        [this, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
+            const qsizetype done = doneCount(outcomes);
+            // The journal's newest batch is the one just written, when a file moved.
+            if (done > 0) {
+                m_lastBatch = executor.lastBatch();
+                emit lastBatchChanged();
+            }
+            ActionResult result;
+            result.text = L("Moved %@ of %@ file(s).", {done, count}) + failureNote(outcomes) +
+                          (done > 0 ? L(" You can undo this.") : QString());
+            result.summary = L("Moved %@ of %@ files", {done, count});
+            return result;
+        });
+}
+
+void OrganizerModel::undoLastBatch()
+{
+    if (!m_lastBatch)
+        return;
+    const MoveBatch batch = *m_lastBatch;
+    runAction(
+        L("Undoing…"), ToolID::undo, [batch](OrganizerExecutor& executor) { return executor.undo(batch); },
+        [this, batch](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
+            m_lastBatch = executor.lastBatch();
+            emit lastBatchChanged();
+            ActionResult result;
+            result.text = L("Restored %@ of %@ file(s) to their original place.",
+                            {doneCount(outcomes), batch.entries.size()}) +
+                          failureNote(outcomes);
+            result.summary = result.text;
+            result.reanalyze = m_report.has_value();
+            return result;
+        });
+}
+
+void OrganizerModel::trashSelected()
+{
+    QList<CleanupCandidate> candidates;
+    if (m_report) {
+        for (const CleanupCandidate& candidate : m_report->candidates) {
+            if (m_selectedCandidates.contains(candidate.file.path))
+                candidates.append(candidate);
+        }
+    }
+    if (candidates.isEmpty())
+        return;
+    const qsizetype count = candidates.size();
+    runAction(
+        L("Moving %@ files to the Trash…", {count}), ToolID::trash,
+        [candidates](OrganizerExecutor& executor) { return executor.moveToTrash(candidates); },
+        [this, candidates, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
+            const QSet<QString> done = donePaths(outcomes);
+            qint64 freed = 0;
+            for (const CleanupCandidate& candidate : candidates) {
+                if (done.contains(candidate.file.path))
+                    freed += candidate.file.sizeBytes;
+            }
+            const qsizetype doneItems = doneCount(outcomes);
+            m_app.recordSavings(freed, doneItems, SavingsSource::duplicates);
+            ActionResult result;
+            result.text = L("Moved %@ of %@ file(s) to the Trash.", {doneItems, count}) + failureNote(outcomes) +
+                          (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());
+            result.summary = L("Moved %@ of %@ files to the Trash", {doneItems, count});
+            return result;
+        });
+}
+
+void OrganizerModel::trashFile(const ScannedFile& file)
+{
+    runAction(
+        L("Moving %@ to the Trash…", {file.name}), ToolID::trash,
+        [file](OrganizerExecutor& executor) { return executor.moveFilesToTrash({file}); },
+        [this, file](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
+            ActionResult result;
+            if (!outcomes.isEmpty() && outcomes.first().status.isDone()) {
+                m_app.recordSavings(file.sizeBytes, 1, SavingsSource::duplicates);
+                result.text =
+                    L("Moved “%@” to the Trash. You can restore it from the Trash until you empty it.", {file.name});
+                m_selectedMoves.remove(file.path);
+                m_selectedCandidates.remove(file.path);
+                emit selectionChanged();
+                result.summary = L("Moved 1 file to the Trash");
+            } else {
+                result.text = L("“%@” was not moved to the Trash.", {file.name}) + failureNote(outcomes);
+                result.isError = true;
+                result.summary = L("Trash failed");
+            }
+            return result;
+        });
+}
+
+void OrganizerModel::trashJunk(const QList<JunkItem>& items)
+{
+    if (items.isEmpty())
+        return;
+    const qsizetype count = items.size();
+    auto scanner = std::make_shared<JunkScanner>(QDir::homePath(), junkMinimumBytes, ownApplicationIdentifier());
+    runAction(
+        L("Moving %@ item(s) to the Trash…", {count}), ToolID::trashJunk,
+        [items, scanner](OrganizerExecutor& executor) { return executor.moveJunkToTrash(items, *scanner); },
+        [this, items, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
+            const QSet<QString> done = donePaths(outcomes);
+            qint64 freed = 0;
+            for (const JunkItem& item : items) {
+                if (done.contains(item.path))
+                    freed += item.sizeBytes;
+            }
+            const qsizetype doneItems = doneCount(outcomes);
+            m_app.recordSavings(freed, doneItems, SavingsSource::cleaner);
+            ActionResult result;
+            result.text = L("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
+                            {doneItems, count, formatFileBytes(freed)}) +
+                          failureNote(outcomes);
+            result.summary = L("Moved %@ of %@ cache/log/backup items to the Trash", {doneItems, count});
+            return result;
+        });
+}
+
+} // namespace velmora::app

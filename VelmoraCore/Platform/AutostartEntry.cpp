@@ -1,0 +1,141 @@
+#include "Platform/AutostartEntry.h"
+
+#include "Platform/PlatformError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+constexpr auto autostartFolder = "autostart";
+// Characters that make an Exec argument need quotes.
+constexpr auto reservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
+// Characters escaped by a backslash inside the quotes.
+constexpr auto escapedInQuotes = "\"`$\\";
+
+PlatformError fileError(const QString& path, const QString& what)
+{
+    return PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), EIO,
+                         QStringLiteral("%1: %2").arg(path, what));
+}
+
+} // namespace
+
+AutostartEntry::AutostartEntry(QString configHome, QString fileName)
+    : m_configHome(std::move(configHome))
+    , m_fileName(std::move(fileName))
+{
+}
+
+QString AutostartEntry::defaultConfigHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString AutostartEntry::path() const
+{
+    return m_configHome + u'/' + QLatin1String(autostartFolder) + u'/' + m_fileName;
+}
+
+AutostartEntry::Status AutostartEntry::status() const
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::notRegistered;
+    // The keys that switch an entry off, in its main group only.
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if ((key == QLatin1String("Hidden") && value == QLatin1String("true")) ||
+            (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false")))
+            return Status::notRegistered;
+    }
+    return Status::enabled;
+}
+
+QString AutostartEntry::quoteExecArgument(const QString& argument)
+{
+    bool needsQuotes = argument.isEmpty();
+    for (QChar c : argument) {
+        if (c.unicode() < 0x80 && std::strchr(reservedCharacters, char(c.unicode())) && c.unicode() != 0)
+            needsQuotes = true;
+    }
+    QString quoted;
+    for (QChar c : argument) {
+        if (c == u'%') {
+            quoted += QStringLiteral("%%");
+            continue;
+        }
+        if (needsQuotes && c.unicode() < 0x80 && c.unicode() != 0 && std::strchr(escapedInQuotes, char(c.unicode())))
+            quoted += u'\\';
+        quoted += c;
+    }
+    return needsQuotes ? u'"' + quoted + u'"' : quoted;
+}
+
+QString AutostartEntry::escapeValue(const QString& value)
+{
+    QString escaped;
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': escaped += QStringLiteral("\\\\"); break;
+        case '\n': escaped += QStringLiteral("\\n"); break;
+        case '\t': escaped += QStringLiteral("\\t"); break;
+        case '\r': escaped += QStringLiteral("\\r"); break;
+        default: escaped += c;
+        }
+    }
+    // A leading space would be dropped by readers.
+    if (escaped.startsWith(u' '))
+        escaped.replace(0, 1, QStringLiteral("\\s"));
+    return escaped;
+}
+
+void AutostartEntry::enable(const QString& executable, const QString& name) const
+{
+    const QString folder = m_configHome + u'/' + QLatin1String(autostartFolder);
+    if (!QDir().mkpath(folder))
+        throw fileError(folder, QStringLiteral("the folder could not be created"));
+
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=%1\n"
+                                        "Exec=%2\n"
+                                        "Terminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(escapeValue(name), escapeValue(quoteExecArgument(executable)));
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw fileError(path(), file.errorString());
+}
+
+void AutostartEntry::disable() const
+{
+    QFile file(path());
+    if (!file.exists())
+        return;
+    if (!file.remove())
+        throw fileError(path(), file.errorString());
+}
+
+} // namespace velmora
