@@ -1,5 +1,7 @@
 #include "Support/PrivateBus.h"
 
+#include "Support/TestEnv.h"
+
 #include <QDBusConnection>
 #include <QFile>
 #include <QUuid>
@@ -25,7 +27,11 @@ PrivateBus::PrivateBus(const QString& folder, const char* addressVariable) : m_v
 {
     m_hadVariable = qEnvironmentVariableIsSet(addressVariable);
     m_saved = qgetenv(addressVariable);
-    const QString socket = folder + QStringLiteral("/bus-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    // A socket path must fit in 108 bytes, which a test's own folder may not:
+    // the socket lies directly in the test root under a short unique name.
+    Q_UNUSED(folder);
+    m_socket = testRoot() + QStringLiteral("/bus-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString& socket = m_socket;
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                     QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:path=") + socket});
@@ -49,6 +55,7 @@ PrivateBus::~PrivateBus()
         m_daemon.kill();
         m_daemon.waitForFinished(kStartLimitMs);
     }
+    QFile::remove(m_socket);
 }
 
 FakeLoginManager::FakeLoginManager(const QString& address) : m_connection(uniqueName("fake-login1-"))

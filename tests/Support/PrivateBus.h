@@ -28,6 +28,7 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+    QString m_socket;
     QByteArray m_variable;
     QByteArray m_saved;
     bool m_hadVariable = false;
