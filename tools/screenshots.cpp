@@ -8,6 +8,8 @@
 // own settings, database and files are never read or changed.
 
 #include "AppModel/AppModel.h"
+#include "Cleaner/BrowserModel.h"
+#include "Cleaner/BrowsersView.h"
 #include "Cleaner/CleanerConfirmSheet.h"
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerTreeModel.h"
@@ -15,6 +17,7 @@
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/RulesListModel.h"
+#include "Platform/SystemTrash.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/DesktopWidgetWindow.h"
 #include "Shell/Design/MessageDialog.h"
@@ -112,6 +115,54 @@ void makeExampleFiles(const QString& home)
     }
 }
 
+// Browser profiles in the example home: Chrome (cache, cookies, history)
+// and Firefox (cache, cookies).
+void makeExampleBrowsers(const QString& home)
+{
+    const QList<QPair<QString, int>> files = {
+        {".cache/google-chrome/Default/Cache/data_0", 900000},   {".config/google-chrome/Default/Cookies", 120000},
+        {".config/google-chrome/Default/History", 300000},        {".config/google-chrome/Default/GPUCache/d", 40000},
+        {".cache/mozilla/firefox/x1.default/cache2/entries", 700000}, {".mozilla/firefox/x1.default/cookies.sqlite", 90000},
+    };
+    for (const auto& [relative, bytes] : files) {
+        const QString path = home + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(bytes, 'b'));
+    }
+}
+
+// The Clean Browsers page before a scan, with results (Chrome shown as
+// open) and with its confirmation; the home folder is allowed for these.
+bool shootBrowsers(AppModel& model, const QString& home, const QString& output)
+{
+    model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories.append(home); });
+    BrowserModel browsers(model, BrowserCleaner(home, std::make_shared<SystemTrash>(), [](const QStringList& names) {
+                              return names.contains(QStringLiteral("chrome"));
+                          }));
+    BrowsersView view(browsers, model);
+    view.resize(MainWindow::defaultWindowSize);
+    view.show();
+    settle();
+    bool ok = save(view.grab(), output, QStringLiteral("browsers-intro"));
+    browsers.scan();
+    while (browsers.isBusy())
+        settle(20);
+    settle();
+    ok &= save(view.grab(), output, QStringLiteral("browsers-results"));
+    browsers.setChosen(QStringLiteral("firefox:cookies"), true);
+    view.confirmClean();
+    settle();
+    if (MessageDialog* dialog = view.confirmation()) {
+        ok &= save(withDialog(view, *dialog), output, QStringLiteral("browsers-confirmation"));
+        dialog->reject();
+    }
+    settle();
+    model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories.removeAll(home); });
+    return ok;
+}
+
 // Example history: a few changes in the activity log and freed space.
 void recordExampleActivity(AppModel& model)
 {
@@ -187,6 +238,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(output);
     QDir().mkpath(home);
     makeExampleFiles(home);
+    makeExampleBrowsers(home);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenfold"));
@@ -311,6 +363,8 @@ int main(int argc, char* argv[])
         menuBarPanel.setCustomizing(true);
         settle();
         ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-choice"));
+
+        ok &= shootBrowsers(model, home, output);
     }
 
     // The same window when the database cannot be opened.

@@ -1,5 +1,6 @@
 #include "AppModel/AppModel.h"
 
+#include "Cleaner/BrowserModel.h"
 #include "Cleaner/CleanerModel.h"
 #include "Files/SettingsStore.h"
 #include "Organizer/OrganizerModel.h"
@@ -75,6 +76,7 @@ AppModel::~AppModel()
     // Feature models finish their background work while the store and the
     // ledger they report to still exist.
     delete m_cleaner;
+    delete m_browsers;
 }
 
 void AppModel::openDatabase()
@@ -245,6 +247,13 @@ QString AppModel::addAllUserFolders()
     return L("Everything is already allowed: %@. That includes Desktop, Documents, Downloads, Pictures, Music, "
              "Movies and every other folder in it. macOS system files and apps are never included, on purpose.",
              {described.join(QStringLiteral(", "))});
+}
+
+BrowserModel& AppModel::browsers()
+{
+    if (!m_browsers)
+        m_browsers = new BrowserModel(*this, this);
+    return *m_browsers;
 }
 
 } // namespace velmora::app

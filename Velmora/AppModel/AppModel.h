@@ -23,6 +23,7 @@ class SettingsStore;
 
 namespace velmora::app {
 
+class BrowserModel;
 class CleanerModel;
 class OrganizerModel;
 class WatchService;
@@ -112,6 +113,9 @@ public:
     OrganizerModel& organizer();
     WatchService& watch();
 
+    // The Clean Browsers model, made on first use and kept for the run.
+    BrowserModel& browsers();
+
 signals:
     void settingsChanged();
     void selectionChanged();
@@ -138,6 +142,7 @@ private:
     std::unique_ptr<SavingsLedger> m_savings;
     // Feature models: children of this object, made on first use.
     CleanerModel* m_cleaner = nullptr;
+    BrowserModel* m_browsers = nullptr;
     // Declared last so that they go before the members above, which they use.
     std::unique_ptr<OrganizerModel> m_organizer;
     std::unique_ptr<WatchService> m_watch;

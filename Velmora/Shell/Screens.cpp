@@ -1,5 +1,6 @@
 #include "Shell/Screens.h"
 
+#include "Cleaner/BrowsersView.h"
 #include "Cleaner/CleanerView.h"
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
@@ -18,6 +19,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::report: return ReportView::create(model, parent);
     case SidebarItem::activity: return ActivityView::create(model, parent);
     case SidebarItem::diagnostics: return DiagnosticsView::create(model, parent);
+    case SidebarItem::browsers: return BrowsersView::create(model, parent);
     default: break;
     }
     // Each tool's own screen takes its case here as it arrives.
