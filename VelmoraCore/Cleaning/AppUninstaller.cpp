@@ -1,0 +1,714 @@
+#include "Cleaning/AppUninstaller.h"
+
+#include "Files/TreeWalker.h"
+#include "Platform/DesktopEntry.h"
+#include "Platform/PropertyList.h"
+#include "Store/DirectoryAuthorizer.h"
+#include "Store/Localization.h"
+#include "Store/Redactor.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+using Kind = AppLeftover::Kind;
+
+const QString appExtension = QStringLiteral(".app");
+const QString appImageExtension = QStringLiteral(".appimage"); // compared in lower case
+const QString desktopExtension = QStringLiteral(".desktop");
+// The AppImage magic: "AI" and the format's type byte, from byte 8 on.
+constexpr qint64 appImageMagicOffset = 8;
+constexpr char appImageType1 = 1; // ISO 9660 image
+constexpr char appImageType2 = 2; // squashfs appended to an ELF runtime
+constexpr int minimumNameMatchLength = 4;
+constexpr int maximumVendorLength = 6;
+constexpr qsizetype maximumDesktopEntryDepth = 2;
+// A bundle directly in an application folder or in one subfolder of it.
+constexpr qsizetype maximumAppDepth = 2;
+
+// Lower case with canonical equivalence: decomposed and composed spellings compare equal.
+QString fold(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toLower();
+}
+
+QString absolutePath(const QString& path)
+{
+    return DirectoryAuthorizer::lexicallyNormalize(path);
+}
+
+// The entry names of a folder in listing order; empty when it cannot be listed.
+QStringList entryNames(const QString& folder, bool skipHidden = false)
+{
+    QStringList names;
+    TreeWalker::list(folder, [&](const std::vector<std::string_view>& entries) {
+        for (std::string_view name : entries) {
+            if (skipHidden && name.starts_with('.'))
+                continue;
+            names.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        }
+    });
+    return names;
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// A regular file (not a link) owned by the user this program runs as.
+bool isUsersRegularFile(const QString& path)
+{
+    const std::optional<EntryInfo> info = TreeWalker::stat(path);
+    if (!info || info->type != EntryType::regular)
+        return false;
+    struct stat owner {};
+    return ::lstat(QFile::encodeName(path).constData(), &owner) == 0 && owner.st_uid == ::getuid();
+}
+
+bool hasAppImageMagic(const QString& path)
+{
+    // O_NOATIME: looking at the file must not make it count as used.
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0)
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char magic[3] = {};
+    const ssize_t read = ::pread(fd, magic, sizeof magic, appImageMagicOffset);
+    ::close(fd);
+    return read == 3 && magic[0] == 'A' && magic[1] == 'I' && (magic[2] == appImageType1 || magic[2] == appImageType2);
+}
+
+QString baseName(const QString& path)
+{
+    return path.section(u'/', -1);
+}
+
+QString withoutExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool isWellFormedUUID(const QString& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? text[i] != u'-' : !isxdigit(text[i].toLatin1()) || text[i].unicode() > 0x7f)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> stringValue(const QVariantMap& map, const char* key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// Programs that start other programs: a process of theirs is not the application.
+const QSet<QString>& launcherPrograms()
+{
+    static const QSet<QString> names = {QStringLiteral("env"),  QStringLiteral("sh"),  QStringLiteral("bash"),
+                                        QStringLiteral("dash"), QStringLiteral("zsh"), QStringLiteral("flatpak")};
+    return names;
+}
+
+void sortByName(QList<InstalledApp>& apps)
+{
+    // The C locale's collator compares code points only; names are then
+    // ordered as in English.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(apps.begin(), apps.end(), [&](const InstalledApp& a, const InstalledApp& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+}
+
+void sortLargestFirst(QList<AppLeftover>& items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const AppLeftover& a, const AppLeftover& b) { return a.sizeBytes > b.sizeBytes; });
+}
+
+// The device and inode of the executable this process runs.
+std::optional<std::pair<dev_t, ino_t>> selfExecutable()
+{
+    struct stat info {};
+    if (::stat("/proc/self/exe", &info) != 0)
+        return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+bool sameFile(const QString& path, const std::optional<std::pair<dev_t, ino_t>>& file)
+{
+    struct stat info {};
+    return file && ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == file->first
+           && info.st_ino == file->second;
+}
+
+QStringList defaultSystemDataFolders()
+{
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts)) {
+        if (folder.startsWith(u'/'))
+            folders.append(folder);
+    }
+    if (folders.isEmpty())
+        folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    return folders;
+}
+
+QString defaultDataHome(const QString& home)
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    return dataHome.startsWith(u'/') ? dataHome : home + QStringLiteral("/.local/share");
+}
+
+} // namespace
+
+// A desktop entry of the user that starts an AppImage.
+struct AppUninstaller::Launcher {
+    QString appImage; // canonical path
+    QString entryPath;
+    QString id;
+    DesktopEntry entry;
+};
+
+AppUninstaller::AppUninstaller(Folders folders, std::optional<QString> selfBundleID, UninstallerTable table)
+    : m_home(absolutePath(folders.home.value_or(QDir::homePath())))
+    , m_selfBundleID(std::move(selfBundleID))
+    , m_table(std::move(table))
+{
+    if (folders.applicationFolders) {
+        for (const QString& folder : *folders.applicationFolders)
+            m_applicationFolders.append(absolutePath(folder));
+    } else {
+        for (const QString& folder : m_table.applicationFolders)
+            m_applicationFolders.append(folder.startsWith(QStringLiteral("//")) ? folder.mid(1) : m_home + folder);
+    }
+    m_library = absolutePath(folders.library.value_or(m_home + m_table.dataRoot));
+    m_entriesFolder =
+        absolutePath(folders.entriesFolder.value_or(defaultDataHome(m_home) + QStringLiteral("/applications")));
+    m_systemDataFolders = folders.systemDataFolders.value_or(defaultSystemDataFolders());
+    for (const LeftoverLocation& row : m_table.locations) {
+        // The desktop entries row follows the entries folder ($XDG_DATA_HOME).
+        const bool entries = !m_table.entriesFolder.isEmpty() && row.folder == m_table.entriesFolder;
+        m_locations.append({entries ? m_entriesFolder : absolutePath(m_library + u'/' + row.folder), row.kind});
+    }
+}
+
+// ---- listing -----------------------------------------------------------------
+
+QList<InstalledApp> AppUninstaller::installedApps() const
+{
+    QList<InstalledApp> apps =
+        m_table.edition == UninstallerTable::Edition::macOS ? installedBundles() : installedLinuxApps();
+    sortByName(apps);
+    return apps;
+}
+
+QList<InstalledApp> AppUninstaller::installedBundles() const
+{
+    QList<InstalledApp> apps;
+    QSet<QString> seen;
+    for (const QString& folder : m_applicationFolders) {
+        QStringList bundles;
+        for (const QString& name : entryNames(folder, true)) {
+            const QString path = folder + u'/' + name;
+            if (name.endsWith(appExtension)) {
+                bundles.append(path);
+            } else if (isDirectory(path)) {
+                for (const QString& inner : entryNames(path, true)) {
+                    if (inner.endsWith(appExtension))
+                        bundles.append(path + u'/' + inner);
+                }
+            }
+        }
+        for (const QString& bundle : bundles) {
+            const QString resolved = DirectoryAuthorizer::realPath(bundle).value_or(bundle);
+            if (seen.contains(resolved))
+                continue;
+            seen.insert(resolved);
+            if (std::optional<InstalledApp> app = makeBundle(bundle))
+                apps.append(*app);
+        }
+    }
+    return apps;
+}
+
+QStringList AppUninstaller::entryFiles() const
+{
+    QStringList files;
+    for (const QString& name : entryNames(m_entriesFolder, true)) {
+        const QString path = m_entriesFolder + u'/' + name;
+        if (name.endsWith(desktopExtension)) {
+            files.append(path);
+        } else if (isDirectory(path)) {
+            for (const QString& inner : entryNames(path, true)) {
+                if (inner.endsWith(desktopExtension))
+                    files.append(path + u'/' + inner);
+            }
+        }
+    }
+    return files;
+}
+
+QList<AppUninstaller::Launcher> AppUninstaller::launchers() const
+{
+    QList<Launcher> found;
+    for (const QString& path : entryFiles()) {
+        std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+        if (!entry)
+            continue;
+        const QString program = DirectoryAuthorizer::expandTilde(entry->program());
+        if (!program.startsWith(u'/') || !program.toLower().endsWith(appImageExtension))
+            continue;
+        const std::optional<QString> target = DirectoryAuthorizer::realPath(program);
+        if (!target)
+            continue;
+        found.append({*target, path, withoutExtension(baseName(path)), *entry});
+    }
+    return found;
+}
+
+QList<InstalledApp> AppUninstaller::installedLinuxApps() const
+{
+    const QList<Launcher> launching = launchers();
+    QList<InstalledApp> apps;
+    QSet<QString> seen;
+    QSet<QString> listedImages;
+    for (const QString& folder : m_applicationFolders) {
+        for (const QString& name : entryNames(folder, true)) {
+            if (!name.toLower().endsWith(appImageExtension))
+                continue;
+            const QString path = folder + u'/' + name;
+            const QString resolved = DirectoryAuthorizer::realPath(path).value_or(path);
+            if (seen.contains(resolved))
+                continue;
+            if (std::optional<InstalledApp> app = makeAppImage(path, launching)) {
+                seen.insert(resolved);
+                listedImages.insert(resolved);
+                apps.append(*app);
+            }
+        }
+    }
+    QSet<QString> mergedEntries;
+    for (const Launcher& launcher : launching) {
+        if (listedImages.contains(launcher.appImage))
+            mergedEntries.insert(launcher.entryPath);
+    }
+    for (const QString& path : entryFiles()) {
+        if (mergedEntries.contains(path))
+            continue;
+        if (std::optional<InstalledApp> app = makeEntryApp(path))
+            apps.append(*app);
+    }
+    return apps;
+}
+
+std::optional<InstalledApp> AppUninstaller::makeApp(const QString& path) const
+{
+    if (m_table.edition == UninstallerTable::Edition::macOS)
+        return makeBundle(path);
+    if (path.toLower().endsWith(appImageExtension))
+        return makeAppImage(path, launchers());
+    if (path.endsWith(desktopExtension))
+        return makeEntryApp(path);
+    return std::nullopt;
+}
+
+bool AppUninstaller::isApplicationFile(const QString& path) const
+{
+    if (m_table.edition == UninstallerTable::Edition::macOS)
+        return path.endsWith(appExtension);
+    if (path.toLower().endsWith(appImageExtension))
+        return isUsersRegularFile(path) && hasAppImageMagic(path);
+    if (!path.endsWith(desktopExtension))
+        return false;
+    const std::optional<EntryInfo> info = TreeWalker::stat(path);
+    return info && info->type == EntryType::regular;
+}
+
+std::optional<AppUninstaller::Program> AppUninstaller::program(const InstalledApp& app) const
+{
+    if (!app.path.endsWith(desktopExtension))
+        return Program{app.path, app.path.toLower().endsWith(appImageExtension)};
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(app.path);
+    if (!entry)
+        return std::nullopt;
+    QString program = DirectoryAuthorizer::expandTilde(entry->program());
+    if (program.isEmpty())
+        return std::nullopt;
+    if (!program.contains(u'/'))
+        program = QStandardPaths::findExecutable(program);
+    if (!program.startsWith(u'/'))
+        return std::nullopt;
+    if (launcherPrograms().contains(baseName(program)))
+        return std::nullopt;
+    return Program{program, program.toLower().endsWith(appImageExtension)};
+}
+
+std::optional<InstalledApp> AppUninstaller::makeBundle(const QString& path) const
+{
+    QVariantMap info;
+    try {
+        info = PropertyList::readFile(path + QStringLiteral("/Contents/Info.plist")).toMap();
+    } catch (const std::exception&) {
+        return std::nullopt; // unreadable or damaged: not an application
+    }
+    if (info.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> bundleID = stringValue(info, "CFBundleIdentifier");
+    if (!bundleID || bundleID->isEmpty())
+        return std::nullopt;
+
+    InstalledApp app;
+    app.bundleID = *bundleID;
+    app.name = withoutExtension(baseName(path));
+    if (app.name.isEmpty())
+        app.name = stringValue(info, "CFBundleDisplayName")
+                       .value_or(stringValue(info, "CFBundleName").value_or(*bundleID));
+    app.version = stringValue(info, "CFBundleShortVersionString");
+    if (!app.version)
+        app.version = stringValue(info, "CFBundleVersion");
+    app.isAppStore = exists(path + QStringLiteral("/Contents/_MASReceipt/receipt"));
+    app.path = path;
+    // No Spotlight here: the last use stays unknown.
+    app.protectedReason = protectedReason(app.bundleID, path);
+    return app;
+}
+
+std::optional<InstalledApp> AppUninstaller::makeAppImage(const QString& path, const QList<Launcher>& launching) const
+{
+    // The times are read before the file is opened.
+    const std::optional<EntryInfo> info = TreeWalker::stat(path);
+    if (!isUsersRegularFile(path) || !hasAppImageMagic(path))
+        return std::nullopt;
+    const QString resolved = DirectoryAuthorizer::realPath(path).value_or(path);
+    const auto launcher = std::find_if(launching.begin(), launching.end(),
+                                       [&](const Launcher& l) { return l.appImage == resolved; });
+
+    InstalledApp app;
+    app.path = path;
+    app.bundleID = baseName(path);
+    app.name = withoutExtension(baseName(path));
+    if (launcher != launching.end()) {
+        app.bundleID = launcher->id;
+        if (!launcher->entry.value(QStringLiteral("Name")).isEmpty())
+            app.name = launcher->entry.value(QStringLiteral("Name"));
+        if (launcher->entry.contains(QStringLiteral("X-AppImage-Version")))
+            app.version = launcher->entry.value(QStringLiteral("X-AppImage-Version"));
+        app.iconName = launcher->entry.value(QStringLiteral("Icon"));
+    }
+    // With relatime the access time moves only past the modification time
+    // (or once a day), so a later access time is a real use.
+    if (info && info->accessed > info->modified)
+        app.lastUsed = toDateTime(info->accessed);
+    app.protectedReason = protectedReason(app.bundleID, path);
+    return app;
+}
+
+std::optional<InstalledApp> AppUninstaller::makeEntryApp(const QString& path) const
+{
+    if (!isUsersRegularFile(path))
+        return std::nullopt;
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+    if (!entry || entry->value(QStringLiteral("Type")) != QLatin1String("Application")
+        || entry->isTrue(QStringLiteral("NoDisplay")) || entry->isTrue(QStringLiteral("Hidden")))
+        return std::nullopt;
+    // A file of the same name in a system data folder: this entry only
+    // overrides a system application, which stays installed.
+    const QString relative = path.mid(m_entriesFolder.size());
+    for (const QString& folder : m_systemDataFolders) {
+        if (exists(folder + QStringLiteral("/applications") + relative))
+            return std::nullopt;
+    }
+
+    InstalledApp app;
+    app.path = path;
+    app.bundleID = withoutExtension(baseName(path));
+    app.name = entry->value(QStringLiteral("Name"));
+    if (app.name.isEmpty())
+        app.name = app.bundleID;
+    if (entry->contains(QStringLiteral("X-AppImage-Version")))
+        app.version = entry->value(QStringLiteral("X-AppImage-Version"));
+    app.iconName = entry->value(QStringLiteral("Icon"));
+    app.protectedReason = protectedReason(app.bundleID, path);
+    // The program an entry starts may be this one.
+    const QString program = DirectoryAuthorizer::expandTilde(entry->program());
+    if (!app.protectedReason && program.startsWith(u'/') && sameFile(program, selfExecutable()))
+        app.protectedReason = L("This is Quenfold itself");
+    return app;
+}
+
+std::optional<QString> AppUninstaller::protectedReason(const QString& bundleID, const QString& path) const
+{
+    if (bundleID.toLower().startsWith(QStringLiteral("com.apple.")))
+        return L("Part of macOS");
+    if (m_selfBundleID && *m_selfBundleID == bundleID)
+        return L("This is Quenfold itself");
+    if (path.startsWith(QStringLiteral("/System/")))
+        return L("Part of macOS");
+    if (m_table.edition == UninstallerTable::Edition::freedesktop) {
+        if (sameFile(path, selfExecutable()) || (!qEnvironmentVariableIsEmpty("APPIMAGE") && path == qEnvironmentVariable("APPIMAGE")))
+            return L("This is Quenfold itself");
+    }
+    return std::nullopt;
+}
+
+// ---- sizes -------------------------------------------------------------------
+
+qint64 AppUninstaller::size(const QString& path)
+{
+    const std::optional<EntryInfo> info = TreeWalker::stat(path);
+    if (!info)
+        return 0;
+    if (info->type != EntryType::directory)
+        return info->allocatedBytes;
+    qint64 total = 0;
+    TreeWalker().walk(path, [&](const TreeEntry& entry) {
+        if (!entry.isDirectory())
+            total += entry.allocatedBytes;
+        return WalkAction::proceed;
+    });
+    return total;
+}
+
+// ---- leftovers ---------------------------------------------------------------
+
+QList<AppLeftover> AppUninstaller::leftovers(const InstalledApp& app, const QList<InstalledApp>& installed) const
+{
+    const QString b = fold(app.bundleID);
+    const QString n = fold(app.name);
+    const bool nameMatches = Redactor::characterCount(n) >= minimumNameMatchLength && !m_table.sharedNames.contains(n);
+    // Longer identifiers of other installed applications that extend this one's.
+    QStringList others;
+    for (const InstalledApp& other : installed) {
+        const QString x = fold(other.bundleID);
+        if (x.size() > b.size() && x.startsWith(b + u'.'))
+            others.append(x);
+    }
+
+    QList<AppLeftover> result;
+    QSet<QString> seen;
+    for (const Location& location : m_locations) {
+        const QString& folder = location.folder;
+        for (const QString& name : entryNames(folder)) {
+            const QString e = fold(name);
+            // The desktop's own folders (fonts, icons, applications, …) never
+            // belong to one application, whatever its identifier.
+            if (m_table.sharedNames.contains(e))
+                continue;
+            bool byName = false;
+            bool belongs = e == b || e.startsWith(b + u'.');
+            if (!belongs && location.kind == Kind::groupContainers)
+                belongs = e.endsWith(u'.' + b) || e.contains(u'.' + b + u'.');
+            if (!belongs && nameMatches && e == n
+                && (location.kind == Kind::applicationSupport || location.kind == Kind::caches
+                    || location.kind == Kind::logs)) {
+                belongs = true;
+                byName = true;
+            }
+            if (!belongs)
+                continue;
+            if (std::any_of(others.begin(), others.end(),
+                            [&](const QString& x) { return e == x || e.startsWith(x + u'.'); }))
+                continue;
+            const QString path = folder + u'/' + name;
+            if (path == app.path || seen.contains(path))
+                continue;
+            seen.insert(path);
+            if (!isSafeToRemove(path))
+                continue;
+            result.append({path, location.kind, size(path), byName, app.bundleID});
+        }
+    }
+    sortLargestFirst(result);
+    return result;
+}
+
+std::optional<QString> AppUninstaller::bundleID(const QString& entryName, Kind kind) const
+{
+    QString n = entryName;
+    for (const QString& suffix : m_table.suffixes) {
+        if (n.endsWith(suffix))
+            n.chop(suffix.size());
+    }
+    if (kind == Kind::preferences) {
+        const qsizetype dot = n.lastIndexOf(u'.');
+        if (dot >= 0 && isWellFormedUUID(n.mid(dot + 1)))
+            n.truncate(dot);
+    }
+    const QStringList parts = n.split(u'.');
+    if (parts.size() < 3 || parts.contains(QString()))
+        return std::nullopt;
+    const QString& first = parts.first();
+    if (Redactor::characterCount(first) > maximumVendorLength)
+        return std::nullopt;
+    for (char32_t c : first.toUcs4()) {
+        if (!QChar::isLetter(c))
+            return std::nullopt;
+    }
+    for (char32_t c : n.toUcs4()) {
+        if (!QChar::isLetterOrNumber(c) && c != U'-' && c != U'.' && c != U'_')
+            return std::nullopt;
+    }
+    return n;
+}
+
+QList<OrphanGroup> AppUninstaller::orphans(const QList<InstalledApp>& installed, const IsInstalled& isInstalled) const
+{
+    QStringList ids;
+    QSet<QString> vendors;
+    for (const InstalledApp& app : installed) {
+        const QString x = fold(app.bundleID);
+        ids.append(x);
+        const QStringList parts = x.split(u'.', Qt::SkipEmptyParts);
+        if (parts.size() > 2)
+            vendors.insert(parts[0] + u'.' + parts[1]);
+    }
+
+    QList<QString> order;
+    QHash<QString, QList<AppLeftover>> groups;
+    for (const Location& location : m_locations) {
+        if (location.kind == Kind::groupContainers || location.kind == Kind::launchAgents)
+            continue;
+        const QString& folder = location.folder;
+        for (const QString& name : entryNames(folder)) {
+            const std::optional<QString> id = bundleID(name, location.kind);
+            if (!id)
+                continue;
+            const QString l = fold(*id);
+            if (std::any_of(m_table.excludedPrefixes.begin(), m_table.excludedPrefixes.end(),
+                            [&](const QString& prefix) { return l.startsWith(prefix); }))
+                continue;
+            if (std::any_of(ids.begin(), ids.end(), [&](const QString& x) {
+                    return l == x || l.startsWith(x + u'.') || x.startsWith(l + u'.');
+                }))
+                continue;
+            const QStringList parts = l.split(u'.', Qt::SkipEmptyParts);
+            if (parts.size() > 2 && vendors.contains(parts[0] + u'.' + parts[1]))
+                continue;
+            if (isInstalled && isInstalled(*id))
+                continue;
+            const QString path = folder + u'/' + name;
+            if (!isSafeToRemove(path))
+                continue;
+            if (!groups.contains(*id))
+                order.append(*id);
+            groups[*id].append({path, location.kind, size(path), false, *id});
+        }
+    }
+
+    QList<OrphanGroup> result;
+    for (const QString& id : order) {
+        QList<AppLeftover> items = groups.value(id);
+        sortLargestFirst(items);
+        result.append({id, items});
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const OrphanGroup& a, const OrphanGroup& b) { return a.totalBytes() > b.totalBytes(); });
+    return result;
+}
+
+// ---- removal safety ----------------------------------------------------------
+
+bool AppUninstaller::isSafeToRemove(const QString& path) const
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    const QString standard = absolutePath(path);
+    const qsizetype slash = standard.lastIndexOf(u'/');
+    const QString name = standard.mid(slash + 1);
+    if (name.isEmpty() || name.startsWith(u'.'))
+        return false;
+    const QString parent = absolutePath(standard.left(slash));
+    const bool inLocation = std::any_of(m_locations.begin(), m_locations.end(),
+                                        [&](const Location& l) { return l.folder == parent; });
+    return inLocation && TreeWalker::stat(standard).has_value();
+}
+
+bool AppUninstaller::isSafeToRemove(const InstalledApp& app) const
+{
+    if (app.protectedReason || !app.path.startsWith(u'/'))
+        return false;
+    QStringList folders = m_applicationFolders;
+    if (m_table.edition == UninstallerTable::Edition::freedesktop) {
+        // AppImages live in the application folders, desktop entries in the entries folder.
+        const bool isImage = app.path.toLower().endsWith(appImageExtension);
+        if (!isImage && !app.path.endsWith(desktopExtension))
+            return false;
+        if (!isImage)
+            folders = {m_entriesFolder};
+    } else if (!app.path.endsWith(appExtension)) {
+        return false;
+    }
+    const QString standard = absolutePath(app.path);
+    for (const QString& folder : folders) {
+        const QString root = absolutePath(folder);
+        if (!standard.startsWith(root + u'/'))
+            continue;
+        if (standard.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts).size() > maximumAppDepth)
+            continue;
+        if (m_table.edition == UninstallerTable::Edition::freedesktop && !isUsersRegularFile(standard))
+            return false;
+        const std::optional<InstalledApp> again = makeApp(standard);
+        return again && again->bundleID == app.bundleID;
+    }
+    return false;
+}
+
+AppUninstaller::IsInstalled AppUninstaller::installedCheck() const
+{
+    QStringList applications = {m_entriesFolder};
+    for (const QString& folder : m_systemDataFolders)
+        applications.append(folder + QStringLiteral("/applications"));
+    const QString userFlatpak = defaultDataHome(m_home) + QStringLiteral("/flatpak");
+    applications.append(userFlatpak + QStringLiteral("/exports/share/applications"));
+    applications.append(QStringLiteral("/var/lib/flatpak/exports/share/applications"));
+    const QStringList flatpakApps = {userFlatpak + QStringLiteral("/app"), QStringLiteral("/var/lib/flatpak/app")};
+    return [applications, flatpakApps](const QString& id) {
+        if (id.isEmpty() || id.contains(u'/') || id.startsWith(u'.'))
+            return false;
+        for (const QString& folder : applications) {
+            if (exists(folder + u'/' + id + QStringLiteral(".desktop")))
+                return true;
+        }
+        return std::any_of(flatpakApps.begin(), flatpakApps.end(),
+                           [&](const QString& folder) { return exists(folder + u'/' + id); });
+    };
+}
+
+} // namespace velmora
