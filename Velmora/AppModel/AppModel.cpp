@@ -4,6 +4,7 @@
 #include "Cleaner/CleanerModel.h"
 #include "Files/SettingsStore.h"
 #include "Organizer/OrganizerModel.h"
+#include "Uninstaller/UninstallerModel.h"
 #include "Organizer/WatchService.h"
 #include "Platform/AutostartEntry.h"
 #include "Store/ConversationStore.h"
@@ -77,6 +78,7 @@ AppModel::~AppModel()
     // ledger they report to still exist.
     delete m_cleaner;
     delete m_browsers;
+    delete m_uninstaller;
 }
 
 void AppModel::openDatabase()
@@ -254,6 +256,13 @@ BrowserModel& AppModel::browsers()
     if (!m_browsers)
         m_browsers = new BrowserModel(*this, this);
     return *m_browsers;
+}
+
+UninstallerModel& AppModel::uninstaller()
+{
+    if (!m_uninstaller)
+        m_uninstaller = new UninstallerModel(*this, this);
+    return *m_uninstaller;
 }
 
 } // namespace velmora::app

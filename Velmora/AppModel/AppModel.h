@@ -26,6 +26,7 @@ namespace velmora::app {
 class BrowserModel;
 class CleanerModel;
 class OrganizerModel;
+class UninstallerModel;
 class WatchService;
 
 // The one application object: owns the settings and their store, the
@@ -116,6 +117,9 @@ public:
     // The Clean Browsers model, made on first use and kept for the run.
     BrowserModel& browsers();
 
+    // The Uninstall Apps model, made on first use and kept for the run.
+    UninstallerModel& uninstaller();
+
 signals:
     void settingsChanged();
     void selectionChanged();
@@ -143,6 +147,7 @@ private:
     // Feature models: children of this object, made on first use.
     CleanerModel* m_cleaner = nullptr;
     BrowserModel* m_browsers = nullptr;
+    UninstallerModel* m_uninstaller = nullptr;
     // Declared last so that they go before the members above, which they use.
     std::unique_ptr<OrganizerModel> m_organizer;
     std::unique_ptr<WatchService> m_watch;

@@ -1,0 +1,488 @@
+#include "Uninstaller/UninstallerModel.h"
+
+#include "App/AppFixture.h"
+#include "App/WaitFor.h"
+#include "Platform/FileTrashing.h"
+#include "Platform/RunningApplications.h"
+#include "Platform/SystemTrash.h"
+#include "Store/ByteCountFormatter.h"
+#include "Store/ConversationStore.h"
+#include "Store/Localization.h"
+#include "Store/SavingsLedger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace velmora;
+using namespace velmora::app;
+using namespace velmora::test;
+
+namespace {
+
+constexpr int patienceMs = 30000;
+
+// The system Trash, except for the paths it is told to refuse.
+class RefusingTrash final : public FileTrashing {
+public:
+    explicit RefusingTrash(QStringList refused) : m_refused(std::move(refused)) {}
+    std::optional<QString> trash(const QString& path) const override
+    {
+        if (m_refused.contains(path) || m_refused.contains(QStringLiteral("*")))
+            throw std::system_error(EACCES, std::generic_category());
+        return SystemTrash().trash(path);
+    }
+
+private:
+    QStringList m_refused;
+};
+
+// Holds the measuring of one path until released, so that the applications
+// after it stay unmeasured.
+struct MeasureGate {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    QString heldPath;
+    // Sizes given instead of measured.
+    QHash<QString, qint64> fixed;
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        released.notify_all();
+    }
+};
+
+struct UninstallerFixture : AppFixture {
+    QString entries = folder.mkdir(QStringLiteral("home/.local/share/applications"));
+    QString systemData = folder.mkdir(QStringLiteral("system/share"));
+    std::shared_ptr<MeasureGate> gate = std::make_shared<MeasureGate>();
+
+    UninstallerFixture(bool withDatabase = true)
+    {
+        if (!withDatabase) {
+            // A folder where the database file should be: it cannot open.
+            QDir().mkpath(databasePath);
+        }
+        make();
+    }
+
+    QString entry(const QString& id, const QString& name, const QByteArray& more = {}) const
+    {
+        return folder.write(QStringLiteral("home/.local/share/applications/") + id + QStringLiteral(".desktop"),
+                            "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=/opt/" + id.toUtf8()
+                                + "\n" + more);
+    }
+
+    QString appImage(const QString& name, const QByteArray& body = QByteArray(4096, '\0')) const
+    {
+        QByteArray bytes = body;
+        bytes.replace(8, 3, QByteArray("AI\x02", 3));
+        return folder.write(QStringLiteral("home/Applications/") + name, bytes);
+    }
+
+    QString data(const QString& relative, qsizetype bytes) const
+    {
+        return folder.write(QStringLiteral("home/") + relative, QByteArray(bytes, 'd'));
+    }
+
+    std::unique_ptr<UninstallerModel> uninstaller(UninstallerModel::Hooks hooks = {})
+    {
+        AppUninstaller::Folders folders;
+        folders.home = folder.home();
+        folders.systemDataFolders = QStringList{systemData};
+        if (!hooks.measure) {
+            hooks.measure = [gate = gate](const QString& path) {
+                std::unique_lock lock(gate->mutex);
+                if (!gate->heldPath.isEmpty() && path == gate->heldPath)
+                    gate->released.wait(lock, [&] { return gate->open; });
+                return gate->fixed.value(path, AppUninstaller::size(path));
+            };
+        }
+        if (!hooks.running)
+            hooks.running = [](const QString&, bool) { return std::optional<pid_t>(); };
+        return std::make_unique<UninstallerModel>(
+            *model, AppUninstaller(folders, QStringLiteral("quenfold"), UninstallerTable::freedesktop()),
+            std::move(hooks));
+    }
+
+    QList<ToolInvocationRecord> records() const { return model->store()->invocations(std::nullopt, 10); }
+    QString trashed(const QString& name) const { return folder.home() + QStringLiteral("/.local/share/Trash/files/") + name; }
+};
+
+QStringList names(const QList<InstalledApp>& apps)
+{
+    QStringList result;
+    for (const InstalledApp& app : apps)
+        result.append(app.name);
+    return result;
+}
+
+void listAndMeasure(UninstallerModel& model)
+{
+    model.reload();
+    ASSERT_TRUE(waitFor([&] { return !model.loadingApps() && model.sizes().size() == model.apps().size(); },
+                        patienceMs));
+}
+
+void select(UninstallerModel& model, const QString& id)
+{
+    model.setSelectedAppID(id);
+    ASSERT_TRUE(waitFor([&] { return !model.loadingLeftovers(); }, patienceMs));
+}
+
+void setTimes(const QString& path, qint64 accessed, qint64 modified)
+{
+    const timespec times[2] = {{accessed, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(UninstallerModelTest, SortAndSearch)
+{
+    UninstallerFixture f;
+    const QString anna = f.appImage(QStringLiteral("Anna.AppImage"));
+    const QString dora = f.appImage(QStringLiteral("Dora.AppImage"));
+    f.entry(QStringLiteral("org.example.Bert"), QStringLiteral("Bert"), QByteArray(8000, '#'));
+    const QString cleo = f.entry(QStringLiteral("net.other.Cleo"), QStringLiteral("Cleo"));
+    setTimes(anna, 2'000'000'000, 1'000'000'000);
+    setTimes(dora, 1'900'000'000, 1'000'000'000);
+    f.gate->heldPath = cleo;
+    f.gate->fixed.insert(anna, 0);
+
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    model->reload();
+    // Anna and Bert are measured; Cleo waits at the gate and Dora behind it.
+    ASSERT_TRUE(waitFor([&] { return model->sizes().size() == 2; }, patienceMs));
+    ASSERT_EQ(names(model->apps()), (QStringList{"Anna", "Bert", "Cleo", "Dora"}));
+    EXPECT_GT(model->sizes().value(model->apps()[1].id()), 0);
+
+    struct Case {
+        const char* name;
+        UninstallerModel::Sort sort;
+        QString search;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"by size: measured first, 0 bytes above the unmeasured", UninstallerModel::Sort::size, {},
+         {"Bert", "Anna", "Cleo", "Dora"}},
+        {"by name", UninstallerModel::Sort::name, {}, {"Anna", "Bert", "Cleo", "Dora"}},
+        {"by last use: never opened first", UninstallerModel::Sort::lastUsed, {}, {"Bert", "Cleo", "Dora", "Anna"}},
+        {"spaces only", UninstallerModel::Sort::name, QStringLiteral(" \t "), {"Anna", "Bert", "Cleo", "Dora"}},
+        {"trimmed, any case", UninstallerModel::Sort::name, QStringLiteral("  bERt "), {"Bert"}},
+        {"identifier fragment", UninstallerModel::Sort::name, QStringLiteral("EXAMPLE"), {"Bert"}},
+        {"a line break is not trimmed", UninstallerModel::Sort::name, QStringLiteral("Bert\n"), {}},
+        {"no match", UninstallerModel::Sort::size, QStringLiteral("zzz"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setSort(c.sort);
+        model->setSearch(c.search);
+        EXPECT_EQ(names(model->visibleApps()), c.expected);
+    }
+    EXPECT_EQ(model->totalAppsBytes(), model->sizes().value(model->apps()[1].id()));
+
+    f.gate->release();
+    ASSERT_TRUE(waitFor([&] { return model->sizes().size() == 4; }, patienceMs));
+}
+
+TEST(UninstallerModelTest, RefreshDropsADeletedAppWithItsSizeAndSelection)
+{
+    UninstallerFixture f;
+    const QString gone = f.entry(QStringLiteral("org.example.Gone"), QStringLiteral("Gone"));
+    f.entry(QStringLiteral("org.example.Stays"), QStringLiteral("Stays"));
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    listAndMeasure(*model);
+    select(*model, gone);
+    ASSERT_TRUE(model->selectedApp());
+
+    ASSERT_TRUE(QFile::remove(gone));
+    model->reload();
+    model->reload(); // ignored while the first runs
+    ASSERT_TRUE(waitFor([&] { return !model->loadingApps(); }, patienceMs));
+    EXPECT_EQ(names(model->apps()), QStringList{"Stays"});
+    EXPECT_FALSE(model->sizes().contains(gone));
+    EXPECT_EQ(model->selectedAppID(), std::nullopt);
+    EXPECT_TRUE(model->leftovers().isEmpty());
+}
+
+TEST(UninstallerModelTest, OnlyTheNewestSelectionPublishesItsLeftovers)
+{
+    UninstallerFixture f;
+    const QString a = f.entry(QStringLiteral("org.example.A"), QStringLiteral("Aaaa"));
+    const QString b = f.entry(QStringLiteral("org.example.B"), QStringLiteral("Bbbb"));
+    f.data(QStringLiteral(".config/org.example.A/x"), 100);
+    const QString bCache = QFileInfo(f.data(QStringLiteral(".cache/org.example.B/x"), 100)).path();
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    listAndMeasure(*model);
+
+    model->setSelectedAppID(a);
+    model->setIncludeApp(false);
+    model->setSelectedAppID(b);
+    EXPECT_TRUE(model->includeApp());
+    ASSERT_TRUE(waitFor([&] { return !model->loadingLeftovers(); }, patienceMs));
+    ASSERT_EQ(model->leftovers().size(), 1);
+    EXPECT_EQ(model->leftovers()[0].path, bCache);
+    EXPECT_EQ(model->chosen(), QSet<QString>{bCache});
+
+    // A, none, A again: only the last search publishes, once.
+    model->setSelectedAppID(a);
+    model->setSelectedAppID(std::nullopt);
+    model->setSelectedAppID(a);
+    ASSERT_TRUE(waitFor([&] { return !model->loadingLeftovers(); }, patienceMs));
+    ASSERT_EQ(model->leftovers().size(), 1);
+    EXPECT_TRUE(model->leftovers()[0].path.endsWith(QStringLiteral("/.config/org.example.A")));
+    // The same value again starts nothing and keeps the choices.
+    model->setChosen(model->leftovers()[0].path, false);
+    model->setSelectedAppID(a);
+    EXPECT_TRUE(model->chosen().isEmpty());
+    EXPECT_FALSE(model->loadingLeftovers());
+}
+
+TEST(UninstallerModelTest, UninstallMovesTheAppAndItsChosenFilesToTheTrash)
+{
+    struct Case {
+        const char* name;
+        bool includeApp;
+        bool chooseLeftovers;
+        bool failCache;
+        QString message;     // with %1 for the freed size
+        QString error;
+        qsizetype tried;
+        bool appStays;
+    };
+    const Case cases[] = {
+        {"app and leftovers", true, true, false, "Tool was moved to the Trash with 2 of its files (%1). Empty the Trash to free the space.", {}, 3, false},
+        {"leftovers only", false, true, false, "Moved 2 item(s) to the Trash.", {}, 2, true},
+        {"the app alone", true, false, false, "Tool was moved to the Trash with 0 of its files (%1). Empty the Trash to free the space.", {}, 1, false},
+        {"one leftover fails", true, true, true, "Tool was moved to the Trash with 1 of its files (%1). Empty the Trash to free the space.",
+         "1 item(s) could not be moved (e.g. org.maker.Tool: ", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UninstallerFixture f;
+        const QString tool = f.entry(QStringLiteral("org.maker.Tool"), QStringLiteral("Tool"), QByteArray(6000, '#'));
+        const QString config = QFileInfo(f.data(QStringLiteral(".config/org.maker.Tool/settings"), 20000)).path();
+        const QString cache = QFileInfo(f.data(QStringLiteral(".cache/org.maker.Tool/c"), 50000)).path();
+        UninstallerModel::Hooks hooks;
+        hooks.trash = std::make_shared<RefusingTrash>(c.failCache ? QStringList{cache} : QStringList{});
+        const std::unique_ptr<UninstallerModel> model = f.uninstaller(std::move(hooks));
+        listAndMeasure(*model);
+        select(*model, tool);
+        ASSERT_EQ(model->leftovers().size(), 2);
+        model->setIncludeApp(c.includeApp);
+        if (!c.chooseLeftovers) {
+            model->setChosen(config, false);
+            model->setChosen(cache, false);
+        }
+        qint64 expectedBytes = c.includeApp ? model->sizes().value(tool) : 0;
+        if (c.chooseLeftovers)
+            expectedBytes += AppUninstaller::size(config) + (c.failCache ? 0 : AppUninstaller::size(cache));
+
+        model->uninstallSelected();
+        model->uninstallSelected(); // ignored: a removal runs
+        ASSERT_TRUE(model->removing());
+        ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+
+        EXPECT_EQ(model->message(), QString(c.message).replace(QStringLiteral("%1"), formatFileBytes(expectedBytes)));
+        if (c.error.isEmpty())
+            EXPECT_EQ(model->errorMessage(), std::nullopt);
+        else
+            EXPECT_TRUE(model->errorMessage().value_or(QString()).startsWith(c.error)) << model->errorMessage()->toStdString();
+        EXPECT_EQ(QFileInfo::exists(tool), c.appStays);
+        EXPECT_EQ(QFileInfo::exists(f.trashed(QStringLiteral("org.maker.Tool.desktop"))), c.includeApp);
+        EXPECT_EQ(QFileInfo::exists(config), !c.chooseLeftovers);
+        const QList<ToolInvocationRecord> records = f.records();
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].toolID, QStringLiteral("uninstaller_trash"));
+        EXPECT_EQ(records[0].argumentsRedacted, QStringLiteral("{\"items\":%1}").arg(c.tried));
+        EXPECT_EQ(records[0].status, ToolInvocationStatus::completed);
+        EXPECT_EQ(f.model->activityVersion(), 1);
+        EXPECT_EQ(f.model->savings().load().value(0).bytes, expectedBytes);
+        if (c.appStays) {
+            EXPECT_EQ(model->selectedAppID(), tool);
+            EXPECT_TRUE(model->leftovers().isEmpty());
+        } else {
+            EXPECT_EQ(model->selectedAppID(), std::nullopt);
+            EXPECT_FALSE(model->sizes().contains(tool));
+            EXPECT_TRUE(model->apps().isEmpty());
+        }
+    }
+}
+
+TEST(UninstallerModelTest, EveryItemFailingGivesAFailedRecord)
+{
+    UninstallerFixture f;
+    const QString tool = f.entry(QStringLiteral("org.maker.Tool"), QStringLiteral("Tool"));
+    f.data(QStringLiteral(".cache/org.maker.Tool/c"), 5000);
+    UninstallerModel::Hooks hooks;
+    hooks.trash = std::make_shared<RefusingTrash>(QStringList{QStringLiteral("*")});
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller(std::move(hooks));
+    listAndMeasure(*model);
+    select(*model, tool);
+    model->uninstallSelected();
+    ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+
+    EXPECT_EQ(model->message(), QStringLiteral("Moved 0 item(s) to the Trash."));
+    const QList<ToolInvocationRecord> records = f.records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].status, ToolInvocationStatus::failed);
+    EXPECT_EQ(records[0].error, QStringLiteral("2 item(s) not processed"));
+    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Uninstalled Tool: 0 of 2 item(s) moved to the Trash"));
+    EXPECT_EQ(f.logged(LogLevel::error, QStringLiteral("uninstaller")).size(), 2);
+    EXPECT_EQ(model->selectedAppID(), tool);
+}
+
+TEST(UninstallerModelTest, WithoutADatabaseNothingIsRecorded)
+{
+    UninstallerFixture f(false);
+    ASSERT_EQ(f.model->store(), nullptr);
+    const QString tool = f.entry(QStringLiteral("org.maker.Tool"), QStringLiteral("Tool"));
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    listAndMeasure(*model);
+    select(*model, tool);
+    model->uninstallSelected();
+    ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+    EXPECT_TRUE(model->message().value_or(QString()).startsWith(QStringLiteral("Tool was moved to the Trash")));
+    EXPECT_EQ(f.model->activityVersion(), 0);
+}
+
+TEST(UninstallerModelTest, LeftoversOfRemovedAppsAreFoundChosenAndMoved)
+{
+    UninstallerFixture f;
+    f.entry(QStringLiteral("org.maker.Kept"), QStringLiteral("Kept"));
+    const QString big = QFileInfo(f.data(QStringLiteral(".var/app/org.gone.Big/x"), 90000)).path();
+    const QString bigCache = QFileInfo(f.data(QStringLiteral(".cache/org.gone.Big/x"), 1000)).path();
+    const QString small = QFileInfo(f.data(QStringLiteral(".config/org.gone.Small/x"), 1000)).path();
+    f.data(QStringLiteral(".config/org.maker.Kept/x"), 100);
+    UninstallerModel::Hooks hooks;
+    hooks.trash = std::make_shared<RefusingTrash>(QStringList{bigCache});
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller(std::move(hooks));
+    listAndMeasure(*model);
+
+    model->loadOrphans();
+    model->loadOrphans(); // ignored while searching
+    ASSERT_TRUE(waitFor([&] { return model->orphansLoaded() && !model->loadingOrphans(); }, patienceMs));
+    ASSERT_EQ(model->orphans().size(), 2);
+    EXPECT_EQ(model->orphans()[0].bundleID, QStringLiteral("org.gone.Big"));
+    EXPECT_EQ(model->orphans()[1].bundleID, QStringLiteral("org.gone.Small"));
+    EXPECT_TRUE(model->chosenOrphans().isEmpty());
+
+    // None chosen → all; some → all; all → none.
+    const OrphanGroup group = model->orphans()[0];
+    model->setChosenOrphan(big, true);
+    model->setOrphanGroup(group, true);
+    EXPECT_EQ(model->chosenOrphans(), (QSet<QString>{big, bigCache}));
+    model->setOrphanGroup(group, false);
+    EXPECT_TRUE(model->chosenOrphans().isEmpty());
+    model->setOrphanGroup(group, true);
+    model->setChosenOrphan(small, true);
+    EXPECT_EQ(model->chosenOrphanItems().size(), 3);
+
+    model->removeChosenOrphans();
+    ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+    EXPECT_FALSE(QFileInfo::exists(big));
+    EXPECT_FALSE(QFileInfo::exists(small));
+    EXPECT_TRUE(QFileInfo::exists(bigCache));
+    // The group keeps its failed item; the emptied group is gone.
+    ASSERT_EQ(model->orphans().size(), 1);
+    EXPECT_EQ(model->orphans()[0].bundleID, QStringLiteral("org.gone.Big"));
+    ASSERT_EQ(model->orphans()[0].items.size(), 1);
+    EXPECT_EQ(model->orphans()[0].items[0].path, bigCache);
+    EXPECT_EQ(model->chosenOrphans(), QSet<QString>{bigCache});
+    EXPECT_TRUE(model->message().value_or(QString()).startsWith(QStringLiteral("Moved 2 leftover item(s) to the Trash (")));
+    const QList<ToolInvocationRecord> records = f.records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].argumentsRedacted, QStringLiteral("{\"items\":3}"));
+    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Moved 2 leftover item(s) of removed apps to the Trash"));
+}
+
+TEST(UninstallerModelTest, DropsRevealListedApplications)
+{
+    UninstallerFixture f;
+    const QString image = f.appImage(QStringLiteral("Viewer.AppImage"));
+    const QString document = f.data(QStringLiteral("Documents/notes.txt"), 10);
+    const QString link = f.folder.file(QStringLiteral("home/Desktop/viewer-link"));
+    QDir().mkpath(QFileInfo(link).path());
+    makeLink(image, link);
+    const QString elsewhere = f.appImage(QStringLiteral("../Downloads/Other.AppImage"));
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    listAndMeasure(*model);
+    model->setTab(UninstallerModel::Tab::leftovers);
+    model->setSearch(QStringLiteral("nothing"));
+
+    EXPECT_TRUE(model->acceptDrop({QUrl::fromLocalFile(document), QUrl::fromLocalFile(image)}));
+    EXPECT_EQ(model->tab(), UninstallerModel::Tab::apps);
+    EXPECT_EQ(model->selectedAppID(), image);
+    EXPECT_TRUE(model->search().isEmpty());
+
+    model->setSelectedAppID(std::nullopt);
+    EXPECT_TRUE(model->acceptDrop({QUrl::fromLocalFile(link)}));
+    EXPECT_EQ(model->selectedAppID(), image);
+
+    EXPECT_FALSE(model->acceptDrop({QUrl::fromLocalFile(document)}));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_TRUE(model->acceptDrop({QUrl::fromLocalFile(elsewhere)}));
+    EXPECT_EQ(model->errorMessage(),
+              QStringLiteral("Other.AppImage is not in the Applications folder, so it cannot be uninstalled here."));
+}
+
+TEST(UninstallerModelTest, AnOpenAppImageIsRefusedUntilItQuits)
+{
+    UninstallerFixture f;
+    // A copy of sleep with the AppImage magic in its ELF padding: it still runs.
+    QByteArray program = contents(QStringLiteral("/bin/sleep"));
+    ASSERT_GT(program.size(), 16);
+    program.replace(8, 3, QByteArray("AI\x02", 3));
+    const QString image = f.folder.write(QStringLiteral("home/Applications/Sleeper.AppImage"), program);
+    ASSERT_EQ(::chmod(QFile::encodeName(image).constData(), 0755), 0);
+    UninstallerModel::Hooks hooks;
+    hooks.running = [](const QString& path, bool isAppImage) {
+        return RunningApplications::findRunning(path, isAppImage ? QStringLiteral("APPIMAGE") : QString());
+    };
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller(std::move(hooks));
+    listAndMeasure(*model);
+    select(*model, image);
+    const InstalledApp app = *model->selectedApp();
+
+    QProcess sleeper;
+    sleeper.start(image, {QStringLiteral("60")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    ASSERT_TRUE(model->runningInstance(app));
+    model->uninstallSelected();
+    EXPECT_FALSE(model->removing());
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Sleeper is open. Quit it first, then uninstall."));
+    EXPECT_TRUE(QFileInfo::exists(image));
+
+    model->quit(app);
+    ASSERT_TRUE(sleeper.waitForFinished(10000));
+    EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(model->runningInstance(app), std::nullopt);
+
+    if (isRoot()) {
+        // The same file run by another user is not this user's open application.
+        openForOthers(image);
+        QProcess other;
+        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), image, QStringLiteral("60")});
+        ASSERT_TRUE(other.waitForStarted());
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(other.processId());
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(exe).symLinkTarget() == image; }, patienceMs));
+        EXPECT_EQ(model->runningInstance(app), std::nullopt);
+        other.kill();
+        other.waitForFinished();
+    }
+}
