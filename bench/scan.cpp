@@ -2,6 +2,7 @@
 // generated tree on a warm cache, and measures the scan's peak memory per
 // recorded file. Run `bench_scan --help` for the options.
 
+#include "BenchSupport.h"
 #include "Files/FileScanner.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 struct Settings {
     std::string base = "/home/quenfold-bench";
@@ -42,18 +43,6 @@ constexpr long kMaxFileBytes = 1 << 20;
 constexpr const char* kExtensions[] = {"jpg", "png", "heic", "pdf", "txt", "docx", "xlsx", "mp4", "mov", "mp3",
                                        "zip", "dmg", "cpp", "psd", "stl", "ttf", "epub", "csv", "md", "dat"};
 
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "bench_scan: %s: %s\n", what.c_str(), std::strerror(errno));
-    std::exit(1);
-}
-
-void makeFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        fail("mkdir " + path);
-}
-
 // A file of the given size that takes no disk space (a hole).
 void makeFile(const std::string& path, long size)
 {
@@ -63,25 +52,6 @@ void makeFile(const std::string& path, long size)
     if (size > 0 && ::ftruncate(fd, size) != 0)
         fail("truncate " + path);
     ::close(fd);
-}
-
-std::string readText(const std::string& path)
-{
-    std::string text;
-    if (FILE* in = std::fopen(path.c_str(), "r")) {
-        char buffer[256];
-        const size_t read = std::fread(buffer, 1, sizeof buffer, in);
-        text.assign(buffer, read);
-        std::fclose(in);
-    }
-    return text;
-}
-
-void writeText(const std::string& path, const std::string& text)
-{
-    FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
-        fail("write " + path);
 }
 
 // Loose files spread over nested folders, one software project, a few
@@ -143,11 +113,6 @@ void generate(const Settings& settings, const std::string& root)
     }
 }
 
-double seconds(Clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
-}
-
 // Wall time of find over the tree, its output thrown away.
 double timeFind(const std::string& root)
 {
@@ -185,67 +150,6 @@ double timeScan(const std::string& root, qint64* recorded, double* meanPathLengt
     return seconds(end - start);
 }
 
-long statusKilobytes(const char* field)
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        fail("read /proc/self/status");
-    char line[256];
-    long value = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            value = std::strtol(line + length + 1, nullptr, 10);
-    }
-    std::fclose(status);
-    return value;
-}
-
-// Peak resident memory the scan adds, measured in a fresh child process:
-// the peak is reset, the scan runs, and the new peak minus the memory
-// resident before it is the scan's growth.
-void measureMemory(const std::string& root, long* bytes, qint64* recorded)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        fail("pipe");
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        fail("fork");
-    if (pid == 0) {
-        ::close(channel[0]);
-        const int clear = ::open("/proc/self/clear_refs", O_WRONLY);
-        if (clear >= 0) {
-            // "5" resets the peak resident size of the process.
-            if (::write(clear, "5", 1) != 1)
-                std::fprintf(stderr, "bench_scan: cannot reset the peak; the figure includes the parent\n");
-            ::close(clear);
-        }
-        const long before = statusKilobytes("VmRSS");
-        qint64 count = 0;
-        timeScan(root, &count);
-        const long peak = statusKilobytes("VmHWM");
-        const long figures[2] = {(peak - before) * 1024, long(count)};
-        if (::write(channel[1], figures, sizeof figures) != sizeof figures)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    long figures[2] = {0, 0};
-    if (::read(channel[0], figures, sizeof figures) != sizeof figures)
-        fail("memory child gave no figures");
-    ::close(channel[0]);
-    ::waitpid(pid, nullptr, 0);
-    *bytes = figures[0];
-    *recorded = figures[1];
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void usage()
 {
     std::printf("usage: bench_scan [--base DIR] [--files N] [--folders N] [--node-modules N] [--seed N] [--rounds N]\n"
@@ -257,18 +161,9 @@ void usage()
 
 int main(int argc, char** argv)
 {
+    programName = "bench_scan";
     Settings settings;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            usage();
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            usage();
-            return 2;
-        }
-        const std::string value = argv[++i];
+    const int stop = parseOptions(argc, argv, usage, [&](const std::string& option, const std::string& value) {
         if (option == "--base")
             settings.base = value;
         else if (option == "--files")
@@ -281,11 +176,12 @@ int main(int argc, char** argv)
             settings.seed = unsigned(std::stoul(value));
         else if (option == "--rounds")
             settings.rounds = std::max(1, std::stoi(value));
-        else {
-            usage();
-            return 2;
-        }
-    }
+        else
+            return false;
+        return true;
+    });
+    if (stop >= 0)
+        return stop;
     if (settings.dependencyFiles + kProjectFiles + 1 >= settings.files) {
         std::fprintf(stderr, "bench_scan: --files must exceed --node-modules by more than %ld\n", kProjectFiles + 1);
         return 2;
@@ -293,26 +189,22 @@ int main(int argc, char** argv)
 
     // One tree, regenerated when the options that shape it change.
     const std::string root = settings.base + "/scan-tree";
-    const std::string stamp = root + ".options";
     const std::string shape = std::to_string(settings.files) + " " + std::to_string(settings.folders) + " "
         + std::to_string(settings.dependencyFiles) + " " + std::to_string(settings.seed) + "\n";
-    if (readText(stamp) != shape) {
-        std::printf("generating %s ...\n", root.c_str());
-        std::fflush(stdout);
-        const auto start = Clock::now();
-        ::unlink(stamp.c_str());
-        generate(settings, root);
-        writeText(stamp, shape);
-        std::printf("generated in %.1f s\n", seconds(Clock::now() - start));
-    }
+    generateOnce(root, shape, [&] { generate(settings, root); });
 
     // Warm the cache, then take the memory figure from a child forked before
     // this process has scanned anything (memory a scan freed here would stay
     // resident and hide the child's growth).
     qint64 recorded = 0;
     timeFind(root);
-    long peakBytes = 0;
-    measureMemory(root, &peakBytes, &recorded);
+    const MemoryFigure memory = measurePeakGrowth([&] {
+        qint64 count = 0;
+        timeScan(root, &count);
+        return long(count);
+    });
+    const long peakBytes = memory.grownBytes;
+    recorded = memory.count;
     double meanPathLength = 0;
     timeScan(root, &recorded, &meanPathLength);
 

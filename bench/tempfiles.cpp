@@ -4,6 +4,7 @@
 // for the regular files under the offered paths. Run `bench_tempfiles --help`
 // for the options.
 
+#include "BenchSupport.h"
 #include "Cleaning/TempFileCleaner.h"
 #include "Platform/FileTrashing.h"
 #include "Store/DiagnosticsLog.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 struct Settings {
     std::string base = "/home/quenfold-bench-temp";
@@ -51,18 +52,6 @@ public:
     std::optional<QString> trash(const QString&) const override { return std::nullopt; }
 };
 
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "bench_tempfiles: %s: %s\n", what.c_str(), std::strerror(errno));
-    std::exit(1);
-}
-
-void makeFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        fail("mkdir " + path);
-}
-
 // A file with `dataBytes` written (blocks on disk) and `holeBytes` more as a
 // hole, modified `age` seconds ago.
 void makeFile(const std::string& path, long dataBytes, long holeBytes, time_t age)
@@ -85,25 +74,6 @@ void makeFile(const std::string& path, long dataBytes, long holeBytes, time_t ag
         const utimbuf times{when, when};
         ::utime(path.c_str(), &times);
     }
-}
-
-std::string readText(const std::string& path)
-{
-    std::string text;
-    if (FILE* in = std::fopen(path.c_str(), "r")) {
-        char buffer[256];
-        text.assign(buffer, std::fread(buffer, 1, sizeof buffer, in));
-        std::fclose(in);
-    }
-    return text;
-}
-
-void writeText(const std::string& path, const std::string& text)
-{
-    FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size())
-        fail("write " + path);
-    std::fclose(out);
 }
 
 void generate(const Settings& settings, const std::string& root)
@@ -165,11 +135,6 @@ void generate(const Settings& settings, const std::string& root)
     }
 }
 
-double seconds(Clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
-}
-
 std::string run(const std::string& command)
 {
     std::string output;
@@ -210,56 +175,6 @@ velmora::TempFileReport scan(const std::string& root, velmora::DiagnosticsLog& l
     return cleaner.scan(QDateTime::currentDateTimeUtc());
 }
 
-long statusKilobytes(const char* field)
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        fail("read /proc/self/status");
-    char line[256];
-    long value = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            value = std::strtol(line + length + 1, nullptr, 10);
-    }
-    std::fclose(status);
-    return value;
-}
-
-// Peak resident memory the scan adds, measured in a fresh child process.
-long measureMemory(const std::string& root)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        fail("pipe");
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        fail("fork");
-    if (pid == 0) {
-        ::close(channel[0]);
-        const int clear = ::open("/proc/self/clear_refs", O_WRONLY);
-        if (clear >= 0) {
-            if (::write(clear, "5", 1) != 1)
-                std::fprintf(stderr, "bench_tempfiles: cannot reset the peak\n");
-            ::close(clear);
-        }
-        const long before = statusKilobytes("VmRSS");
-        velmora::DiagnosticsLog log(velmora::DiagnosticsLog::minimumCapacity, velmora::LogLevel::error, false);
-        scan(root, log);
-        const long grown = (statusKilobytes("VmHWM") - before) * 1024;
-        if (::write(channel[1], &grown, sizeof grown) != sizeof grown)
-            ::_exit(1);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    long grown = 0;
-    if (::read(channel[0], &grown, sizeof grown) != sizeof grown)
-        fail("memory child gave no figure");
-    ::close(channel[0]);
-    ::waitpid(pid, nullptr, 0);
-    return grown;
-}
-
 // Allocated bytes of the regular files under the offered paths, each inode once.
 long long referenceBytes(const std::string& root, const velmora::TempFileReport& report)
 {
@@ -285,12 +200,6 @@ long long referenceBytes(const std::string& root, const velmora::TempFileReport&
     return total;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void usage()
 {
     std::printf("usage: bench_tempfiles [--base DIR] [--files N] [--seed N] [--rounds N]\n"
@@ -302,18 +211,9 @@ void usage()
 
 int main(int argc, char** argv)
 {
+    programName = "bench_tempfiles";
     Settings settings;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            usage();
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            usage();
-            return 2;
-        }
-        const std::string value = argv[++i];
+    const int stop = parseOptions(argc, argv, usage, [&](const std::string& option, const std::string& value) {
         if (option == "--base")
             settings.base = value;
         else if (option == "--files")
@@ -322,28 +222,24 @@ int main(int argc, char** argv)
             settings.seed = unsigned(std::stoul(value));
         else if (option == "--rounds")
             settings.rounds = std::max(1, std::stoi(value));
-        else {
-            usage();
-            return 2;
-        }
-    }
+        else
+            return false;
+        return true;
+    });
+    if (stop >= 0)
+        return stop;
     makeFolder(settings.base);
     const std::string root = settings.base + "/tree";
-    const std::string stamp = root + ".options";
     const std::string shape = std::to_string(settings.files) + " " + std::to_string(settings.seed) + "\n";
-    if (readText(stamp) != shape) {
-        std::printf("generating %s ...\n", root.c_str());
-        std::fflush(stdout);
-        const auto start = Clock::now();
-        ::unlink(stamp.c_str());
-        generate(settings, root);
-        writeText(stamp, shape);
-        std::printf("generated in %.1f s\n", seconds(Clock::now() - start));
-    }
+    generateOnce(root, shape, [&] { generate(settings, root); });
 
     velmora::DiagnosticsLog log(velmora::DiagnosticsLog::minimumCapacity, velmora::LogLevel::error, false);
     timeReference(root); // warm the cache
-    const long peak = measureMemory(root);
+    const long peak = measurePeakGrowth([&] {
+                          velmora::DiagnosticsLog childLog(velmora::DiagnosticsLog::minimumCapacity,
+                                                           velmora::LogLevel::error, false);
+                          return long(scan(root, childLog).items.size());
+                      }).grownBytes;
     velmora::TempFileReport report = scan(root, log);
 
     std::vector<double> referenceTimes;

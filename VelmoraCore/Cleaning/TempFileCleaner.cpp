@@ -1,6 +1,7 @@
 #include "Cleaning/TempFileCleaner.h"
 
 #include "Files/PauseGate.h"
+#include "Files/ProgressThrottle.h"
 #include "Files/TreeWalker.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
@@ -404,11 +405,8 @@ private:
     {
         if (!m_progress)
             return;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_lastReport && now - *m_lastReport <= std::chrono::milliseconds(progressIntervalMs))
-            return;
-        m_lastReport = now;
-        m_progress(folder, m_report.items.size());
+        if (m_throttle.due())
+            m_progress(folder, m_report.items.size());
     }
 
     struct ExcludedArea {
@@ -424,7 +422,7 @@ private:
     TempFileReport m_report;
     std::vector<std::string> m_protectedInside;
     std::vector<ExcludedArea> m_excludedInside;
-    std::optional<std::chrono::steady_clock::time_point> m_lastReport;
+    ProgressThrottle m_throttle{std::chrono::milliseconds(TempFileCleaner::progressIntervalMs)};
 };
 
 TempFileReport TempFileCleaner::scan(const QDateTime& now, const PauseGate* pause, const Progress& progress,

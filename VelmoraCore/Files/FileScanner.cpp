@@ -1,6 +1,7 @@
 #include "Files/FileScanner.h"
 
 #include "Files/PauseGate.h"
+#include "Files/ProgressThrottle.h"
 #include "Files/TreeWalker.h"
 #include "Platform/NativeName.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -373,11 +374,8 @@ private:
     {
         if (!m_progress)
             return;
-        const auto now = std::chrono::steady_clock::now();
-        if (m_lastReport && now - *m_lastReport <= std::chrono::milliseconds(progressIntervalMs))
-            return;
-        m_lastReport = now;
-        m_progress(ScanProgress{m_result.files.size(), folder, m_bytes, m_completedUnits, m_totalUnits});
+        if (m_throttle.due())
+            m_progress(ScanProgress{m_result.files.size(), folder, m_bytes, m_completedUnits, m_totalUnits});
     }
 
     const FileScanner& m_scanner;
@@ -394,7 +392,7 @@ private:
     qint64 m_rootUnits = 0;
     qint64 m_directSeen = 0;
     bool m_limitReached = false;
-    std::optional<std::chrono::steady_clock::time_point> m_lastReport; // none yet: the first event reports
+    ProgressThrottle m_throttle{std::chrono::milliseconds(FileScanner::progressIntervalMs)};
 
     // Of the root being walked:
     QString m_root;
