@@ -53,8 +53,7 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
     std::optional<PendingBatchLog> pending;
     std::optional<OrganizerItemStatus> logFailure;
     try {
-        Directories::makePath(DataFolder::folderOf(m_journal.path()), kJournalFolderMode);
-        pending.emplace(PendingBatchLog::pathFor(m_journal.path()), batch.id, batch.date);
+        startLog(pending, batch, PendingBatchLog::Kind::sort);
     } catch (const std::exception& error) {
         // Without the log no move is made: none could be undone after a crash.
         logFailure = failure(m_journal.path());
@@ -201,6 +200,13 @@ QString OrganizerExecutor::rootOf(const QString& path) const
             best = root;
     }
     return best;
+}
+
+void OrganizerExecutor::startLog(std::optional<PendingBatchLog>& log, const MoveBatch& batch,
+                                 PendingBatchLog::Kind kind) const
+{
+    Directories::makePath(DataFolder::folderOf(m_journal.path()), kJournalFolderMode);
+    log.emplace(PendingBatchLog::pathFor(m_journal.path()), batch.id, batch.date, kind);
 }
 
 std::optional<MoveBatch> OrganizerExecutor::lastBatch() const

@@ -115,10 +115,15 @@ private:
     OrganizerItemOutcome trashOne(const TrashRequest& request, OpenFolders& folders) const;
     OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch, OpenFolders& folders,
                                   PendingBatchLog* pending) const;
-    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, OpenFolders& folders) const;
+    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, OpenFolders& folders, PendingBatchLog* pending) const;
     // Journals what an interrupted sort's log shows as moved, cleans the
-    // temporaries of its moves and removes the log. Called with the lock held.
+    // temporaries of its moves and removes the log; for an interrupted undo,
+    // settles its moves the same way and leaves in the journal only the files
+    // that did not come back. Called with the lock held.
     void reconcile() const;
+    // Makes the journal's folder and starts the write-ahead log of `batch`. Throws.
+    void startLog(std::optional<PendingBatchLog>& log, const MoveBatch& batch, PendingBatchLog::Kind kind) const;
+    void reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches) const;
     // Whether the logged move `entry` happened, settling a move across file
     // systems that was cut short (its temporaries removed, a source set
     // aside put back or, when its copy is complete, removed).

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -98,6 +99,10 @@ void OrganizerExecutor::reconcile() const
         return;
     }
     QList<MoveBatch> batches = m_journal.read();
+    if (pending->kind == PendingBatchLog::Kind::undo) {
+        reconcileUndo(*pending, std::move(batches));
+        return;
+    }
     for (const MoveBatch& kept : batches) {
         if (kept.id == pending->id) {
             ::unlink(logBytes.constData()); // journaled before the log could go
@@ -131,6 +136,40 @@ void OrganizerExecutor::reconcile() const
     m_log.info(QLatin1String(logCategory), QStringLiteral("An interrupted sort was recovered: %1 of %2 file(s) moved")
                                                .arg(batch.entries.size())
                                                .arg(pending->entries.size()));
+}
+
+void OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches) const
+{
+    // The log's moves run from where the sort put a file back to where it was.
+    OpenFolders folders;
+    QList<MoveBatch::Entry> back;
+    for (const MoveBatch::Entry& entry : pending.entries) {
+        if (settle(entry, folders))
+            back.append({entry.to, entry.from});
+    }
+    const auto kept = std::find_if(batches.begin(), batches.end(),
+                                   [&pending](const MoveBatch& batch) { return batch.id == pending.id; });
+    if (kept != batches.end()) {
+        const qsizetype removed =
+            kept->entries.removeIf([&back](const MoveBatch::Entry& entry) { return back.contains(entry); });
+        if (kept->entries.isEmpty()) {
+            removeCreatedFolders(kept->createdFolders, folders);
+            batches.erase(kept);
+        }
+        if (removed > 0) {
+            try {
+                m_journal.save(batches);
+            } catch (const std::exception& error) {
+                m_log.error(QLatin1String(logCategory),
+                            QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
+                return;
+            }
+        }
+    }
+    ::unlink(NativeName::encode(PendingBatchLog::pathFor(m_journal.path())).constData());
+    m_log.info(QLatin1String(logCategory), QStringLiteral("An interrupted undo was recovered: %1 of %2 file(s) back")
+                                               .arg(back.size())
+                                               .arg(pending.entries.size()));
 }
 
 bool OrganizerExecutor::settle(const MoveBatch::Entry& entry, OpenFolders& folders) const

@@ -3,6 +3,7 @@
 #include "Files/ScannedFile.h"
 #include "Files/TreeWalker.h"
 #include "Organizer/OpenFolders.h"
+#include "Organizer/PendingBatchLog.h"
 #include "Platform/NativeName.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
@@ -77,9 +78,22 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
     const std::lock_guard guard(*m_lock);
     reconcile();
     QList<OrganizerItemOutcome> outcomes;
+    // Each move back is logged before it is made, like a sort's, so that an
+    // undo cut short leaves no half-copied file and no source set aside.
+    std::optional<PendingBatchLog> pending;
+    try {
+        startLog(pending, batch, PendingBatchLog::Kind::undo);
+    } catch (const std::exception& error) {
+        m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
+        // Without the log nothing is moved back: a crash could leave a half-moved file.
+        const OrganizerItemStatus refused = failure(m_journal.path());
+        for (auto entry = batch.entries.crbegin(); entry != batch.entries.crend(); ++entry)
+            outcomes.append({entry->to, refused});
+        return outcomes;
+    }
     OpenFolders folders;
     for (auto entry = batch.entries.crbegin(); entry != batch.entries.crend(); ++entry)
-        outcomes.append(undoOne(*entry, folders));
+        outcomes.append(undoOne(*entry, folders, &*pending));
     removeCreatedFolders(batch.createdFolders, folders);
 
     QList<MoveBatch> batches = m_journal.read();
@@ -89,7 +103,9 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
         batches.append(*rest);
     try {
         m_journal.save(batches);
+        pending->discard();
     } catch (const std::exception& error) {
+        // The log stays: the next operation on the journal settles it again.
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not update the undo journal: ") + QString::fromUtf8(error.what()));
     }
     m_log.info(QLatin1String(logCategory),
@@ -97,7 +113,8 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
     return outcomes;
 }
 
-OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, OpenFolders& folders) const
+OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, OpenFolders& folders,
+                                                PendingBatchLog* pending) const
 {
     const auto outcome = [&entry](OrganizerItemStatus status) { return OrganizerItemOutcome{entry.to, std::move(status)}; };
     // The journal is a file anyone with the user's rights can edit: both of
@@ -108,7 +125,7 @@ OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, O
     // Folders made again for a missing original folder are recorded nowhere.
     QStringList created;
     if (std::optional<OrganizerItemStatus> refusal = moveWithoutReplacing(
-            gated, SkipReason::notWhereMoved, SkipReason::originalTaken, entry.to, folders, &created, nullptr))
+            gated, SkipReason::notWhereMoved, SkipReason::originalTaken, entry.to, folders, &created, pending))
         return outcome(*refusal);
     return {entry.from, OrganizerItemStatus::done()};
 }

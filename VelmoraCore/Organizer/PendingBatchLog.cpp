@@ -23,6 +23,7 @@ const QString kDate = QStringLiteral("date");
 const QString kFrom = QStringLiteral("from");
 const QString kTo = QStringLiteral("to");
 const QString kFolder = QStringLiteral("folder");
+const QString kUndo = QStringLiteral("undo");
 
 // Paths go in as the base64 of their exact bytes: a name need not be UTF-8.
 QString pathText(const QString& path)
@@ -53,14 +54,18 @@ QString PendingBatchLog::pathFor(const QString& journalPath)
     return journalPath.left(slash + 1) + QLatin1String(fileName);
 }
 
-PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime& date) : m_path(std::move(path))
+PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime& date, Kind kind)
+    : m_path(std::move(path))
 {
     m_fd.reset(::open(NativeName::encode(m_path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLogMode));
     // Held for the log's life: a log another process is still writing is
     // neither replaced here nor settled by its reconcile.
     if (!m_fd.isOpen() || ::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(m_fd.get(), 0) != 0)
         throw PlatformError::posix(errno);
-    append(line(QJsonObject{{kId, json::uuidText(id)}, {kDate, json::dateText(date, kDate)}}));
+    QJsonObject header{{kId, json::uuidText(id)}, {kDate, json::dateText(date, kDate)}};
+    if (kind == Kind::undo)
+        header.insert(kUndo, true);
+    append(line(header));
     // The header is on disk before the first move.
     if (::fdatasync(m_fd.get()) != 0)
         throw PlatformError::posix(errno);
@@ -123,6 +128,7 @@ std::optional<PendingBatchLog::Contents> PendingBatchLog::read(const QString& pa
             try {
                 contents.id = json::toUuid(object.value(kId), kId);
                 contents.date = json::toDate(object.value(kDate), kDate);
+                contents.kind = object.value(kUndo).toBool() ? Kind::undo : Kind::sort;
             } catch (const DecodingError&) {
                 return std::nullopt;
             }

@@ -12,11 +12,13 @@
 
 namespace velmora {
 
-// The write-ahead log of the sort being applied: a file beside the undo
-// journal to which each move is appended before it is made, so that a sort
-// cut short (a crash, a kill, a power cut after the last flush) can still be
-// taken back. One JSON object per line: the batch's id and date first, then
-// {"from","to"} per move about to be made and {"folder"} per folder made.
+// The write-ahead log of the sort (or undo) being applied: a file beside the
+// undo journal to which each move is appended before it is made, so that a
+// sort cut short (a crash, a kill, a power cut after the last flush) can
+// still be taken back, and an undo cut short leaves no half-moved file. One
+// JSON object per line: the batch's id and date first (with "undo": true
+// for an undo), then {"from","to"} per move about to be made and {"folder"}
+// per folder made.
 // Lines reach the file at once (a killed process loses none) and the disk
 // in groups of `syncGroup`. The executor removes the log once the batch is
 // in the journal; a log found later belongs to an interrupted sort.
@@ -26,7 +28,10 @@ public:
     static constexpr auto fileName = "organizer-journal.pending";
     static constexpr int syncGroup = 256;
 
+    enum class Kind { sort, undo };
+
     struct Contents {
+        Kind kind = Kind::sort;
         QUuid id;
         QDateTime date;
         QList<MoveBatch::Entry> entries; // in the order written
@@ -39,7 +44,7 @@ public:
     // Starts the log at `path` for a new batch, replacing any log there, and
     // holds it locked (flock) until it goes. Throws PlatformError, also when
     // another process's sort holds the log.
-    PendingBatchLog(QString path, const QUuid& id, const QDateTime& date);
+    PendingBatchLog(QString path, const QUuid& id, const QDateTime& date, Kind kind = Kind::sort);
     PendingBatchLog(const PendingBatchLog&) = delete;
     PendingBatchLog& operator=(const PendingBatchLog&) = delete;
     ~PendingBatchLog();

@@ -218,10 +218,13 @@ namespace {
 struct CrashCase {
     const char* name;
     bool acrossFileSystems;
+    bool killTheUndo = false; // sort here, then undo in the child that is killed
 };
 
-// Sorts `files` in a child killed at a random move, then recovers and undoes
-// in this process: every file must be back and no temporary left.
+// Sorts `files` in a child killed at a random move (or sorts them here and
+// undoes them in a child killed at a random move back), then recovers and
+// undoes in this process: every file must be back, no temporary left and no
+// batch left to undo.
 void crashThenUndo(const CrashCase& crash, int files, int kills)
 {
     for (int kill = 0; kill < kills; ++kill) {
@@ -242,6 +245,8 @@ void crashThenUndo(const CrashCase& crash, int files, int kills)
                 const QString name = QStringLiteral("f%1.bin").arg(i);
                 moves.append(plannedMove(fixture.write(name, payload), other + QStringLiteral("/Sorted/") + name));
             }
+            if (crash.killTheUndo)
+                ASSERT_TRUE(fixture.executor.applyMoves(moves).batch);
             const int killAt = int(QRandomGenerator::global()->bounded(files));
             int pipeFds[2];
             ASSERT_EQ(::pipe(pipeFds), 0);
@@ -256,7 +261,10 @@ void crashThenUndo(const CrashCase& crash, int files, int kills)
                         [[maybe_unused]] const ssize_t sent = ::write(pipeFds[1], &byte, 1);
                     }
                 });
-                fixture.executor.applyMoves(moves);
+                if (crash.killTheUndo)
+                    fixture.executor.undo(*fixture.executor.lastBatch());
+                else
+                    fixture.executor.applyMoves(moves);
                 ::_exit(0);
             }
             ::close(pipeFds[1]);
@@ -280,6 +288,7 @@ void crashThenUndo(const CrashCase& crash, int files, int kills)
             }
             EXPECT_EQ(temporariesIn(fixture.root) + temporariesIn(other), QStringList());
             EXPECT_FALSE(QFile::exists(PendingBatchLog::pathFor(fixture.executor.journalPath())));
+            EXPECT_FALSE(recovered.lastBatch());
         }
         if (mounted)
             ::umount2(QFile::encodeName(other).constData(), MNT_DETACH);
@@ -294,4 +303,12 @@ TEST(OrganizerExecutorAttackTest, ASortKilledAtARandomMoveIsRecoveredAndUndoneWh
     if (!isRoot())
         GTEST_SKIP() << "mounting a second file system needs root";
     crashThenUndo({"across file systems", true}, 60, 2);
+}
+
+TEST(OrganizerExecutorAttackTest, AnUndoKilledAtARandomMoveIsSettledAndFinishedByTheNextUndo)
+{
+    crashThenUndo({"one file system", false, true}, 100, 2);
+    if (!isRoot())
+        GTEST_SKIP() << "mounting a second file system needs root";
+    crashThenUndo({"across file systems", true, true}, 60, 2);
 }
