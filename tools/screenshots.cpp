@@ -30,6 +30,8 @@
 #include "Shell/SidebarView.h"
 #include "Shell/VelmoraApp.h"
 #include "Shell/WidgetPanel.h"
+#include "Uninstaller/UninstallerModel.h"
+#include "Uninstaller/UninstallerView.h"
 #include "Files/SettingsStore.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
@@ -163,6 +165,81 @@ bool shootBrowsers(AppModel& model, const QString& home, const QString& output)
     return ok;
 }
 
+// Example applications in the example home: two AppImages (one with its
+// launcher entry) and two desktop entries, their data, and the data of two
+// removed applications.
+void makeExampleApps(const QString& home)
+{
+    QByteArray image(300000, '\0');
+    image.replace(0, 4, "\x7f" "ELF");
+    image.replace(8, 3, QByteArray("AI\x02", 3));
+    const QList<QPair<QString, QByteArray>> files = {
+        {"Applications/Krita-5.2.AppImage", image},
+        {"Applications/Inkscape.AppImage", image + image},
+        {".local/share/applications/org.kde.krita.desktop",
+         "[Desktop Entry]\nType=Application\nName=Krita\nX-AppImage-Version=5.2.2\nExec=" + home.toUtf8()
+             + "/Applications/Krita-5.2.AppImage %F\n"},
+        {".local/share/applications/notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=/opt/notes\n"},
+        {".local/share/applications/com.example.Timer.desktop",
+         "[Desktop Entry]\nType=Application\nName=Timer\nExec=/opt/timer\n"},
+        {".config/org.kde.krita/kritarc", QByteArray(20000, 'k')},
+        {".cache/org.kde.krita/thumbs", QByteArray(800000, 'k')},
+        {".local/share/org.kde.krita/brushes", QByteArray(150000, 'k')},
+        {".var/app/org.gone.Player/data/library", QByteArray(2400000, 'p')},
+        {".cache/org.gone.Player/art", QByteArray(500000, 'p')},
+        {".config/com.old.Editor/settings", QByteArray(30000, 'e')},
+    };
+    for (const auto& [relative, bytes] : files) {
+        const QString path = home + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+}
+
+// The Uninstall Apps page: before a choice, with an application selected,
+// its confirmation, and the leftovers tab before and after its search.
+bool shootUninstaller(AppModel& model, const QString& output)
+{
+    UninstallerModel uninstaller(model, AppUninstaller({}, QStringLiteral("quenfold")), {});
+    UninstallerView view(uninstaller);
+    view.resize(MainWindow::defaultWindowSize);
+    view.show();
+    while (uninstaller.loadingApps() || uninstaller.sizes().size() < uninstaller.apps().size())
+        settle(20);
+    settle();
+    bool ok = save(view.grab(), output, QStringLiteral("uninstaller-choose"));
+    for (const InstalledApp& app : uninstaller.apps()) {
+        if (app.name == QLatin1String("Krita"))
+            uninstaller.setSelectedAppID(app.id());
+    }
+    while (uninstaller.loadingLeftovers())
+        settle(20);
+    settle();
+    ok &= save(view.grab(), output, QStringLiteral("uninstaller-app"));
+    view.confirmUninstall();
+    settle();
+    if (MessageDialog* dialog = view.confirmation()) {
+        ok &= save(withDialog(view, *dialog), output, QStringLiteral("uninstaller-confirmation"));
+        dialog->reject();
+    }
+    settle();
+    uninstaller.setTab(UninstallerModel::Tab::leftovers);
+    settle();
+    ok &= save(view.grab(), output, QStringLiteral("uninstaller-leftovers-intro"));
+    uninstaller.loadOrphans();
+    while (uninstaller.loadingOrphans())
+        settle(20);
+    if (!uninstaller.orphans().isEmpty()) {
+        uninstaller.setOrphanGroup(uninstaller.orphans().first(), true);
+        view.orphanList()->expand(view.orphanList()->model()->index(0, 0));
+    }
+    settle();
+    ok &= save(view.grab(), output, QStringLiteral("uninstaller-leftovers"));
+    return ok;
+}
+
 // Example history: a few changes in the activity log and freed space.
 void recordExampleActivity(AppModel& model)
 {
@@ -239,6 +316,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(home);
     makeExampleFiles(home);
     makeExampleBrowsers(home);
+    makeExampleApps(home);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenfold"));
@@ -365,6 +443,7 @@ int main(int argc, char* argv[])
         ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-choice"));
 
         ok &= shootBrowsers(model, home, output);
+        ok &= shootUninstaller(model, output);
     }
 
     // The same window when the database cannot be opened.

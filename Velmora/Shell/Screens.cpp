@@ -8,6 +8,7 @@
 #include "Shell/HomeView.h"
 #include "Shell/PlaceholderScreen.h"
 #include "Shell/Report/ReportView.h"
+#include "Uninstaller/UninstallerView.h"
 
 namespace velmora::app {
 
@@ -20,6 +21,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::activity: return ActivityView::create(model, parent);
     case SidebarItem::diagnostics: return DiagnosticsView::create(model, parent);
     case SidebarItem::browsers: return BrowsersView::create(model, parent);
+    case SidebarItem::uninstaller: return UninstallerView::create(model, parent);
     default: break;
     }
     // Each tool's own screen takes its case here as it arrives.

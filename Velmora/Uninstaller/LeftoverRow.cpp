@@ -1,0 +1,53 @@
+#include "Uninstaller/LeftoverRow.h"
+
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/SymbolIcon.h"
+#include "Shell/Design/Typography.h"
+#include "Store/ByteCountFormatter.h"
+#include "Store/DirectoryAuthorizer.h"
+#include "Store/Localization.h"
+#include "Uninstaller/RowPainting.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace velmora::app::LeftoverRow {
+
+QRect checkRect(const QRect& row)
+{
+    return QRect(row.left() + spacing, row.top() + (row.height() - checkSize) / 2, checkSize, checkSize);
+}
+
+QRect revealRect(const QRect& row)
+{
+    return QRect(row.right() - spacing - revealSize, row.top() + (row.height() - revealSize) / 2, revealSize,
+                 revealSize);
+}
+
+QString folderLine(const AppLeftover& item)
+{
+    const QString folder = DirectoryAuthorizer::abbreviateTilde(item.path.left(std::max<qsizetype>(item.path.lastIndexOf(u'/'), 1)));
+    return item.matchedByName ? folder + QStringLiteral(" · ") + L("matched by name") : folder;
+}
+
+void paint(QPainter& painter, const QRect& row, const AppLeftover& item, bool isOn, const QStyleOptionViewItem& option)
+{
+    painter.save();
+    const QPalette& palette = option.palette;
+    RowPainting::checkBox(painter, checkRect(row), isOn ? Qt::Checked : Qt::Unchecked, option);
+    const int left = checkRect(row).right() + spacing;
+    const QRect reveal = revealRect(row);
+    SymbolIcon::paint(painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass"),
+                      RowPainting::secondary(palette));
+    const QRect sizeColumn(reveal.left() - spacing - sizeColumnWidth, row.top(), sizeColumnWidth, row.height());
+    RowPainting::text(painter, sizeColumn, formatFileBytes(item.sizeBytes), RowPainting::numeric(font(TextStyle::callout)),
+                      RowPainting::secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+    const int width = sizeColumn.left() - spacing - left;
+    RowPainting::text(painter, QRect(left, row.top() + 3, width, 18), item.path.section(u'/', -1), font(TextStyle::body),
+                      palette.color(QPalette::Text), Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
+    RowPainting::text(painter, QRect(left, row.top() + 20, width, 16), folderLine(item), font(TextStyle::caption),
+                      RowPainting::secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
+    painter.restore();
+}
+
+} // namespace velmora::app::LeftoverRow

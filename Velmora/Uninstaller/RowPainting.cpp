@@ -1,0 +1,46 @@
+#include "Uninstaller/RowPainting.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
+
+namespace velmora::app::RowPainting {
+
+QColor secondary(const QPalette& palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QFont numeric(QFont font)
+{
+    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    return font;
+}
+
+int text(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
+         Qt::Alignment alignment, Qt::TextElideMode elide)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    const QFontMetrics metrics(font);
+    const QString shown = metrics.elidedText(text, elide, rect.width());
+    painter.drawText(rect, int(alignment), shown);
+    return metrics.horizontalAdvance(shown);
+}
+
+void checkBox(QPainter& painter, const QRect& rect, Qt::CheckState state, const QStyleOptionViewItem& option)
+{
+    QStyleOptionButton check;
+    check.rect = rect;
+    check.state = QStyle::State_Enabled;
+    check.state |= state == Qt::Checked ? QStyle::State_On
+                   : state == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                   : QStyle::State_Off;
+    QWidget* widget = const_cast<QWidget*>(option.widget);
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, &painter, widget);
+}
+
+} // namespace velmora::app::RowPainting

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QPalette;
+class QStyleOptionViewItem;
+
+namespace velmora::app {
+
+// Small painting steps shared by the uninstaller's row delegates.
+namespace RowPainting {
+
+QColor secondary(const QPalette& palette);
+// The font with digits of equal width where the font has them.
+QFont numeric(QFont font);
+// Draws `text` elided into `rect`; returns the width it took.
+int text(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
+         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, Qt::TextElideMode elide = Qt::ElideRight);
+// The platform's check box in `rect` (tri-state).
+void checkBox(QPainter& painter, const QRect& rect, Qt::CheckState state, const QStyleOptionViewItem& option);
+
+} // namespace RowPainting
+
+} // namespace velmora::app
