@@ -7,6 +7,7 @@
 #include "Uninstaller/UninstallerModel.h"
 #include "Organizer/WatchService.h"
 #include "Platform/AutostartEntry.h"
+#include "Mail/MailModel.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -36,12 +37,13 @@ QString describe(const std::exception& error)
 }
 
 ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
-                                 const QDateTime& startedAt, const QDateTime& now)
+                                 const QDateTime& startedAt, const QDateTime& now,
+                                 const AuditOptions& options)
 {
     ToolInvocationRecord record;
     record.id = QUuid::createUuid();
     record.toolID = toolID;
-    record.argumentsRedacted = QStringLiteral("{\"items\":%1}").arg(total);
+    record.argumentsRedacted = QStringLiteral("{\"%1\":%2}").arg(options.argumentKey).arg(total);
     record.accessLevel = toRaw(ToolAccessLevel::modifiesFiles);
     record.requiresApproval = true;
     record.status = total > 0 && failed == total ? ToolInvocationStatus::failed : ToolInvocationStatus::completed;
@@ -52,6 +54,13 @@ ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, 
     record.resultSummary = summary;
     if (failed > 0)
         record.error = L("%@ item(s) not processed", {failed});
+    if (options.failed) {
+        record.status = *options.failed ? ToolInvocationStatus::failed : ToolInvocationStatus::completed;
+        if (*options.failed) {
+            record.resultSummary.reset();
+            record.error = options.error;
+        }
+    }
     return record;
 }
 
@@ -156,13 +165,14 @@ void AppModel::recordSavings(qint64 bytes, qint64 items, SavingsSource source)
 }
 
 QFuture<void> AppModel::audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
-                              const QDateTime& startedAt, const std::optional<AuditFailureLine>& failureLine)
+                              const QDateTime& startedAt, const std::optional<AuditFailureLine>& failureLine,
+                              const AuditOptions& options)
 {
     if (!m_store)
         return QtFuture::makeReadyFuture();
 
     const ToolInvocationRecord record =
-        auditRecord(toolID, summary, total, failed, startedAt, QDateTime::currentDateTimeUtc());
+        auditRecord(toolID, summary, total, failed, startedAt, QDateTime::currentDateTimeUtc(), options);
     std::shared_ptr<ConversationStore> store = m_store;
     return QtConcurrent::run([store, record]() -> std::optional<QString> {
                try {
@@ -224,6 +234,13 @@ WatchService& AppModel::watch()
         m_watch = std::make_unique<WatchService>(*this, QDBusConnection::sessionBus(),
                                                  AutostartEntry(AutostartEntry::defaultConfigHome()));
     return *m_watch;
+}
+
+MailModel& AppModel::mail()
+{
+    if (!m_mail)
+        m_mail = std::make_unique<MailModel>(*this);
+    return *m_mail;
 }
 
 QString AppModel::addAllUserFolders()

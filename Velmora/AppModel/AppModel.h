@@ -28,6 +28,17 @@ class CleanerModel;
 class OrganizerModel;
 class UninstallerModel;
 class WatchService;
+class MailModel;
+
+// How an activity record departs from the file tools' default.
+struct AuditOptions {
+    // The one key of the arguments object ("emails" for mail).
+    QString argumentKey = QStringLiteral("items");
+    // Set: the status says this, not the counts; a failed record has no
+    // summary and carries `error`.
+    std::optional<bool> failed;
+    std::optional<QString> error;
+};
 
 // The one application object: owns the settings and their store, the
 // activity database, the savings ledger and the screens' feature models,
@@ -97,7 +108,8 @@ public:
         QString prefix;
     };
     QFuture<void> audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
-                        const QDateTime& startedAt, const std::optional<AuditFailureLine>& failureLine = std::nullopt);
+                        const QDateTime& startedAt, const std::optional<AuditFailureLine>& failureLine = std::nullopt,
+                        const AuditOptions& options = AuditOptions());
 
     // The Free Up Space tool's model, made on first use and kept for the run.
     CleanerModel& cleaner();
@@ -113,6 +125,9 @@ public:
     // first call, kept for the run and destroyed before this model.
     OrganizerModel& organizer();
     WatchService& watch();
+    // The feature models: each is made on its first call, lives as long as
+    // this model and is destroyed before it.
+    MailModel& mail();
 
     // The Clean Browsers model, made on first use and kept for the run.
     BrowserModel& browsers();
@@ -151,6 +166,10 @@ private:
     // Declared last so that they go before the members above, which they use.
     std::unique_ptr<OrganizerModel> m_organizer;
     std::unique_ptr<WatchService> m_watch;
+
+    // Feature models, declared last so that they go first: they hold a
+    // reference to this model.
+    std::unique_ptr<MailModel> m_mail;
 };
 
 } // namespace velmora::app
