@@ -18,6 +18,40 @@ QString changedFolderSentence(const QString& mailbox)
              {IMAPParser::decodeModifiedUTF7(mailbox)});
 }
 
+// Counts each finished chunk of `mailbox` into `result`.
+IMAPClient::ChunkDone chunkRecorder(MailCleaner::Removal& result, const QString& mailbox)
+{
+    return [&result, mailbox](const QList<quint32>& done, const QList<quint32>& flagged) {
+        result.done += int(done.size());
+        result.skippedFlagged += int(flagged.size());
+        for (const quint32 uid : done)
+            result.doneIDs.insert(mailbox + u'#' + QString::number(uid));
+    };
+}
+
+// Runs the chunk commands of a move or an erasure. A failure or a
+// cancellation before any message was done propagates (nothing changed);
+// after that it ends the run and stays in `result.failure`, so the caller
+// learns what was done. A complete run writes its `summary` line to `log`,
+// filled with the count done, the Trash's name and the flagged count.
+void runChunks(MailCleaner::Removal& result, const std::function<void()>& chunks, DiagnosticsLog* log,
+               const QString& summary, const QString& trashName)
+{
+    try {
+        chunks();
+    } catch (const MailError& error) {
+        if (result.done == 0)
+            throw;
+        result.failure = error;
+    } catch (const ToolError& error) {
+        if (result.done == 0 || error.kind() != ToolError::Kind::cancelled)
+            throw;
+        result.failure = MailError::cancelled();
+    }
+    if (log && !result.failure)
+        log->log(LogLevel::info, kCategory, summary.arg(result.done).arg(trashName).arg(result.skippedFlagged));
+}
+
 } // namespace
 
 MailCleaner::MailCleaner(MailAccount account, std::shared_ptr<const PasswordStore> passwords, DiagnosticsLog* log,
@@ -150,42 +184,26 @@ MailCleaner::Removal MailCleaner::moveToTrash(const QList<MailMessage>& messages
 
     IMAPClient& client = connectedClient();
     const IMAPParser::Mailbox trash = requireTrash(client);
-    try {
-        for (const QString& mailbox : order) {
-            if (mailbox == trash.rawName) {
-                // Already there: not counted, yet no longer in the scan.
-                for (const MailMessage* message : byMailbox[mailbox])
-                    result.doneIDs.insert(message->id());
-                continue;
+    runChunks(
+        result,
+        [&] {
+            for (const QString& mailbox : order) {
+                if (mailbox == trash.rawName) {
+                    // Already there: not counted, yet no longer in the scan.
+                    for (const MailMessage* message : byMailbox[mailbox])
+                        result.doneIDs.insert(message->id());
+                    continue;
+                }
+                checkStop();
+                const auto& group = byMailbox[mailbox];
+                selectChecked(client, mailbox, group.first()->uidValidity);
+                QList<quint32> uids;
+                for (const MailMessage* message : group)
+                    uids.append(message->uid);
+                client.moveToTrash(uids, trash.rawName, chunkRecorder(result, mailbox));
             }
-            checkStop();
-            const auto& group = byMailbox[mailbox];
-            selectChecked(client, mailbox, group.first()->uidValidity);
-            QList<quint32> uids;
-            for (const MailMessage* message : group)
-                uids.append(message->uid);
-            client.moveToTrash(uids, trash.rawName, [&](const QList<quint32>& done, const QList<quint32>& flagged) {
-                result.done += int(done.size());
-                result.skippedFlagged += int(flagged.size());
-                for (const quint32 uid : done)
-                    result.doneIDs.insert(mailbox + u'#' + QString::number(uid));
-            });
-        }
-    } catch (const MailError& error) {
-        if (result.done == 0)
-            throw;
-        result.failure = error;
-    } catch (const ToolError& error) {
-        if (result.done == 0 || error.kind() != ToolError::Kind::cancelled)
-            throw;
-        result.failure = MailError::cancelled();
-    }
-    if (m_log && !result.failure)
-        m_log->log(LogLevel::info, kCategory,
-                   QStringLiteral("Moved %1 message(s) to %2; %3 flagged message(s) skipped")
-                       .arg(result.done)
-                       .arg(trash.name)
-                       .arg(result.skippedFlagged));
+        },
+        m_log, QStringLiteral("Moved %1 message(s) to %2; %3 flagged message(s) skipped"), trash.name);
     return result;
 }
 
@@ -209,32 +227,16 @@ MailCleaner::Removal MailCleaner::deletePermanentlyFromTrash(const QList<MailMes
             throw MailError::unsupported(
                 L("Only e-mails in the Trash folder can be deleted permanently. Nothing was deleted."));
     }
-    try {
-        selectChecked(client, trash.rawName, candidates.first()->uidValidity);
-        QList<quint32> uids;
-        for (const MailMessage* message : candidates)
-            uids.append(message->uid);
-        client.deletePermanently(uids, [&](const QList<quint32>& done, const QList<quint32>& flagged) {
-            result.done += int(done.size());
-            result.skippedFlagged += int(flagged.size());
-            for (const quint32 uid : done)
-                result.doneIDs.insert(trash.rawName + u'#' + QString::number(uid));
-        });
-    } catch (const MailError& error) {
-        if (result.done == 0)
-            throw;
-        result.failure = error;
-    } catch (const ToolError& error) {
-        if (result.done == 0 || error.kind() != ToolError::Kind::cancelled)
-            throw;
-        result.failure = MailError::cancelled();
-    }
-    if (m_log && !result.failure)
-        m_log->log(LogLevel::info, kCategory,
-                   QStringLiteral("Permanently deleted %1 message(s) from %2; %3 flagged message(s) skipped")
-                       .arg(result.done)
-                       .arg(trash.name)
-                       .arg(result.skippedFlagged));
+    runChunks(
+        result,
+        [&] {
+            selectChecked(client, trash.rawName, candidates.first()->uidValidity);
+            QList<quint32> uids;
+            for (const MailMessage* message : candidates)
+                uids.append(message->uid);
+            client.deletePermanently(uids, chunkRecorder(result, trash.rawName));
+        },
+        m_log, QStringLiteral("Permanently deleted %1 message(s) from %2; %3 flagged message(s) skipped"), trash.name);
     return result;
 }
 
