@@ -14,6 +14,12 @@
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerTreeModel.h"
 #include "Cleaner/CleanerView.h"
+#include "Mail/MailCleaner.h"
+#include "Mail/MailCleanupView.h"
+#include "Mail/MailModel.h"
+#include "Mail/MailPreviewSheet.h"
+#include "Mail/MailTrashView.h"
+#include "Mail/MailView.h"
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/RulesListModel.h"
@@ -286,6 +292,85 @@ void makeExampleLeftovers(const QString& home)
     write(QStringLiteral("Desktop/site/__pycache__/views.cpython-311.pyc"), 31000);
 }
 
+// A mailbox for the mail screens with no server behind it: two folders,
+// a mixed inbox and a few messages in its Trash.
+class ExampleMailCleaner final : public MailCleaner {
+public:
+    using MailCleaner::MailCleaner;
+
+    QList<IMAPParser::Mailbox> mailboxes() override
+    {
+        return {{QStringLiteral("INBOX"), QStringLiteral("INBOX"), {}},
+                {QStringLiteral("Archive"), QStringLiteral("Archive"), {}},
+                {QStringLiteral("Trash"), QStringLiteral("Trash"), {QStringLiteral("\\Trash")}}};
+    }
+    MailScanReport scan(const QStringList& mailboxes, const ProgressCallback&) override
+    {
+        return MailScanReport(account(), mailboxes, inbox(), QDateTime::currentDateTimeUtc());
+    }
+    QString preview(const MailMessage&) override
+    {
+        return QStringLiteral("Hello Ann,\n\nThis week only: 20% off every pair of running shoes in our shop.\n\n"
+                              "See the new collection at https://shop.example/new\n\nThe Shop team");
+    }
+    MailScanReport scanTrash(const ProgressCallback&) override
+    {
+        QList<MailMessage> messages;
+        for (int i = 0; i < 6; ++i)
+            messages.append(message(900 + i, QStringLiteral("Trash"), QStringLiteral("Old offer %1").arg(i + 1),
+                                    QStringLiteral("Deals <deals@shop.example>"), MailCategory::newsletters, 40000,
+                                    i == 2, 20 + i));
+        return MailScanReport(account(), {QStringLiteral("Trash")}, messages, QDateTime::currentDateTimeUtc());
+    }
+
+private:
+    static MailMessage message(int uid, const QString& mailbox, const QString& subject, const QString& from,
+                               MailCategory category, qint64 size, bool flagged, int daysAgo)
+    {
+        MailMessage made;
+        made.uid = quint32(uid);
+        made.mailbox = mailbox;
+        made.from = MIME::address(from);
+        made.subject = subject;
+        made.date = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+        made.sizeBytes = size;
+        made.isRead = uid % 3 != 0;
+        made.isFlagged = flagged;
+        made.category = category;
+        if (category == MailCategory::newsletters)
+            made.unsubscribeURL = QUrl(QStringLiteral("https://shop.example/unsubscribe"));
+        return made;
+    }
+    static QList<MailMessage> inbox()
+    {
+        struct Sender {
+            const char* from;
+            MailCategory category;
+            int count;
+        };
+        const Sender senders[] = {
+            {"The Shop <news@shop.example>", MailCategory::newsletters, 14},
+            {"Weekly Digest <digest@news.example>", MailCategory::newsletters, 9},
+            {"Friends Network <notify@social.example>", MailCategory::social, 7},
+            {"Parcel Service <orders@parcel.example>", MailCategory::orders, 5},
+            {"Bank Alerts <alerts@bank.example>", MailCategory::notifications, 6},
+            {"Maria Ivanova <maria@example.org>", MailCategory::personal, 4},
+        };
+        QList<MailMessage> messages;
+        int uid = 1;
+        for (const Sender& sender : senders) {
+            for (int i = 0; i < sender.count; ++i, ++uid) {
+                const bool large = uid % 11 == 0;
+                messages.append(message(uid, QStringLiteral("INBOX"),
+                                        QStringLiteral("%1 #%2").arg(title(sender.category)).arg(i + 1),
+                                        QString::fromUtf8(sender.from), sender.category,
+                                        large ? 7200000 : 18000 + uid * 750, uid % 13 == 0, uid % 9 == 0 ? 900 : uid * 3));
+            }
+        }
+        return messages;
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -383,6 +468,58 @@ int main(int argc, char* argv[])
                     sheet->reject();
                 }
             }
+        }
+
+        // Clean Up Mail: signed in to the example mailbox, before and after a
+        // scan, its tabs, the preview and the Trash.
+        {
+            MailModel& mail = model.mail();
+            mail.setCleanerFactory([](const MailAccount& account, std::stop_token stop) {
+                return std::make_unique<ExampleMailCleaner>(account, nullptr, nullptr, MailModel::batchSize, stop);
+            });
+            model.updateSettings([](AppSettings& settings) {
+                settings.mailAccount = MailAccount(QUuid::createUuid(), QStringLiteral("ann@example.com"),
+                                                   QStringLiteral("imap.example.com"), 993, std::nullopt);
+            });
+            model.setSelection(SidebarItem::mail);
+            auto idle = [&] {
+                mail.waitForTasks();
+                settle();
+            };
+            idle();
+            ok &= save(window.grab(), output, QStringLiteral("main-mail-ready"));
+            mail.scan();
+            idle();
+            if (auto* page = qobject_cast<MailView*>(window.detail()); page && page->cleanupView()) {
+                MailCleanupView* cleanup = page->cleanupView();
+                const MailListModel* list = cleanup->listModel();
+                const QModelIndex first = list->index(0, 0);
+                cleanup->list()->expand(first);
+                mail.setSelected(*list->groupMessages(first), true);
+                settle();
+                ok &= save(window.grab(), output, QStringLiteral("main-mail-categories"));
+                const char* names[] = {"main-mail-senders", "main-mail-large", "main-mail-old"};
+                for (int tab = 1; tab <= 3; ++tab) {
+                    cleanup->setTab(MailCleanupView::Tab(tab));
+                    if (tab == 1)
+                        cleanup->list()->expand(list->index(0, 0));
+                    settle();
+                    ok &= save(window.grab(), output, QString::fromLatin1(names[tab - 1]));
+                }
+                mail.preview(mail.report()->messages().first());
+                idle();
+                if (MailPreviewSheet* sheet = page->previewSheet()) {
+                    ok &= save(withDialog(window, *sheet), output, QStringLiteral("main-mail-preview"));
+                    sheet->reject();
+                }
+                cleanup->setShowTrash(true);
+                idle();
+                mail.setTrashSelected(mail.trashMessages().mid(0, 2), true);
+                settle();
+                ok &= save(window.grab(), output, QStringLiteral("main-mail-trash"));
+                cleanup->setShowTrash(false);
+            }
+            model.updateSettings([](AppSettings& settings) { settings.mailAccount.reset(); });
         }
 
         model.setSelection(SidebarItem::home);

@@ -93,6 +93,12 @@ MailModel::~MailModel()
     m_pool.waitForDone();
 }
 
+void MailModel::setCleanerFactory(CleanerFactory factory)
+{
+    if (factory)
+        m_factory = std::move(factory);
+}
+
 std::optional<MailAccount> MailModel::account() const { return m_app.settings().mailAccount; }
 
 void MailModel::setPhase(Phase phase)

@@ -60,6 +60,10 @@ public:
               QObject* parent = nullptr);
     ~MailModel() override;
 
+    // Replaces the service maker for the actions started from now on
+    // (screenshots feed their example mailbox through it).
+    void setCleanerFactory(CleanerFactory factory);
+
     const Phase& phase() const { return m_phase; }
     const QList<IMAPParser::Mailbox>& folders() const { return m_folders; }
     const std::optional<MailScanReport>& report() const { return m_report; }

@@ -2,6 +2,7 @@
 
 #include "Cleaner/BrowsersView.h"
 #include "Cleaner/CleanerView.h"
+#include "Mail/MailView.h"
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Feature.h"
@@ -17,6 +18,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     switch (selection.value_or(SidebarItem::home)) {
     case SidebarItem::home: return HomeView::create(model, parent);
     case SidebarItem::cleaner: return CleanerView::create(model, parent);
+    case SidebarItem::mail: return MailView::create(model, parent);
     case SidebarItem::report: return ReportView::create(model, parent);
     case SidebarItem::activity: return ActivityView::create(model, parent);
     case SidebarItem::diagnostics: return DiagnosticsView::create(model, parent);

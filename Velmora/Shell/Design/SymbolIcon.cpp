@@ -92,6 +92,19 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("hammer"), {"gear", "applications-development"}},
         {QStringLiteral("iphone"), {"drive", "phone"}},
         {QStringLiteral("clock.fill"), {"clock", "appointment-soon"}},
+        {QStringLiteral("envelope"), {"envelope", "mail-message"}},
+        {QStringLiteral("envelope.badge.fill"), {"envelope", "mail-unread"}},
+        {QStringLiteral("person.2"), {"person-2", "system-users"}},
+        {QStringLiteral("person.2.fill"), {"person-2", "system-users"}},
+        {QStringLiteral("newspaper"), {"doc", "x-office-document"}},
+        {QStringLiteral("bag"), {"box", "package-x-generic"}},
+        {QStringLiteral("bell"), {"bell-badge", "preferences-system-notifications"}},
+        {QStringLiteral("eye"), {"eye", "document-preview"}},
+        {QStringLiteral("star.fill"), {"star", "starred"}},
+        {QStringLiteral("key"), {"key", "dialog-password"}},
+        {QStringLiteral("exclamationmark.triangle"), {"warning-triangle", "dialog-warning"}},
+        {QStringLiteral("xmark.octagon"), {"xmark-octagon", "dialog-error"}},
+        {QStringLiteral("xmark.bin.fill"), {"trash", "user-trash-full"}},
     };
     return table;
 }

@@ -1,0 +1,423 @@
+#include "Mail/MailRowDelegate.h"
+
+#include "Mail/MailListModel.h"
+#include "Mail/MailModel.h"
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/SymbolIcon.h"
+#include "Shell/Design/Typography.h"
+#include "Store/ByteCountFormatter.h"
+#include "Store/Localization.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace velmora::app {
+
+namespace {
+
+using RowKind = MailListModel::RowKind;
+using Part = MailRowDelegate::Part;
+
+constexpr int spacing = MailRowDelegate::spacing;
+constexpr int capsulePadding = 5;
+
+const MailListModel* listOf(const QModelIndex& index)
+{
+    return qobject_cast<const MailListModel*>(index.model());
+}
+
+QColor secondary(const QPalette& palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QFont numeric(QFont font)
+{
+    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    return font;
+}
+
+int textWidth(const QString& text, const QFont& font)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+// Draws `text` elided into `rect`; returns the width it took.
+int drawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
+             Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    if (rect.width() <= 0)
+        return 0;
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+    painter.drawText(rect, int(alignment), shown);
+    return QFontMetrics(font).horizontalAdvance(shown);
+}
+
+QRect checkRect(const QRect& row)
+{
+    return QRect(row.left() + spacing, row.top() + (row.height() - MailRowDelegate::checkSize) / 2,
+                 MailRowDelegate::checkSize, MailRowDelegate::checkSize);
+}
+
+QString keepText(bool kept)
+{
+    return kept ? L("Don't Keep") : L("Always Keep");
+}
+
+QString messageCount(const QList<MailMessage>& messages)
+{
+    qint64 bytes = 0;
+    for (const MailMessage& message : messages)
+        bytes += message.sizeBytes;
+    return L("%@ e-mails · %@", {messages.size(), formatFileBytes(bytes)});
+}
+
+QString senderCount(const SenderGroup& group)
+{
+    return L("%@ e-mails · %@ unread · %@", {group.messages.size(), group.unreadCount(), formatFileBytes(group.totalBytes())});
+}
+
+bool isKept(const QModelIndex& index, const QString& email)
+{
+    return listOf(index)->mailModel().isKept(email);
+}
+
+// The group check box: a tick or a dash on red when all or some are
+// chosen, an empty outline when none is.
+void paintGroupCheck(QPainter& painter, const QRect& box, Qt::CheckState state, bool enabled, const QPalette& palette)
+{
+    painter.save();
+    painter.setOpacity(enabled ? 1.0 : 0.4);
+    const QRectF frame = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (state == Qt::Unchecked) {
+        painter.setPen(QPen(secondary(palette), 1.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame, 3, 3);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SystemColor::red());
+        painter.drawRoundedRect(frame, 3, 3);
+        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = frame.center();
+        if (state == Qt::Checked) {
+            QPainterPath tick;
+            tick.moveTo(c.x() - 4, c.y());
+            tick.lineTo(c.x() - 1, c.y() + 3);
+            tick.lineTo(c.x() + 4, c.y() - 3);
+            painter.drawPath(tick);
+        } else {
+            painter.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
+        }
+    }
+    painter.restore();
+}
+
+void paintMessageCheck(QPainter& painter, const QStyleOptionViewItem& option, const QRect& box, bool on, bool enabled)
+{
+    QStyleOptionButton check;
+    check.rect = box;
+    check.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) | (on ? QStyle::State_On : QStyle::State_Off);
+    QWidget* widget = const_cast<QWidget*>(option.widget);
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, &painter, widget);
+}
+
+} // namespace
+
+QString MailRowDelegate::shortDate(const QDateTime& date)
+{
+    return QLocale().toString(date.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+}
+
+bool MailRowDelegate::mayOpen(const QUrl& link)
+{
+    const QString scheme = link.scheme().toLower();
+    return link.isValid()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
+}
+
+bool MailRowDelegate::openUnsubscribe(const QUrl& link)
+{
+    // The link came from a stranger's mail: only web and mail links open.
+    if (!mayOpen(link))
+        return false;
+    return QDesktopServices::openUrl(link);
+}
+
+QString MailRowDelegate::unsubscribeHelp(const QUrl& link)
+{
+    return L("Opens the sender's unsubscribe page: %@", {link.host().isEmpty() ? link.toString() : link.host()});
+}
+
+QRect MailRowDelegate::partRect(const QModelIndex& index, const QRect& row, Part part)
+{
+    const MailListModel* list = listOf(index);
+    if (!list || part == Part::none)
+        return {};
+    const RowKind kind = list->rowKind(index);
+    if (kind == RowKind::note)
+        return {};
+    if (part == Part::check)
+        return checkRect(row);
+    if (kind == RowKind::message) {
+        if (part != Part::preview)
+            return {};
+        return QRect(row.right() - spacing - buttonSize, row.top() + (row.height() - buttonSize) / 2, buttonSize,
+                     buttonSize);
+    }
+    if (kind != RowKind::sender)
+        return {};
+    const SenderGroup* group = list->sender(index);
+    const QFont buttonFont = font(TextStyle::callout);
+    const int keepWidth = textWidth(keepText(isKept(index, group->email)), buttonFont) + 12;
+    const QRect keep(row.right() - spacing - keepWidth, row.top() + (row.height() - 22) / 2, keepWidth, 22);
+    if (part == Part::keep)
+        return keep;
+    if (part == Part::unsubscribe && group->unsubscribeURL()) {
+        const int width = textWidth(L("Unsubscribe"), buttonFont) + 8;
+        return QRect(keep.left() - spacing - width, keep.top(), width, keep.height());
+    }
+    return {};
+}
+
+MailRowDelegate::Part MailRowDelegate::partAt(const QModelIndex& index, const QRect& row, const QPoint& point)
+{
+    for (Part part : {Part::check, Part::preview, Part::unsubscribe, Part::keep}) {
+        const QRect rect = partRect(index, row, part);
+        if (!rect.isEmpty() && rect.adjusted(-3, -3, 3, 3).contains(point))
+            return part;
+    }
+    return Part::none;
+}
+
+QSize MailRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const MailListModel* list = listOf(index);
+    if (!list)
+        return QStyledItemDelegate::sizeHint(option, index);
+    switch (list->rowKind(index)) {
+    case RowKind::category: return {option.rect.width(), categoryHeight};
+    case RowKind::sender: return {option.rect.width(), senderHeight};
+    case RowKind::note: return {option.rect.width(), noteHeight};
+    case RowKind::message: break;
+    }
+    return {option.rect.width(), messageHeight};
+}
+
+void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const MailListModel* list = listOf(index);
+    if (!list)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect;
+    const QPalette& palette = option.palette;
+    const QColor text = palette.color(QPalette::Text);
+    const RowKind kind = list->rowKind(index);
+    const bool checkable = index.flags() & Qt::ItemIsUserCheckable;
+    const auto state = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
+
+    if (kind == RowKind::note) {
+        drawText(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0), index.data().toString(),
+                 font(TextStyle::caption), secondary(palette));
+        painter->restore();
+        return;
+    }
+
+    const QRect box = checkRect(row);
+    if (kind == RowKind::message) {
+        const MailMessage& message = *list->message(index);
+        const bool trash = list->mode() == MailListModel::Mode::trash;
+        paintMessageCheck(*painter, option, box, state == Qt::Checked, checkable);
+        int left = box.right() + spacing;
+        const QRect marker(left, row.top() + (row.height() - markerSize) / 2, markerSize, markerSize);
+        if (message.isFlagged) {
+            SymbolIcon::paint(*painter, marker, QStringLiteral("star.fill"), QColor::fromRgb(0xFFCC00));
+        } else if (!message.isRead && !trash) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Brand::accent.resolve(palette));
+            painter->drawEllipse(QRectF(marker.center().x() - dotSize / 2.0 + 0.5, marker.center().y() - dotSize / 2.0 + 0.5,
+                                        dotSize, dotSize));
+        }
+        left = marker.right() + spacing;
+        const QRect eye = partRect(index, row, Part::preview);
+        SymbolIcon::paint(*painter, QRectF(eye).adjusted(2, 2, -2, -2), QStringLiteral("eye"), secondary(palette));
+        const QRect sizeColumn(eye.left() - spacing - sizeSlot, row.top(), sizeSlot, row.height());
+        drawText(*painter, sizeColumn, formatFileBytes(message.sizeBytes), numeric(font(TextStyle::caption)),
+                 secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+        int right = sizeColumn.left() - spacing;
+        if (message.date) {
+            const QString date = shortDate(*message.date);
+            const int width = textWidth(date, font(TextStyle::caption));
+            drawText(*painter, QRect(right - width, row.top(), width, row.height()), date, font(TextStyle::caption),
+                     secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+            right -= width + spacing;
+        }
+        drawText(*painter, QRect(left, row.top() + 3, right - left, 18), index.data().toString(), font(TextStyle::body),
+                 text);
+        drawText(*painter, QRect(left, row.top() + 20, right - left, 16), message.from.display(),
+                 font(TextStyle::caption), secondary(palette));
+        painter->restore();
+        return;
+    }
+
+    paintGroupCheck(*painter, box, state, checkable, palette);
+    int left = box.right() + spacing;
+    if (kind == RowKind::category) {
+        const MailCategory category = list->category(index);
+        SymbolIcon::paint(*painter, QRectF(left + 2, row.top() + (row.height() - 16) / 2.0, 16, 16), symbol(category),
+                          Brand::accent.resolve(palette));
+        left += symbolSlot + 6;
+        const QString count = messageCount(*list->groupMessages(index));
+        const QFont countFont = numeric(font(TextStyle::callout));
+        const int countWidth = textWidth(count, countFont);
+        drawText(*painter, QRect(row.right() - spacing - countWidth, row.top(), countWidth, row.height()), count,
+                 countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+        const int titleRight = row.right() - spacing * 2 - countWidth;
+        left += drawText(*painter, QRect(left, row.top(), titleRight - left, row.height()), index.data().toString(),
+                         font(TextStyle::headline, QFont::DemiBold), text);
+        if (category == MailCategory::personal)
+            drawText(*painter, QRect(left + spacing, row.top(), titleRight - left - spacing, row.height()),
+                     L("Usually worth keeping"), font(TextStyle::caption), SystemColor::green());
+        painter->restore();
+        return;
+    }
+
+    // A sender row.
+    const SenderGroup& group = *list->sender(index);
+    const bool kept = isKept(index, group.email);
+    const QRect keep = partRect(index, row, Part::keep);
+    drawText(*painter, keep, keepText(kept), font(TextStyle::callout), Brand::accent.resolve(palette),
+             Qt::AlignCenter);
+    int right = keep.left() - spacing;
+    const QRect unsubscribe = partRect(index, row, Part::unsubscribe);
+    if (!unsubscribe.isEmpty()) {
+        QFont link = font(TextStyle::callout);
+        link.setUnderline(true);
+        drawText(*painter, unsubscribe, L("Unsubscribe"), link, SystemColor::blue(), Qt::AlignCenter);
+        right = unsubscribe.left() - spacing;
+    }
+    const QString count = senderCount(group);
+    const QFont countFont = numeric(font(TextStyle::caption));
+    const int countWidth = std::min(textWidth(count, countFont), std::max(0, (right - left) / 2));
+    drawText(*painter, QRect(right - countWidth, row.top(), countWidth, row.height()), count, countFont,
+             secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+    right -= countWidth + spacing;
+
+    const QRect line1(left, row.top() + 4, right - left, 20);
+    int x = left;
+    x += drawText(*painter, QRect(x, line1.top(), line1.right() - x, line1.height()), group.name,
+                  font(TextStyle::body, QFont::Medium), text);
+    const QFont small = font(TextStyle::caption);
+    const QString categoryTitle = title(group.category());
+    const int capsuleWidth = textWidth(categoryTitle, small) + capsulePadding * 2;
+    if (x + 6 + capsuleWidth < line1.right()) {
+        const QRectF capsule(x + 6, line1.top() + 2, capsuleWidth, line1.height() - 4);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withOpacity(secondary(palette), 0.15));
+        painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        drawText(*painter, capsule.toRect(), categoryTitle, small, secondary(palette), Qt::AlignCenter);
+        x = int(capsule.right());
+    }
+    if (kept) {
+        const QString keptText = L("Kept");
+        const int width = textWidth(keptText, small) + 16;
+        if (x + 6 + width < line1.right()) {
+            SymbolIcon::paint(*painter, QRectF(x + 6, line1.top() + 4, 12, 12), QStringLiteral("lock.fill"),
+                              SystemColor::green());
+            drawText(*painter, QRect(x + 22, line1.top(), width, line1.height()), keptText, small, SystemColor::green());
+        }
+    }
+    drawText(*painter, QRect(left, row.top() + 24, right - left, 16), group.email, small, secondary(palette));
+    painter->restore();
+}
+
+bool MailRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* list = qobject_cast<MailListModel*>(model);
+    if (!list)
+        return false;
+    const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const RowKind kind = list->rowKind(index);
+    switch (partAt(index, option.rect, point)) {
+    case Part::check: {
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return true;
+        const auto state = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
+        // A group that is not wholly chosen becomes wholly chosen.
+        return model->setData(index, state == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    case Part::preview:
+        if (const MailMessage* message = list->message(index))
+            list->mailModel().preview(*message);
+        return true;
+    case Part::unsubscribe:
+        if (const SenderGroup* group = list->sender(index)) {
+            if (const auto link = group->unsubscribeURL())
+                openUnsubscribe(*link);
+        }
+        return true;
+    case Part::keep:
+        if (const SenderGroup* group = list->sender(index))
+            list->mailModel().keepSender(group->email, !isKept(index, group->email));
+        return true;
+    case Part::none:
+        break;
+    }
+    if (kind == RowKind::category || kind == RowKind::sender) {
+        emit toggleRequested(index);
+        return true;
+    }
+    return false;
+}
+
+bool MailRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    const MailListModel* list = listOf(index);
+    if (!list || !event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString tip;
+    const RowKind kind = list->rowKind(index);
+    switch (partAt(index, option.rect, event->pos())) {
+    case Part::check:
+        if (kind != RowKind::message)
+            tip = L("Select all of these for deletion");
+        break;
+    case Part::preview: tip = L("Read this e-mail (it stays unread)"); break;
+    case Part::unsubscribe: tip = unsubscribeHelp(*list->sender(index)->unsubscribeURL()); break;
+    case Part::keep: tip = L("Kept senders are never selected for deletion"); break;
+    case Part::none:
+        if (kind == RowKind::message) {
+            const MailMessage& message = *list->message(index);
+            const int markerLeft = checkRect(option.rect).right() + spacing;
+            if (event->pos().x() >= markerLeft && event->pos().x() < markerLeft + markerSize) {
+                if (message.isFlagged)
+                    tip = L("Starred — never deleted");
+                else if (!message.isRead && list->mode() != MailListModel::Mode::trash)
+                    tip = L("Unread");
+            }
+        }
+        break;
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+} // namespace velmora::app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QPushButton;
+class QTreeView;
+class QWidget;
+
+namespace velmora::app {
+
+// Small pieces the mail pages share.
+namespace MailViewParts {
+
+// The tint of the "Total size" tiles.
+QColor purple();
+// A list for MailListModel rows painted by MailRowDelegate (set as its
+// delegate): no header, no selection, scrolled by pixels.
+QTreeView* makeList(QWidget* parent);
+QFrame* divider(QWidget* parent);
+// A prominent red button for an action that removes mail.
+QPushButton* destructiveButton(const QString& text, QWidget* parent);
+
+} // namespace MailViewParts
+
+} // namespace velmora::app
