@@ -372,6 +372,7 @@ void MailCleanupView::refreshContent()
         m_stack->setCurrentWidget(report ? m_results : static_cast<QWidget*>(m_ready));
     m_readyScan->setEnabled(m_model.phase().isIdle());
     m_scan->setText(report ? L("Scan Again") : L("Scan Mailbox"));
+    refreshSelection();
     if (!report)
         return;
     m_tiles[0]->setValue(QString::number(report->messages().size()));
@@ -383,7 +384,6 @@ void MailCleanupView::refreshContent()
     m_tabs->setTabText(2, L("Large (%@)", {report->largeMessages(MailScanReport::largeMessageBytes).size()}));
     m_tabs->setTabText(3, L("Old (%@)", {report->oldMessages(MailScanReport::oldMessageDays,
                                                              QDateTime::currentDateTimeUtc()).size()}));
-    refreshSelection();
 }
 
 void MailCleanupView::refreshSelection()

@@ -37,6 +37,11 @@ MailCleanupView* MailView::cleanupView() const
     return qobject_cast<MailCleanupView*>(m_face.data());
 }
 
+MailPreviewSheet* MailView::previewSheet() const
+{
+    return m_sheet;
+}
+
 void MailView::refreshFace()
 {
     const bool signedIn = m_app.settings().mailAccount.has_value();

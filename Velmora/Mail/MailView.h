@@ -26,7 +26,7 @@ public:
     // The face now shown; null when the other one is.
     MailSignInView* signInView() const;
     MailCleanupView* cleanupView() const;
-    MailPreviewSheet* previewSheet() const { return m_sheet; }
+    MailPreviewSheet* previewSheet() const;
 
 private:
     void refreshFace();

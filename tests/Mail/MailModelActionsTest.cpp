@@ -23,7 +23,6 @@ protected:
         f.make();
         model = std::make_unique<MailModel>(*f.model, passwords, box.factory(passwords));
     }
-    void SetUp() override { make(); }
     void TearDown() override
     {
         box.release();
@@ -57,6 +56,7 @@ protected:
 
 TEST_F(MailModelActionsTest, SpacesLeaveOnlyAGmailPassword)
 {
+    make();
     const struct {
         const char* host;
         const char* typed;
@@ -81,6 +81,7 @@ TEST_F(MailModelActionsTest, SpacesLeaveOnlyAGmailPassword)
 
 TEST_F(MailModelActionsTest, AFailedMoveWritesAFailedRecord)
 {
+    make();
     signedIn();
     ASSERT_NO_FATAL_FAILURE(scanAndSelect(3));
     const qint64 version = f.model->activityVersion();
@@ -103,6 +104,7 @@ TEST_F(MailModelActionsTest, AFailedMoveWritesAFailedRecord)
 
 TEST_F(MailModelActionsTest, APartialMoveReportsWhatMoved)
 {
+    make();
     signedIn();
     ASSERT_NO_FATAL_FAILURE(scanAndSelect(3));
     const qint64 version = f.model->activityVersion();
@@ -127,7 +129,6 @@ TEST_F(MailModelActionsTest, APartialMoveReportsWhatMoved)
 
 TEST_F(MailModelActionsTest, WithoutAStoreTheMoveStillSucceedsAndNothingIsRecorded)
 {
-    model.reset();
     f.folder.write(QStringLiteral("home/.local/share/Velmora/assistant.sqlite"),
                    QByteArray("this is not a database file, not at all, really").repeated(40));
     make();
@@ -145,6 +146,7 @@ TEST_F(MailModelActionsTest, WithoutAStoreTheMoveStillSucceedsAndNothingIsRecord
 
 TEST_F(MailModelActionsTest, SignOutWhenTheKeyringFails)
 {
+    make();
     signedIn();
     f.model->updateSettings([](AppSettings& s) { s.mailKeptSenders = {QStringLiteral("kept@example.com")}; });
     passwords->deleteFailure = MailError::keychain(QStringLiteral("the keyring is locked"));
@@ -157,6 +159,7 @@ TEST_F(MailModelActionsTest, SignOutWhenTheKeyringFails)
 
 TEST_F(MailModelActionsTest, LateProgressAndPreviewsAreDropped)
 {
+    make();
     signedIn();
     box.previewText = QStringLiteral("first");
     box.hold();
