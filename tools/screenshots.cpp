@@ -482,9 +482,12 @@ int main(int argc, char* argv[])
                                                    QStringLiteral("imap.example.com"), 993, std::nullopt);
             });
             model.setSelection(SidebarItem::mail);
+            // Folder loads start when the page shows, so wait until none runs.
             auto idle = [&] {
-                mail.waitForTasks();
-                settle();
+                do {
+                    mail.waitForTasks();
+                    settle();
+                } while (!mail.phase().isIdle());
             };
             idle();
             ok &= save(window.grab(), output, QStringLiteral("main-mail-ready"));
@@ -495,7 +498,8 @@ int main(int argc, char* argv[])
                 const MailListModel* list = cleanup->listModel();
                 const QModelIndex first = list->index(0, 0);
                 cleanup->list()->expand(first);
-                mail.setSelected(*list->groupMessages(first), true);
+                if (const QList<MailMessage>* messages = list->groupMessages(first))
+                    mail.setSelected(*messages, true);
                 settle();
                 ok &= save(window.grab(), output, QStringLiteral("main-mail-categories"));
                 const char* names[] = {"main-mail-senders", "main-mail-large", "main-mail-old"};

@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace velmora::app {
 
 namespace {
@@ -43,9 +45,11 @@ QFont numeric(QFont font)
     return font;
 }
 
+// The width `text` needs, with room for the rounding of a fractional advance
+// (an exact width would elide the last letters).
 int textWidth(const QString& text, const QFont& font)
 {
-    return QFontMetrics(font).horizontalAdvance(text);
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2;
 }
 
 // Draws `text` elided into `rect`; returns the width it took.
