@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "WaitFor.h"
 
+#include "Mail/MailView.h"
 #include "Shell/DatabaseUnavailableView.h"
 #include "Shell/HomeView.h"
 #include "Shell/OnboardingModel.h"
@@ -64,7 +65,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     const struct {
         SidebarItem item;
         Feature feature;
-    } cases[] = {{SidebarItem::mail, Feature::mail},
+    } cases[] = {{SidebarItem::startup, Feature::startup},
                  {SidebarItem::network, Feature::network},
                  {SidebarItem::diskHealth, Feature::diskHealth},
                  {SidebarItem::alerts, Feature::alerts}};
@@ -77,6 +78,8 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     }
     model.setSelection(SidebarItem::cleaner);
     EXPECT_NE(qobject_cast<CleanerView*>(window.detail()), nullptr);
+    model.setSelection(SidebarItem::mail);
+    EXPECT_NE(qobject_cast<MailView*>(window.detail()), nullptr);
 }
 
 TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
