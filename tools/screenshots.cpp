@@ -36,6 +36,9 @@
 #include "Shell/SidebarView.h"
 #include "Shell/VelmoraApp.h"
 #include "Shell/WidgetPanel.h"
+#include "Stats/SampleReadingSource.h"
+#include "Stats/StatsModel.h"
+#include "Stats/StatsView.h"
 #include "Uninstaller/UninstallerModel.h"
 #include "Uninstaller/UninstallerView.h"
 #include "Files/SettingsStore.h"
@@ -96,6 +99,46 @@ bool save(const QPixmap& image, const QString& folder, const QString& name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// Every statistics page, drawn from made-up readings that fill each panel:
+// two minutes of history first, then each page with its own readings. The
+// view grows to the page's height, so the whole page is in the picture.
+bool saveStatsPages(AppModel& app, const QString& home, const QString& output)
+{
+    constexpr int historyTicks = 120;
+    auto defaults = UserDefaults::open(home + QStringLiteral("/stats-defaults.json"));
+    auto source = std::make_shared<SampleReadingSource>();
+    StatsModel stats(*defaults, source, source->clock());
+    int applied = 0;
+    QObject::connect(&stats, &StatsModel::updated, &stats, [&] { ++applied; });
+    const auto tick = [&] {
+        const int before = applied;
+        stats.refresh();
+        while (applied == before)
+            settle(5);
+    };
+    // The history is gathered before any page is drawn.
+    stats.start();
+    for (int i = 0; i < historyTicks; ++i)
+        tick();
+    StatsView view(app, stats);
+    view.resize(MainWindow::defaultWindowSize);
+    view.show();
+    settle();
+    bool ok = true;
+    for (StatsModule module : allCases<StatsModule>()) {
+        stats.setModule(module);
+        settle();
+        tick();
+        settle();
+        const int height = std::max(MainWindow::defaultWindowSize.height(), view.page()->sizeHint().height() + 160);
+        view.resize(MainWindow::defaultWindowSize.width(), height);
+        settle();
+        ok &= save(view.grab(), output, QStringLiteral("stats-%1").arg(toRaw(module)));
+    }
+    stats.stop();
+    return ok;
 }
 
 // The window with a dialog of it drawn over its middle.
@@ -571,6 +614,8 @@ int main(int argc, char* argv[])
             rules.editor()->reject();
             model.updateSettings([](AppSettings& settings) { settings.organizerRules.clear(); });
         }
+
+        ok &= saveStatsPages(model, home, output);
 
         shell.pinWidget();
         settle();

@@ -8,6 +8,8 @@
 #include "Organizer/WatchService.h"
 #include "Platform/AutostartEntry.h"
 #include "Mail/MailModel.h"
+#include "Stats/StatsModel.h"
+#include "Stats/SystemReadingSource.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -88,6 +90,13 @@ AppModel::~AppModel()
     delete m_cleaner;
     delete m_browsers;
     delete m_uninstaller;
+}
+
+StatsModel& AppModel::stats()
+{
+    if (!m_stats)
+        m_stats = std::make_unique<StatsModel>(m_settingsStore->userDefaults(), std::make_shared<SystemReadingSource>());
+    return *m_stats;
 }
 
 void AppModel::openDatabase()

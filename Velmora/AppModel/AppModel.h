@@ -39,6 +39,7 @@ struct AuditOptions {
     std::optional<bool> failed;
     std::optional<QString> error;
 };
+class StatsModel;
 
 // The one application object: owns the settings and their store, the
 // activity database, the savings ledger and the screens' feature models,
@@ -128,6 +129,8 @@ public:
     // The feature models: each is made on its first call, lives as long as
     // this model and is destroyed before it.
     MailModel& mail();
+    // The statistics model, made on its first call and kept for the run.
+    StatsModel& stats();
 
     // The Clean Browsers model, made on first use and kept for the run.
     BrowserModel& browsers();
@@ -170,6 +173,7 @@ private:
     // Feature models, declared last so that they go first: they hold a
     // reference to this model.
     std::unique_ptr<MailModel> m_mail;
+    std::unique_ptr<StatsModel> m_stats;
 };
 
 } // namespace velmora::app

@@ -1,5 +1,6 @@
 #include "Shell/Screens.h"
 
+#include "AppModel/AppModel.h"
 #include "Cleaner/BrowsersView.h"
 #include "Cleaner/CleanerView.h"
 #include "Mail/MailView.h"
@@ -9,6 +10,8 @@
 #include "Shell/HomeView.h"
 #include "Shell/PlaceholderScreen.h"
 #include "Shell/Report/ReportView.h"
+#include "Stats/StatsModel.h"
+#include "Stats/StatsView.h"
 #include "Uninstaller/UninstallerView.h"
 
 namespace velmora::app {
@@ -24,6 +27,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::diagnostics: return DiagnosticsView::create(model, parent);
     case SidebarItem::browsers: return BrowsersView::create(model, parent);
     case SidebarItem::uninstaller: return UninstallerView::create(model, parent);
+    case SidebarItem::stats: return new StatsView(model, model.stats(), parent);
     default: break;
     }
     // Each tool's own screen takes its case here as it arrives.

@@ -34,6 +34,9 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     const QString& key() const { return m_key; }
+    // The user defaults the record lives in, for the screens' own keys
+    // (main thread).
+    QSettings& userDefaults() const { return m_defaults; }
 
     // The stored record (sanitized), or the defaults when nothing is stored
     // or it cannot be read; the latter adds one error to the log, as does

@@ -14,6 +14,7 @@ struct Unit {
 
 constexpr std::array<Unit, 6> units{{{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
 constexpr double kUnitStep = 1000.0;
+constexpr double kMemoryUnitStep = 1024.0;
 
 QString trimZeros(QString text, const QLocale& locale)
 {
@@ -30,32 +31,42 @@ QString trimZeros(QString text, const QLocale& locale)
     return text;
 }
 
-} // namespace
-
-QString formatFileBytes(qint64 bytes, const QLocale& locale)
+QString formatBytes(qint64 bytes, const QLocale& locale, double step)
 {
     if (bytes == 0)
         return QStringLiteral("Zero KB");
     const QString sign = bytes < 0 ? locale.negativeSign() : QString();
     const double magnitude = std::abs(double(bytes));
-    if (magnitude < kUnitStep) {
+    if (magnitude < step) {
         const qint64 whole = qint64(magnitude);
         return sign + locale.toString(whole) + (whole == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     }
-    double value = magnitude / kUnitStep;
+    double value = magnitude / step;
     std::size_t index = 0;
     for (;;) {
         const double scale = std::pow(10.0, units[index].decimals);
         const double rounded = std::round(value * scale) / scale;
         // A value that rounds up to a whole next unit is shown in that unit.
-        if (rounded >= kUnitStep && index + 1 < units.size()) {
-            value /= kUnitStep;
+        if (rounded >= step && index + 1 < units.size()) {
+            value /= step;
             ++index;
             continue;
         }
         const QString number = trimZeros(locale.toString(rounded, 'f', units[index].decimals), locale);
         return sign + number + u' ' + QString::fromLatin1(units[index].name);
     }
+}
+
+} // namespace
+
+QString formatFileBytes(qint64 bytes, const QLocale& locale)
+{
+    return formatBytes(bytes, locale, kUnitStep);
+}
+
+QString formatMemoryBytes(qint64 bytes, const QLocale& locale)
+{
+    return formatBytes(bytes, locale, kMemoryUnitStep);
 }
 
 } // namespace velmora

@@ -10,4 +10,8 @@ namespace velmora {
 // zeros dropped, the locale's decimal separator. The one size formatter.
 QString formatFileBytes(qint64 bytes, const QLocale& locale = QLocale());
 
+// Memory sizes in the memory style: the same texts in binary units (1 KB is
+// 1,024 bytes), as memory is counted.
+QString formatMemoryBytes(qint64 bytes, const QLocale& locale = QLocale());
+
 } // namespace velmora

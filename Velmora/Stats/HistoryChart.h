@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Stats/StatHistory.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QAreaSeries;
+class QScatterSeries;
+class QValueAxis;
+class QHBoxLayout;
+class QStackedWidget;
+
+namespace velmora::app {
+
+// The statistics screens' chart: one or more histories as smooth lines
+// over time (one series also fills its area and shows "Now", "Average" and
+// "Peak" above), the value axis from 0 to its top, and the time the points
+// cover below. The chart and its series live as long as the widget; each
+// setSeries() only replaces their points.
+class HistoryChart : public QWidget {
+    Q_OBJECT
+public:
+    struct Series {
+        QString name;
+        QList<StatPoint> points;
+        QColor color; // invalid: the page accent (statsAccent) when the series are set
+    };
+    using Label = std::function<QString(double)>;
+
+    HistoryChart(int height, std::optional<double> maximum, Label label = {}, QWidget* parent = nullptr);
+
+    void setSeries(const QList<Series>& series);
+
+    // What is shown, for tests: the pill texts ("Now 20%", …), the span text,
+    // whether the plot or the waiting text stands, the value axis top.
+    QStringList pillTexts() const;
+    QString spanText() const;
+    bool showsPlot() const;
+    double axisTop() const;
+
+private:
+    struct Drawn {
+        QLineSeries* line = nullptr;
+        QLineSeries* upper = nullptr; // the area's edge
+        QAreaSeries* area = nullptr;
+        QScatterSeries* halo = nullptr;
+        QScatterSeries* dot = nullptr;
+    };
+    Drawn& drawnFor(qsizetype index);
+    void restyle();
+
+    int m_height;
+    std::optional<double> m_maximum;
+    Label m_label;
+    QList<Series> m_series;
+    QList<Drawn> m_drawn;
+    QWidget* m_pills;
+    QHBoxLayout* m_pillLayout;
+    QStackedWidget* m_body;
+    QChart* m_chart;
+    QChartView* m_view;
+    QValueAxis* m_timeAxis;
+    QValueAxis* m_valueAxis;
+    QLabel* m_span;
+    QWidget* m_spanRow;
+};
+
+// The names and colours of a chart's lines, as small capsules.
+class Legend : public QWidget {
+    Q_OBJECT
+public:
+    explicit Legend(const QList<std::pair<QString, QColor>>& items, QWidget* parent = nullptr);
+};
+
+} // namespace velmora::app

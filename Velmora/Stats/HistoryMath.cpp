@@ -1,0 +1,115 @@
+#include "Stats/HistoryMath.h"
+
+#include "Stats/StatsFormat.h"
+#include "Store/Localization.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::app::HistoryMath {
+
+namespace {
+constexpr double headroom = 1.25;
+constexpr double smallestTop = 1.0;
+} // namespace
+
+std::optional<Pills> pills(const QList<StatPoint>& points)
+{
+    if (points.isEmpty())
+        return std::nullopt;
+    Pills result;
+    double sum = 0;
+    result.peak = points.constFirst().value;
+    for (const StatPoint& point : points) {
+        sum += point.value;
+        result.peak = std::max(result.peak, point.value);
+    }
+    result.now = points.constLast().value;
+    result.average = sum / double(points.size());
+    return result;
+}
+
+double axisTop(const QList<QList<StatPoint>>& series, std::optional<double> maximum)
+{
+    if (maximum)
+        return *maximum;
+    std::optional<double> largest;
+    for (const auto& points : series)
+        for (const StatPoint& point : points)
+            largest = largest ? std::max(*largest, point.value) : point.value;
+    return largest ? std::max(smallestTop, headroom * *largest) : smallestTop;
+}
+
+QString span(const QList<QList<StatPoint>>& series)
+{
+    std::optional<QDateTime> earliest, latest;
+    for (const auto& points : series) {
+        for (const StatPoint& point : points) {
+            if (!earliest || point.date < *earliest)
+                earliest = point.date;
+            if (!latest || point.date > *latest)
+                latest = point.date;
+        }
+    }
+    if (!earliest)
+        return {};
+    const double seconds = double(earliest->msecsTo(*latest)) / 1000.0;
+    using namespace StatsFormat;
+    return L("%@ ago", {duration(seconds, hours | minutes | StatsFormat::seconds, 2)});
+}
+
+QString percentLabel(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    return QString::number(qint64(std::trunc(value))) + u'%';
+}
+
+QList<QPointF> densify(const QList<QPointF>& points, int steps)
+{
+    const qsizetype n = points.size();
+    if (n < 3 || steps < 2)
+        return points;
+    QList<double> secant(n - 1), tangent(n);
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const double dx = points[i + 1].x() - points[i].x();
+        secant[i] = dx > 0 ? (points[i + 1].y() - points[i].y()) / dx : 0;
+    }
+    tangent[0] = secant[0];
+    tangent[n - 1] = secant[n - 2];
+    for (qsizetype i = 1; i + 1 < n; ++i)
+        tangent[i] = secant[i - 1] * secant[i] <= 0 ? 0 : (secant[i - 1] + secant[i]) / 2;
+    // Limit the tangents so that each interval stays monotone (Fritsch–Carlson).
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (secant[i] == 0) {
+            tangent[i] = tangent[i + 1] = 0;
+            continue;
+        }
+        const double a = tangent[i] / secant[i], b = tangent[i + 1] / secant[i];
+        const double length = a * a + b * b;
+        if (length > 9) {
+            const double t = 3 / std::sqrt(length);
+            tangent[i] = t * a * secant[i];
+            tangent[i + 1] = t * b * secant[i];
+        }
+    }
+    QList<QPointF> result;
+    result.reserve((n - 1) * steps + 1);
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const QPointF p0 = points[i], p1 = points[i + 1];
+        const double h = p1.x() - p0.x();
+        for (int s = 0; s < steps; ++s) {
+            const double t = double(s) / steps;
+            const double t2 = t * t, t3 = t2 * t;
+            const double y = (2 * t3 - 3 * t2 + 1) * p0.y() + (t3 - 2 * t2 + t) * h * tangent[i]
+                + (-2 * t3 + 3 * t2) * p1.y() + (t3 - t2) * h * tangent[i + 1];
+            // Rounding must not step outside the pair's range either.
+            const double low = std::min(p0.y(), p1.y()), high = std::max(p0.y(), p1.y());
+            result.append({p0.x() + t * h, std::clamp(y, low, high)});
+        }
+    }
+    result.append(points.constLast());
+    return result;
+}
+
+} // namespace velmora::app::HistoryMath

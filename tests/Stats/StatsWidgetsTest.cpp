@@ -1,0 +1,111 @@
+#include "Stats/InfoRow.h"
+#include "Stats/Panel.h"
+#include "Stats/ProcessTable.h"
+#include "Stats/SegmentedMeter.h"
+#include "Stats/StatNumber.h"
+#include "Stats/StatsModule.h"
+#include "Stats/ValueChip.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::app;
+
+TEST(SegmentedMeter, LitCells)
+{
+    struct Case {
+        const char* name;
+        double fraction;
+        int cells;
+        int lit;
+    } cases[] = {
+        {"zero", 0, 20, 0},          {"a hundredth lights one", 0.01, 20, 1}, {"over one", 1.3, 20, 20},
+        {"negative", -0.2, 20, 0},   {"not a number", std::nan(""), 10, 0},   {"no cells", 0.5, 0, 0},
+        {"half of ten", 0.55, 10, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SegmentedMeter::litCells(c.fraction, c.cells), c.lit);
+    }
+}
+
+TEST(SegmentedMeter, ZoneColoursAndAGivenColour)
+{
+    // 10 cells at 0.55: cells 1-5 mint, cell 6 amber (its upper edge is 0.6), 7-10 unlit.
+    QList<std::optional<QColor>> colours;
+    for (int i = 0; i < 10; ++i)
+        colours.append(SegmentedMeter::cellColor(i, 10, 0.55, QColor()));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(colours[i], StatsPalette::mint()) << i;
+    EXPECT_EQ(colours[5], StatsPalette::amber());
+    for (int i = 6; i < 10; ++i)
+        EXPECT_FALSE(colours[i]) << i;
+
+    // 20 cells full: 11 mint, 12-16 amber, 17-20 coral.
+    for (int i = 0; i < 20; ++i) {
+        const QColor expected = i < 11 ? StatsPalette::mint() : i < 16 ? StatsPalette::amber() : StatsPalette::coral();
+        EXPECT_EQ(SegmentedMeter::cellColor(i, 20, 1.0, QColor()), expected) << i;
+    }
+    // A given colour lights every lit cell in it, wherever it sits.
+    EXPECT_EQ(SegmentedMeter::cellColor(19, 20, 1.0, Qt::blue), QColor(Qt::blue));
+}
+
+TEST(UsageBar, ValueTextAndLabel)
+{
+    UsageBar bar(20);
+    bar.set(QStringLiteral("<i>nvme</i> Composite"), 0.005);
+    EXPECT_EQ(bar.valueText(), QStringLiteral("1%")); // 0.5 goes away from zero
+    EXPECT_EQ(bar.label(), QStringLiteral("<i>nvme</i> Composite"));
+    bar.set(QStringLiteral("x"), 0.004);
+    EXPECT_EQ(bar.valueText(), QStringLiteral("0%"));
+    bar.set(QStringLiteral("x"), 0.425, QStringLiteral("41 °C"), Qt::red, Qt::green);
+    EXPECT_EQ(bar.valueText(), QStringLiteral("41 °C"));
+    EXPECT_DOUBLE_EQ(bar.meter()->fraction(), 0.425);
+}
+
+TEST(ProcessTable, BarsAreRelativeToTheBusiestProcess)
+{
+    const auto process = [](double cpu, std::uint64_t memory) {
+        ProcessUsage p;
+        p.cpu = cpu;
+        p.memoryBytes = memory;
+        return p;
+    };
+    using Mode = ProcessTable::Mode;
+    EXPECT_EQ(ProcessTable::barShares({process(50, 0), process(25, 0)}, Mode::cpu, 100), (QList<double>{1.0, 0.5}));
+    EXPECT_EQ(ProcessTable::barShares({process(0, 0), process(0, 0)}, Mode::cpu, 100), (QList<double>{0.0, 0.0}));
+    EXPECT_EQ(ProcessTable::barShares({process(0, 400), process(0, 100)}, Mode::memory, 0), (QList<double>{1.0, 0.25}));
+    EXPECT_EQ(ProcessTable::barShares({process(30, 0)}, Mode::cpu, 100), (QList<double>{1.0}));
+    EXPECT_TRUE(ProcessTable::barShares({}, Mode::cpu, 100).isEmpty());
+
+    EXPECT_EQ(ProcessTable::valueText(process(12.34, 0), Mode::cpu), QStringLiteral("12.3%"));
+    EXPECT_EQ(ProcessTable::valueText(process(180, 0), Mode::cpu), QStringLiteral("180.0%"));
+    EXPECT_EQ(ProcessTable::valueText(process(0, 3ull << 30), Mode::memory), QStringLiteral("3 GB"));
+}
+
+TEST(StatsWidgets, PanelChipAndRowTexts)
+{
+    QWidget page;
+    setStatsAccent(&page, StatsPalette::violet());
+    Panel titled(QStringLiteral("Usage history"), &page);
+    EXPECT_EQ(titled.heading(), QStringLiteral("USAGE HISTORY"));
+    Panel untitled(QString(), &page);
+    EXPECT_EQ(untitled.heading(), QString());
+
+    ValueChip following(QStringLiteral("All"), QColor(), &page);
+    EXPECT_EQ(following.tint(), StatsPalette::violet());
+    ValueChip own(QStringLiteral("Processor"), StatsPalette::amber(), &page);
+    EXPECT_EQ(own.tint(), StatsPalette::amber());
+    EXPECT_EQ(own.value(), QStringLiteral("\u2014"));
+    own.setValue(QStringLiteral("12.50 W"));
+    EXPECT_EQ(own.value(), QStringLiteral("12.50 W"));
+    ValueChip orphan(QStringLiteral("x"));
+    EXPECT_EQ(orphan.tint(), StatsPalette::mint());
+
+    InfoRow row(QStringLiteral("Network"), QStringLiteral("<b>Home</b>"), QColor(), &page);
+    EXPECT_EQ(row.value(), QStringLiteral("<b>Home</b>"));
+    StatNumber number(QStringLiteral("Download"), StatsPalette::network(), QStringLiteral("arrow.down"), &page);
+    EXPECT_EQ(number.value(), QStringLiteral("\u2014"));
+    number.setValue(QStringLiteral("1.5 MB/s"));
+    EXPECT_EQ(number.value(), QStringLiteral("1.5 MB/s"));
+}
