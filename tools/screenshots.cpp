@@ -20,6 +20,9 @@
 #include "Mail/MailPreviewSheet.h"
 #include "Mail/MailTrashView.h"
 #include "Mail/MailView.h"
+#include "Organizer/OrganizerListTab.h"
+#include "Organizer/OrganizerModel.h"
+#include "Organizer/OrganizerView.h"
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/RulesListModel.h"
@@ -567,6 +570,43 @@ int main(int argc, char* argv[])
                 cleanup->setShowTrash(false);
             }
             model.updateSettings([](AppSettings& settings) { settings.mailAccount.reset(); });
+        }
+
+        // The organizer: an analysis of the whole example home, each tab and a confirmation.
+        {
+            const QStringList folders = model.settings().authorizedDirectories;
+            model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories = {home}; });
+            model.setSelection(SidebarItem::organizer);
+            OrganizerModel& organizer = model.organizer();
+            organizer.analyze();
+            while (!organizer.isIdle())
+                settle(20);
+            settle();
+            if (auto* view = qobject_cast<OrganizerView*>(window.detail())) {
+                const struct {
+                    OrganizerView::Tab tab;
+                    const char* name;
+                } tabs[] = {{OrganizerView::Tab::summary, "summary"},
+                            {OrganizerView::Tab::map, "map"},
+                            {OrganizerView::Tab::organize, "organize"},
+                            {OrganizerView::Tab::cleanup, "cleanup"},
+                            {OrganizerView::Tab::junk, "junk"}};
+                for (const auto& shot : tabs) {
+                    view->setTab(shot.tab);
+                    settle();
+                    ok &= save(window.grab(), output,
+                               QStringLiteral("main-organizer-%1").arg(QString::fromLatin1(shot.name)));
+                }
+                view->setTab(OrganizerView::Tab::cleanup);
+                view->cleanupTab()->selectAll();
+                view->confirmTrash();
+                settle();
+                if (MessageDialog* dialog = view->confirmation()) {
+                    ok &= save(withDialog(window, *dialog), output, QStringLiteral("main-organizer-confirm"));
+                    dialog->reject();
+                }
+            }
+            model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories = folders; });
         }
 
         model.setSelection(SidebarItem::home);

@@ -40,9 +40,29 @@ constexpr auto trash = "organizer_trash";
 constexpr auto trashJunk = "organizer_trash_junk";
 } // namespace ToolID
 
+} // namespace
+
+OrganizerModel::Indexes OrganizerModel::Indexes::of(const OrganizationReport& report)
+{
+    Indexes indexes;
+    indexes.moves = SelectionTotals::index(
+        report.moves, [](const PlannedMove& move) { return move.source; },
+        [](const PlannedMove& move) { return move.sizeBytes; });
+    indexes.candidates = SelectionTotals::index(
+        report.candidates, [](const CleanupCandidate& candidate) { return candidate.file.path; },
+        [](const CleanupCandidate& candidate) { return candidate.file.sizeBytes; });
+    indexes.junk = SelectionTotals::index(
+        report.junk ? report.junk->items : QList<JunkItem>(), [](const JunkItem& item) { return item.path; },
+        [](const JunkItem& item) { return item.sizeBytes; });
+    return indexes;
+}
+
+namespace {
+
 struct AnalysisResult {
     std::optional<OrganizationReport> report;
     SizeNode tree;
+    OrganizerModel::Indexes indexes;
     bool cancelled = false;
     QString failure;
 };
@@ -142,6 +162,16 @@ void OrganizerModel::dismissMessages()
     setMessage(std::nullopt, std::nullopt);
 }
 
+void OrganizerModel::dismissMessage()
+{
+    setMessage(std::nullopt, m_errorMessage);
+}
+
+void OrganizerModel::dismissError()
+{
+    setMessage(m_message, std::nullopt);
+}
+
 void OrganizerModel::setSelectedRoots(const QSet<QString>& roots)
 {
     if (roots == m_selectedRoots)
@@ -163,6 +193,7 @@ void OrganizerModel::setSelectedMoves(const QSet<QString>& sources)
     if (sources == m_selectedMoves)
         return;
     m_selectedMoves = sources;
+    m_moveTotals.recount(m_selectedMoves);
     emit selectionChanged();
 }
 
@@ -171,6 +202,7 @@ void OrganizerModel::setSelectedCandidates(const QSet<QString>& paths)
     if (paths == m_selectedCandidates)
         return;
     m_selectedCandidates = paths;
+    m_candidateTotals.recount(m_selectedCandidates);
     emit selectionChanged();
 }
 
@@ -179,6 +211,7 @@ void OrganizerModel::setSelectedJunk(const QSet<QString>& paths)
     if (paths == m_selectedJunk)
         return;
     m_selectedJunk = paths;
+    m_junkTotals.recount(m_selectedJunk);
     emit selectionChanged();
 }
 
@@ -257,6 +290,7 @@ void OrganizerModel::analyze(const QStringList& roots)
             result.report = Organizer::analyze(roots, home, options, std::nullopt, std::nullopt, std::nullopt,
                                                gate.get(), progress, stop);
             result.tree = DiskMap::build(result.report->scan);
+            result.indexes = OrganizerModel::Indexes::of(*result.report);
         } catch (const ToolError& error) {
             result.report.reset();
             result.cancelled = error.kind() == ToolError::Kind::cancelled;
@@ -270,20 +304,7 @@ void OrganizerModel::analyze(const QStringList& roots)
 
     m_task = work.then(this, [this](AnalysisResult result) {
         if (result.report) {
-            const OrganizationReport& report = *result.report;
-            m_selectedMoves.clear();
-            for (const PlannedMove& move : report.moves)
-                m_selectedMoves.insert(move.source);
-            m_selectedCandidates.clear();
-            m_selectedJunk.clear();
-            m_app.log().info(logCategory, QStringLiteral("Analysis: %1 files, %2 moves, %3 cleanup candidates")
-                                              .arg(report.scan.files.size())
-                                              .arg(report.moves.size())
-                                              .arg(report.candidates.size()));
-            m_report = std::move(result.report);
-            m_diskTree = std::move(result.tree);
-            emit reportChanged();
-            emit selectionChanged();
+            publish(std::move(*result.report), std::move(result.tree), result.indexes);
         } else if (result.cancelled) {
             setMessage(L("Analysis cancelled."), m_errorMessage);
         } else {
@@ -293,6 +314,33 @@ void OrganizerModel::analyze(const QStringList& roots)
         m_pauseGate.reset();
         setPhase(Phase::idle);
     });
+}
+
+void OrganizerModel::showReport(OrganizationReport report, SizeNode tree)
+{
+    const Indexes indexes = Indexes::of(report);
+    publish(std::move(report), std::move(tree), indexes);
+}
+
+void OrganizerModel::publish(OrganizationReport report, SizeNode tree, const Indexes& indexes)
+{
+    m_selectedMoves.clear();
+    m_selectedMoves.reserve(report.moves.size());
+    for (const PlannedMove& move : report.moves)
+        m_selectedMoves.insert(move.source);
+    m_selectedCandidates.clear();
+    m_selectedJunk.clear();
+    m_moveTotals.reset(indexes.moves, m_selectedMoves);
+    m_candidateTotals.reset(indexes.candidates, m_selectedCandidates);
+    m_junkTotals.reset(indexes.junk, m_selectedJunk);
+    m_app.log().info(logCategory, QStringLiteral("Analysis: %1 files, %2 moves, %3 cleanup candidates")
+                                      .arg(report.scan.files.size())
+                                      .arg(report.moves.size())
+                                      .arg(report.candidates.size()));
+    m_report = std::move(report);
+    m_diskTree = std::move(tree);
+    emit reportChanged();
+    emit selectionChanged();
 }
 
 void OrganizerModel::applyPhase(quint64 generation, const OrganizerPhase& phase)
@@ -347,30 +395,6 @@ QList<PlannedMove> OrganizerModel::movesToApply() const
     return moves;
 }
 
-qint64 OrganizerModel::selectedTrashBytes() const
-{
-    qint64 total = 0;
-    if (!m_report)
-        return total;
-    for (const CleanupCandidate& candidate : m_report->candidates) {
-        if (m_selectedCandidates.contains(candidate.file.path))
-            total += candidate.file.sizeBytes;
-    }
-    return total;
-}
-
-qint64 OrganizerModel::selectedJunkBytes() const
-{
-    qint64 total = 0;
-    if (!m_report || !m_report->junk)
-        return total;
-    for (const JunkItem& item : m_report->junk->items) {
-        if (m_selectedJunk.contains(item.path))
-            total += item.sizeBytes;
-    }
-    return total;
-}
-
 std::optional<ScannedFile> OrganizerModel::scannedFile(const QString& path) const
 {
     if (!m_report)
@@ -382,25 +406,41 @@ std::optional<ScannedFile> OrganizerModel::scannedFile(const QString& path) cons
     return std::nullopt;
 }
 
+namespace {
+
+// Adds or removes one path of a chosen set, keeping its totals.
+void choose(QSet<QString>& set, SelectionTotals& totals, const QString& path, bool selected)
+{
+    if (selected) {
+        const qsizetype before = set.size();
+        set.insert(path);
+        if (set.size() != before)
+            totals.added(path);
+    } else if (set.remove(path)) {
+        totals.removed(path);
+    }
+}
+
+} // namespace
+
 void OrganizerModel::selectCandidates(const QList<CleanupCandidate>& candidates, bool selected)
 {
-    for (const CleanupCandidate& candidate : candidates) {
-        if (selected)
-            m_selectedCandidates.insert(candidate.file.path);
-        else
-            m_selectedCandidates.remove(candidate.file.path);
-    }
+    for (const CleanupCandidate& candidate : candidates)
+        choose(m_selectedCandidates, m_candidateTotals, candidate.file.path, selected);
     emit selectionChanged();
 }
 
 void OrganizerModel::selectJunk(const QList<JunkItem>& items, bool selected)
 {
-    for (const JunkItem& item : items) {
-        if (selected)
-            m_selectedJunk.insert(item.path);
-        else
-            m_selectedJunk.remove(item.path);
-    }
+    for (const JunkItem& item : items)
+        choose(m_selectedJunk, m_junkTotals, item.path, selected);
+    emit selectionChanged();
+}
+
+void OrganizerModel::selectMoves(const QStringList& sources, bool selected)
+{
+    for (const QString& source : sources)
+        choose(m_selectedMoves, m_moveTotals, source, selected);
     emit selectionChanged();
 }
 
@@ -534,8 +574,8 @@ void OrganizerModel::trashFile(const ScannedFile& file)
                 m_app.recordSavings(file.sizeBytes, 1, SavingsSource::duplicates);
                 result.text =
                     L("Moved “%@” to the Trash. You can restore it from the Trash until you empty it.", {file.name});
-                m_selectedMoves.remove(file.path);
-                m_selectedCandidates.remove(file.path);
+                choose(m_selectedMoves, m_moveTotals, file.path, false);
+                choose(m_selectedCandidates, m_candidateTotals, file.path, false);
                 emit selectionChanged();
                 result.summary = L("Moved 1 file to the Trash");
             } else {

@@ -5,6 +5,7 @@
 #include "Organizer/MoveBatch.h"
 #include "Organizer/OrganizationReport.h"
 #include "Organizer/OrganizerItemOutcome.h"
+#include "Organizer/SelectionTotals.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -54,6 +55,15 @@ public:
     // What the junk action's scanner counts; it only confirms locations.
     static constexpr qint64 junkMinimumBytes = 1'000'000;
 
+    // The selection indexes of one report, built beside it off the main thread.
+    struct Indexes {
+        std::shared_ptr<const SelectionTotals::Index> moves;
+        std::shared_ptr<const SelectionTotals::Index> candidates;
+        std::shared_ptr<const SelectionTotals::Index> junk;
+
+        static Indexes of(const OrganizationReport& report);
+    };
+
     explicit OrganizerModel(AppModel& app, QObject* parent = nullptr);
     ~OrganizerModel() override;
 
@@ -79,6 +89,9 @@ public:
     void setSelectedCandidates(const QSet<QString>& paths);
     void setSelectedJunk(const QSet<QString>& paths);
     void dismissMessages();
+    // The close buttons of the result and the error banner.
+    void dismissMessage();
+    void dismissError();
 
     // Analyses the authorised roots (only those in selectedRoots when it is
     // not empty), in the settings' order.
@@ -99,11 +112,22 @@ public:
 
     // The planned moves whose source is selected, in plan order.
     QList<PlannedMove> movesToApply() const;
-    qint64 selectedTrashBytes() const;
-    qint64 selectedJunkBytes() const;
+    // Totals of the chosen items of the current report (ids that belong to
+    // no item of it are not counted); kept as the choice changes.
+    qsizetype selectedMoveCount() const { return qsizetype(m_moveTotals.count()); }
+    qsizetype selectedCandidateCount() const { return qsizetype(m_candidateTotals.count()); }
+    qsizetype selectedJunkCount() const { return qsizetype(m_junkTotals.count()); }
+    qint64 selectedTrashBytes() const { return m_candidateTotals.bytes(); }
+    qint64 selectedJunkBytes() const { return m_junkTotals.bytes(); }
     std::optional<ScannedFile> scannedFile(const QString& path) const;
     void selectCandidates(const QList<CleanupCandidate>& candidates, bool selected);
     void selectJunk(const QList<JunkItem>& items, bool selected);
+    void selectMoves(const QStringList& sources, bool selected);
+
+    // Publishes the result of an analysis: the report, its tree, every move
+    // chosen and no candidate or junk. The analysis ends with it; tests and
+    // the screenshots show a prepared report through it.
+    void showReport(OrganizationReport report, SizeNode tree);
 
     void applySelectedMoves();
     void undoLastBatch();
@@ -139,6 +163,7 @@ private:
     void applyPhase(quint64 generation, const OrganizerPhase& phase);
     void setPhase(Phase phase, const QString& text = {});
     void setMessage(std::optional<QString> message, std::optional<QString> error);
+    void publish(OrganizationReport report, SizeNode tree, const Indexes& indexes);
 
     AppModel& m_app;
     Phase m_phase = Phase::idle;
@@ -151,6 +176,9 @@ private:
     QSet<QString> m_selectedMoves;
     QSet<QString> m_selectedCandidates;
     QSet<QString> m_selectedJunk;
+    SelectionTotals m_moveTotals;
+    SelectionTotals m_candidateTotals;
+    SelectionTotals m_junkTotals;
     std::optional<MoveBatch> m_lastBatch;
     std::optional<QString> m_message;
     std::optional<QString> m_errorMessage;

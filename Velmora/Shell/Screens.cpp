@@ -4,6 +4,7 @@
 #include "Cleaner/BrowsersView.h"
 #include "Cleaner/CleanerView.h"
 #include "Mail/MailView.h"
+#include "Organizer/OrganizerView.h"
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Feature.h"
@@ -20,6 +21,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
 {
     switch (selection.value_or(SidebarItem::home)) {
     case SidebarItem::home: return HomeView::create(model, parent);
+    case SidebarItem::organizer: return OrganizerView::create(model, parent);
     case SidebarItem::cleaner: return CleanerView::create(model, parent);
     case SidebarItem::mail: return MailView::create(model, parent);
     case SidebarItem::report: return ReportView::create(model, parent);

@@ -28,6 +28,7 @@ int expectBulgarianTexts(const QDir& folder, const QStringList& patterns)
             for (auto part = literal.globalMatch(match.next().captured(1)); part.hasNext();)
                 key += part.next().captured(1);
             key.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+            key.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
             ++keys;
             EXPECT_TRUE(bulgarian.contains(key)) << name.toStdString() << ": " << key.toStdString();
         }
@@ -67,4 +68,14 @@ TEST(ScreenTexts, EveryKeyOfTheLogReportAndWidgetHasABulgarianText)
         keys += expectBulgarianTexts(QDir(source + u'/' + QString::fromLatin1(folder)), {QStringLiteral("*.cpp")});
     keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Shell")), {QStringLiteral("WidgetPanel.cpp")});
     EXPECT_GT(keys, 50);
+}
+
+// The same for the organizer's screens and the placeholders they share.
+TEST(ScreenTexts, EveryKeyOfTheOrganizerScreensHasABulgarianText)
+{
+    const QString source = sourceDir();
+    ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
+    int keys = expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Organizer")), {QStringLiteral("*.cpp")});
+    keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Shell/Design")), {QStringLiteral("*.cpp")});
+    EXPECT_GT(keys, 80);
 }

@@ -125,6 +125,14 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("internaldrive"), {"drive", "drive-harddisk"}},
         {QStringLiteral("dot.radiowaves.left.and.right"), {"radiowaves", "bluetooth"}},
         {QStringLiteral("clock"), {"clock", "preferences-system-time"}},
+        {QStringLiteral("circle"), {"circle", "checkbox"}},
+        {QStringLiteral("play.fill"), {"play", "media-playback-start"}},
+        {QStringLiteral("pause.fill"), {"pause", "media-playback-pause"}},
+        {QStringLiteral("pause.circle"), {"pause-circle", "media-playback-pause"}},
+        {QStringLiteral("tray.and.arrow.down.fill"), {"tray-down", "document-save"}},
+        {QStringLiteral("list.bullet.indent"), {"list-rect", "view-list"}},
+        {QStringLiteral("folder.badge.questionmark"), {"folder", "folder"}},
+        {QStringLiteral("checkmark.seal"), {"checkmark-seal", "emblem-ok"}},
     };
     return table;
 }

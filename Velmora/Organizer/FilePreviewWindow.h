@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Organizer/FilePreviewContent.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace velmora::app {
+
+// The preview of the Organizer page: one file at a time, as a picture, the
+// start of its text or its facts with "Open", stepping through the page's
+// list with the arrow keys; "Show in Finder" reveals the file in the file
+// manager. Files are read on a worker thread; a newer file replaces the
+// older one's result. Main thread.
+class FilePreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FilePreviewWindow(QWidget* parent = nullptr);
+
+    // Shows `path` out of `items` (which it should contain) and raises the window.
+    void show(const QStringList& items, const QString& path);
+    // One step back or on through the items (at the ends nothing happens).
+    void step(int offset);
+
+    const QStringList& items() const { return m_items; }
+    qsizetype position() const { return m_position; }
+    const QString& currentPath() const;
+    // What is shown once loaded.
+    const FilePreviewContent& content() const { return m_content; }
+    // Whether the current file's content has arrived.
+    bool isLoaded() const { return m_loaded; }
+
+signals:
+    void loaded();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void load();
+    void display(const FilePreviewContent& content);
+
+    QStringList m_items;
+    qsizetype m_position = 0;
+    FilePreviewContent m_content;
+    bool m_loaded = false;
+    quint64 m_generation = 0;
+    QLabel* m_title;
+    QLabel* m_counter;
+    QStackedWidget* m_stack;
+    QLabel* m_image;
+    QPlainTextEdit* m_text;
+    QWidget* m_facts;
+    QLabel* m_factsIcon;
+    QLabel* m_factsText;
+    QPushButton* m_open;
+    QPushButton* m_reveal;
+};
+
+} // namespace velmora::app
