@@ -31,7 +31,8 @@ QSize FolderChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int height = std::max(metrics.height(), symbolSize) + 2 * verticalPadding;
-    return {metrics.horizontalAdvance(text()) + symbolSize + gap + 2 * horizontalPadding, height};
+    // A few points of room: fractional glyph widths must never elide the text.
+    return {metrics.horizontalAdvance(text()) + symbolSize + gap + 2 * horizontalPadding + 4, height};
 }
 
 void FolderChip::paintEvent(QPaintEvent*)

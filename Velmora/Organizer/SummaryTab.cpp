@@ -70,7 +70,7 @@ void CategoryBars::paintEvent(QPaintEvent*)
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(0, y, labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         FileCategories::label(stat.category));
+                         fontMetrics().elidedText(FileCategories::label(stat.category), Qt::ElideRight, labelWidth));
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
         painter.drawRoundedRect(QRectF(labelWidth + 8, row.center().y() - barHeight / 2.0, widths[i], barHeight), 3,

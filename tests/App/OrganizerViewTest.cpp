@@ -479,9 +479,9 @@ TEST_F(OrganizerViewTest, RulesButtonOpensTheRulesSheet)
 
 TEST_F(OrganizerViewTest, DiskMapTilesSideListAndNavigation)
 {
-    // 121 children of positive size and one empty file.
+    // 121 children of positive size (a folder and 120 files) and one empty file.
     QList<SizeNode> children;
-    for (int i = 0; i < 121; ++i) {
+    for (int i = 0; i < 120; ++i) {
         const QString name = QStringLiteral("f%1").arg(i);
         children.append(SizeNode(name, QStringLiteral("/r/") + name, 1000 - i, 1, true, FileCategory::images, {}));
     }
@@ -494,17 +494,20 @@ TEST_F(OrganizerViewTest, DiskMapTilesSideListAndNavigation)
     qint64 total = 0;
     for (const SizeNode& child : children)
         total += child.sizeBytes;
-    const SizeNode root(QStringLiteral("r"), QStringLiteral("/r"), total, 152, false, FileCategory::images, children);
+    const SizeNode root(QStringLiteral("r"), QStringLiteral("/r"), total, 151, false, FileCategory::images, children);
 
     QStringList previewed;
     DiskMapView map(root, [&](const QString& path) { previewed.append(path); });
     map.resize(900, 500);
-    // 122 tiles' worth: 119 shown, the rest in one remainder.
+    // 119 tiles and one remainder for the two smallest (the empty file gets no tile).
     ASSERT_EQ(map.tiles().size(), 120);
-    EXPECT_EQ(map.tiles().last().name, L("%@ smaller items", {3}));
+    EXPECT_EQ(map.tiles().last().name, L("%@ smaller items", {2}));
     EXPECT_TRUE(DiskMap::isRemainder(map.tiles().last()));
+    EXPECT_EQ(map.tiles().last().sizeBytes, (1000 - 118) + (1000 - 119));
+    EXPECT_EQ(map.tiles().last().fileCount, 2);
+    // The side list counts every child, the empty one too.
     EXPECT_EQ(map.sideRows().size(), 25);
-    EXPECT_EQ(map.sideListMore(), L("…and %@ smaller items", {123 - 25}));
+    EXPECT_EQ(map.sideListMore(), L("…and %@ smaller items", {122 - 25}));
 
     // A remainder does nothing; a file asks for its preview; a folder zooms in.
     map.activate(map.tiles().last());
@@ -534,7 +537,7 @@ TEST_F(OrganizerViewTest, DiskMapTilesSideListAndNavigation)
     EXPECT_TRUE(map.path().isEmpty());
     map.hover(map.tiles().last());
     EXPECT_EQ(map.footerText(), L("Folder: %@ — %@ in %@ files",
-                                  {L("%@ smaller items", {3}), formatFileBytes(map.tiles().last().sizeBytes), 3}));
+                                  {L("%@ smaller items", {2}), formatFileBytes(map.tiles().last().sizeBytes), 2}));
 }
 
 TEST_F(OrganizerViewTest, PreviewStepsThroughTheTabsItems)
