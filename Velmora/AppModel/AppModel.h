@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AppModel/SettingsAccess.h"
+#include "AppModel/SidebarItem.h"
 #include "Files/AppSettings.h"
-#include "Shell/SettingsAccess.h"
-#include "Shell/SidebarItem.h"
 #include "Store/SavingsEntry.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "AppModel/SettingsAccess.h"
+#include "AppModel/SidebarItem.h"
 #include "Shell/DiskSpace.h"
 #include "Shell/Feature.h"
-#include "Shell/SettingsAccess.h"
-#include "Shell/SidebarItem.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shell/SettingsAccess.h"
-#include "Shell/SidebarItem.h"
+#include "AppModel/SettingsAccess.h"
+#include "AppModel/SidebarItem.h"
 
 #include <QObject>
 #include <QString>

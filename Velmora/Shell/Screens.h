@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/SidebarItem.h"
+#include "AppModel/SidebarItem.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/SettingsAccess.h"
+#include "AppModel/SettingsAccess.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 

@@ -2,8 +2,8 @@
 
 #include "Files/PauseGate.h"
 #include "Files/ProgressThrottle.h"
-#include "Files/TreeWalker.h"
 #include "Platform/NativeName.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/ToolError.h"
 

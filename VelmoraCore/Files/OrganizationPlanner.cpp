@@ -1,6 +1,6 @@
 #include "Files/OrganizationPlanner.h"
 
-#include "Files/TreeWalker.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 
 #include <algorithm>

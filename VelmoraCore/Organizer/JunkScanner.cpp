@@ -1,12 +1,13 @@
 #include "Organizer/JunkScanner.h"
 
 #include "Files/PauseGate.h"
-#include "Files/TreeWalker.h"
 #include "Platform/NativeName.h"
 #include "Platform/PropertyList.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/FileErrorMapper.h"
 #include "Store/Localization.h"
+#include "Store/PropertyListFile.h"
 #include "Store/ToolError.h"
 
 #include <QFileInfo>
@@ -54,7 +55,7 @@ std::pair<std::optional<QString>, std::optional<QDateTime>> backupInfo(const QSt
 {
     QVariantMap info;
     try {
-        info = PropertyList::readFile(folder + kBackupInfoFile).toMap();
+        info = PropertyListFile::read(folder + kBackupInfoFile).toMap();
     } catch (const PropertyListError&) {
         // A damaged description is treated as absent.
     } catch (const ToolError&) {

@@ -1,8 +1,8 @@
 #include "Organizer/NewFileDetector.h"
 
 #include "Files/ScannedFile.h"
-#include "Files/TreeWalker.h"
 #include "Organizer/CleanupAnalyzer.h"
+#include "Platform/TreeWalker.h"
 
 #include <algorithm>
 

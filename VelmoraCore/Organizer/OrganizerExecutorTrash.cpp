@@ -1,7 +1,6 @@
 #include "Organizer/OrganizerExecutor.h"
 
 #include "Files/ScannedFile.h"
-#include "Files/TreeWalker.h"
 #include "Organizer/CleanupCandidate.h"
 #include "Organizer/FileHasher.h"
 #include "Organizer/JunkItem.h"
@@ -9,6 +8,7 @@
 #include "Organizer/OpenFolders.h"
 #include "Platform/FileTrashing.h"
 #include "Platform/NativeName.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 

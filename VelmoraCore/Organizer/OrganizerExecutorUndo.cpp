@@ -1,10 +1,10 @@
 #include "Organizer/OrganizerExecutor.h"
 
 #include "Files/ScannedFile.h"
-#include "Files/TreeWalker.h"
 #include "Organizer/OpenFolders.h"
 #include "Organizer/PendingBatchLog.h"
 #include "Platform/NativeName.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Redactor.h"

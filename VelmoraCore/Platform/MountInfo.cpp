@@ -1,7 +1,7 @@
 #include "Platform/MountInfo.h"
 
+#include "Platform/CanonicalPath.h"
 #include "Platform/NativeName.h"
-#include "Store/DirectoryAuthorizer.h"
 
 #include <QFile>
 
@@ -114,7 +114,7 @@ std::optional<QString> mountPointOf(const QList<MountEntry>& mounts, const QStri
     std::optional<QString> best;
     qsizetype bestDepth = -1;
     for (const MountEntry& entry : mounts) {
-        if (!DirectoryAuthorizer::isDescendant(path, entry.mountPoint))
+        if (!CanonicalPath::isDescendant(path, entry.mountPoint))
             continue;
         const qsizetype depth = entry.mountPoint.split(u'/', Qt::SkipEmptyParts).size();
         if (depth >= bestDepth) {

@@ -16,14 +16,14 @@ public:
 
     // The technical reason (English), such as "object offset out of range".
     const QString& reason() const { return m_reason; }
-    QString errorDescription() const;
-    const char* what() const noexcept override;
+    // "Damaged property list: " and the reason, in English.
+    const char* what() const noexcept override { return m_what.constData(); }
 
     bool operator==(const PropertyListError& other) const { return m_reason == other.m_reason; }
 
 private:
     QString m_reason;
-    mutable QByteArray m_what;
+    QByteArray m_what;
 };
 
 // The one reader of Apple property lists, XML ("<plist>") and binary
@@ -33,10 +33,10 @@ private:
 // range), reals double, booleans bool, dates QDateTime in UTC, data
 // QByteArray, and the UIDs of keyed archives a map {"CF$UID": n}, as plutil
 // writes them in XML. Every offset, count, size and nesting level is checked
-// against the data before use. Pure functions, safe from any thread.
+// against the data before use. Pure functions, safe from any thread;
+// PropertyListFile (Store/) reads one from a file.
 namespace PropertyList {
 
-inline constexpr qint64 maxFileBytes = 64LL * 1024 * 1024;
 // Containers inside containers; deeper (or cyclic) data is refused.
 inline constexpr int maxDepth = 256;
 // Values decoded from one list at most; a binary list whose shared objects
@@ -46,11 +46,6 @@ inline constexpr qint64 maxValues = 4'000'000;
 
 // Throws PropertyListError.
 QVariant parse(const QByteArray& data);
-
-// Reads the regular file at `path` and parses it. Throws ToolError for a
-// file that cannot be read (fileTooLarge above maxFileBytes, notFound,
-// permissionDenied, …) and PropertyListError for its content.
-QVariant readFile(const QString& path);
 
 } // namespace PropertyList
 

@@ -2,6 +2,7 @@
 
 #include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
+#include "Platform/TreeWalker.h"
 
 #include <QCryptographicHash>
 

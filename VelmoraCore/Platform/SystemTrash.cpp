@@ -1,11 +1,11 @@
 #include "Platform/SystemTrash.h"
 
+#include "Platform/CanonicalPath.h"
 #include "Platform/Directories.h"
 #include "Platform/MountInfo.h"
 #include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
 #include "Platform/UniqueFd.h"
-#include "Store/DirectoryAuthorizer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,7 +54,7 @@ QString joined(const QString& folder, const QString& name)
 // realpath(3) that throws with its errno.
 QString canonical(const QString& path)
 {
-    std::optional<QString> resolved = DirectoryAuthorizer::realPath(path);
+    std::optional<QString> resolved = CanonicalPath::realPath(path);
     if (!resolved)
         throwErrno();
     return *std::move(resolved);
@@ -164,7 +164,7 @@ TrashFolder trashFolderFor(const Item& item)
     const QList<MountEntry> mounts = MountInfo::readSelf();
     const QString homeTrash = Directories::dataHome() + QStringLiteral("/Trash");
     const QString itemMount = mountOf(mounts, item.parent);
-    if (itemMount == mountOf(mounts, DirectoryAuthorizer::normalize(homeTrash)))
+    if (itemMount == mountOf(mounts, CanonicalPath::normalize(homeTrash)))
         return {homeTrash, {}};
     if (auto shared = sharedVolumeTrash(itemMount))
         return {*shared, itemMount};
@@ -292,8 +292,8 @@ bool SystemTrash::isOnHomeTrashMount(const QString& folder)
 {
     const QList<MountEntry> mounts = MountInfo::readSelf();
     const QString homeTrash = Directories::dataHome() + QStringLiteral("/Trash");
-    return mountOf(mounts, DirectoryAuthorizer::normalize(folder))
-           == mountOf(mounts, DirectoryAuthorizer::normalize(homeTrash));
+    return mountOf(mounts, CanonicalPath::normalize(folder))
+           == mountOf(mounts, CanonicalPath::normalize(homeTrash));
 }
 
 std::optional<QString> SystemTrash::trash(const QString& path) const

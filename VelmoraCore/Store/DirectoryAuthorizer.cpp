@@ -1,5 +1,6 @@
 #include "Store/DirectoryAuthorizer.h"
 
+#include "Platform/CanonicalPath.h"
 #include "Platform/MountInfo.h"
 #include "Platform/NativeName.h"
 #include "Store/Localization.h"
@@ -9,9 +10,7 @@
 #include <QFile>
 
 #include <cstdint>
-#include <cstdlib>
 #include <pwd.h>
-#include <sys/stat.h>
 
 namespace velmora {
 
@@ -24,32 +23,9 @@ constexpr const char* kExcludedHomeAreas[] = {
     ".config", ".local", ".cache", ".pki", ".mozilla", ".thunderbird", ".password-store",
 };
 
-QStringList components(const QString& path)
-{
-    return path.split(u'/', Qt::SkipEmptyParts);
-}
-
 QString trimmed(const QString& text)
 {
     return text.trimmed();
-}
-
-// "." pieces and doubled slashes dropped, ".." kept: only the disk knows
-// where ".." after a link leads. Always absolute.
-QString withoutDots(const QString& path)
-{
-    QStringList kept;
-    for (const QString& piece : components(path)) {
-        if (piece != QStringLiteral("."))
-            kept.append(piece);
-    }
-    return u'/' + kept.join(u'/');
-}
-
-bool exists(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(NativeName::encode(path).constData(), &info) == 0;
 }
 
 } // namespace
@@ -169,69 +145,22 @@ QString DirectoryAuthorizer::abbreviateTilde(const QString& path)
 
 QString DirectoryAuthorizer::lexicallyNormalize(const QString& path)
 {
-    QStringList kept;
-    for (const QString& piece : components(path)) {
-        if (piece == QStringLiteral("."))
-            continue;
-        if (piece == QStringLiteral("..")) {
-            if (!kept.isEmpty())
-                kept.removeLast();
-            continue;
-        }
-        kept.append(piece);
-    }
-    return u'/' + kept.join(u'/');
+    return CanonicalPath::lexicallyNormalize(path);
 }
 
 std::optional<QString> DirectoryAuthorizer::realPath(const QString& path)
 {
-    const QByteArray encoded = NativeName::encode(path);
-    char* resolved = ::realpath(encoded.constData(), nullptr);
-    if (resolved == nullptr)
-        return std::nullopt;
-    QString out = NativeName::decode(resolved);
-    std::free(resolved);
-    return out;
+    return CanonicalPath::realPath(path);
 }
 
 QString DirectoryAuthorizer::normalize(const QString& path)
 {
-    // The deepest part that exists is found on the path as written, ".." and
-    // all, so that "link/.." leads where the kernel takes it: to the parent
-    // of the link's target, not back to the folder holding the link.
-    QString existing = withoutDots(path);
-    QStringList missing;
-    while (existing != QStringLiteral("/") && !exists(existing)) {
-        const qsizetype slash = existing.lastIndexOf(u'/');
-        missing.prepend(existing.mid(slash + 1));
-        existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
-    }
-    QString result = realPath(existing).value_or(lexicallyNormalize(existing));
-    for (const QString& piece : missing) {
-        if (piece == QStringLiteral("..")) {
-            const qsizetype slash = result.lastIndexOf(u'/');
-            result = slash <= 0 ? QStringLiteral("/") : result.left(slash);
-            continue;
-        }
-        if (!result.endsWith(u'/'))
-            result.append(u'/');
-        result.append(piece);
-    }
-    return result;
+    return CanonicalPath::normalize(path);
 }
 
 bool DirectoryAuthorizer::isDescendant(const QString& path, const QString& root)
 {
-    // Walks both texts segment by segment without allocating: the scanner and
-    // the planners ask this for every file.
-    const auto pathParts = QStringView(path).tokenize(u'/', Qt::SkipEmptyParts);
-    const auto rootParts = QStringView(root).tokenize(u'/', Qt::SkipEmptyParts);
-    auto p = pathParts.begin();
-    for (auto r = rootParts.begin(); r != rootParts.end(); ++r, ++p) {
-        if (p == pathParts.end() || *p != *r)
-            return false;
-    }
-    return true;
+    return CanonicalPath::isDescendant(path, root);
 }
 
 } // namespace velmora

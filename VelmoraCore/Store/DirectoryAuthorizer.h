@@ -44,15 +44,11 @@ public:
     static QString expandTilde(const QString& path);
     // Home-relative paths shown with "~" ("/home/u/x" -> "~/x").
     static QString abbreviateTilde(const QString& path);
-    // Resolves ".", ".." and doubled slashes without touching the disk; always absolute.
+    // The path forms of CanonicalPath (Platform/CanonicalPath.h), for callers
+    // that already hold the gate.
     static QString lexicallyNormalize(const QString& path);
-    // realpath(3) of `path`, absent when it fails.
     static std::optional<QString> realPath(const QString& path);
-    // The canonical form: symbolic links of the deepest existing part resolved
-    // (before any ".." that follows them, as the kernel does), the missing
-    // tail appended with its own "." and ".." applied.
     static QString normalize(const QString& path);
-    // Component-wise containment; a path lies inside itself and inside "/".
     static bool isDescendant(const QString& path, const QString& root);
 
     bool operator==(const DirectoryAuthorizer&) const = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/SettingsAccess.h"
+#include "AppModel/SettingsAccess.h"
 
 namespace velmora::test {
 

@@ -1,7 +1,7 @@
 #include "Files/FileScanner.h"
 
 #include "Files/PauseGate.h"
-#include "Files/TreeWalker.h"
+#include "Platform/TreeWalker.h"
 #include "Store/ToolError.h"
 #include "Support/TestEnv.h"
 

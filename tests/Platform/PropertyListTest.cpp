@@ -1,15 +1,9 @@
 #include "Platform/PropertyList.h"
 
-#include "Store/ToolError.h"
-#include "Support/TestEnv.h"
-
-#include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -259,43 +253,4 @@ TEST(PropertyList, RefusesDamagedXmlLists)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(reasonOf(c.data).startsWith(QString::fromLatin1(c.reasonStart))) << reasonOf(c.data).toStdString();
     }
-}
-
-TEST(PropertyList, ReadsFilesAndReportsFileErrors)
-{
-    test::TestFolder folder;
-    const QString plist = folder.write("Info.plist", binaryFixture());
-    EXPECT_EQ(PropertyList::readFile(plist).toMap()["Product Version"].toString(), QStringLiteral("17.3"));
-
-    const QString missing = folder.file("missing.plist");
-    try {
-        PropertyList::readFile(missing);
-        ADD_FAILURE() << "a missing file was read";
-    } catch (const ToolError& error) {
-        EXPECT_EQ(error, ToolError::notFound(missing));
-    }
-
-    const QString pipe = folder.file("fifo.plist");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    try {
-        PropertyList::readFile(pipe);
-        ADD_FAILURE() << "a FIFO was read";
-    } catch (const PropertyListError& error) {
-        EXPECT_EQ(error.reason(), QStringLiteral("not a regular file"));
-    }
-
-    const QString closed = folder.write("closed.plist", binaryFixture());
-    QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    test::openForOthers(folder.path());
-    const int status = test::runAsUnprivileged([&] {
-        try {
-            PropertyList::readFile(closed);
-        } catch (const ToolError& error) {
-            return error == ToolError::permissionDenied(closed) ? 0 : 2;
-        } catch (...) {
-            return 3;
-        }
-        return 1;
-    });
-    EXPECT_EQ(status, 0);
 }

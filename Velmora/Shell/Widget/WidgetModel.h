@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppModel/SidebarItem.h"
 #include "Health/HealthMetric.h"
-#include "Shell/SidebarItem.h"
 
 #include <QList>
 #include <QObject>

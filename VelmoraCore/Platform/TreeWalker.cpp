@@ -1,4 +1,4 @@
-#include "Files/TreeWalker.h"
+#include "Platform/TreeWalker.h"
 
 #include "Platform/NativeName.h"
 #include "Platform/UniqueFd.h"

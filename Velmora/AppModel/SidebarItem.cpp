@@ -1,4 +1,4 @@
-#include "Shell/SidebarItem.h"
+#include "AppModel/SidebarItem.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "Shell/SettingsAccess.h"
+#include "AppModel/SettingsAccess.h"
 
 #include "Store/DirectoryAuthorizer.h"
 
