@@ -1,10 +1,10 @@
 #include "Cleaning/AppUninstaller.h"
 
-#include "Files/TreeWalker.h"
 #include "Platform/DesktopEntry.h"
-#include "Platform/PropertyList.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
+#include "Store/PropertyListFile.h"
 #include "Store/Redactor.h"
 
 #include <QCollator>
@@ -384,7 +384,7 @@ std::optional<InstalledApp> AppUninstaller::makeBundle(const QString& path) cons
 {
     QVariantMap info;
     try {
-        info = PropertyList::readFile(path + QStringLiteral("/Contents/Info.plist")).toMap();
+        info = PropertyListFile::read(path + QStringLiteral("/Contents/Info.plist")).toMap();
     } catch (const std::exception&) {
         return std::nullopt; // unreadable or damaged: not an application
     }

@@ -1,9 +1,9 @@
 #include "Cleaning/BrowserCleaner.h"
 
-#include "Files/TreeWalker.h"
 #include "Organizer/JunkScanner.h"
 #include "Platform/FileTrashing.h"
 #include "Platform/RunningApplications.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/FileErrorMapper.h"
 #include "Store/Localization.h"

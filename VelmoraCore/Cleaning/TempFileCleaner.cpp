@@ -2,7 +2,7 @@
 
 #include "Files/PauseGate.h"
 #include "Files/ProgressThrottle.h"
-#include "Files/TreeWalker.h"
+#include "Platform/TreeWalker.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 #include "Store/Redactor.h"
