@@ -5,6 +5,8 @@
 
 #include <QProcess>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -94,6 +96,11 @@ TEST(DiskMonitor, ThisMachine)
     EXPECT_FALSE(disks.contains("zram0"));
     EXPECT_FALSE(disks.contains("loop0"));
     EXPECT_TRUE(DiskMonitor::ioCounters().contains("vda"));
+    // The volumes come from this process's own view of the mount table; in a
+    // chroot / is no mount point there and nothing below can be compared.
+    const QList<MountEntry> mounts = MountInfo::readSelf();
+    if (std::none_of(mounts.begin(), mounts.end(), [](const MountEntry& m) { return m.mountPoint == "/"; }))
+        GTEST_SKIP() << "/ is not a mount point in this process's mount table (a chroot?)";
     const auto volumes = DiskMonitor::volumes();
     ASSERT_FALSE(volumes.isEmpty());
     const auto root = std::find_if(volumes.begin(), volumes.end(), [](const VolumeInfo& v) { return v.path == "/"; });

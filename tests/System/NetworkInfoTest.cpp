@@ -190,6 +190,11 @@ TEST(NetworkInfo, InterfacesInANetworkNamespace)
                           QStringLiteral("--gtest_filter=NetworkInfoInside.*")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
+    // unshare reports and exits before the test program starts when the
+    // namespaces cannot be set up (in a chroot: "cannot change root
+    // filesystem propagation").
+    if (child.exitCode() != 0 && output.startsWith(QLatin1String("unshare:")))
+        GTEST_SKIP() << "unshare cannot set up the namespaces here: " << output.trimmed().toStdString();
     if (output.contains(QLatin1String("[  SKIPPED ]")))
         GTEST_SKIP() << "namespaces unavailable";
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
