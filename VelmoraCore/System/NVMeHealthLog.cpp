@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace velmora {
@@ -18,23 +20,57 @@ T little(const QByteArray& bytes, qsizetype offset)
     return qFromLittleEndian<T>(bytes.constData() + offset);
 }
 
-// JSON holds integers up to 2^63 - 1 exactly; larger counts go as doubles.
+constexpr double twoTo63 = 9223372036854775808.0;
+constexpr double twoTo64 = 18446744073709551616.0;
+
+// A JSON number keeps integers up to 2^63 - 1 exactly and a double would drop
+// the low bits of anything larger, so such a count goes as its exact decimal
+// digits in a string instead.
 QJsonValue unsignedValue(quint64 value)
 {
     if (value <= quint64(std::numeric_limits<qint64>::max()))
         return QJsonValue(qint64(value));
-    return QJsonValue(double(value));
+    return QJsonValue(QString::number(value));
 }
 
+[[noreturn]] void notACount(const QString& path, const QString& shown)
+{
+    throw DecodingError(DecodingError::Kind::dataCorrupted, path,
+                        QStringLiteral("%1 is not representable as an unsigned count").arg(shown));
+}
+
+// An integer number, the decimal-digit string written above, or a whole
+// double from another writer; a double at or above 2^64 saturates.
 quint64 toUnsigned(const QJsonValue& value, const QString& path)
 {
-    if (value.isDouble() && value.toDouble() >= 9.2e18)
-        return quint64(value.toDouble());
+    if (value.isString()) {
+        const QString digits = value.toString();
+        bool ok = false;
+        const quint64 number = digits.toULongLong(&ok, 10);
+        const bool plainDigits = !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
+        if (!ok || !plainDigits)
+            notACount(path, QStringLiteral("Text <%1>").arg(digits));
+        return number;
+    }
+    if (value.isDouble() && value.toVariant().typeId() != QMetaType::LongLong) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::trunc(number) == number && number >= twoTo63)
+            return number >= twoTo64 ? std::numeric_limits<quint64>::max() : quint64(number);
+    }
     const qint64 number = json::toInt64(value, path);
     if (number < 0)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, path,
-                            QStringLiteral("Number %1 is not representable as an unsigned count").arg(number));
+        notACount(path, QStringLiteral("Number %1").arg(number));
     return quint64(number);
+}
+
+quint32 toMinutes(const QJsonValue& value, const QString& path)
+{
+    const quint64 number = toUnsigned(value, path);
+    if (number > std::numeric_limits<quint32>::max())
+        notACount(path, QStringLiteral("Number %1").arg(number));
+    return quint32(number);
 }
 
 } // namespace
@@ -64,7 +100,6 @@ std::optional<NVMeHealthLog> NVMeHealthLog::fromBytes(const QByteArray& bytes)
 
 QJsonObject NVMeHealthLog::toJson() const
 {
-    const QString path;
     return QJsonObject{
         {QStringLiteral("criticalWarning"), int(criticalWarning)},
         {QStringLiteral("temperatureCelsius"), temperatureCelsius},
@@ -101,8 +136,8 @@ NVMeHealthLog NVMeHealthLog::fromJson(const QJsonValue& value, const QString& pa
     log.unsafeShutdowns = count("unsafeShutdowns");
     log.mediaErrors = count("mediaErrors");
     log.errorLogEntries = count("errorLogEntries");
-    log.warningTemperatureMinutes = quint32(count("warningTemperatureMinutes"));
-    log.criticalTemperatureMinutes = quint32(count("criticalTemperatureMinutes"));
+    log.warningTemperatureMinutes = json::read(object, QStringLiteral("warningTemperatureMinutes"), path, toMinutes);
+    log.criticalTemperatureMinutes = json::read(object, QStringLiteral("criticalTemperatureMinutes"), path, toMinutes);
     return log;
 }
 

@@ -1,7 +1,11 @@
 #include "Store/JsonCoding.h"
 #include "System/NVMeHealthLog.h"
 
+#include <QJsonDocument>
 #include <QtEndian>
+
+#include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -94,4 +98,62 @@ TEST(NVMeHealthLog, JsonRoundTripAndMissingKey)
     QJsonObject wrong = object;
     wrong.insert(QStringLiteral("bytesRead"), QStringLiteral("many"));
     EXPECT_THROW(NVMeHealthLog::fromJson(wrong), DecodingError);
+}
+
+TEST(NVMeHealthLog, CountsAbove63BitsSurviveTheJsonText)
+{
+    NVMeHealthLog log;
+    log.powerCycles = std::numeric_limits<quint64>::max();
+    log.powerOnHours = 0x8000000000000001ull;
+    log.unsafeShutdowns = 0x7FFFFFFFFFFFFFFFull;
+    log.mediaErrors = 0x8000000000000000ull;
+    log.errorLogEntries = 9'007'199'254'740'993ull; // 2^53 + 1: no double holds it
+    log.warningTemperatureMinutes = std::numeric_limits<quint32>::max();
+    const QJsonObject object = log.toJson();
+    EXPECT_EQ(object.value(QStringLiteral("powerCycles")), QJsonValue(QStringLiteral("18446744073709551615")));
+    EXPECT_EQ(object.value(QStringLiteral("powerOnHours")), QJsonValue(QStringLiteral("9223372036854775809")));
+    EXPECT_EQ(object.value(QStringLiteral("unsafeShutdowns")), QJsonValue(qint64(0x7FFFFFFFFFFFFFFFll)));
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    EXPECT_TRUE(text.contains("\"errorLogEntries\":9007199254740993")) << text.constData();
+    EXPECT_EQ(NVMeHealthLog::fromJson(QJsonDocument::fromJson(text).object()), log);
+}
+
+TEST(NVMeHealthLog, CountsFromOtherWritersAndRefusedCounts)
+{
+    const QJsonObject base = NVMeHealthLog().toJson();
+    struct Case {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+        std::optional<quint64> expected; // absent: refused
+    } cases[] = {
+        {"a double above 2^63", "powerOnHours", QJsonValue(9.3e18), 9'300'000'000'000'000'000ull},
+        {"a double of 2^64 saturates", "powerOnHours", QJsonValue(18446744073709551616.0),
+         std::numeric_limits<quint64>::max()},
+        {"a huge double saturates", "mediaErrors", QJsonValue(1e30), std::numeric_limits<quint64>::max()},
+        {"digits of the largest count", "mediaErrors", QJsonValue(QStringLiteral("18446744073709551615")),
+         std::numeric_limits<quint64>::max()},
+        {"digits past 64 bits", "mediaErrors", QJsonValue(QStringLiteral("18446744073709551616")), std::nullopt},
+        {"a sign in the digits", "mediaErrors", QJsonValue(QStringLiteral("+5")), std::nullopt},
+        {"a space in the digits", "mediaErrors", QJsonValue(QStringLiteral(" 5")), std::nullopt},
+        {"empty digits", "mediaErrors", QJsonValue(QString()), std::nullopt},
+        {"a negative count", "unsafeShutdowns", QJsonValue(-1), std::nullopt},
+        {"a fraction", "unsafeShutdowns", QJsonValue(1.5), std::nullopt},
+        {"minutes past 32 bits", "criticalTemperatureMinutes", QJsonValue(qint64(1) << 32), std::nullopt},
+        {"a Boolean", "powerCycles", QJsonValue(true), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject object = base;
+        object.insert(QString::fromLatin1(c.key), c.value);
+        if (!c.expected) {
+            EXPECT_THROW(NVMeHealthLog::fromJson(object), DecodingError);
+            continue;
+        }
+        const NVMeHealthLog log = NVMeHealthLog::fromJson(object);
+        const quint64 read = QByteArray(c.key) == "powerOnHours" ? log.powerOnHours
+                             : QByteArray(c.key) == "mediaErrors" ? log.mediaErrors
+                                                                  : log.unsafeShutdowns;
+        EXPECT_EQ(read, *c.expected);
+    }
 }
