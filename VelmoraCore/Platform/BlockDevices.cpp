@@ -31,9 +31,13 @@ QString protocolFromPath(const QString& devicePath, const QString& name)
     return {};
 }
 
-} // namespace
+// A whole disk of /sys/block: its name and its resolved device path.
+struct Entry {
+    QString name;
+    QString resolved;
+};
 
-QList<BlockDevice> list(const QString& root)
+QList<Entry> entries(const QString& root)
 {
     const QString blockFolder = KernelFile::under(root, QStringLiteral("/sys/block"));
     QString rootPrefix = QFileInfo(root.isEmpty() ? QStringLiteral("/") : root).canonicalFilePath();
@@ -41,12 +45,32 @@ QList<BlockDevice> list(const QString& root)
         rootPrefix.clear();
     const QString virtualFolder = rootPrefix + QStringLiteral("/sys/devices/virtual/");
 
-    QList<BlockDevice> devices;
+    QList<Entry> result;
     for (const QString& name : KernelFile::entries(blockFolder)) {
-        const QString entry = blockFolder + u'/' + name;
-        const QString resolved = QFileInfo(entry).canonicalFilePath();
+        const QString resolved = QFileInfo(blockFolder + u'/' + name).canonicalFilePath();
         if (resolved.isEmpty() || resolved.startsWith(virtualFolder))
             continue;
+        result.append({name, resolved});
+    }
+    return result;
+}
+
+} // namespace
+
+QStringList names(const QString& root)
+{
+    QStringList result;
+    for (const Entry& entry : entries(root))
+        result.append(entry.name);
+    return result;
+}
+
+QList<BlockDevice> list(const QString& root)
+{
+    const QString blockFolder = KernelFile::under(root, QStringLiteral("/sys/block"));
+    QList<BlockDevice> devices;
+    for (const auto& [name, resolved] : entries(root)) {
+        const QString entry = blockFolder + u'/' + name;
         BlockDevice device;
         device.name = name;
         const QString model =

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -24,6 +25,9 @@ namespace BlockDevices {
 // order. Reads bounded attribute files only; never throws; an unreadable
 // tree gives an empty list. Safe from any thread.
 QList<BlockDevice> list(const QString& root = QStringLiteral("/"));
+
+// The names of the disks `list` gives, without reading their attributes.
+QStringList names(const QString& root = QStringLiteral("/"));
 
 } // namespace BlockDevices
 

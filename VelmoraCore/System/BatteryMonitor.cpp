@@ -2,7 +2,9 @@
 
 #include "Platform/KernelFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::BatteryMonitor {
 
@@ -59,7 +61,7 @@ std::optional<Health> health(const QString& root)
     if (full && design && *design > 0 && *full >= 0)
         result.percent = int(std::min<qint64>(fullPercent, *full * fullPercent / *design));
     if (const auto cycles = attribute(folder, "cycle_count"); cycles && *cycles >= 0)
-        result.cycles = int(*cycles);
+        result.cycles = int(std::min<qint64>(*cycles, std::numeric_limits<int>::max()));
     return result;
 }
 

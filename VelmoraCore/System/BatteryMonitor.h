@@ -17,7 +17,8 @@ namespace BatteryMonitor {
 std::optional<BatteryStatus> read(const QString& root = QStringLiteral("/"));
 
 // Full capacity in percent of the design capacity (capped at 100) and the
-// cycle count of the internal battery; absent without one.
+// cycle count of the internal battery; absent without one. The one reader of
+// battery wear: the system probe takes its readings from here too.
 struct Health {
     std::optional<int> percent;
     std::optional<int> cycles;

@@ -1,11 +1,10 @@
 #include "System/DiskMonitor.h"
 
+#include "Platform/BlockDevices.h"
 #include "Platform/KernelFile.h"
 #include "Platform/MountInfo.h"
 
 #include <QFileInfo>
-
-#include <sys/statvfs.h>
 
 namespace velmora::DiskMonitor {
 
@@ -72,19 +71,6 @@ QString decodeUdevName(const QString& name)
     return QString::fromUtf8(out);
 }
 
-QStringList wholeDisks(const QString& root)
-{
-    QStringList disks;
-    const QString block = KernelFile::under(root, "/sys/block");
-    for (const QString& name : KernelFile::entries(block)) {
-        const QString resolved = QFileInfo(block + u'/' + name).canonicalFilePath();
-        if (resolved.isEmpty() || resolved.contains(QLatin1String("/sys/devices/virtual/")))
-            continue;
-        disks.append(name);
-    }
-    return disks;
-}
-
 QMap<QString, DiskIO> parseDiskstats(const QByteArray& text, const QStringList& disks)
 {
     QMap<QString, DiskIO> counters;
@@ -108,7 +94,7 @@ QMap<QString, DiskIO> parseDiskstats(const QByteArray& text, const QStringList& 
 QMap<QString, DiskIO> ioCounters(const QString& root)
 {
     const auto text = KernelFile::read(KernelFile::under(root, "/proc/diskstats"), 1 << 20);
-    return text ? parseDiskstats(*text, wholeDisks(root)) : QMap<QString, DiskIO>{};
+    return text ? parseDiskstats(*text, BlockDevices::names(root)) : QMap<QString, DiskIO>{};
 }
 
 DiskIO ioTotals(const QMap<QString, DiskIO>& counters)
@@ -121,17 +107,9 @@ DiskIO ioTotals(const QMap<QString, DiskIO>& counters)
     return total;
 }
 
-std::optional<Space> statSpace(const QString& path)
-{
-    struct statvfs info {};
-    if (::statvfs(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return Space{qint64(info.f_blocks) * qint64(info.f_frsize), qint64(info.f_bavail) * qint64(info.f_frsize)};
-}
-
 QList<VolumeInfo> volumes(const QList<MountEntry>& mounts, const QString& root, const SpaceReader& space)
 {
-    const SpaceReader reader = space ? space : SpaceReader(statSpace);
+    const SpaceReader reader = space ? space : SpaceReader(VolumeSpace::of);
     const QHash<QString, QString> labels = labelsByDevice(root);
     QList<VolumeInfo> result;
     for (const MountEntry& mount : mounts) {
@@ -139,7 +117,7 @@ QList<VolumeInfo> volumes(const QList<MountEntry>& mounts, const QString& root, 
             continue;
         if (!mount.isWritable() && isRemovableMediaPath(mount.mountPoint))
             continue;
-        const std::optional<Space> measured = reader(mount.mountPoint);
+        const std::optional<VolumeCapacity> measured = reader(mount.mountPoint);
         if (!measured || measured->total < 1)
             continue;
         VolumeInfo volume;

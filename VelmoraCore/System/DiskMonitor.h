@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/VolumeSpace.h"
 #include "System/VolumeInfo.h"
 
 #include <QList>
@@ -25,21 +26,12 @@ struct DiskIO {
 // and statvfs, under `root`. Stateless; safe from any thread; never throws.
 namespace DiskMonitor {
 
-// A volume's capacity and what an ordinary user may still write, in bytes.
-struct Space {
-    qint64 total = 0;
-    qint64 free = 0;
-};
-using SpaceReader = std::function<std::optional<Space>(const QString& mountPoint)>;
+using SpaceReader = std::function<std::optional<VolumeCapacity>(const QString& mountPoint)>;
 
 // Folders whose read-only mounts (installation media, images) are not shown.
 inline constexpr const char* removableMediaFolders[] = {"/media/", "/run/media/", "/mnt/"};
 
-// The whole disks: /sys/block entries that are not virtual devices (no loop,
-// zram, device-mapper or md), in name order.
-QStringList wholeDisks(const QString& root = QStringLiteral("/"));
-
-// Bytes read and written per whole disk (sectors of 512 bytes).
+// Bytes read and written per whole disk of BlockDevices (sectors of 512 bytes).
 QMap<QString, DiskIO> ioCounters(const QString& root = QStringLiteral("/"));
 // The counters of a /proc/diskstats text for the named disks.
 QMap<QString, DiskIO> parseDiskstats(const QByteArray& text, const QStringList& disks);
@@ -48,12 +40,9 @@ DiskIO ioTotals(const QMap<QString, DiskIO>& counters);
 
 // The mounted volumes in mount order, without pseudo file systems, bind
 // mounts of sub-folders, read-only mounts under the removable-media folders
-// and volumes of no size. `space` defaults to statvfs.
+// and volumes of no size. `space` defaults to VolumeSpace::of.
 QList<VolumeInfo> volumes(const QString& root = QStringLiteral("/"), const SpaceReader& space = {});
 QList<VolumeInfo> volumes(const QList<MountEntry>& mounts, const QString& root, const SpaceReader& space);
-
-// statvfs of a path: f_blocks and f_bavail in f_frsize units.
-std::optional<Space> statSpace(const QString& path);
 
 // A udev link name with its "\xHH" escapes decoded ("My\x20Disk").
 QString decodeUdevName(const QString& name);

@@ -55,21 +55,7 @@ QList<HealthAlert> probe(const SystemProbe& systemProbe, const QString& home, co
 {
     const std::optional<VolumeCapacity> space = SystemProbe::volumeSpace(home);
     const QList<DiskInfo> disks = systemProbe.disks().readAll();
-    const DiskInfo* chosen = nullptr;
-    for (const DiskInfo& disk : disks) {
-        if (disk.isInternal && disk.nvme) {
-            chosen = &disk;
-            break;
-        }
-    }
-    if (!chosen) {
-        for (const DiskInfo& disk : disks) {
-            if (disk.isInternal) {
-                chosen = &disk;
-                break;
-            }
-        }
-    }
+    const DiskInfo* chosen = SystemProbe::chosenDisk(disks);
     const QList<HealthFinding> findings =
         chosen ? DiskHealthAssessment::evaluate(*chosen, std::nullopt, std::nullopt, now) : QList<HealthFinding>();
     const std::optional<BatteryHealth> battery = systemProbe.batteryHealth();

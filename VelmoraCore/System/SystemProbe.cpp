@@ -1,11 +1,14 @@
 #include "System/SystemProbe.h"
 
 #include "Platform/KernelFile.h"
+#include "System/BatteryMonitor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -153,28 +156,23 @@ std::optional<VolumeCapacity> SystemProbe::volumeSpace(const QString& home)
     return VolumeSpace::of(home);
 }
 
+const DiskInfo* SystemProbe::chosenDisk(const QList<DiskInfo>& disks)
+{
+    const auto internalWithLog = std::find_if(disks.cbegin(), disks.cend(),
+                                              [](const DiskInfo& disk) { return disk.isInternal && disk.nvme; });
+    if (internalWithLog != disks.cend())
+        return &*internalWithLog;
+    const auto internal =
+        std::find_if(disks.cbegin(), disks.cend(), [](const DiskInfo& disk) { return disk.isInternal; });
+    return internal != disks.cend() ? &*internal : nullptr;
+}
+
 std::optional<BatteryHealth> SystemProbe::batteryHealth() const
 {
-    const QString folder = path(QStringLiteral("/sys/class/power_supply"));
-    for (const QString& name : KernelFile::entries(folder)) {
-        const QString supply = folder + u'/' + name;
-        if (KernelFile::readText(supply + QStringLiteral("/type")) != QStringLiteral("Battery"))
-            continue;
-        if (KernelFile::readText(supply + QStringLiteral("/scope")) == QStringLiteral("Device"))
-            continue;
-        std::optional<qint64> full = KernelFile::readInteger(supply + QStringLiteral("/energy_full"));
-        std::optional<qint64> design = KernelFile::readInteger(supply + QStringLiteral("/energy_full_design"));
-        if (!full || !design) {
-            full = KernelFile::readInteger(supply + QStringLiteral("/charge_full"));
-            design = KernelFile::readInteger(supply + QStringLiteral("/charge_full_design"));
-        }
-        if (!full || !design || *design <= 0 || *full < 0)
-            return std::nullopt;
-        const qint64 percent = std::min<qint64>(100, *full * 100 / *design);
-        const qint64 cycles = KernelFile::readInteger(supply + QStringLiteral("/cycle_count")).value_or(0);
-        return BatteryHealth{int(percent), int(std::clamp<qint64>(cycles, 0, std::numeric_limits<int>::max()))};
-    }
-    return std::nullopt;
+    const std::optional<BatteryMonitor::Health> health = BatteryMonitor::health(m_root);
+    if (!health || !health->percent)
+        return std::nullopt;
+    return BatteryHealth{*health->percent, health->cycles.value_or(0)};
 }
 
 QStringList SystemProbe::autoStartItems(const QString& home) const
@@ -318,21 +316,7 @@ DiskHealthSample sampleOf(const NVMeHealthLog& log, const QString& key, const QD
 SystemSnapshot SystemProbe::snapshot(const QString& home, bool measureLatency, const QDateTime& now) const
 {
     const QList<DiskInfo> disks = m_disks.readAll();
-    const DiskInfo* chosen = nullptr;
-    for (const DiskInfo& disk : disks) {
-        if (disk.isInternal && disk.nvme) {
-            chosen = &disk;
-            break;
-        }
-    }
-    if (!chosen) {
-        for (const DiskInfo& disk : disks) {
-            if (disk.isInternal) {
-                chosen = &disk;
-                break;
-            }
-        }
-    }
+    const DiskInfo* chosen = chosenDisk(disks);
     std::optional<DiskHealthSample> sample;
     if (chosen && chosen->nvme)
         sample = sampleOf(*chosen->nvme, chosen->key, now);

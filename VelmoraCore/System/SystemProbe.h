@@ -72,6 +72,11 @@ public:
 
     const DiskHealthReader& disks() const { return m_disks; }
 
+    // The disk a snapshot describes: the first internal disk with an NVMe
+    // log, else the first internal disk; null when there is none. Points
+    // into `disks`.
+    static const DiskInfo* chosenDisk(const QList<DiskInfo>& disks);
+
     static uint currentUid();
 
 private:

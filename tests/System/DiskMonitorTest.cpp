@@ -1,5 +1,6 @@
 #include "System/DiskMonitor.h"
 
+#include "Platform/BlockDevices.h"
 #include "Platform/MountInfo.h"
 #include "Support/TestEnv.h"
 
@@ -46,7 +47,7 @@ TEST(DiskMonitor, CountsWholeDisksOnly)
 {
     test::TestFolder f;
     writeBlockTree(f);
-    EXPECT_EQ(DiskMonitor::wholeDisks(f.path()), (QStringList{"nvme0n1", "sda"}));
+    EXPECT_EQ(BlockDevices::names(f.path()), (QStringList{"nvme0n1", "sda"}));
     f.write("proc/diskstats", "   7 0 loop0 5 0 999 0 0 0 999 0 0 0 0\n"
                               " 259 0 nvme0n1 10 0 2000 0 20 0 4000 0 0 0 0 0 0 0 0 0 0\n"
                               " 259 1 nvme0n1p1 10 0 2000 0 20 0 4000 0 0 0 0\n"
@@ -70,10 +71,10 @@ TEST(DiskMonitor, VolumesFilteredNamedAndPlaced)
                                  "6 1 7:1 / /snapshots ro - ext4 /dev/loop1 ro\n"
                                  "7 1 259:1 /home/me/shared /srv/shared rw - ext4 /dev/nvme0n1p1 rw\n"
                                  "8 1 0:40 / /empty rw - ext4 /dev/empty rw\n";
-    const auto space = [](const QString& path) -> std::optional<DiskMonitor::Space> {
+    const auto space = [](const QString& path) -> std::optional<VolumeCapacity> {
         if (path == QLatin1String("/empty"))
-            return DiskMonitor::Space{0, 0};
-        return DiskMonitor::Space{1000, 400};
+            return VolumeCapacity{0, 0};
+        return VolumeCapacity{.free = 400, .total = 1000};
     };
     const auto volumes = DiskMonitor::volumes(MountInfo::parse(mountinfo), f.path(), space);
     ASSERT_EQ(volumes.size(), 3);
@@ -91,7 +92,7 @@ TEST(DiskMonitor, UdevNames)
 
 TEST(DiskMonitor, ThisMachine)
 {
-    const QStringList disks = DiskMonitor::wholeDisks();
+    const QStringList disks = BlockDevices::names();
     EXPECT_TRUE(disks.contains("vda"));
     EXPECT_FALSE(disks.contains("zram0"));
     EXPECT_FALSE(disks.contains("loop0"));

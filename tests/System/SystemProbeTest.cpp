@@ -212,3 +212,36 @@ TEST(SystemProbe, SnapshotsLatencyAndThisMachine)
         EXPECT_GE(*live.latencyMs, 0);
     }
 }
+
+TEST(SystemProbe, ChosenDiskPrefersAnInternalDiskWithALog)
+{
+    const auto disk = [](const char* name, bool internal, bool log) {
+        DiskInfo info;
+        info.bsdName = QString::fromLatin1(name);
+        info.isInternal = internal;
+        if (log)
+            info.nvme = NVMeHealthLog();
+        return info;
+    };
+    struct Case {
+        const char* name;
+        QList<DiskInfo> disks;
+        const char* expected; // nullptr: none
+    } cases[] = {
+        {"no disks", {}, nullptr},
+        {"only external", {disk("sda", false, true)}, nullptr},
+        {"internal with a log first", {disk("sda", true, false), disk("nvme0n1", true, true)}, "nvme0n1"},
+        {"external log ignored", {disk("sdb", false, true), disk("vda", true, false)}, "vda"},
+        {"first of equals", {disk("vda", true, false), disk("vdb", true, false)}, "vda"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DiskInfo* chosen = SystemProbe::chosenDisk(c.disks);
+        if (!c.expected) {
+            EXPECT_EQ(chosen, nullptr);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->bsdName, QString::fromLatin1(c.expected));
+    }
+}
