@@ -178,8 +178,18 @@ QStringList parseResolvConf(const QByteArray& text)
     return servers;
 }
 
-std::optional<WiFiInfo> parseWireless(const QByteArray& text)
+namespace {
+
+// One associated line of /proc/net/wireless.
+struct WirelessLine {
+    QString interface;
+    int level = 0;
+    int noise = 0;
+};
+
+QList<WirelessLine> wirelessLines(const QByteArray& text)
 {
+    QList<WirelessLine> lines;
     for (const QByteArray& line : text.split('\n')) {
         const qsizetype colon = line.indexOf(':');
         if (colon < 0)
@@ -198,9 +208,64 @@ std::optional<WiFiInfo> parseWireless(const QByteArray& text)
         const int noise = number(fields[3], &okNoise);
         if (!okLevel || level >= 0)
             continue; // not associated, or a driver that gives no dBm
+        lines.append({QString::fromUtf8(line.left(colon).trimmed()), level, okNoise ? noise : 0});
+    }
+    return lines;
+}
+
+} // namespace
+
+std::optional<WiFiInfo> parseWireless(const QByteArray& text)
+{
+    const QList<WirelessLine> lines = wirelessLines(text);
+    if (lines.isEmpty())
+        return std::nullopt;
+    WiFiInfo info;
+    info.rssi = lines.first().level;
+    info.noise = lines.first().noise;
+    return info;
+}
+
+QMap<QString, int> parseWirelessNoise(const QByteArray& text)
+{
+    QMap<QString, int> noise;
+    for (const WirelessLine& line : wirelessLines(text))
+        noise.insert(line.interface, line.noise);
+    return noise;
+}
+
+std::optional<Channel> channelOf(int frequencyMHz)
+{
+    // Channel numbers of IEEE 802.11: 5 MHz apart from each band's base.
+    const int f = frequencyMHz;
+    if (f == 2484)
+        return Channel{QStringLiteral("2.4 GHz"), 14};
+    if (f >= 2412 && f <= 2472 && (f - 2407) % 5 == 0)
+        return Channel{QStringLiteral("2.4 GHz"), (f - 2407) / 5};
+    if (f == 5935)
+        return Channel{QStringLiteral("6 GHz"), 2};
+    if (f >= 5955 && f <= 7115 && (f - 5950) % 5 == 0)
+        return Channel{QStringLiteral("6 GHz"), (f - 5950) / 5};
+    if (f >= 5160 && f <= 5885 && (f - 5000) % 5 == 0)
+        return Channel{QStringLiteral("5 GHz"), (f - 5000) / 5};
+    return std::nullopt;
+}
+
+std::optional<WiFiInfo> wifiFrom(const QList<WirelessLink>& links, const QMap<QString, int>& noise)
+{
+    for (const WirelessLink& link : links) {
+        // A signal of 0 dBm is the mark of no association.
+        if (!link.signalDbm || *link.signalDbm == 0)
+            continue;
         WiFiInfo info;
-        info.rssi = level;
-        info.noise = okNoise ? noise : 0;
+        info.rssi = *link.signalDbm;
+        info.noise = noise.value(link.interface, 0);
+        info.transmitRate = link.transmitRateMbps.value_or(0);
+        if (const auto channel = link.frequencyMHz ? channelOf(*link.frequencyMHz) : std::nullopt) {
+            info.band = channel->band;
+            info.channel = channel->number;
+        }
+        info.ssid = link.ssid;
         return info;
     }
     return std::nullopt;
@@ -238,8 +303,11 @@ QStringList dnsServers(const QString& root)
 
 std::optional<WiFiInfo> wifi(const QString& root)
 {
+    const QList<WirelessLink> links = WirelessLinks::current();
+    if (links.isEmpty())
+        return std::nullopt;
     const auto text = KernelFile::read(KernelFile::under(root, "/proc/net/wireless"), netFileLimit);
-    return text ? parseWireless(*text) : std::nullopt;
+    return wifiFrom(links, text ? parseWirelessNoise(*text) : QMap<QString, int>{});
 }
 
 QList<NetworkInterfaceInfo> interfaces(const QString& root)

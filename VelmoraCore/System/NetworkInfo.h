@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/WirelessLinks.h"
 #include "System/NetworkSnapshot.h"
 
 #include <QByteArray>
@@ -27,9 +28,9 @@ struct DefaultRoute {
 
 // One-shot readers of the network state: getifaddrs for the addresses,
 // /sys/class/net for the kinds, /proc/net for counters, routes and the
-// wireless link, resolv.conf for DNS, all under `root` except the address
-// list (the calling process's network namespace). Stateless; safe from any
-// thread; never throws.
+// Wi-Fi noise, resolv.conf for DNS, all under `root` except the address list
+// and the Wi-Fi link over nl80211 (the calling process's network
+// namespace). Stateless; safe from any thread; never throws.
 namespace NetworkInfo {
 
 inline constexpr auto resolvConf = "/etc/resolv.conf";
@@ -42,6 +43,8 @@ NetworkSnapshot snapshot(const QString& root = QStringLiteral("/"));
 QList<NetworkInterfaceInfo> interfaces(const QString& root = QStringLiteral("/"));
 DefaultRoute defaultRoute(const QString& root = QStringLiteral("/"));
 QStringList dnsServers(const QString& root = QStringLiteral("/"));
+// The first associated Wi-Fi link over nl80211; absent without the nl80211
+// family or an associated station.
 std::optional<WiFiInfo> wifi(const QString& root = QStringLiteral("/"));
 QMap<QString, TrafficCounter> trafficCounters(const QString& root = QStringLiteral("/"));
 
@@ -54,7 +57,21 @@ QMap<QString, TrafficCounter> parseNetDev(const QByteArray& text);
 DefaultRoute parseRoute(const QByteArray& text);     // /proc/net/route, the lowest metric wins
 DefaultRoute parseIpv6Route(const QByteArray& text); // /proc/net/ipv6_route
 QStringList parseResolvConf(const QByteArray& text);
-std::optional<WiFiInfo> parseWireless(const QByteArray& text);
+std::optional<WiFiInfo> parseWireless(const QByteArray& text); // the first associated line
+// The noise per interface of /proc/net/wireless, in dBm.
+QMap<QString, int> parseWirelessNoise(const QByteArray& text);
+
+// The Wi-Fi of the first link with a signal, its noise from `noise`.
+std::optional<WiFiInfo> wifiFrom(const QList<WirelessLink>& links, const QMap<QString, int>& noise);
+
+// A channel's band ("2.4 GHz", "5 GHz", "6 GHz") and number.
+struct Channel {
+    QString band;
+    int number = 0;
+    bool operator==(const Channel&) const = default;
+};
+// Absent for a frequency in no band of the three.
+std::optional<Channel> channelOf(int frequencyMHz);
 
 } // namespace NetworkInfo
 

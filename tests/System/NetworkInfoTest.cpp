@@ -82,6 +82,48 @@ TEST(NetworkInfo, CountersAndWirelessLink)
     EXPECT_FALSE(NetworkInfo::parseWireless("wlan0: 0000 0 0 0 0 0 0 0 0 0\n")); // not associated
 }
 
+TEST(NetworkInfo, WiFiFromTheLinkWithItsNoise)
+{
+    const QByteArray wireless = "Inter-| sta-|   Quality        |   Discarded packets               | Missed | WE\n"
+                                " face | tus | link level noise |  nwid  crypt   frag  retry   misc | beacon | 22\n"
+                                "wlan1: 0000   40.  -70.  -95        0      0      0      0      0        0\n"
+                                "wlp2s0: 0000   54.  -56.  -92        0      0      0      0     12        0\n";
+    const QMap<QString, int> noise = NetworkInfo::parseWirelessNoise(wireless);
+    EXPECT_EQ(noise, (QMap<QString, int>{{"wlan1", -95}, {"wlp2s0", -92}}));
+
+    const WirelessLink idle{QStringLiteral("wlan0"), {}, {}, {}, {}};
+    const WirelessLink home{QStringLiteral("wlp2s0"), QStringLiteral("HomeNet"), 5180, -56, 866.7};
+    auto wifi = NetworkInfo::wifiFrom({idle, home}, noise);
+    ASSERT_TRUE(wifi);
+    EXPECT_EQ(*wifi, (WiFiInfo{-56, -92, 866.7, QStringLiteral("5 GHz"), 36, QStringLiteral("HomeNet")}));
+    EXPECT_EQ(wifi->quality(), WiFiInfo::Quality::excellent);
+
+    // No noise line, no rate, no frequency, a hidden network.
+    wifi = NetworkInfo::wifiFrom({WirelessLink{QStringLiteral("wlan9"), {}, {}, -80, {}}}, noise);
+    EXPECT_EQ(wifi, (WiFiInfo{-80, 0, 0, {}, {}, {}}));
+    EXPECT_EQ(NetworkInfo::wifiFrom({idle}, noise), std::nullopt);
+    EXPECT_EQ(NetworkInfo::wifiFrom({}, noise), std::nullopt);
+}
+
+TEST(NetworkInfo, ChannelsOfTheThreeBands)
+{
+    struct Case {
+        int frequency;
+        std::optional<NetworkInfo::Channel> expected;
+    } cases[] = {
+        {2412, NetworkInfo::Channel{"2.4 GHz", 1}},  {2472, NetworkInfo::Channel{"2.4 GHz", 13}},
+        {2484, NetworkInfo::Channel{"2.4 GHz", 14}}, {5180, NetworkInfo::Channel{"5 GHz", 36}},
+        {5885, NetworkInfo::Channel{"5 GHz", 177}},  {5935, NetworkInfo::Channel{"6 GHz", 2}},
+        {5955, NetworkInfo::Channel{"6 GHz", 1}},    {7115, NetworkInfo::Channel{"6 GHz", 233}},
+        {2407, std::nullopt}, {2477, std::nullopt}, {4920, std::nullopt}, {5890, std::nullopt},
+        {7120, std::nullopt}, {58320, std::nullopt}, {0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        EXPECT_EQ(NetworkInfo::channelOf(c.frequency), c.expected);
+    }
+}
+
 TEST(NetworkInfo, KindsFromSysfs)
 {
     test::TestFolder f;
