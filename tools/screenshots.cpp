@@ -23,6 +23,7 @@
 #include "Organizer/OrganizerListTab.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerView.h"
+#include "Health/DiskHealthModel.h"
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/RulesListModel.h"
@@ -82,6 +83,45 @@ constexpr Shot screens[] = {
     {SidebarItem::report, "report"},       {SidebarItem::activity, "activity"},
     {SidebarItem::diagnostics, "diagnostics"},
 };
+
+// An NVMe disk with its health log and a USB disk without one, instead of
+// this machine's disks.
+DiskHealthModel* exampleDiskHealth(QObject* parent)
+{
+    DiskInfo nvme;
+    nvme.bsdName = QStringLiteral("nvme0n1");
+    nvme.model = QStringLiteral("Samsung SSD 980 PRO 1TB");
+    nvme.protocolName = QStringLiteral("NVMe");
+    nvme.isInternal = true;
+    nvme.isSolidState = true;
+    nvme.sizeBytes = 1'000'204'886'016;
+    nvme.smartStatus = QStringLiteral("Not Supported");
+    nvme.key = QStringLiteral("5f0c2a9e81d4b736");
+    NVMeHealthLog log;
+    log.temperatureCelsius = 43;
+    log.availableSpare = 100;
+    log.availableSpareThreshold = 10;
+    log.percentageUsed = 4;
+    log.bytesWritten = 38'912'000'000'000;
+    log.powerOnHours = 2'817;
+    log.powerCycles = 1'204;
+    log.unsafeShutdowns = 31;
+    nvme.nvme = log;
+    DiskInfo usb;
+    usb.bsdName = QStringLiteral("sda");
+    usb.model = QStringLiteral("SanDisk Extreme 55AE");
+    usb.protocolName = QStringLiteral("USB");
+    usb.sizeBytes = 500'107'862'016;
+    usb.smartStatus = QStringLiteral("Not Supported");
+    usb.key = QStringLiteral("c31d07e2a9b45f80");
+    DiskHealthModel::Sources sources;
+    sources.readDisks = [nvme, usb] { return QList<DiskInfo>{nvme, usb}; };
+    sources.homeDisks = [] { return QStringList{QStringLiteral("nvme0n1")}; };
+    sources.history = [] { return QList<SystemSnapshot>(); };
+    sources.homeFreeBytes = [] { return std::optional<qint64>(412'000'000'000); };
+    sources.now = [] { return QDateTime::currentDateTimeUtc(); };
+    return new DiskHealthModel(std::move(sources), parent);
+}
 
 // Lets queued work, layouts and short animations settle.
 void settle(int milliseconds = 60)
@@ -470,6 +510,10 @@ int main(int argc, char* argv[])
         VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log);
         AppModel& model = shell.model();
         recordExampleActivity(model);
+        model.setDiskHealthFactory(exampleDiskHealth);
+        model.diskHealth().refresh();
+        for (QDeadlineTimer wait(5000); model.diskHealth().isLoading() && !wait.hasExpired();)
+            settle(20);
 
         MainWindow& window = shell.mainWindow();
         window.resize(MainWindow::defaultWindowSize);

@@ -3,6 +3,7 @@
 #include "Cleaner/BrowserModel.h"
 #include "Cleaner/CleanerModel.h"
 #include "Files/SettingsStore.h"
+#include "Health/DiskHealthModel.h"
 #include "Organizer/OrganizerModel.h"
 #include "Uninstaller/UninstallerModel.h"
 #include "Organizer/WatchService.h"
@@ -17,6 +18,7 @@
 #include "Store/SavingsLedger.h"
 #include "Store/StandardLocations.h"
 #include "Store/ToolInvocationRecord.h"
+#include "System/HealthHistoryStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -209,6 +211,27 @@ CleanerModel& AppModel::cleaner()
     if (!m_cleaner)
         m_cleaner = new CleanerModel(*this, this);
     return *m_cleaner;
+}
+
+DiskHealthModel& AppModel::diskHealth()
+{
+    if (!m_diskHealth) {
+        if (m_makeDiskHealth) {
+            m_diskHealth = m_makeDiskHealth(this);
+        } else {
+            const QString historyFile = HealthHistoryStore::defaultURL();
+            m_diskHealth = new DiskHealthModel(
+                DiskHealthModel::systemSources(QDir::homePath(),
+                                               [historyFile] { return HealthHistoryStore(historyFile).load(); }),
+                this);
+        }
+    }
+    return *m_diskHealth;
+}
+
+void AppModel::setDiskHealthFactory(std::function<DiskHealthModel*(QObject* parent)> make)
+{
+    m_makeDiskHealth = std::move(make);
 }
 
 void AppModel::open(const QString& section)

@@ -25,6 +25,7 @@ namespace velmora::app {
 
 class BrowserModel;
 class CleanerModel;
+class DiskHealthModel;
 class OrganizerModel;
 class UninstallerModel;
 class WatchService;
@@ -138,6 +139,11 @@ public:
     // The Uninstall Apps model, made on first use and kept for the run.
     UninstallerModel& uninstaller();
 
+    // The disk health screen's model, made on first use and kept for the
+    // run: by the factory given before, else over this machine's disks.
+    DiskHealthModel& diskHealth();
+    void setDiskHealthFactory(std::function<DiskHealthModel*(QObject* parent)> make);
+
 signals:
     void settingsChanged();
     void selectionChanged();
@@ -166,6 +172,8 @@ private:
     CleanerModel* m_cleaner = nullptr;
     BrowserModel* m_browsers = nullptr;
     UninstallerModel* m_uninstaller = nullptr;
+    DiskHealthModel* m_diskHealth = nullptr;
+    std::function<DiskHealthModel*(QObject* parent)> m_makeDiskHealth;
     // Declared last so that they go before the members above, which they use.
     std::unique_ptr<OrganizerModel> m_organizer;
     std::unique_ptr<WatchService> m_watch;

@@ -5,6 +5,7 @@
 #include "Cleaner/CleanerView.h"
 #include "Mail/MailView.h"
 #include "Organizer/OrganizerView.h"
+#include "Health/DiskHealthView.h"
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Feature.h"
@@ -30,6 +31,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::browsers: return BrowsersView::create(model, parent);
     case SidebarItem::uninstaller: return UninstallerView::create(model, parent);
     case SidebarItem::stats: return new StatsView(model, model.stats(), parent);
+    case SidebarItem::diskHealth: return DiskHealthView::create(model, parent);
     default: break;
     }
     // Each tool's own screen takes its case here as it arrives.

@@ -67,7 +67,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
         Feature feature;
     } cases[] = {{SidebarItem::startup, Feature::startup},
                  {SidebarItem::network, Feature::network},
-                 {SidebarItem::diskHealth, Feature::diskHealth},
+                 {SidebarItem::insights, Feature::insights},
                  {SidebarItem::alerts, Feature::alerts}};
     for (const auto& c : cases) {
         SCOPED_TRACE(title(c.feature).toStdString());

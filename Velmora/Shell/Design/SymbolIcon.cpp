@@ -133,6 +133,11 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("list.bullet.indent"), {"list-rect", "view-list"}},
         {QStringLiteral("folder.badge.questionmark"), {"folder", "folder"}},
         {QStringLiteral("checkmark.seal"), {"checkmark-seal", "emblem-ok"}},
+        {QStringLiteral("externaldrive.fill"), {"external-drive", "drive-removable-media"}},
+        {QStringLiteral("square.and.pencil"), {"square-pencil", "document-edit"}},
+        {QStringLiteral("square.stack.3d.up.fill"), {"layers", "view-list-details"}},
+        {QStringLiteral("bolt.slash.fill"), {"bolt-slash", "battery-missing"}},
+        {QStringLiteral("lightbulb.fill"), {"lightbulb", "dialog-information"}},
     };
     return table;
 }
