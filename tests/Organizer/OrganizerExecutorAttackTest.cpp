@@ -245,8 +245,9 @@ void crashThenUndo(const CrashCase& crash, int files, int kills)
                 const QString name = QStringLiteral("f%1.bin").arg(i);
                 moves.append(plannedMove(fixture.write(name, payload), other + QStringLiteral("/Sorted/") + name));
             }
-            if (crash.killTheUndo)
+            if (crash.killTheUndo) {
                 ASSERT_TRUE(fixture.executor.applyMoves(moves).batch);
+            }
             const int killAt = int(QRandomGenerator::global()->bounded(files));
             int pipeFds[2];
             ASSERT_EQ(::pipe(pipeFds), 0);
