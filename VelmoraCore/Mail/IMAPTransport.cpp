@@ -5,6 +5,7 @@
 #include "Store/ToolError.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -70,8 +71,13 @@ void IMAPTransport::open()
     const qint64 started = nowMs();
     if (m_tls)
         static_cast<QSslSocket*>(m_socket.get())->connectToHostEncrypted(m_host, m_port);
+    else if (m_host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        // The plain connection carries the password in the clear: "localhost"
+        // goes to the loopback address itself, never where a name lookup
+        // (a system without a hosts entry asks DNS) would point it.
+        m_socket->connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
     else
-        m_socket->connectToHost(m_host, m_port);
+        m_socket->connectToHost(m_host, m_port); // a loopback address written out
     for (;;) {
         if (m_stop.stop_requested()) {
             m_socket->abort();

@@ -3,8 +3,6 @@
 #include "Support/DovecotServer.h"
 #include "Support/TestEnv.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
@@ -97,10 +95,8 @@ TEST_F(IMAPDovecotTest, ListsFoldersOverTlsAndSelectsOddNames)
 
 TEST_F(IMAPDovecotTest, LocalhostIsPlain)
 {
-    // The socket looks "localhost" up through Qt's resolver, as here; a system
-    // without an /etc/hosts entry for it (a bare chroot) has no such name.
-    if (!QHostInfo::fromName(QStringLiteral("localhost")).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
-        GTEST_SKIP() << "\"localhost\" does not resolve to 127.0.0.1 on this system";
+    // "localhost" reaches the loopback address without a name lookup, so
+    // this holds even where the system has no hosts entry for it.
     ASSERT_NO_FATAL_FAILURE(startServer(DovecotServer::Leaf::good, false));
     IMAPClient client(MailAccount(QUuid::createUuid(), "b@example.com", "localhost", m_server->plainPort(), "bea"),
                       kTimeout);
