@@ -1,12 +1,16 @@
-// Times the exact-duplicate finder against jdupes, fdupes and rmlint on one
-// generated tree, and checks that its groups equal jdupes' groups.
+// Times the analysis' scan and exact-duplicate finder against jdupes (and
+// fdupes and rmlint when present) on one generated tree, as medians of
+// rounds with the tools' order rotated, warm and (with --cold) cold; checks
+// that its groups equal jdupes' groups and that no offered file has more
+// than one name. Fails when jdupes is missing.
 //
 //   bench_duplicates [--files N] [--gigabytes G] [--seed S] [--dir PATH] [--regenerate] [--skip-others]
+//                    [--rounds N] [--cold]
 //
 // The tree (copies, equal sizes with other contents, equal first 64 KiB with
 // other tails, empty files, hard links, symbolic links) is made once under
 // --dir and reused while its parameters stay the same. Every tool runs as its
-// own process after one untimed warm-up pass, so the cache is warm for all.
+// own process; warm rounds follow one untimed pass of each tool.
 #include "Files/ScannedFile.h"
 #include "Files/FileScanner.h"
 #include "Organizer/CleanupAnalyzer.h"
@@ -14,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -52,6 +57,8 @@ struct Settings {
     QString dir = QStringLiteral("/home/quenfold-bench-dup");
     bool regenerate = false;
     bool skipOthers = false;
+    int rounds = 3;
+    bool cold = false;
 };
 
 // splitmix64: a fast seeded stream for file contents.
@@ -287,6 +294,36 @@ bool haveTool(const char* name)
     return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
 }
 
+// The run of median wall time; CPU time and peak memory are their own medians.
+RunResult medianRun(std::vector<RunResult> runs)
+{
+    const auto middle = [&](auto field) {
+        std::sort(runs.begin(), runs.end(), [&](const RunResult& a, const RunResult& b) { return a.*field < b.*field; });
+        return runs[runs.size() / 2].*field;
+    };
+    RunResult out;
+    out.cpuSeconds = middle(&RunResult::cpuSeconds);
+    out.peakBytes = middle(&RunResult::peakBytes);
+    out.seconds = middle(&RunResult::seconds);
+    out.ok = std::all_of(runs.begin(), runs.end(), [](const RunResult& r) { return r.ok; });
+    return out;
+}
+
+// Drops the pages of every file under `root` from the page cache.
+void dropFromCache(const std::string& root)
+{
+    ::sync();
+    QDirIterator it(QString::fromStdString(root), QDir::Files | QDir::NoSymLinks | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
 // ---- comparing groups ----------------------------------------------------
 
 using Groups = std::set<std::vector<std::string>>;
@@ -323,6 +360,40 @@ Groups normalizedGroups(const QString& listing)
     return groups;
 }
 
+struct LinkCheck {
+    long offered = 0;
+    long offeredWithLinks = 0; // offered files that have more than one name
+};
+
+// Reads the finder's listing (the kept file, then the offered ones, a blank
+// line after each group) and counts offered files with several names.
+LinkCheck checkLinks(const QString& listing)
+{
+    LinkCheck check;
+    QFile file(listing);
+    if (!file.open(QIODevice::ReadOnly))
+        return check;
+    bool first = true;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.isEmpty()) {
+            first = true;
+            continue;
+        }
+        if (first) {
+            first = false;
+            continue;
+        }
+        ++check.offered;
+        struct stat info {};
+        if (::lstat(line.constData(), &info) != 0 || info.st_nlink != 1)
+            ++check.offeredWithLinks;
+    }
+    return check;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -342,7 +413,9 @@ int main(int argc, char* argv[])
         {QStringLiteral("dir"), QStringLiteral("Where the tree is made (/home/quenfold-bench-dup)."),
          QStringLiteral("PATH")},
         {QStringLiteral("regenerate"), QStringLiteral("Make the tree again.")},
-        {QStringLiteral("skip-others"), QStringLiteral("Time only this project's finder.")},
+        {QStringLiteral("skip-others"), QStringLiteral("Compare with jdupes only.")},
+        {QStringLiteral("rounds"), QStringLiteral("Timed rounds per tool (3, at least 3)."), QStringLiteral("N")},
+        {QStringLiteral("cold"), QStringLiteral("Also time each run with the tree dropped from the cache.")},
     });
     parser.process(app);
     Settings settings;
@@ -356,6 +429,9 @@ int main(int argc, char* argv[])
         settings.dir = parser.value(QStringLiteral("dir"));
     settings.regenerate = parser.isSet(QStringLiteral("regenerate"));
     settings.skipOthers = parser.isSet(QStringLiteral("skip-others"));
+    if (parser.isSet(QStringLiteral("rounds")))
+        settings.rounds = std::max(3, parser.value(QStringLiteral("rounds")).toInt());
+    settings.cold = parser.isSet(QStringLiteral("cold"));
     if (settings.files <= 0 || settings.gigabytes <= 0)
         parser.showHelp(2);
 
@@ -389,9 +465,9 @@ int main(int argc, char* argv[])
         QString out;
     };
     std::vector<Tool> tools{{"quenfold", {self, "--finder-only", tree, ours.toStdString()}, results + "/quenfold.log"}};
+    if (haveTool("jdupes"))
+        tools.push_back({"jdupes -r", {"jdupes", "-r", "-q", tree}, jdupesOut});
     if (!settings.skipOthers) {
-        if (haveTool("jdupes"))
-            tools.push_back({"jdupes -r", {"jdupes", "-r", "-q", tree}, jdupesOut});
         if (haveTool("fdupes"))
             tools.push_back({"fdupes -r", {"fdupes", "-r", "-q", tree}, results + "/fdupes.txt"});
         if (haveTool("rmlint"))
@@ -400,48 +476,84 @@ int main(int argc, char* argv[])
                              results + "/rmlint.log"});
     }
 
-    std::printf("Warm-up pass (untimed)...\n");
-    std::fflush(stdout);
-    run(tools.front().argv, tools.front().out);
-
-    std::printf("\n%-12s %8s %10s %8s %12s %14s\n", "tool", "wall s", "vs jdupes", "CPU s", "peak RSS MB",
-                "peak B/entry");
-    std::vector<RunResult> timings;
-    for (const Tool& tool : tools)
-        timings.push_back(run(tool.argv, tool.out, results));
-    const double jdupesSeconds = tools.size() > 1 && std::string(tools[1].name) == "jdupes -r" ? timings[1].seconds : 0;
-    for (size_t i = 0; i < tools.size(); ++i) {
-        const RunResult& r = timings[i];
-        std::printf("%-12s %8.2f %10s %8.2f %12.1f %14.0f%s\n", tools[i].name, r.seconds,
-                    jdupesSeconds > 0 ? qPrintable(QString::number(r.seconds / jdupesSeconds, 'f', 2) + u'x') : "-",
-                    r.cpuSeconds, double(r.peakBytes) / 1e6, double(r.peakBytes) / double(settings.files), r.ok ? "" : "  (failed)");
+    if (tools.size() < 2 || std::string(tools[1].name) != "jdupes -r") {
+        std::fprintf(stderr, "bench_duplicates: jdupes is needed for the comparison (scripts/install-deps installs it)\n");
+        return 2;
     }
-    // The finder's own memory: its peak less that of a run over an empty folder.
+
+    // The finder's own memory is its peak less that of a run over an empty folder.
     const QString empty = results + QStringLiteral("/empty");
     QDir().mkpath(empty);
     const RunResult baseline = run({self, "--finder-only", empty.toStdString(), (results + "/empty.txt").toStdString()},
                                    results + "/empty.log");
-    std::printf("quenfold peak above an empty run: %.1f MB, %.0f bytes per entry\n",
-                double(timings[0].peakBytes - baseline.peakBytes) / 1e6,
-                double(timings[0].peakBytes - baseline.peakBytes) / double(settings.files));
+
+    // Rounds with the tools' order rotated each round; medians per tool. Warm:
+    // after one untimed pass of each tool. Cold: each run after the tree's
+    // pages are dropped from the cache (per file, so the rest of the machine
+    // keeps its cache).
+    const auto measure = [&](bool cold) {
+        std::vector<std::vector<RunResult>> runs(tools.size());
+        if (!cold) {
+            for (const Tool& tool : tools)
+                run(tool.argv, tool.out, results);
+        }
+        for (int round = 0; round < settings.rounds; ++round) {
+            for (size_t k = 0; k < tools.size(); ++k) {
+                const size_t index = (k + size_t(round)) % tools.size();
+                if (cold)
+                    dropFromCache(tree);
+                runs[index].push_back(run(tools[index].argv, tools[index].out, results));
+            }
+        }
+        std::vector<RunResult> medians;
+        for (const std::vector<RunResult>& toolRuns : runs)
+            medians.push_back(medianRun(toolRuns));
+        return medians;
+    };
+    const auto print = [&](const char* title, const std::vector<RunResult>& medians) {
+        const RunResult& jdupes = medians[1];
+        std::printf("\n%s, medians of %d rounds (order rotated each round):\n", title, settings.rounds);
+        std::printf("%-12s %8s %9s %8s %9s %12s %9s\n", "tool", "wall s", "/ jdupes", "CPU s", "/ jdupes",
+                    "peak RSS MB", "/ jdupes");
+        for (size_t i = 0; i < tools.size(); ++i) {
+            const RunResult& r = medians[i];
+            std::printf("%-12s %8.2f %8.2fx %8.2f %8.2fx %12.1f %8.2fx%s\n", tools[i].name, r.seconds,
+                        r.seconds / jdupes.seconds, r.cpuSeconds, r.cpuSeconds / std::max(jdupes.cpuSeconds, 1e-3),
+                        double(r.peakBytes) / 1e6, double(r.peakBytes) / double(jdupes.peakBytes), r.ok ? "" : "  (failed)");
+        }
+        const double perEntry = double(medians[0].peakBytes - baseline.peakBytes) / double(settings.files);
+        std::printf("quenfold peak above an empty run: %.1f MB, %.0f bytes per entry (goal <= 350: %s)\n",
+                    double(medians[0].peakBytes - baseline.peakBytes) / 1e6, perEntry, perEntry <= 350 ? "met" : "NOT met");
+        const double ratio = medians[0].seconds / jdupes.seconds;
+        std::printf("wall vs jdupes %.2fx (goal <= 0.70: %s)\n", ratio, ratio <= 0.7 ? "met" : "NOT met");
+    };
+    std::printf("Timing (warm)...\n");
+    std::fflush(stdout);
+    print("warm cache", measure(false));
+    if (settings.cold)
+        print("cold cache", measure(true));
     QFile log(results + "/quenfold.log");
     if (log.open(QIODevice::ReadOnly))
         std::printf("quenfold: %s", log.readAll().constData());
 
-    if (jdupesSeconds > 0) {
-        const Groups mine = normalizedGroups(ours);
-        const Groups theirs = normalizedGroups(jdupesOut);
-        std::vector<std::vector<std::string>> onlyMine, onlyTheirs;
-        std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyMine));
-        std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(onlyTheirs));
-        std::printf("Groups: quenfold %zu, jdupes %zu; only quenfold %zu, only jdupes %zu: %s\n", mine.size(),
-                    theirs.size(), onlyMine.size(), onlyTheirs.size(),
-                    onlyMine.empty() && onlyTheirs.empty() ? "IDENTICAL" : "DIFFERENT");
-        for (size_t i = 0; i < std::min<size_t>(3, onlyMine.size()); ++i)
-            std::printf("  only quenfold: %s (+%zu)\n", onlyMine[i].front().c_str(), onlyMine[i].size() - 1);
-        for (size_t i = 0; i < std::min<size_t>(3, onlyTheirs.size()); ++i)
-            std::printf("  only jdupes:   %s (+%zu)\n", onlyTheirs[i].front().c_str(), onlyTheirs[i].size() - 1);
-        return onlyMine.empty() && onlyTheirs.empty() ? 0 : 1;
-    }
-    return 0;
+    const Groups mine = normalizedGroups(ours);
+    const Groups theirs = normalizedGroups(jdupesOut);
+    std::vector<std::vector<std::string>> onlyMine, onlyTheirs;
+    std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyMine));
+    std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(onlyTheirs));
+    std::printf("Groups: quenfold %zu, jdupes %zu; only quenfold %zu, only jdupes %zu: %s\n", mine.size(),
+                theirs.size(), onlyMine.size(), onlyTheirs.size(),
+                onlyMine.empty() && onlyTheirs.empty() ? "IDENTICAL" : "DIFFERENT");
+    for (size_t i = 0; i < std::min<size_t>(3, onlyMine.size()); ++i)
+        std::printf("  only quenfold: %s (+%zu)\n", onlyMine[i].front().c_str(), onlyMine[i].size() - 1);
+    for (size_t i = 0; i < std::min<size_t>(3, onlyTheirs.size()); ++i)
+        std::printf("  only jdupes:   %s (+%zu)\n", onlyTheirs[i].front().c_str(), onlyTheirs[i].size() - 1);
+
+    // The project's rule: a file with more than one name (a hard link) is
+    // never offered.
+    const LinkCheck links = checkLinks(ours);
+    std::printf("Offered files: %ld, of them with more than one name (or gone): %ld: %s\n", links.offered,
+                links.offeredWithLinks, links.offeredWithLinks == 0 ? "OK" : "WRONG");
+    const bool ok = onlyMine.empty() && onlyTheirs.empty() && links.offeredWithLinks == 0;
+    return ok ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // Times thumbnails and difference hashes per image on generated JPEG, PNG
 // and HEIC sets (12-megapixel JPEGs included), and checks that transformed
 // copies of one picture (resized, re-encoded, brightness-shifted, converted)
-// are grouped together and apart from every other picture.
+// are grouped together and apart from every other picture. Prints the
+// pass's speed on every core for 12-megapixel JPEGs and for HEIC files, and
+// exits non-zero when a form misses its picture's group, a picture is split,
+// a pair crosses pictures or a path is not one of the set.
 //
 //   bench_photos [--scenes N] [--large N] [--seed S] [--dir PATH] [--regenerate]
 #include "Files/FileCategory.h"
@@ -21,10 +24,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace velmora;
 
@@ -227,32 +232,70 @@ int main(int argc, char* argv[])
         std::printf("%-12s %6d %14.2f %12.3f %10.0f\n", qPrintable(kind), t.count, 1000 * t.thumbnail / t.count,
                     1000 * t.hash / t.count, double(t.bytes) / t.count / 1000);
 
-    // The whole pass as the analyzer runs it.
-    QList<ScannedFile> files;
-    for (const Variant& variant : variants) {
-        const QFileInfo info(variant.path);
-        files.append(ScannedFile(variant.path, info.size(), FileCategories::classify(variant.path), std::nullopt,
-                                 info.lastModified().toUTC(), settings.dir, settings.dir, false));
+    // The pass as the analyzer runs it (decoding on every core), over the
+    // 12-megapixel JPEGs alone, the HEIC files alone and the whole set.
+    const auto scannedFiles = [&](const std::function<bool(const Variant&)>& take) {
+        QList<ScannedFile> files;
+        for (const Variant& variant : variants) {
+            if (!take(variant))
+                continue;
+            const QFileInfo info(variant.path);
+            files.append(ScannedFile(variant.path, info.size(), FileCategories::classify(variant.path), std::nullopt,
+                                     info.lastModified().toUTC(), settings.dir, settings.dir, false));
+        }
+        return files;
+    };
+    const auto timePass = [](const QList<ScannedFile>& files) {
+        const auto start = std::chrono::steady_clock::now();
+        SimilarityAnalyzer::similarImages(files, 4000, 5);
+        return secondsSince(start);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("\nall-cores pass (%u cores):\n", cores);
+    bool goalMet = true;
+    const QList<ScannedFile> large = scannedFiles([](const Variant& v) { return v.kind == QStringLiteral("JPEG 12 MP"); });
+    if (!large.isEmpty()) {
+        const double seconds = timePass(large);
+        const double rate = double(large.size()) / seconds;
+        goalMet = rate >= 150;
+        std::printf("  12 MP JPEG  %4lld images in %6.2f s: %6.1f images/s (goal >= 150 on 8 cores: %s)\n",
+                    qlonglong(large.size()), seconds, rate, goalMet ? "met" : "NOT met");
     }
+    const QList<ScannedFile> heif = scannedFiles([](const Variant& v) { return v.kind == QStringLiteral("HEIC"); });
+    if (!heif.isEmpty()) {
+        const double seconds = timePass(heif);
+        std::printf("  HEIC        %4lld images in %6.2f s: %6.1f images/s\n", qlonglong(heif.size()), seconds,
+                    double(heif.size()) / seconds);
+    }
+    const QList<ScannedFile> files = scannedFiles([](const Variant&) { return true; });
     const auto start = std::chrono::steady_clock::now();
     const QList<CleanupCandidate> candidates = SimilarityAnalyzer::similarImages(files, 4000, 5);
     const double passSeconds = secondsSince(start);
 
-    // Check: every file offered points at a file of its own picture, and
-    // every picture ends up as one group holding all its forms.
+    // Check: every file offered and every kept file is one of the set and
+    // points at a file of its own picture, and every picture ends up as one
+    // group holding all its forms.
     std::map<QString, int> sceneOf;
     for (const Variant& variant : variants)
         sceneOf[variant.path] = variant.scene;
     int wrongPairs = 0;
+    int unknownPaths = 0;
     std::map<int, std::set<QString>> grouped; // scene -> members seen in candidates
     std::map<int, std::set<QString>> keptFor;
     for (const CleanupCandidate& candidate : candidates) {
-        const int own = sceneOf[candidate.file.path];
-        if (sceneOf[*candidate.relatedTo] != own)
+        const auto own = sceneOf.find(candidate.file.path);
+        const auto kept = sceneOf.find(candidate.relatedTo.value_or(QString()));
+        if (own == sceneOf.end() || kept == sceneOf.end()) {
+            ++unknownPaths;
+            std::printf("  unknown path: %s -> %s\n", qPrintable(candidate.file.path),
+                        qPrintable(candidate.relatedTo.value_or(QString())));
+            continue;
+        }
+        if (kept->second != own->second)
             ++wrongPairs;
-        grouped[own].insert(candidate.file.path);
-        grouped[own].insert(*candidate.relatedTo);
-        keptFor[own].insert(*candidate.relatedTo);
+        grouped[own->second].insert(candidate.file.path);
+        grouped[own->second].insert(*candidate.relatedTo);
+        keptFor[own->second].insert(*candidate.relatedTo);
     }
     std::map<int, int> formsPerScene;
     for (const Variant& variant : variants)
@@ -272,11 +315,15 @@ int main(int argc, char* argv[])
                 left.append(QFileInfo(variant.path).fileName());
         }
     }
-    std::printf("\nsimilar-photo pass over %zu files: %.2f s (%.1f ms per image), %lld candidates\n", variants.size(),
-                passSeconds, 1000 * passSeconds / double(variants.size()), qlonglong(candidates.size()));
-    std::printf("pictures grouped whole: %d of %d; split in several groups: %d; pairs across pictures: %d\n",
-                complete, settings.scenes, split, wrongPairs);
+    std::printf("\nsimilar-photo pass over %zu files: %.2f s (%.1f images/s), %lld candidates\n", variants.size(),
+                passSeconds, double(variants.size()) / passSeconds, qlonglong(candidates.size()));
+    std::printf("pictures grouped whole: %d of %d; split in several groups: %d; pairs across pictures: %d; "
+                "unknown paths: %d\n",
+                complete, settings.scenes, split, wrongPairs, unknownPaths);
     if (!left.isEmpty())
-        std::printf("forms left out of their picture's group: %s\n", qPrintable(left.join(QStringLiteral(", "))));
-    return wrongPairs == 0 ? 0 : 1;
+        std::printf("forms left out of their picture's group (%lld): %s\n", qlonglong(left.size()),
+                    qPrintable(left.join(QStringLiteral(", "))));
+    const bool grouping = wrongPairs == 0 && split == 0 && unknownPaths == 0 && left.isEmpty();
+    std::printf("grouping: %s; speed goal: %s\n", grouping ? "every picture whole" : "FAILED", goalMet ? "met" : "NOT met");
+    return grouping ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// Times FileScanner::scan against `find ROOT -printf '%s %T@\n'` over one
-// generated tree on a warm cache, and measures the scan's peak memory per
-// recorded file. Run `bench_scan --help` for the options.
+// Times FileScanner::scan on a warm cache against find walking the same
+// entries (the scanner's prunes given to find), and against plain find and
+// du -s for scale, as medians of interleaved rounds; measures the scan's peak
+// memory per recorded file. Run `bench_scan --help` for the options.
 
 #include "BenchSupport.h"
 #include "Files/FileScanner.h"
@@ -113,24 +114,77 @@ void generate(const Settings& settings, const std::string& root)
     }
 }
 
-// Wall time of find over the tree, its output thrown away.
-double timeFind(const std::string& root)
+// Runs a command with its output thrown away (or counted) and returns its
+// wall time. `lines`, when given, receives the number of output lines.
+double timeCommand(const std::vector<std::string>& argv, long* lines = nullptr)
 {
+    int channel[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"find", root.c_str(), "-printf", "%s %T@\n", nullptr};
+    if (lines != nullptr) {
+        if (::pipe(channel) != 0)
+            fail("pipe");
+        posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
+        posix_spawn_file_actions_addclose(&actions, channel[0]);
+        posix_spawn_file_actions_addclose(&actions, channel[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-        fail("spawn find");
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        fail("spawn " + argv[0]);
+    if (lines != nullptr) {
+        ::close(channel[1]);
+        *lines = 0;
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+            *lines += long(std::count(buffer, buffer + got, '\n'));
+        ::close(channel[0]);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     const auto end = Clock::now();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("find failed");
+        fail(argv[0] + " failed");
     return seconds(end - start);
+}
+
+// find over the same entries the scanner walks: hidden names, dependency
+// folders and the tree's one software project are pruned, regular files
+// printed with size and modification time.
+std::vector<std::string> prunedFind(const std::string& root)
+{
+    std::vector<std::string> argv{"find", root, "-mindepth", "1", "(", "-name", ".*"};
+    for (const QString& name : velmora::FileScanner::dependencyFolderNames()) {
+        for (const char* part : {"-o", "-name"})
+            argv.emplace_back(part);
+        argv.push_back(name.toStdString());
+    }
+    for (const char* part : {"-o", "-path"})
+        argv.emplace_back(part);
+    argv.push_back(root + "/website");
+    for (const char* part : {")", "-prune", "-o", "-type", "f", "-printf", "%s %T@\n"})
+        argv.emplace_back(part);
+    return argv;
+}
+
+std::string shellText(const std::vector<std::string>& argv)
+{
+    std::string text;
+    for (const std::string& arg : argv) {
+        if (!text.empty())
+            text += ' ';
+        const bool plain = arg.find_first_of(" ()*\\'\"%") == std::string::npos;
+        text += plain ? arg : "'" + arg + "'";
+    }
+    return text;
 }
 
 double timeScan(const std::string& root, qint64* recorded, double* meanPathLength = nullptr)
@@ -154,7 +208,8 @@ void usage()
 {
     std::printf("usage: bench_scan [--base DIR] [--files N] [--folders N] [--node-modules N] [--seed N] [--rounds N]\n"
                 "  Generates (once per set of options) a tree under DIR (default /home/quenfold-bench),\n"
-                "  then times FileScanner::scan against find -printf '%%s %%T@\\n' on a warm cache.\n");
+                "  then times FileScanner::scan on a warm cache against find with the same prunes\n"
+                "  (the headline), plain find and du -s, as medians of interleaved rounds.\n");
 }
 
 } // namespace
@@ -193,38 +248,71 @@ int main(int argc, char** argv)
         + std::to_string(settings.dependencyFiles) + " " + std::to_string(settings.seed) + "\n";
     generateOnce(root, shape, [&] { generate(settings, root); });
 
-    // Warm the cache, then take the memory figure from a child forked before
-    // this process has scanned anything (memory a scan freed here would stay
-    // resident and hide the child's growth).
-    qint64 recorded = 0;
-    timeFind(root);
+    // The scanner against find walking the same entries (the headline), and
+    // for scale against plain find and du -s, which also walk node_modules,
+    // the project and the hidden files.
+    struct Contender {
+        const char* label;
+        std::vector<std::string> argv; // empty: the scanner
+        std::vector<double> times;
+    };
+    std::vector<Contender> contenders{
+        {"scan", {}, {}},
+        {"find, same prunes", prunedFind(root), {}},
+        {"find, plain", {"find", root, "-printf", "%s %T@\n"}, {}},
+        {"du -s", {"du", "-s", root}, {}},
+    };
+
+    // Warm the cache, check that the pruned find lists exactly the files the
+    // scanner records, then take the memory figure from a child forked
+    // before this process has scanned anything (memory a scan freed here
+    // would stay resident and hide the child's growth).
+    long findFiles = 0;
+    timeCommand(contenders[1].argv, &findFiles);
+    for (size_t i = 2; i < contenders.size(); ++i)
+        timeCommand(contenders[i].argv);
     const MemoryFigure memory = measurePeakGrowth([&] {
         qint64 count = 0;
         timeScan(root, &count);
         return long(count);
     });
     const long peakBytes = memory.grownBytes;
-    recorded = memory.count;
+    qint64 recorded = memory.count;
     double meanPathLength = 0;
     timeScan(root, &recorded, &meanPathLength);
 
-    std::vector<double> findTimes;
-    std::vector<double> scanTimes;
+    // Interleaved rounds, the order rotated each round so that no contender
+    // always follows the same one.
     for (int round = 0; round < settings.rounds; ++round) {
-        findTimes.push_back(timeFind(root));
-        scanTimes.push_back(timeScan(root, &recorded));
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            Contender& contender = contenders[(k + size_t(round)) % contenders.size()];
+            qint64 count = 0;
+            contender.times.push_back(contender.argv.empty() ? timeScan(root, &count) : timeCommand(contender.argv));
+        }
     }
-    const double find = median(findTimes);
-    const double scan = median(scanTimes);
+    const double scan = median(contenders[0].times);
+    const double sameWork = median(contenders[1].times);
+    const double bytesPerFile = recorded > 0 ? double(peakBytes) / double(recorded) : 0.0;
 
     std::printf("tree           %s (%ld files, %ld folders, %ld in node_modules)\n", root.c_str(), settings.files,
                 settings.folders, settings.dependencyFiles);
     std::printf("recorded       %lld files, mean path %.0f characters\n", static_cast<long long>(recorded),
                 meanPathLength);
-    std::printf("find           %.3f s (median of %d)\n", find, settings.rounds);
-    std::printf("scan           %.3f s (median of %d)\n", scan, settings.rounds);
-    std::printf("ratio          %.2fx find (goal <= 1.00)\n", scan / find);
-    std::printf("peak memory    %.1f MB, %.0f bytes per recorded file (goal <= 300)\n", double(peakBytes) / 1e6,
-                recorded > 0 ? double(peakBytes) / double(recorded) : 0.0);
+    std::printf("same files     find with the scanner's prunes lists %ld files: %s\n", findFiles,
+                findFiles == recorded ? "the same count" : "A DIFFERENT COUNT");
+    std::printf("               (%s)\n", shellText(contenders[1].argv).c_str());
+    std::printf("\nmedians of %d interleaved rounds, order rotated each round:\n", settings.rounds);
+    for (const Contender& contender : contenders) {
+        const double time = median(contender.times);
+        std::printf("  %-20s %7.3f s   scan / this = %.2fx\n", contender.label, time, scan / time);
+    }
+    std::printf("\nscan vs find on the same files: %.2fx (goal <= 1.00: %s)\n", scan / sameWork,
+                scan <= sameWork ? "met" : "NOT met");
+    std::printf("peak memory    %.1f MB, %.0f bytes per recorded file (goal <= 300: %s)\n", double(peakBytes) / 1e6,
+                bytesPerFile, bytesPerFile <= 300 ? "met" : "NOT met");
+    if (findFiles != recorded) {
+        std::fprintf(stderr, "bench_scan: the scanner and the pruned find did not walk the same files\n");
+        return 1;
+    }
     return 0;
 }
