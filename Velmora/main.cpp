@@ -1,3 +1,4 @@
+#include "Network/NetworkEndpoints.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/AppIcon.h"
 #include "Shell/VelmoraApp.h"
@@ -18,7 +19,7 @@ int main(int argc, char* argv[])
     velmora::Localization::loadLanguage(velmora::AppLanguages::effectiveCode(*defaults));
 
     velmora::app::VelmoraApp shell(std::move(defaults), velmora::ConversationStore::defaultURL(),
-                                   velmora::DiagnosticsLog::shared());
+                                   velmora::DiagnosticsLog::shared(), velmora::NetworkEndpoints::defaults());
     shell.showMainWindow();
     return application.exec();
 }

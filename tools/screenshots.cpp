@@ -507,7 +507,8 @@ int main(int argc, char* argv[])
 
     bool ok = true;
     {
-        VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log);
+        // No probe runs here: the network tools get no address to talk to.
+        VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log, NetworkEndpoints{});
         AppModel& model = shell.model();
         recordExampleActivity(model);
         model.setDiskHealthFactory(exampleDiskHealth);

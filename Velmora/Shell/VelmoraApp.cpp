@@ -25,9 +25,10 @@
 namespace velmora::app {
 
 VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
-                       QObject* parent)
+                       const NetworkEndpoints& endpoints, QObject* parent)
     : QObject(parent)
     , m_defaults(std::move(defaults))
+    , m_endpoints(endpoints)
 {
     m_model = std::make_unique<AppModel>(std::make_unique<SettingsStore>(*m_defaults, log), databasePath, log);
     m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Network/NetworkEndpoints.h"
+
 #include <QObject>
 
 #include <memory>
@@ -28,15 +30,19 @@ class VelmoraApp : public QObject {
     Q_OBJECT
 public:
     // `defaults` are the user defaults (settings record, sidebar and widget
-    // choices); the database is opened at `databasePath`.
+    // choices); the database is opened at `databasePath`; the network tools
+    // talk only to `endpoints`.
     VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
-               QObject* parent = nullptr);
+               const NetworkEndpoints& endpoints, QObject* parent = nullptr);
     ~VelmoraApp() override;
 
     AppModel& model() const { return *m_model; }
     // The widget panels' shared state.
     WidgetModel& widgetModel() const { return *m_widgetModel; }
     MainWindow& mainWindow() const { return *m_main; }
+    // Every outside address the network tools and the health probe's ping
+    // may talk to.
+    const NetworkEndpoints& networkEndpoints() const { return m_endpoints; }
     // Null until first opened.
     SettingsWindow* settingsWindow() const { return m_settings.get(); }
     DesktopWidgetWindow* widgetWindow() const { return m_widget.get(); }
@@ -62,6 +68,7 @@ private:
     void toggleTrayPanel();
 
     std::unique_ptr<QSettings> m_defaults;
+    NetworkEndpoints m_endpoints;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<WidgetModel> m_widgetModel;
     std::unique_ptr<MainWindow> m_main;

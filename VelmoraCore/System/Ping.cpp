@@ -38,16 +38,20 @@ bool isIPv4(const QString& host)
     return octets(host).has_value();
 }
 
-std::optional<PingResult> run(const QString& host, int count, int timeoutSeconds, const Runner& runner)
+std::optional<QString> canonicalIPv4(const QString& host)
 {
     const std::optional<QList<int>> numbers = octets(host);
     if (!numbers)
         return std::nullopt;
-    const QString address = QStringLiteral("%1.%2.%3.%4")
-                                .arg((*numbers)[0])
-                                .arg((*numbers)[1])
-                                .arg((*numbers)[2])
-                                .arg((*numbers)[3]);
+    return QStringLiteral("%1.%2.%3.%4").arg((*numbers)[0]).arg((*numbers)[1]).arg((*numbers)[2]).arg((*numbers)[3]);
+}
+
+std::optional<PingResult> run(const QString& host, int count, int timeoutSeconds, const Runner& runner)
+{
+    const std::optional<QString> canonical = canonicalIPv4(host);
+    if (!canonical)
+        return std::nullopt;
+    const QString& address = *canonical;
     // "-W" is the wait for each reply; ping's "-t" is the TTL here and "-w"
     // would keep sending until its deadline.
     const QStringList arguments{QStringLiteral("-n"), QStringLiteral("-q"),

@@ -24,6 +24,11 @@ inline constexpr auto probeInterval = "0.2";
 // no empty piece). Host names are never resolved.
 bool isIPv4(const QString& host);
 
+// The literal rebuilt from its four numbers ("0177.0.0.1" gives
+// "177.0.0.1", "+1.2.3.4" gives "1.2.3.4"); absent when isIPv4 refuses it.
+// Every program or socket is given this form, never the outside text.
+std::optional<QString> canonicalIPv4(const QString& host);
+
 // Pings an IPv4 literal `count` times, 0.2 s apart, waiting `timeoutSeconds`
 // for each reply; absent for any other host (nothing is run), when ping does
 // not start or prints no packet summary. The address is given to ping

@@ -55,7 +55,7 @@ TEST(VelmoraApp, BuildsTheWindowsAndPinsOneWidgetWindow)
     DiagnosticsLog log(DiagnosticsLog::sharedCapacity, LogLevel::info, false);
     auto defaults = UserDefaults::open(folder.file(QStringLiteral("defaults.json")));
     defaults->setValue(QStringLiteral("widget.menuBar"), false);
-    VelmoraApp shell(std::move(defaults), folder.file(QStringLiteral("data/assistant.sqlite")), log);
+    VelmoraApp shell(std::move(defaults), folder.file(QStringLiteral("data/assistant.sqlite")), log, NetworkEndpoints{});
 
     EXPECT_EQ(shell.mainWindow().objectName(), QStringLiteral("main"));
     EXPECT_EQ(shell.trayIcon(), nullptr);

@@ -31,6 +31,9 @@ TEST(Ping, IPv4Literals)
         EXPECT_TRUE(Ping::isIPv4(host)) << host;
     for (const char* host : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "1..2.3", "example.com", "", "1.2.3.x", "-1.2.3.4"})
         EXPECT_FALSE(Ping::isIPv4(host)) << host;
+    EXPECT_EQ(Ping::canonicalIPv4("0177.000.0.1"), "177.0.0.1");
+    EXPECT_EQ(Ping::canonicalIPv4("+1.2.3.4"), "1.2.3.4");
+    EXPECT_EQ(Ping::canonicalIPv4("1.2.3"), std::nullopt);
 }
 
 TEST(Ping, ArgumentsRebuildTheAddressAndRefusedHostsRunNothing)

@@ -1,0 +1,106 @@
+#include "Network/Reachability.h"
+
+#include "Support/HttpPeer.h"
+#include "Support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace velmora;
+using Web = Reachability::WebResult;
+
+namespace {
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+TEST(Reachability, TcpListenerAndClosedPort)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(Reachability::tcp("127.0.0.1", server.serverPort(), 5));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Reachability::tcp("127.0.0.1", closedPort(), 30));
+    // Refused at once, long before the time-out.
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(Reachability::tcp("127.0.0.1", 0, 1));
+}
+
+TEST(Reachability, TcpTimesOutOnAFullBacklog)
+{
+    // listen(0) takes one connection into its queue; later handshakes get no
+    // answer at all, like a host that drops packets.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const quint16 port = ntohs(address.sin_port);
+    const int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Reachability::tcp("127.0.0.1", port, 0.5));
+    EXPECT_GE(clock.elapsed(), 500);
+    ::close(queued);
+    ::close(listener);
+}
+
+TEST(Reachability, WebAgainstTheLoopbackPeer)
+{
+    test::TestFolder folder;
+    test::HttpPeer peer(folder.file("peer"), {});
+    QString error;
+    ASSERT_TRUE(peer.start(&error)) << error.toStdString();
+    struct Case {
+        const char* guise;
+        Web expected;
+    } const cases[] = {
+        {"", Web::ok()},
+        {"/portal", Web::loginPage()},
+        {"/redirect", Web::loginPage()},
+        {"/missing", Web::loginPage()},
+        {"/endless", Web::loginPage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guise);
+        const QUrl url(peer.base() + QString::fromLatin1(c.guise) + QStringLiteral("/hotspot-detect.html"));
+        EXPECT_EQ(Reachability::web(url, 10), c.expected);
+    }
+    const QStringList log = peer.logLines();
+    EXPECT_TRUE(log.contains("GET /redirect/hotspot-detect.html 302 0 0")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("GET /login 200 79 0")) << log.join('\n').toStdString();
+
+    // Off the main thread, as the doctor calls it.
+    const QUrl success(peer.base() + QStringLiteral("/hotspot-detect.html"));
+    EXPECT_EQ(QtConcurrent::run([&] { return Reachability::web(success, 10); }).result(), Web::ok());
+}
+
+TEST(Reachability, WebTransportFailureCarriesTheSystemText)
+{
+    const Web refused = Reachability::web(QUrl(QStringLiteral("http://127.0.0.1:%1/hotspot-detect.html").arg(closedPort())), 5);
+    EXPECT_EQ(refused, Web::failed("Connection refused"));
+    EXPECT_NE(Web::failed("a"), Web::failed("b"));
+    EXPECT_NE(Web::ok(), Web::loginPage());
+}
