@@ -1,27 +1,36 @@
 #include "Organizer/UndoJournal.h"
 
+#include "Organizer/PendingBatchLog.h"
 #include "Platform/Directories.h"
 #include "Platform/NativeName.h"
+#include "Platform/PlatformError.h"
+#include "Platform/UniqueFd.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/JsonCoding.h"
 #include "Store/JsonFileStore.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
 // Which file a journal path held when it was last read or written: an
-// atomic write always makes a new inode.
+// atomic write always makes a new inode, an addition in place a new size.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -43,14 +52,49 @@ std::optional<FileIdentity> identityOf(const QString& path)
     return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-// The decoded batches of each journal file and the text of each, so that
+// Where each batch's text lies in a file written the way save() writes it:
+// "[\n", the texts joined by ",\n", then "\n]\n" ("[\n]\n" when empty). Each
+// text runs from a "{" line to a "}" line with every line between them
+// indented, and JSON strings hold no raw line break, so "\n},\n{\n" occurs
+// only between two batches. Knowing it, a save that keeps batches leaves
+// their bytes where they are or copies them instead of encoding them again.
+struct Layout {
+    bool known = false;
+    QList<qint64> starts; // where each batch's "{" is
+    QList<qint64> ends;   // just after each batch's "}"
+};
+
+constexpr char kBoundary[] = "\n},\n{\n";
+constexpr char kEmpty[] = "[\n]\n";
+constexpr char kClosing[] = "\n]\n";
+
+Layout layoutOf(const QByteArray& bytes, qsizetype count)
+{
+    Layout layout;
+    if (count == 0) {
+        layout.known = bytes == kEmpty;
+        return layout;
+    }
+    if (!bytes.startsWith("[\n{\n") || !bytes.endsWith("\n}\n]\n"))
+        return layout;
+    layout.starts.append(2);
+    for (qsizetype at = bytes.indexOf(kBoundary, 2); at >= 0; at = bytes.indexOf(kBoundary, at + 4)) {
+        layout.ends.append(at + 2);
+        layout.starts.append(at + 4);
+    }
+    layout.ends.append(bytes.size() - 3);
+    layout.known = layout.starts.size() == count;
+    return layout;
+}
+
+// The decoded batches of each journal file and where they lie in it, so that
 // neither the newest batch nor an added one costs a decode of the whole
-// journal, nor a save an encode of every batch, while the file stays the
-// one this process last saw.
+// journal, nor a save an encode of the batches it keeps, while the file
+// stays the one this process last saw.
 struct CachedJournal {
     FileIdentity identity;
     QList<MoveBatch> batches;
-    QList<QByteArray> texts; // empty until the journal is first saved
+    Layout layout;
 };
 
 std::mutex cacheMutex; // guards journalCache
@@ -62,6 +106,95 @@ QByteArray textOf(const MoveBatch& batch)
     QByteArray text = QJsonDocument(batch.toJson()).toJson(QJsonDocument::Indented);
     text.chop(1); // the closing newline; the list puts its own separators
     return text;
+}
+
+QList<MoveBatch> decodeBatches(const QByteArray& bytes)
+{
+    return json::toList(json::parseArray(bytes), QString(), [](const QJsonValue& value, const QString& path) {
+        return MoveBatch::fromJson(json::toObject(value, path), path);
+    });
+}
+
+void remember(const QString& path, const FileIdentity& identity, const QList<MoveBatch>& batches, const QByteArray& bytes)
+{
+    const std::lock_guard guard(cacheMutex);
+    journalCache.insert(path, CachedJournal{identity, batches, layoutOf(bytes, batches.size())});
+}
+
+// Whether another process is adding a batch to the file in place right now
+// (it holds the file locked while it writes).
+bool beingAdded(const QString& path)
+{
+    const UniqueFd fd(::open(NativeName::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return fd.isOpen() && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+void writeAll(int fd, const QByteArray& bytes, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw PlatformError::posix(written < 0 ? errno : EIO);
+        done += written;
+    }
+}
+
+// Writes `bytes` over the file's closing part from `offset` on and syncs it;
+// the batches before `offset` are not written again. Should the write fail,
+// the closing part `restore` is put back as well as it can be; one cut short
+// by a crash is taken back by the next read (see unfinishedAdditionRemoved).
+void addInPlace(const QString& path, qint64 offset, const QByteArray& bytes, const QByteArray& restore)
+{
+    const UniqueFd fd(::open(NativeName::encode(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Held while the file is not whole, so that no other process reading it then takes it for damaged.
+    if (!fd.isOpen() || ::flock(fd.get(), LOCK_EX) != 0)
+        throw PlatformError::posix(errno);
+    try {
+        writeAll(fd.get(), bytes, offset);
+        if (::fdatasync(fd.get()) != 0)
+            throw PlatformError::posix(errno);
+    } catch (const PlatformError&) {
+        if (::ftruncate(fd.get(), offset) == 0) {
+            try {
+                writeAll(fd.get(), restore, offset);
+            } catch (const PlatformError&) {
+            }
+        }
+        throw;
+    }
+}
+
+[[noreturn]] void throwFailure(const QFileDevice& file)
+{
+    const int code = errno != 0 ? errno : EIO;
+    throw PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), code, file.errorString());
+}
+
+// Replaces the file atomically with "[\n", its own bytes from `from` to `to`
+// (whole batches, copied as they are), then `tail`.
+void replaceCopying(const QString& path, qint64 from, qint64 to, const QByteArray& tail)
+{
+    QFile old(path);
+    errno = 0;
+    if (!old.open(QIODevice::ReadOnly) || !old.seek(from))
+        throwFailure(old);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("[\n", 2) != 2)
+        throwFailure(file);
+    QByteArray buffer(qsizetype(4) << 20, Qt::Uninitialized);
+    for (qint64 left = to - from; left > 0;) {
+        const qint64 got = old.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        if (got <= 0)
+            throwFailure(old);
+        if (file.write(buffer.constData(), got) != got)
+            throwFailure(file);
+        left -= got;
+    }
+    if (file.write(tail) != tail.size() || !file.commit())
+        throwFailure(file);
 }
 
 } // namespace
@@ -91,15 +224,17 @@ QList<MoveBatch> UndoJournal::read() const
     if (!bytes)
         return {};
     try {
-        QList<MoveBatch> batches = json::toList(json::parseArray(*bytes), QString(), [](const QJsonValue& value, const QString& path) {
-            return MoveBatch::fromJson(json::toObject(value, path), path);
-        });
-        if (identity) {
-            const std::lock_guard guard(cacheMutex);
-            journalCache.insert(m_path, CachedJournal{*identity, batches, {}});
-        }
+        QList<MoveBatch> batches = decodeBatches(*bytes);
+        if (identity)
+            remember(m_path, *identity, batches, *bytes);
         return batches;
     } catch (const DecodingError& error) {
+        // Another process is adding its sort right now (or has just changed
+        // the file): it is whole again once that is done.
+        if (beingAdded(m_path) || identityOf(m_path) != identity)
+            return {};
+        if (std::optional<QList<MoveBatch>> batches = unfinishedAdditionRemoved(*bytes))
+            return *batches;
         // Kept aside, not overwritten by the next sort: its batches stay for
         // the user. Once aside, the file is not read again, so this is logged once.
         const std::optional<QString> aside = Directories::keepAside(m_path);
@@ -111,43 +246,106 @@ QList<MoveBatch> UndoJournal::read() const
     return {};
 }
 
+std::optional<QList<MoveBatch>> UndoJournal::unfinishedAdditionRemoved(const QByteArray& bytes) const
+{
+    // Batches are added in place while the log of their sort exists, and the
+    // log goes only once the addition is whole. With a log left by a crash, a
+    // file that ends inside the last batch's text is the journal before that
+    // batch plus an addition cut short: the log journals the batch again.
+    struct stat info {};
+    if (::lstat(NativeName::encode(PendingBatchLog::pathFor(m_path)).constData(), &info) != 0)
+        return std::nullopt;
+    // Additions go after the last batch's closing "}" line; no batch's own
+    // lines hold one followed by a comma.
+    const qsizetype last = bytes.lastIndexOf("\n},");
+    if (last < 0)
+        return std::nullopt;
+    const QByteArray before = bytes.left(last + 2) + kClosing;
+    QList<MoveBatch> batches;
+    try {
+        batches = decodeBatches(before);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+    const std::optional<QString> aside = Directories::keepAside(m_path);
+    try {
+        JsonFileStore::write(m_path, before);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    QString message = QStringLiteral("Undo journal held a batch cut short; the journal before it was restored");
+    if (aside)
+        message += QStringLiteral(" (kept as %1)").arg(*aside);
+    m_log->error(QLatin1String(logCategory), message);
+    if (const std::optional<FileIdentity> identity = identityOf(m_path))
+        remember(m_path, *identity, batches, before);
+    return batches;
+}
+
 void UndoJournal::save(QList<MoveBatch> batches) const
 {
     if (batches.size() > capacity)
         batches.remove(0, batches.size() - capacity);
-    CachedJournal saved;
+    // The batches the file already holds, in the same order and unchanged,
+    // are kept as bytes: only the ones after them are encoded.
+    CachedJournal cached;
+    qsizetype from = -1; // where the kept run starts in the file's batches
+    qsizetype kept = 0;
     {
         const std::lock_guard guard(cacheMutex);
-        const CachedJournal cached = journalCache.value(m_path);
-        // Batches kept from the last save keep their text; only new ones are encoded.
-        QHash<QUuid, qsizetype> known;
-        for (qsizetype index = 0; index < cached.texts.size(); ++index)
-            known.insert(cached.batches[index].id, index);
-        for (const MoveBatch& batch : batches) {
-            const qsizetype index = known.value(batch.id, -1);
-            saved.texts.append(index >= 0 && cached.batches[index] == batch ? cached.texts[index] : QByteArray());
+        cached = journalCache.value(m_path);
+    }
+    const std::optional<FileIdentity> before = identityOf(m_path);
+    if (cached.layout.known && before && *before == cached.identity && !batches.isEmpty()) {
+        for (qsizetype index = 0; index < cached.batches.size(); ++index) {
+            if (cached.batches[index].id == batches.first().id) {
+                from = index;
+                break;
+            }
         }
+        while (from >= 0 && kept < batches.size() && from + kept < cached.batches.size()
+               && cached.batches[from + kept] == batches[kept])
+            ++kept;
     }
-    qsizetype total = 4;
-    for (qsizetype index = 0; index < batches.size(); ++index) {
-        if (saved.texts[index].isNull())
-            saved.texts[index] = textOf(batches[index]);
-        total += saved.texts[index].size() + 2;
+    QList<qsizetype> sizes;
+    QByteArray tail;
+    for (qsizetype index = kept; index < batches.size(); ++index) {
+        const QByteArray text = textOf(batches[index]);
+        sizes.append(text.size());
+        tail.append(index > 0 ? ",\n" : "");
+        tail.append(text);
     }
-    QByteArray bytes;
-    bytes.reserve(total);
-    bytes.append("[\n");
-    for (qsizetype index = 0; index < batches.size(); ++index) {
-        bytes.append(saved.texts[index]);
-        bytes.append(index + 1 < batches.size() ? ",\n" : "\n");
+    tail.append(batches.isEmpty() ? "]\n" : kClosing);
+
+    Layout layout;
+    layout.known = true;
+    qint64 at = 2;
+    if (kept == 0) {
+        JsonFileStore::write(m_path, "[\n" + tail);
+    } else {
+        const qint64 start = cached.layout.starts[from];
+        const qint64 end = cached.layout.ends[from + kept - 1];
+        if (from == 0 && kept == cached.batches.size()) {
+            // Only additions: written after the last batch, the rest stays.
+            if (kept < batches.size())
+                addInPlace(m_path, end, tail, kClosing);
+        } else {
+            replaceCopying(m_path, start, end, tail);
+        }
+        for (qsizetype index = from; index < from + kept; ++index) {
+            layout.starts.append(cached.layout.starts[index] - start + 2);
+            layout.ends.append(cached.layout.ends[index] - start + 2);
+        }
+        at = layout.ends.last() + 2;
     }
-    bytes.append("]\n");
-    JsonFileStore::write(m_path, bytes);
+    for (const qsizetype size : sizes) {
+        layout.starts.append(at);
+        layout.ends.append(at + size);
+        at += size + 2;
+    }
     if (const std::optional<FileIdentity> identity = identityOf(m_path)) {
-        saved.identity = *identity;
-        saved.batches = std::move(batches);
         const std::lock_guard guard(cacheMutex);
-        journalCache.insert(m_path, std::move(saved));
+        journalCache.insert(m_path, CachedJournal{*identity, std::move(batches), std::move(layout)});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <mutex>
 
 namespace velmora {
@@ -13,9 +14,11 @@ namespace velmora {
 class DiagnosticsLog;
 
 // The organizer's undo journal: the newest batches of applied sorts, oldest
-// first, in one JSON file that is always replaced whole and atomically. A
-// value over the file's path and the log its read errors go to; it takes no
-// lock itself: callers hold lockFor(path) around every read-modify-write.
+// first, in one JSON file. A batch added after the others is written in place
+// after them; any other change replaces the file atomically, copying the
+// bytes of the batches it keeps. A value over the file's path and the log its
+// read errors go to; it takes no lock itself: callers hold lockFor(path)
+// around every read-modify-write.
 class UndoJournal {
 public:
     static constexpr qsizetype capacity = 20;
@@ -33,12 +36,18 @@ public:
     // is an empty journal; contents that cannot be decoded are logged at
     // level error ("Undo journal is unreadable: " + why) and taken as empty,
     // and the file is kept aside under a dated name (Directories::keepAside)
-    // so that the next save does not destroy its batches.
+    // so that the next save does not destroy its batches. A file whose last
+    // batch a crash cut short while being added (its sort's pending log is
+    // still there) is put back as it was before that batch, the cut file kept
+    // aside the same way: the pending log journals the batch again.
     QList<MoveBatch> read() const;
 
-    // Replaces the file (and creates its folder) with the newest `capacity`
-    // of `batches`, pretty-printed with sorted keys. Throws PlatformError or
-    // EncodingError; the old file then stays as it was.
+    // Makes the file (and creates its folder) hold the newest `capacity` of
+    // `batches`, pretty-printed with sorted keys. When the file is the one
+    // this process last read or saved, the batches it already holds are not
+    // encoded again, and batches added after all of them are written in place
+    // and synced. Throws PlatformError or EncodingError; the old file then
+    // stays as it was.
     void save(QList<MoveBatch> batches) const;
 
     // The one mutex of the journal file at `path` in this process, shared by
@@ -47,6 +56,8 @@ public:
     static std::shared_ptr<std::mutex> lockFor(const QString& path);
 
 private:
+    std::optional<QList<MoveBatch>> unfinishedAdditionRemoved(const QByteArray& bytes) const;
+
     QString m_path;
     DiagnosticsLog* m_log;
 };

@@ -1,16 +1,21 @@
 #include "ExecutorFixture.h"
 
 #include "Files/PlannedMove.h"
+#include "Organizer/PendingBatchLog.h"
 #include "Organizer/UndoJournal.h"
+#include "Store/DiagnosticsLog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -121,4 +126,154 @@ TEST(UndoJournalTest, ExecutorsOverOneFileShareOneLock)
     const QString path = folder.file(QStringLiteral("data/organizer-journal.json"));
     EXPECT_EQ(UndoJournal::lockFor(path), UndoJournal::lockFor(folder.file(QStringLiteral("data/../data/organizer-journal.json"))));
     EXPECT_NE(UndoJournal::lockFor(path), UndoJournal::lockFor(folder.file(QStringLiteral("other/organizer-journal.json"))));
+}
+
+namespace {
+
+// Small batches with entries enough that each text spans many lines.
+QList<MoveBatch> someBatches(int count)
+{
+    QList<MoveBatch> batches;
+    for (int number = 0; number < count; ++number) {
+        MoveBatch batch{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1'700'000'000 + number * 60LL, Qt::UTC), {}, {}};
+        for (int entry = 0; entry < 3; ++entry) {
+            const QString name = QStringLiteral("file-%1-%2.txt").arg(number).arg(entry);
+            batch.entries.append({QStringLiteral("/home/u/Downloads/") + name, QStringLiteral("/home/u/Downloads/Text/") + name});
+        }
+        batch.createdFolders = {QStringLiteral("/home/u/Downloads/Text")};
+        batches.append(batch);
+    }
+    return batches;
+}
+
+// The bytes a journal that never held anything else has for `batches`.
+QByteArray freshText(const test::TestFolder& folder, DiagnosticsLog& log, const QList<MoveBatch>& batches)
+{
+    const QString path = folder.file(QStringLiteral("fresh/%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    UndoJournal(path, log).save(batches);
+    return contents(path);
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+TEST(UndoJournalTest, KeptBatchesAreNeitherEncodedNorMovedAndAnAddedOneGoesAfterThem)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log{DiagnosticsLog::sharedCapacity, LogLevel::debug, false};
+    const QString path = folder.file(QStringLiteral("data/organizer-journal.json"));
+    const UndoJournal journal(path, log);
+    const QList<MoveBatch> all = someBatches(UndoJournal::capacity + 2);
+    journal.save(all.mid(0, 2));
+    const QByteArray two = contents(path);
+    const ino_t inode = inodeOf(path);
+
+    // A sort added: the same file, its first bytes untouched, the same text as if written whole.
+    QList<MoveBatch> batches = journal.read();
+    batches.append(all[2]);
+    journal.save(batches);
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_TRUE(contents(path).startsWith(two.left(two.size() - 3)));
+    EXPECT_EQ(contents(path), freshText(folder, log, all.mid(0, 3)));
+
+    // What else a journal goes through, each compared with the same batches written whole.
+    const struct {
+        const char* name;
+        QList<MoveBatch> batches;
+    } rows[] = {
+        {"up to capacity", all.mid(0, UndoJournal::capacity)},
+        {"the oldest dropped", all.mid(1, UndoJournal::capacity)},
+        {"one more, the oldest dropped", all.mid(2, UndoJournal::capacity)},
+        {"the newest undone", all.mid(2, UndoJournal::capacity - 1)},
+        {"the newest partly undone", all.mid(2, UndoJournal::capacity - 2) + QList<MoveBatch>{MoveBatch{all[20].id, all[20].date, {all[20].entries[1]}, {}}}},
+        {"one left", all.mid(5, 1)},
+        {"none left", {}},
+        {"one after none", all.mid(7, 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        journal.save(row.batches);
+        EXPECT_EQ(contents(path), freshText(folder, log, row.batches));
+        // Read again as a process that has not seen the file would.
+        QFile(path).setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+        EXPECT_EQ(journal.read(), row.batches);
+    }
+}
+
+TEST(UndoJournalTest, AnAdditionACrashCutShortIsTakenBackAndItsSortJournaledAgain)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log{DiagnosticsLog::sharedCapacity, LogLevel::debug, false};
+    const QList<MoveBatch> batches = someBatches(3);
+    const QByteArray two = freshText(folder, log, batches.mid(0, 2));
+    const QByteArray three = freshText(folder, log, batches);
+    // The addition starts where the closing "\n]\n" of the two was.
+    const qsizetype at = two.size() - 3;
+    const qsizetype added = three.size() - at;
+    const struct {
+        const char* name;
+        qsizetype cut;
+        bool pendingLog;
+    } rows[] = {
+        {"one byte written", 1, true},
+        {"half the batch written", added / 2, true},
+        {"all but the closing bracket", added - 3, true},
+        {"no pending log: damaged, kept aside", added / 2, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.file(QStringLiteral("%1/organizer-journal.json").arg(row.cut * 2 + row.pendingLog));
+        QByteArray torn = two.left(at) + three.mid(at, row.cut);
+        if (row.cut < 3)
+            torn += two.mid(at + row.cut);
+        writeFile(path, torn);
+        if (row.pendingLog)
+            PendingBatchLog(PendingBatchLog::pathFor(path), batches[2].id, batches[2].date);
+
+        const QList<MoveBatch> read = UndoJournal(path, log).read();
+
+        const QStringList aside = QFileInfo(path).dir().entryList({QStringLiteral("organizer-journal.damaged-*Z.json")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(contents(QFileInfo(path).dir().filePath(aside[0])), torn);
+        if (row.pendingLog) {
+            EXPECT_EQ(read, batches.mid(0, 2));
+            EXPECT_EQ(contents(path), two);
+        } else {
+            EXPECT_TRUE(read.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+    }
+}
+
+TEST(UndoJournalTest, AnInterruptedAdditionIsJournaledByTheNextSort)
+{
+    // Through the executor: the torn file from a killed sort, its pending log left.
+    ExecutorFixture fixture;
+    const QString first = fixture.write(QStringLiteral("a.txt"), "a");
+    const auto applied = fixture.executor.applyMoves({plannedMove(first, fixture.path(QStringLiteral("Sorted/a.txt")))});
+    ASSERT_TRUE(applied.batch);
+    const QString second = fixture.write(QStringLiteral("b.txt"), "b");
+    const QString moved = fixture.path(QStringLiteral("Sorted/b.txt"));
+    const MoveBatch cut{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC), {{second, moved}}, {}};
+    {
+        PendingBatchLog pending(PendingBatchLog::pathFor(fixture.executor.journalPath()), cut.id, cut.date);
+        pending.recordMove(second, moved);
+    }
+    ASSERT_TRUE(QFile::rename(second, moved));
+    QByteArray text = contents(fixture.executor.journalPath());
+    text.chop(3);
+    writeFile(fixture.executor.journalPath(), text + ",\n{\n    \"createdFolders\": [");
+
+    const std::optional<MoveBatch> newest = fixture.executor.lastBatch();
+
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->id, cut.id);
+    EXPECT_EQ(newest->entries, cut.entries);
+    EXPECT_EQ(UndoJournal(fixture.executor.journalPath(), fixture.log).read().first(), *applied.batch);
+    EXPECT_FALSE(QFileInfo::exists(PendingBatchLog::pathFor(fixture.executor.journalPath())));
 }
