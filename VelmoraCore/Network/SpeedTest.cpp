@@ -211,8 +211,10 @@ SpeedTestResult SpeedTest::run(const std::function<void(const SpeedTestPhase&)>&
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
         QNetworkReply* reply = session.manager().post(request, body);
         const int id = nextUpload++;
+        // Qt reports 0 of 0 once more when an upload has finished: a total
+        // never goes back.
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&sent, id](qint64 bytesSent, qint64) {
-            sent[id] = bytesSent;
+            sent[id] = std::max(sent.value(id), bytesSent);
         });
         uploads.append(reply);
     };

@@ -67,6 +67,10 @@ TEST_F(SpeedTestPeer, SmallRunMeasuresEverything)
     EXPECT_GT(*result.downloadMbps, 0);
     EXPECT_GT(*result.uploadMbps, 0);
     EXPECT_GT(result.bytesUsed, 0);
+    // Uploads that finished within the phase still count: the phase lasts
+    // at most a pass or so beyond its 1.5 s.
+    const int finishedUploads = logged("POST /__up 200 0 5000000");
+    EXPECT_GE(*result.uploadMbps, finishedUploads * 5e6 * 8 / 1e6 / 2.5);
     // Nine probes, the first one only warming the connection.
     EXPECT_EQ(logged("GET /__down?bytes=0 200 0 0"), SpeedTest::latencyProbes);
 }
