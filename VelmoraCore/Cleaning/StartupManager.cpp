@@ -94,9 +94,9 @@ AutostartItems StartupManager::autostart() const
 QString StartupManager::displayName(const QString& label, const std::optional<QString>& program)
 {
     if (program) {
-        for (const QString& piece : program->split(u'/', Qt::SkipEmptyParts)) {
-            if (piece.endsWith(QLatin1String(".app")))
-                return piece.chopped(4);
+        for (const QString& component : program->split(u'/', Qt::SkipEmptyParts)) {
+            if (component.endsWith(QLatin1String(".app")))
+                return component.chopped(4);
         }
     }
     return JunkScanner::prettyName(label);
