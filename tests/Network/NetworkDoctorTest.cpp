@@ -1,4 +1,5 @@
 #include "Network/NetworkDoctor.h"
+#include "Store/Localization.h"
 
 #include <QHash>
 
@@ -374,4 +375,15 @@ TEST(NetworkDoctor, QualityAndVerdicts)
     const DoctorReport report = run(weak).report;
     EXPECT_EQ(report.verdict, "Problem found: Wi-Fi signal");
     EXPECT_EQ(report.worst, Status::fail);
+}
+
+TEST(NetworkDoctor, BulgarianTexts)
+{
+    Localization::loadLanguage("bg");
+    Fake fake;
+    const DoctorReport report = run(fake).report;
+    Localization::loadLanguage("en");
+    EXPECT_EQ(report.verdict, QString::fromUtf8("Не сте свързани с мрежа."));
+    EXPECT_EQ(report.checks[0].title, QString::fromUtf8("Мрежова връзка"));
+    EXPECT_EQ(report.checks[1].detail, QString::fromUtf8("Пропуснато: няма мрежова връзка."));
 }
