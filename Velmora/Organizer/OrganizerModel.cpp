@@ -118,7 +118,14 @@ OrganizerModel::OrganizerModel(AppModel& app, QObject* parent)
     : QObject(parent)
     , m_app(app)
 {
-    m_lastBatch = makeExecutor()->lastBatch();
+    // A full journal takes seconds to read: the undo button appears once it is read.
+    std::shared_ptr<OrganizerExecutor> executor = makeExecutor();
+    m_journalRead = QtConcurrent::run(&m_pool, [executor] { return executor->lastBatch(); })
+                        .then(this, [this, generation = m_batchGeneration](std::optional<MoveBatch> batch) {
+                            // An action that finished first has read a newer one.
+                            if (generation == m_batchGeneration)
+                                setLastBatch(std::move(batch));
+                        });
 }
 
 OrganizerModel::~OrganizerModel()
@@ -137,6 +144,13 @@ std::unique_ptr<OrganizerExecutor> OrganizerModel::makeExecutor() const
     return std::make_unique<OrganizerExecutor>(DirectoryAuthorizer(m_app.settings().authorizedDirectories),
                                                FileScanner(home), OrganizerExecutor::defaultJournalPath(),
                                                std::make_shared<SystemTrash>(), m_app.log());
+}
+
+void OrganizerModel::setLastBatch(std::optional<MoveBatch> batch)
+{
+    ++m_batchGeneration;
+    m_lastBatch = std::move(batch);
+    emit lastBatchChanged();
 }
 
 void OrganizerModel::setPhase(Phase phase, const QString& text)
@@ -490,19 +504,21 @@ void OrganizerModel::applySelectedMoves()
     if (moves.isEmpty())
         return;
     const qsizetype count = moves.size();
+    // Read on the worker, like the journal itself.
+    auto newest = std::make_shared<std::optional<MoveBatch>>();
     runAction(
         L("Moving %@ files…", {count}), ToolID::applyMoves,
-        [moves](OrganizerExecutor& executor) {
+        [moves, newest](OrganizerExecutor& executor) {
             OrganizerExecutor::ApplyResult applied = executor.applyMoves(moves);
+            // The journal's newest batch is the one just written, when a file moved.
+            if (doneCount(applied.outcomes) > 0)
+                *newest = executor.lastBatch();
             return applied.outcomes;
         },
-        [this, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
+        [this, count, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const qsizetype done = doneCount(outcomes);
-            // The journal's newest batch is the one just written, when a file moved.
-            if (done > 0) {
-                m_lastBatch = executor.lastBatch();
-                emit lastBatchChanged();
-            }
+            if (done > 0)
+                setLastBatch(*newest);
             ActionResult result;
             result.text = L("Moved %@ of %@ file(s).", {done, count}) + failureNote(outcomes) +
                           (done > 0 ? L(" You can undo this.") : QString());
@@ -516,11 +532,16 @@ void OrganizerModel::undoLastBatch()
     if (!m_lastBatch)
         return;
     const MoveBatch batch = *m_lastBatch;
+    auto newest = std::make_shared<std::optional<MoveBatch>>();
     runAction(
-        L("Undoing…"), ToolID::undo, [batch](OrganizerExecutor& executor) { return executor.undo(batch); },
-        [this, batch](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
-            m_lastBatch = executor.lastBatch();
-            emit lastBatchChanged();
+        L("Undoing…"), ToolID::undo,
+        [batch, newest](OrganizerExecutor& executor) {
+            QList<OrganizerItemOutcome> outcomes = executor.undo(batch);
+            *newest = executor.lastBatch();
+            return outcomes;
+        },
+        [this, batch, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
+            setLastBatch(*newest);
             ActionResult result;
             result.text = L("Restored %@ of %@ file(s) to their original place.",
                             {doneCount(outcomes), batch.entries.size()}) +

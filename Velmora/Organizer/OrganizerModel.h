@@ -109,6 +109,9 @@ public:
     PauseGate* pauseGate() const { return m_pauseGate.get(); }
     // The running (or last) analysis or action; finished when none runs.
     QFuture<void> task() const { return m_task; }
+    // The first read of the undo journal's newest batch, made on a worker
+    // when the model is made; lastBatch() is empty until it has finished.
+    QFuture<void> journalRead() const { return m_journalRead; }
 
     // The planned moves whose source is selected, in plan order.
     QList<PlannedMove> movesToApply() const;
@@ -162,6 +165,7 @@ private:
     void runAction(const QString& phaseText, const QString& toolID, Work work, Finish finish);
     void applyPhase(quint64 generation, const OrganizerPhase& phase);
     void setPhase(Phase phase, const QString& text = {});
+    void setLastBatch(std::optional<MoveBatch> batch);
     void setMessage(std::optional<QString> message, std::optional<QString> error);
     void publish(OrganizationReport report, SizeNode tree, const Indexes& indexes);
 
@@ -184,6 +188,10 @@ private:
     std::optional<QString> m_errorMessage;
 
     QFuture<void> m_task;
+    QFuture<void> m_journalRead;
+    // Raised whenever lastBatch is set; the first journal read does not
+    // replace what a later action has set.
+    quint64 m_batchGeneration = 0;
     // Shared with the analysis' worker, which waits at it.
     std::shared_ptr<PauseGate> m_pauseGate;
     std::stop_source m_stop;

@@ -9,11 +9,13 @@
 #include "Organizer/FilePreviewWindow.h"
 #include "Organizer/FolderChip.h"
 #include "Organizer/OrganizerListTab.h"
+#include "Organizer/OrganizerExecutor.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerRowDelegate.h"
 #include "Organizer/OrganizerTexts.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/SummaryTab.h"
+#include "Organizer/UndoJournal.h"
 #include "Shell/Design/MessageDialog.h"
 #include "Shell/Screens.h"
 #include "Store/ByteCountFormatter.h"
@@ -28,6 +30,8 @@
 #include <QTabBar>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace velmora::app {
 namespace {
@@ -245,6 +249,29 @@ TEST_F(OrganizerViewTest, HeaderControlsFollowThePhase)
     ASSERT_TRUE(waitFor([&] { return model().isIdle() && model().message().has_value(); }, 20'000));
     ASSERT_TRUE(model().lastBatch().has_value());
     EXPECT_EQ(page->headerTexts(), (QStringList{L("Undo Last Organization"), L("Analyze Again")}));
+}
+
+TEST_F(OrganizerViewTest, TheJournalIsReadOnAWorkerAndUndoAppearsOnceItIsRead)
+{
+    // An earlier sort's batch, and the journal's lock held so that its first read waits.
+    const QString journalPath = OrganizerExecutor::defaultJournalPath();
+    const MoveBatch earlier{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC),
+                            {{downloads + QStringLiteral("/a.txt"), downloads + QStringLiteral("/Text/a.txt")}}, {}};
+    UndoJournal(journalPath, app.log).save({earlier});
+    const std::shared_ptr<std::mutex> lock = UndoJournal::lockFor(journalPath);
+    std::unique_lock held(*lock);
+
+    // Made while the read waits: a read on this thread would never return.
+    auto page = view();
+    page->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(model().lastBatch().has_value());
+    EXPECT_TRUE(page->headerTexts().isEmpty());
+
+    held.unlock();
+    ASSERT_TRUE(waitFor([&] { return model().lastBatch().has_value(); }, 20'000));
+    EXPECT_EQ(*model().lastBatch(), earlier);
+    EXPECT_EQ(page->headerTexts(), QStringList{L("Undo Last Organization")});
 }
 
 TEST_F(OrganizerViewTest, TabCaptionsCountTheReport)
