@@ -2,7 +2,11 @@
 
 #include "Store/Localization.h"
 
-#include <QHash>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -38,18 +42,84 @@ const CategoryInfo& info(FileCategory category)
     return kCategories[int(category)];
 }
 
-const QHash<QString, FileCategory>& byExtension()
+// Every listed extension is plain ASCII of at most 8 characters, so a
+// lower-cased extension packs into one 64-bit key (byte i = character i).
+// Scans classify every file: a sorted array of keys, searched without any
+// allocation or hashing of text.
+constexpr std::size_t kMaxExtension = 8;
+
+struct ExtensionKey {
+    std::uint64_t key;
+    FileCategory category;
+    bool operator<(const ExtensionKey& other) const { return key < other.key; }
+};
+
+const std::vector<ExtensionKey>& byExtension()
 {
-    static const QHash<QString, FileCategory> table = [] {
-        QHash<QString, FileCategory> out;
+    static const std::vector<ExtensionKey> table = [] {
+        std::vector<ExtensionKey> out;
         for (const CategoryInfo& entry : kCategories) {
-            const QStringList extensions = QString::fromLatin1(entry.extensions).split(u' ', Qt::SkipEmptyParts);
-            for (const QString& extension : extensions)
-                out.insert(extension, entry.category);
+            std::string_view list(entry.extensions);
+            while (!list.empty()) {
+                const std::size_t space = std::min(list.find(' '), list.size());
+                std::uint64_t key = 0;
+                for (std::size_t i = 0; i < space; ++i)
+                    key |= std::uint64_t(std::uint8_t(list[i])) << (8 * i);
+                out.push_back({key, entry.category});
+                list.remove_prefix(std::min(space + 1, list.size()));
+            }
         }
+        std::sort(out.begin(), out.end());
         return out;
     }();
     return table;
+}
+
+FileCategory lookUp(std::uint64_t key)
+{
+    const std::vector<ExtensionKey>& table = byExtension();
+    const auto found = std::lower_bound(table.begin(), table.end(), ExtensionKey{key, FileCategory::other});
+    return found != table.end() && found->key == key ? found->category : FileCategory::other;
+}
+
+// The key of a lower-cased ASCII extension; absent when it cannot be in the
+// table (too long, or holding a NUL, which would read as a shorter key).
+template <typename Char>
+std::optional<std::uint64_t> asciiKey(const Char* extension, std::size_t size)
+{
+    if (size > kMaxExtension)
+        return std::nullopt;
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        std::uint32_t c = std::uint32_t(extension[i]);
+        if (c == 0)
+            return std::nullopt;
+        if (c >= u'A' && c <= u'Z')
+            c += u'a' - u'A';
+        key |= std::uint64_t(c) << (8 * i);
+    }
+    return key;
+}
+
+template <typename Char>
+bool isAscii(const Char* text, std::size_t size)
+{
+    return std::all_of(text, text + size, [](Char c) { return std::uint32_t(c) < 0x80; });
+}
+
+// Where the extension of the last component starts (after its last "."), as
+// the platform's path-extension rule finds it; npos when there is none.
+// Trailing slashes are dropped from `name` first.
+template <typename View>
+std::size_t extensionStart(View& name)
+{
+    while (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    const std::size_t slash = name.size() > 1 ? name.rfind('/') : View::npos;
+    const std::size_t dot = name.rfind('.');
+    if (dot == View::npos || (slash != View::npos && dot < slash) || dot + 1 == name.size())
+        return View::npos;
+    return dot + 1;
 }
 
 } // namespace
@@ -82,30 +152,22 @@ QString label(FileCategory category)
 
 FileCategory classify(QStringView fileName)
 {
-    // The extension as pathExtension gives it, found without copying: scans
-    // classify every file. Plain ASCII extensions are lower-cased on the
-    // stack; anything else takes the general path.
-    QStringView name = fileName;
-    while (name.size() > 1 && name.endsWith(u'/'))
-        name.chop(1);
-    if (name.size() > 1)
-        name = name.mid(name.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || dot + 1 == name.size())
+    std::u16string_view name(fileName.utf16(), std::size_t(fileName.size()));
+    const std::size_t start = extensionStart(name);
+    if (start == std::u16string_view::npos)
         return FileCategory::other;
-    const QStringView extension = name.mid(dot + 1);
-    constexpr qsizetype kStackExtension = 16;
-    char16_t lower[kStackExtension];
-    bool ascii = extension.size() <= kStackExtension;
-    for (qsizetype i = 0; ascii && i < extension.size(); ++i) {
-        const char16_t c = extension[i].unicode();
-        ascii = c < 0x80;
-        lower[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    const std::u16string_view extension = name.substr(start);
+    if (isAscii(extension.data(), extension.size())) {
+        const std::optional<std::uint64_t> key = asciiKey(extension.data(), extension.size());
+        return key ? lookUp(*key) : FileCategory::other;
     }
-    if (!ascii)
-        return byExtension().value(extension.toString().toLower(), FileCategory::other);
-    const QString key = QString::fromRawData(reinterpret_cast<const QChar*>(lower), extension.size());
-    return byExtension().value(key, FileCategory::other);
+    // Lower-casing may turn other letters into ASCII ones (the Kelvin sign
+    // becomes "k"), so the table is asked after the full rule.
+    const QString lower = QStringView(extension.data(), qsizetype(extension.size())).toString().toLower();
+    if (!isAscii(lower.utf16(), std::size_t(lower.size())))
+        return FileCategory::other;
+    const std::optional<std::uint64_t> key = asciiKey(lower.utf16(), std::size_t(lower.size()));
+    return key ? lookUp(*key) : FileCategory::other;
 }
 
 } // namespace FileCategories

@@ -268,6 +268,8 @@ private:
         }
         m_root = root;
         m_folders.assign(1, root);
+        const QByteArray native = NativeName::encode(root);
+        m_rootExact = NativeName::decode(native) == root && (root.size() == 1 || !root.endsWith(u'/'));
         m_completedUnits = m_finishedUnits;
         m_rootUnits = units;
         m_directSeen = 0;
@@ -285,7 +287,6 @@ private:
             .onListing([this](const TreeEntry& folder, const std::vector<std::string_view>& names) {
                 return afterListing(folder, names);
             });
-        const QByteArray native = NativeName::encode(root);
         const TreeWalker::Outcome outcome = walker.walk(std::string_view(native.constData(), size_t(native.size())),
                                                         [this](const TreeEntry& entry) { return visit(entry); });
         if (!outcome.rootOpened) {
@@ -313,7 +314,7 @@ private:
             m_result.protectedSkipped.append(entry.pathString());
             return WalkAction::skipChildren;
         }
-        QString path = entry.pathString();
+        QString path = pathOf(entry);
         if (isFolder) {
             if (m_scanner.m_isPackage(path))
                 return record(entry, std::move(path), true) ? WalkAction::stop : WalkAction::skipChildren;
@@ -340,6 +341,26 @@ private:
         }
         report(path);
         return WalkAction::proceed;
+    }
+
+    // The entry's path as text: its parent's text (already decoded) plus the
+    // name, so that only the name is converted. The same text as decoding the
+    // whole path, since "/" never belongs to a multi-byte sequence.
+    QString pathOf(const TreeEntry& entry) const
+    {
+        const std::string_view name = entry.name;
+        const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return (unsigned char)c < 0x80; });
+        if (!ascii || (entry.depth == 1 && !m_rootExact))
+            return entry.pathString();
+        const QString& parent = m_folders[size_t(entry.depth) - 1];
+        const bool separator = parent.isEmpty() || !parent.endsWith(u'/');
+        QString path(parent.size() + qsizetype(separator) + qsizetype(name.size()), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(path.data());
+        out = std::copy(parent.utf16(), parent.utf16() + parent.size(), out);
+        if (separator)
+            *out++ = u'/';
+        std::copy(name.begin(), name.end(), out);
+        return path;
     }
 
     bool isProtectedInside(std::string_view path) const
@@ -396,6 +417,7 @@ private:
 
     // Of the root being walked:
     QString m_root;
+    bool m_rootExact = false; // whether the root's text decodes from the walked bytes as it stands
     std::vector<std::string> m_protectedInside; // the protected paths inside the root, joined canonically
     std::vector<QString> m_folders; // path of the open folder at each depth; [0] the root
 };

@@ -71,9 +71,45 @@ TEST(FileCategory, ExtensionTableHoldsEveryListedExtensionOnce)
             seen.insert(extension);
             EXPECT_EQ(FileCategories::classify("f." + extension), row.category);
             EXPECT_EQ(FileCategories::classify("F." + extension.toUpper()), row.category);
+            QString mixed = extension;
+            for (qsizetype i = 0; i < mixed.size(); i += 2)
+                mixed[i] = mixed[i].toUpper();
+            EXPECT_EQ(FileCategories::classify("/a/b.c/F." + mixed), row.category);
         }
     }
     EXPECT_EQ(seen.size(), 142);
+}
+
+TEST(FileCategory, LongAndNonAsciiExtensions)
+{
+    struct Case {
+        const char* name;
+        FileCategory expected;
+    };
+    const Case cases[] = {
+        {"x.abcdefghijklmnopqrst", FileCategory::other}, // 20 characters
+        {"x.JPGJPGJPGJPGJPGJPGJ", FileCategory::other},
+        {"x.afdesign", FileCategory::design},            // the longest listed
+        {"x.AFDESIGNX", FileCategory::other},
+        {"x.jpg\xd1\x8f", FileCategory::other},           // "jpgя"
+        {"x.ДОК", FileCategory::other},
+        {"\xd1\x81\xd0\xbd\xd0\xb8\xd0\xbc\xd0\xba\xd0\xb0.PnG", FileCategory::images}, // "снимка.PnG"
+        {"x.\xe2\x84\xaa" "EY", FileCategory::presentations}, // Kelvin sign: lower-cases to "k"
+        {"x.\xc5\xbfvg", FileCategory::other},             // long s: its lower case is itself
+        {"папка.jpg/README", FileCategory::other},
+        {".jpg", FileCategory::images},
+        {"x.", FileCategory::other},
+        {"photos/", FileCategory::other},
+        {"photo.png//", FileCategory::images},
+        {"/", FileCategory::other},
+        {"", FileCategory::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileCategories::classify(QString::fromUtf8(c.name)), c.expected);
+    }
+    EXPECT_EQ(FileCategories::classify(QStringLiteral("x.jpg") + QChar(0)), FileCategory::other);
+    EXPECT_EQ(FileCategories::classify(QStringView()), FileCategory::other);
 }
 
 TEST(FileCategory, CasesRawValuesAndFolderNamesInOrder)

@@ -1,6 +1,7 @@
 #include "Files/FileScanner.h"
 
 #include "Files/PauseGate.h"
+#include "Platform/NativeName.h"
 #include "Platform/TreeWalker.h"
 #include "Store/ToolError.h"
 #include "Support/TestEnv.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <sys/stat.h>
@@ -139,6 +142,51 @@ TEST(FileScanner, RecordsFilesWithTheirDetails)
     EXPECT_EQ(result.unreadableCount, 0);
     EXPECT_FALSE(result.reachedFileLimit);
     EXPECT_GE(result.duration, 0.0);
+}
+
+TEST(FileScanner, NamesKeepTheirExactBytesAndClassifyByTheirExtension)
+{
+    TestFolder folder;
+    const QString root = folder.mkdir("home/Снимки");
+    const QByteArray rootBytes = NativeName::encode(root);
+    struct Case {
+        QByteArray folder; // below the root, empty for the root itself
+        QByteArray name;
+        FileCategory category;
+    };
+    const Case cases[] = {
+        {"", "plain.pdf", FileCategory::documents},
+        {"Лято 2024", "снимка.JPG", FileCategory::images},
+        {"Лято 2024", "бележки.ДОК", FileCategory::other},
+        {"Лято 2024/дълбоко", "слайдове.\xe2\x84\xaa" "ey", FileCategory::presentations}, // Kelvin sign, lower-cased "k"
+        {"bad\xff name", "odd\xfe.Mp3", FileCategory::audio},
+        {"bad\xff name", "tail.jp\xe9g", FileCategory::other},
+        {"", "long.abcdefghijklmnopqrst", FileCategory::other},
+    };
+    for (const Case& c : cases) {
+        const QByteArray parent = c.folder.isEmpty() ? rootBytes : rootBytes + '/' + c.folder;
+        ASSERT_TRUE(::mkdir(parent.constData(), 0755) == 0 || errno == EEXIST); // parents come first in the table
+        QFile file(NativeName::decode(parent + '/' + c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const ScanResult result = FileScanner(folder.home()).scan({root});
+    ASSERT_EQ(result.files.size(), qsizetype(std::size(cases)));
+    for (const Case& c : cases) {
+        const QByteArray parent = c.folder.isEmpty() ? rootBytes : rootBytes + '/' + c.folder;
+        const QByteArray bytes = parent + '/' + c.name;
+        SCOPED_TRACE(bytes.toStdString());
+        const auto found = std::find_if(result.files.begin(), result.files.end(),
+                                        [&](const ScannedFile& file) { return NativeName::encode(file.path) == bytes; });
+        ASSERT_NE(found, result.files.end());
+        EXPECT_EQ(found->path, NativeName::decode(bytes));
+        EXPECT_EQ(found->name, NativeName::decode(c.name));
+        EXPECT_EQ(found->parentPath, NativeName::decode(parent));
+        EXPECT_EQ(NativeName::encode(found->parentPath), parent);
+        EXPECT_EQ(found->root, root);
+        EXPECT_EQ(found->category, c.category);
+        EXPECT_EQ(found->category, FileCategories::classify(found->name));
+    }
 }
 
 TEST(FileScanner, ProtectedRootsAndFoldersAreListedAndNotWalked)
