@@ -4,18 +4,15 @@
 
 #include "Files/PauseGate.h"
 #include "Organizer/FileHasher.h"
+#include "Organizer/OrderedWorkers.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 #include "Store/Redactor.h"
 #include "Store/ToolError.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace velmora {
@@ -224,84 +221,10 @@ QList<CleanupCandidate> duplicatesInSizeGroup(const QList<const ScannedFile*>& s
     return result;
 }
 
-// Hashes size groups on a few worker threads ahead of the caller, who takes
-// the results strictly in group order. Each worker waits at the pause gate
-// and checks for cancellation before every group, as a single thread would;
-// a group started is always finished. Reading several files at once keeps
-// the CPU's hashing units busy while others wait for the disk.
-class SizeGroupWorkers {
-public:
-    using Job = std::function<QList<CleanupCandidate>(size_t index)>;
-
-    SizeGroupWorkers(size_t count, Job job, const std::stop_token& stop, const PauseGate* pause)
-        : m_results(count)
-        , m_job(std::move(job))
-        , m_forwardStop(stop, [this] { m_stop.request_stop(); })
-        , m_pause(pause)
-    {
-        const size_t threads = std::min<size_t>(count, std::clamp(std::thread::hardware_concurrency(), 1u,
-                                                                  unsigned(kMaxHashingThreads)));
-        for (size_t i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    // Stops handing out groups (a worker waiting at the pause gate leaves it)
-    // and waits for the running ones.
-    ~SizeGroupWorkers()
-    {
-        m_stop.request_stop();
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-
-    // The candidates of group `index`; throws ToolError::cancelled when the
-    // group was not run because the work was cancelled.
-    QList<CleanupCandidate> take(size_t index)
-    {
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [&] { return m_results[index].has_value(); });
-        Outcome outcome = std::move(*m_results[index]);
-        if (outcome.cancelled)
-            throw ToolError::cancelled();
-        return std::move(outcome.candidates);
-    }
-
-private:
-    static constexpr unsigned kMaxHashingThreads = 4;
-
-    struct Outcome {
-        QList<CleanupCandidate> candidates;
-        bool cancelled = false;
-    };
-
-    void work()
-    {
-        const std::stop_token stop = m_stop.get_token();
-        for (size_t index = m_next++; index < m_results.size(); index = m_next++) {
-            Outcome outcome;
-            try {
-                checkpoint(stop, m_pause);
-                outcome.candidates = m_job(index);
-            } catch (const ToolError&) {
-                outcome.cancelled = true; // the only failure that reaches here
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                m_results[index] = std::move(outcome);
-            }
-            m_ready.notify_all();
-        }
-    }
-
-    std::mutex m_mutex; // guards m_results
-    std::condition_variable m_ready;
-    std::vector<std::optional<Outcome>> m_results;
-    std::atomic<size_t> m_next{0};
-    Job m_job;
-    std::stop_source m_stop; // the caller's cancellation, or the end of the run
-    std::stop_callback<std::function<void()>> m_forwardStop;
-    const PauseGate* m_pause;
-    std::vector<std::thread> m_threads;
-};
+// Size groups are hashed on a few worker threads ahead of the caller (see
+// OrderedWorkers): reading several files at once keeps the CPU's hashing
+// units busy while others wait for the disk.
+constexpr unsigned kMaxHashingThreads = 4;
 
 } // namespace
 
@@ -335,9 +258,9 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
     std::vector<std::pair<qint64, const QList<const ScannedFile*>*>> groups;
     for (const auto& [size, sizeGroup] : bySize)
         groups.emplace_back(size, &sizeGroup);
-    SizeGroupWorkers workers(
-        groups.size(), [&](size_t index) { return duplicatesInSizeGroup(*groups[index].second, chooser); }, stop,
-        pause);
+    OrderedWorkers<QList<CleanupCandidate>> workers(
+        groups.size(), kMaxHashingThreads,
+        [&](size_t index) { return duplicatesInSizeGroup(*groups[index].second, chooser); }, stop, pause);
 
     QList<CleanupCandidate> result;
     qint64 checkedBytes = 0;

@@ -1,6 +1,7 @@
 #include "Organizer/SimilarityAnalyzer.h"
 
 #include "Files/PauseGate.h"
+#include "Organizer/OrderedWorkers.h"
 #include "Platform/ImageThumbnail.h"
 #include "Store/Localization.h"
 
@@ -11,6 +12,7 @@
 #include <bit>
 #include <chrono>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace velmora::SimilarityAnalyzer {
@@ -201,9 +203,14 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
     const int total = int(selected.size());
     std::vector<HashedImage> hashed;
     std::optional<std::chrono::steady_clock::time_point> lastReport;
+    // Decoding is nearly all of the time: the images are decoded on every
+    // core, and their hashes taken here in input order.
+    OrderedWorkers<std::optional<quint64>> workers(
+        size_t(total), std::thread::hardware_concurrency(),
+        [&](size_t index) { return differenceHash(selected[qsizetype(index)]->path); }, stop, pause);
     for (int i = 0; i < total; ++i) {
         checkpoint(stop, pause);
-        if (const std::optional<quint64> hash = differenceHash(selected[i]->path))
+        if (const std::optional<quint64> hash = workers.take(size_t(i)))
             hashed.push_back({selected[i], *hash});
         const auto now = std::chrono::steady_clock::now();
         if (!lastReport || now - *lastReport > kProgressInterval || i == total - 1) {

@@ -55,6 +55,8 @@ qint64 pixelCount(const QString& path);
 // Groups the first `maxImages` images of `files` whose hashes differ in at
 // most `maxDistance` bits (transitively) and offers every member of a group
 // but the one with the most pixels (then the larger file, then the earlier).
+// Images are decoded on a pool of one thread per core, each waiting at
+// `pause`; `progress` is called on the calling thread, in input order.
 // Throws ToolError::cancelled only.
 QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxImages, int maxDistance,
                                       std::stop_token stop = {}, const PauseGate* pause = nullptr,

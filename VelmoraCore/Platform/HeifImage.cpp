@@ -4,8 +4,10 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace velmora::HeifImage {
 
@@ -63,15 +65,14 @@ bool looksLikeHeif(const QString& path)
     return type == heif_filetype_yes_supported || type == heif_filetype_maybe;
 }
 
-std::optional<QImage> read(const QString& path)
+namespace {
+
+// One image of the file decoded whole, its rotation and mirroring applied
+// (libheif's default decoding options do that).
+std::optional<QImage> decode(heif_image_handle* handle)
 {
-    Context context;
-    Handle handle = openPrimary(path, context);
-    if (!handle)
-        return std::nullopt;
     heif_image* raw = nullptr;
-    // Default decoding options apply the file's rotation and mirroring.
-    if (!ok(heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)))
+    if (!ok(heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)))
         return std::nullopt;
     Image image(raw);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
@@ -82,6 +83,47 @@ std::optional<QImage> read(const QString& path)
         return std::nullopt;
     // The view borrows libheif's buffer; copy() detaches it before release.
     return QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+}
+
+} // namespace
+
+std::optional<QImage> read(const QString& path)
+{
+    Context context;
+    Handle handle = openPrimary(path, context);
+    if (!handle)
+        return std::nullopt;
+    return decode(handle.get());
+}
+
+std::optional<QImage> readSmall(const QString& path, int minPixelSize)
+{
+    Context context;
+    Handle primary = openPrimary(path, context);
+    if (!primary)
+        return std::nullopt;
+    // The smallest stored thumbnail that is still large enough.
+    const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
+    std::vector<heif_item_id> ids(size_t(std::max(count, 0)));
+    if (count > 0)
+        heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(), count);
+    Handle best;
+    for (const heif_item_id id : ids) {
+        heif_image_handle* raw = nullptr;
+        if (!ok(heif_image_handle_get_thumbnail(primary.get(), id, &raw)))
+            continue;
+        Handle thumbnail(raw);
+        const int side = std::max(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw));
+        if (side < minPixelSize)
+            continue;
+        if (!best || side < std::max(heif_image_handle_get_width(best.get()), heif_image_handle_get_height(best.get())))
+            best = std::move(thumbnail);
+    }
+    if (best) {
+        if (std::optional<QImage> image = decode(best.get()))
+            return image;
+    }
+    return decode(primary.get());
 }
 
 QSize pixelSize(const QString& path)

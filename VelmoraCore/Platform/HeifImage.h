@@ -15,6 +15,11 @@ bool looksLikeHeif(const QString& path);
 // mirroring applied; absent when it cannot be read or decoded.
 std::optional<QImage> read(const QString& path);
 
+// A picture of at least `minPixelSize` on its long side: the smallest such
+// thumbnail the file stores, else the primary image decoded whole; rotation
+// and mirroring applied. Absent when neither can be decoded.
+std::optional<QImage> readSmall(const QString& path, int minPixelSize);
+
 // Width and height of the primary image from the file's headers (no
 // decoding), orientation applied; an invalid size when unknown.
 QSize pixelSize(const QString& path);

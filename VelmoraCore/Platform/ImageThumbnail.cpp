@@ -47,7 +47,7 @@ std::optional<QImage> readWithQt(const QString& path, int maxPixelSize)
 
 std::optional<QImage> readHeif(const QString& path, int maxPixelSize)
 {
-    std::optional<QImage> image = HeifImage::read(path);
+    std::optional<QImage> image = HeifImage::readSmall(path, maxPixelSize);
     if (!image)
         return std::nullopt;
     return image->scaled(boundedSize(image->size(), maxPixelSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -1,5 +1,6 @@
 #include "Organizer/SimilarityAnalyzer.h"
 
+#include "Files/PauseGate.h"
 #include "Organizer/AnalyzerFixtures.h"
 #include "Platform/HeifImage.h"
 #include "Store/ToolError.h"
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <future>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -308,4 +312,85 @@ TEST(SimilarityAnalyzer, CancellationEndsThePass)
     std::stop_source source;
     source.request_stop();
     EXPECT_THROW(SimilarityAnalyzer::similarImages({scanned(path, 10)}, 4000, 5, source.get_token()), ToolError);
+}
+
+TEST(SimilarityAnalyzer, GroupsAndOrderHoldThroughAPauseAndACancelStopsThePass)
+{
+    TestFolder folder;
+    const quint64 near = 0x0f0f33335555ccccull;
+    const quint64 far = 0xf0f0cccc0f0f3333ull;
+    struct Picture {
+        const char* name;
+        quint64 hash;
+        int scale; // whole multiples keep the hash and set the pixel count
+    };
+    const Picture pictures[] = {
+        {"a.png", near, 1},     {"b.png", far, 2},       {"broken.png", 0, 0}, {"c.png", near ^ 1, 2},
+        {"d.png", far ^ 3, 1},  {"e.png", ~near, 1},     {"f.png", near ^ 7, 3},
+    };
+    QList<ScannedFile> files;
+    for (const Picture& picture : pictures) {
+        const QString path = folder.file(picture.name);
+        if (picture.scale == 0)
+            folder.write(picture.name, "not a picture");
+        else
+            ASSERT_TRUE(pictureWithHash(picture.hash)
+                            .scaled(9 * picture.scale, 8 * picture.scale, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .save(path, "PNG"));
+        files.append(scanned(path, QFileInfo(path).size()));
+    }
+    // Groups in the order of their first member, members in input order.
+    const QList<std::pair<QString, QString>> expected{{"a.png", "f.png"}, {"c.png", "f.png"}, {"d.png", "b.png"}};
+    const auto inOrder = [](const QList<CleanupCandidate>& candidates) {
+        QList<std::pair<QString, QString>> pairs;
+        for (const CleanupCandidate& candidate : candidates)
+            pairs.append({candidate.file.name, lastPathComponent(candidate.relatedTo.value_or(QString()))});
+        return pairs;
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        PauseGate gate;
+        std::thread resumer;
+        QList<std::pair<int, int>> reports;
+        const QList<CleanupCandidate> result =
+            SimilarityAnalyzer::similarImages(files, 4000, 5, {}, &gate, [&](int done, int total) {
+                reports.append({done, total});
+                if (done == 1) { // the first report always comes; later ones are throttled
+                    gate.pause();
+                    resumer = std::thread([&] { gate.resume(); });
+                }
+            });
+        resumer.join();
+        EXPECT_EQ(inOrder(result), expected);
+        EXPECT_EQ(result[0].detail,
+                  QStringLiteral("Looks like the same picture as f.png in a lower resolution (kept: %1).")
+                      .arg(folder.file("f.png")));
+        ASSERT_FALSE(reports.isEmpty());
+        EXPECT_EQ(reports.first(), std::make_pair(1, 7));
+        EXPECT_EQ(reports.last(), std::make_pair(7, 7));
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    }
+
+    // Cancelled in the middle, running or paused: no partial list.
+    for (const bool pauseFirst : {false, true}) {
+        SCOPED_TRACE(pauseFirst);
+        PauseGate gate;
+        std::stop_source source;
+        int lastDone = 0;
+        try {
+            SimilarityAnalyzer::similarImages(files, 4000, 5, source.get_token(), &gate, [&](int done, int) {
+                lastDone = done;
+                if (done == 1) {
+                    if (pauseFirst)
+                        gate.pause();
+                    source.request_stop();
+                }
+            });
+            ADD_FAILURE() << "the pass was not cancelled";
+        } catch (const ToolError& error) {
+            EXPECT_EQ(error.kind(), ToolError::Kind::cancelled);
+        }
+        EXPECT_EQ(lastDone, 1);
+    }
 }
