@@ -181,8 +181,11 @@ std::string shellText(const std::vector<std::string>& argv)
     for (const std::string& arg : argv) {
         if (!text.empty())
             text += ' ';
-        const bool plain = arg.find_first_of(" ()*\\'\"%") == std::string::npos;
-        text += plain ? arg : "'" + arg + "'";
+        std::string shown;
+        for (const char c : arg)
+            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        const bool plain = arg.find_first_of(" ()*\\'\"%\n") == std::string::npos;
+        text += plain ? shown : "'" + shown + "'";
     }
     return text;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,9 +167,9 @@ TEST(FileScanner, NamesKeepTheirExactBytesAndClassifyByTheirExtension)
     for (const Case& c : cases) {
         const QByteArray parent = c.folder.isEmpty() ? rootBytes : rootBytes + '/' + c.folder;
         ASSERT_TRUE(::mkdir(parent.constData(), 0755) == 0 || errno == EEXIST); // parents come first in the table
-        QFile file(NativeName::decode(parent + '/' + c.name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
+        const int fd = ::open((parent + '/' + c.name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
     }
     const ScanResult result = FileScanner(folder.home()).scan({root});
     ASSERT_EQ(result.files.size(), qsizetype(std::size(cases)));
