@@ -17,6 +17,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,9 +115,16 @@ void generate(const Settings& settings, const std::string& root)
     }
 }
 
+double cpuSeconds(const struct rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs a command with its output thrown away (or counted) and returns its
-// wall time. `lines`, when given, receives the number of output lines.
-double timeCommand(const std::vector<std::string>& argv, long* lines = nullptr)
+// wall time. `lines`, when given, receives the number of output lines; `cpu`
+// the command's CPU time (user and system).
+double timeCommand(const std::vector<std::string>& argv, long* lines = nullptr, double* cpu = nullptr)
 {
     int channel[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
@@ -148,11 +156,14 @@ double timeCommand(const std::vector<std::string>& argv, long* lines = nullptr)
         ::close(channel[0]);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     const auto end = Clock::now();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail(argv[0] + " failed");
+    if (cpu != nullptr)
+        *cpu = cpuSeconds(usage);
     return seconds(end - start);
 }
 
@@ -190,13 +201,19 @@ std::string shellText(const std::vector<std::string>& argv)
     return text;
 }
 
-double timeScan(const std::string& root, qint64* recorded, double* meanPathLength = nullptr)
+double timeScan(const std::string& root, qint64* recorded, double* meanPathLength = nullptr, double* cpu = nullptr)
 {
+    struct rusage before {};
+    ::getrusage(RUSAGE_THREAD, &before);
     // The tree stands for a home folder: its protected folders are checked on the way.
     const velmora::FileScanner scanner(QString::fromUtf8(root.c_str()));
     const auto start = Clock::now();
     const velmora::ScanResult result = scanner.scan({QString::fromUtf8(root.c_str())});
     const auto end = Clock::now();
+    struct rusage after {};
+    ::getrusage(RUSAGE_THREAD, &after);
+    if (cpu != nullptr)
+        *cpu = cpuSeconds(after) - cpuSeconds(before);
     *recorded = result.files.size();
     if (meanPathLength != nullptr && !result.files.isEmpty()) {
         qint64 characters = 0;
@@ -258,12 +275,13 @@ int main(int argc, char** argv)
         const char* label;
         std::vector<std::string> argv; // empty: the scanner
         std::vector<double> times;
+        std::vector<double> cpu;
     };
     std::vector<Contender> contenders{
-        {"scan", {}, {}},
-        {"find, same prunes", prunedFind(root), {}},
-        {"find, plain", {"find", root, "-printf", "%s %T@\n"}, {}},
-        {"du -s", {"du", "-s", root}, {}},
+        {"scan", {}, {}, {}},
+        {"find, same prunes", prunedFind(root), {}, {}},
+        {"find, plain", {"find", root, "-printf", "%s %T@\n"}, {}, {}},
+        {"du -s", {"du", "-s", root}, {}, {}},
     };
 
     // Warm the cache, check that the pruned find lists exactly the files the
@@ -290,7 +308,10 @@ int main(int argc, char** argv)
         for (size_t k = 0; k < contenders.size(); ++k) {
             Contender& contender = contenders[(k + size_t(round)) % contenders.size()];
             qint64 count = 0;
-            contender.times.push_back(contender.argv.empty() ? timeScan(root, &count) : timeCommand(contender.argv));
+            double cpu = 0;
+            contender.times.push_back(contender.argv.empty() ? timeScan(root, &count, nullptr, &cpu)
+                                                             : timeCommand(contender.argv, nullptr, &cpu));
+            contender.cpu.push_back(cpu);
         }
     }
     const double scan = median(contenders[0].times);
@@ -305,12 +326,16 @@ int main(int argc, char** argv)
                 findFiles == recorded ? "the same count" : "A DIFFERENT COUNT");
     std::printf("               (%s)\n", shellText(contenders[1].argv).c_str());
     std::printf("\nmedians of %d interleaved rounds, order rotated each round:\n", settings.rounds);
+    const double scanCpu = median(contenders[0].cpu);
+    std::printf("  %-20s %9s %14s %9s %14s\n", "", "wall s", "scan / this", "CPU s", "scan / this");
     for (const Contender& contender : contenders) {
         const double time = median(contender.times);
-        std::printf("  %-20s %7.3f s   scan / this = %.2fx\n", contender.label, time, scan / time);
+        const double cpu = median(contender.cpu);
+        std::printf("  %-20s %9.3f %13.2fx %9.3f %13.2fx\n", contender.label, time, scan / time, cpu,
+                    scanCpu / std::max(cpu, 1e-6));
     }
-    std::printf("\nscan vs find on the same files: %.2fx (goal <= 1.00: %s)\n", scan / sameWork,
-                scan <= sameWork ? "met" : "NOT met");
+    std::printf("\nscan vs find on the same files: %.2fx wall, %.2fx CPU (goal <= 1.00: %s)\n", scan / sameWork,
+                scanCpu / std::max(median(contenders[1].cpu), 1e-6), scan <= sameWork ? "met" : "NOT met");
     std::printf("peak memory    %.1f MB, %.0f bytes per recorded file (goal <= 300: %s)\n", double(peakBytes) / 1e6,
                 bytesPerFile, bytesPerFile <= 300 ? "met" : "NOT met");
     if (findFiles != recorded) {
