@@ -1,6 +1,7 @@
 #include "AppModel/AppModel.h"
 
 #include "Cleaner/BrowserModel.h"
+#include "Cleaner/StartupModel.h"
 #include "Cleaner/CleanerModel.h"
 #include "Files/SettingsStore.h"
 #include "Health/DiskHealthModel.h"
@@ -92,6 +93,7 @@ AppModel::~AppModel()
     delete m_cleaner;
     delete m_browsers;
     delete m_uninstaller;
+    delete m_startup;
 }
 
 StatsModel& AppModel::stats()
@@ -312,6 +314,13 @@ UninstallerModel& AppModel::uninstaller()
     if (!m_uninstaller)
         m_uninstaller = new UninstallerModel(*this, this);
     return *m_uninstaller;
+}
+
+StartupModel& AppModel::startup()
+{
+    if (!m_startup)
+        m_startup = new StartupModel(*this, this);
+    return *m_startup;
 }
 
 } // namespace velmora::app

@@ -27,6 +27,7 @@ class BrowserModel;
 class CleanerModel;
 class DiskHealthModel;
 class OrganizerModel;
+class StartupModel;
 class UninstallerModel;
 class WatchService;
 class MailModel;
@@ -139,6 +140,9 @@ public:
     // The Uninstall Apps model, made on first use and kept for the run.
     UninstallerModel& uninstaller();
 
+    // The Startup Programs model, made on first use and kept for the run.
+    StartupModel& startup();
+
     // The disk health screen's model, made on first use and kept for the
     // run: by the factory given before, else over this machine's disks.
     DiskHealthModel& diskHealth();
@@ -172,6 +176,7 @@ private:
     CleanerModel* m_cleaner = nullptr;
     BrowserModel* m_browsers = nullptr;
     UninstallerModel* m_uninstaller = nullptr;
+    StartupModel* m_startup = nullptr;
     DiskHealthModel* m_diskHealth = nullptr;
     std::function<DiskHealthModel*(QObject* parent)> m_makeDiskHealth;
     // Declared last so that they go before the members above, which they use.

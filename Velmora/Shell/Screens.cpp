@@ -3,6 +3,7 @@
 #include "AppModel/AppModel.h"
 #include "Cleaner/BrowsersView.h"
 #include "Cleaner/CleanerView.h"
+#include "Cleaner/StartupView.h"
 #include "Mail/MailView.h"
 #include "Organizer/OrganizerView.h"
 #include "Health/DiskHealthView.h"
@@ -30,6 +31,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::diagnostics: return DiagnosticsView::create(model, parent);
     case SidebarItem::browsers: return BrowsersView::create(model, parent);
     case SidebarItem::uninstaller: return UninstallerView::create(model, parent);
+    case SidebarItem::startup: return StartupView::create(model, parent);
     case SidebarItem::stats: return new StatsView(model, model.stats(), parent);
     case SidebarItem::diskHealth: return DiskHealthView::create(model, parent);
     default: break;

@@ -1,0 +1,118 @@
+#include "Cleaner/StartupModel.h"
+
+#include "AppModel/AppModel.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/FileErrorMapper.h"
+#include "Store/JsonCoding.h"
+#include "Store/Localization.h"
+
+#include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velmora::app {
+
+StartupModel::StartupModel(AppModel& app, QObject* parent)
+    : StartupModel(app, StartupManager::forThisSystem(app.log()), parent)
+{
+}
+
+StartupModel::StartupModel(AppModel& app, StartupManager manager, QObject* parent)
+    : QObject(parent)
+    , m_app(app)
+    , m_manager(std::move(manager))
+{
+}
+
+StartupModel::~StartupModel()
+{
+    m_scanTask.waitForFinished();
+    m_changeTask.waitForFinished();
+    m_rescanTask.waitForFinished();
+}
+
+void StartupModel::setMessage(std::optional<QString> message)
+{
+    if (message == m_message)
+        return;
+    m_message = std::move(message);
+    emit changed();
+}
+
+void StartupModel::setErrorMessage(std::optional<QString> message)
+{
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = std::move(message);
+    emit changed();
+}
+
+void StartupModel::scan()
+{
+    if (m_isLoading)
+        return;
+    m_isLoading = true;
+    emit changed();
+    m_scanTask = QtConcurrent::run([manager = m_manager] { return manager.scan(); });
+    m_work = m_scanTask.then(this, [this](const StartupReport& report) {
+        m_report = report;
+        m_isLoading = false;
+        if (report.loginItemsProblem)
+            m_app.log().warning(logCategory,
+                                QStringLiteral("Open at Login apps not read: ") + report.loginItemsProblem->errorDescription());
+        emit changed();
+    });
+}
+
+void StartupModel::set(const StartupItem& item, bool enabled)
+{
+    if (m_changing)
+        return;
+    m_changing = item.id();
+    m_errorMessage.reset();
+    emit changed();
+
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    m_changeTask = QtConcurrent::run([manager = m_manager, item, enabled]() -> std::optional<QString> {
+        try {
+            manager.setEnabled(item, enabled);
+            return std::nullopt;
+        } catch (const StartupError& error) {
+            return error.errorDescription();
+        } catch (const DecodingError& error) {
+            return error.errorDescription();
+        } catch (const std::exception& error) {
+            return FileErrorMapper::map(error, item.path).errorDescription();
+        }
+    });
+    m_changeTask.then(this, [this, item, enabled, startedAt](const std::optional<QString>& failure) {
+        finishChange(item, enabled, failure, startedAt);
+    });
+}
+
+void StartupModel::finishChange(const StartupItem& item, bool enabled, const std::optional<QString>& failure,
+                                const QDateTime& startedAt)
+{
+    if (failure) {
+        m_errorMessage = *failure;
+        m_app.log().error(logCategory, QStringLiteral("Could not change a startup item: ") + *failure);
+    } else {
+        m_message = enabled ? L("%@ will start with your computer again.", {item.name})
+                            : L("%@ will no longer start with your computer. You can turn it back on here any time.",
+                                {item.name});
+    }
+    emit changed();
+
+    const QString summary = enabled ? L("Turned on startup item %@", {item.name})
+                                    : L("Turned off startup item %@", {item.name});
+    m_app.audit(toolID, summary, 1, failure ? 1 : 0, startedAt).then(this, [this] {
+        // The rescan shows the state read back, also after a failure.
+        m_rescanTask = QtConcurrent::run([manager = m_manager] { return manager.scan(); });
+        m_rescanTask.then(this, [this](const StartupReport& report) {
+            m_report = report;
+            m_changing.reset();
+            emit changed();
+        });
+    });
+}
+
+} // namespace velmora::app

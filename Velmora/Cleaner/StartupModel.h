@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Cleaning/StartupManager.h"
+#include "Cleaning/StartupReport.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace velmora::app {
+
+class AppModel;
+
+// The Startup Programs screen's state: the last report, the item being
+// switched and the banners' texts. Scans and changes run the manager on the
+// thread pool; one scan at a time (`isLoading`) and one change at a time
+// (`changing`), a call meanwhile is ignored; a scan and a change may
+// overlap. Each change writes one activity record and is followed by a fresh
+// scan; `changing` clears only once that scan is published. Made once by
+// AppModel::startup() and kept for the run. Main thread only.
+class StartupModel : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString toolID = QStringLiteral("startup_toggle");
+    static inline const QString logCategory = QStringLiteral("startup");
+
+    // The manager of this system (StartupManager::forThisSystem).
+    explicit StartupModel(AppModel& app, QObject* parent = nullptr);
+    StartupModel(AppModel& app, StartupManager manager, QObject* parent = nullptr);
+    // Waits for the background work.
+    ~StartupModel() override;
+
+    const std::optional<StartupReport>& report() const { return m_report; }
+    bool isLoading() const { return m_isLoading; }
+    // The id of the item being switched.
+    const std::optional<QString>& changing() const { return m_changing; }
+    const std::optional<QString>& message() const { return m_message; }
+    void setMessage(std::optional<QString> message);
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(std::optional<QString> message);
+
+    // Starts a scan unless one runs.
+    void scan();
+    // Switches `item` unless a change runs.
+    void set(const StartupItem& item, bool enabled);
+    // The latest scan started by scan(); finishes once its report is published.
+    QFuture<void> work() const { return m_work; }
+
+signals:
+    void changed();
+
+private:
+    void finishChange(const StartupItem& item, bool enabled, const std::optional<QString>& failure,
+                      const QDateTime& startedAt);
+
+    AppModel& m_app;
+    StartupManager m_manager;
+    std::optional<StartupReport> m_report;
+    bool m_isLoading = false;
+    std::optional<QString> m_changing;
+    std::optional<QString> m_message;
+    std::optional<QString> m_errorMessage;
+    QFuture<void> m_work;
+    // The background halves, waited for on destruction.
+    QFuture<StartupReport> m_scanTask;
+    QFuture<std::optional<QString>> m_changeTask;
+    QFuture<StartupReport> m_rescanTask;
+};
+
+} // namespace velmora::app
