@@ -14,6 +14,8 @@
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerTreeModel.h"
 #include "Cleaner/CleanerView.h"
+#include "Cleaner/StartupModel.h"
+#include "Cleaner/StartupView.h"
 #include "Mail/MailCleaner.h"
 #include "Mail/MailCleanupView.h"
 #include "Mail/MailModel.h"
@@ -61,7 +63,9 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 using namespace velmora;
 using namespace velmora::app;
@@ -254,6 +258,101 @@ bool shootBrowsers(AppModel& model, const QString& home, const QString& output)
     }
     settle();
     model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories.removeAll(home); });
+    return ok;
+}
+
+// The Startup Programs page before a scan, with all three sections while a
+// row is being switched, and with the problem card of unreadable login
+// items; from example unit files and autostart entries and a stand-in for
+// systemctl, so nothing of this machine is read or changed.
+bool shootStartup(AppModel& model, const QString& home, const QString& output)
+{
+    const QString root = home + QStringLiteral("/startup-example");
+    const auto write = [&](const QString& relative, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(root + u'/' + relative).path());
+        QFile file(root + u'/' + relative);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    };
+    write(QStringLiteral("user/syncthing.service"), "[Unit]\nDescription=Syncthing file synchronisation\n");
+    write(QStringLiteral("user/backup-notify.service"), "[Unit]\nDescription=Backup reminder\n");
+    write(QStringLiteral("global/pipewire-helper.service"), "[Unit]\nDescription=Audio session helper\n");
+    write(QStringLiteral("system/nightly-backup.service"), "[Unit]\nDescription=Nightly backup\n");
+    write(QStringLiteral("system/printer-queue.service"), "[Unit]\nDescription=Printer queue\n");
+    write(QStringLiteral("autostart/nextcloud.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Nextcloud\nExec=nextcloud --background\n");
+    write(QStringLiteral("autostart/telegram.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Telegram\nExec=telegram-desktop\nHidden=true\n");
+
+    struct Held {
+        std::mutex lock;
+        std::condition_variable released;
+        bool hold = true;
+    };
+    auto held = std::make_shared<Held>();
+    const auto systemctl = [held](const QString&, const QStringList& arguments) -> CommandResult {
+        const bool user = arguments.value(0) == QLatin1String("--user");
+        const QString verb = arguments.value(user ? 1 : 0);
+        if (verb == QLatin1String("list-unit-files"))
+            return {0,
+                    user ? QStringLiteral("syncthing.service enabled enabled\nbackup-notify.service disabled enabled\n"
+                                          "pipewire-helper.service enabled enabled\n")
+                         : QStringLiteral("nightly-backup.service enabled enabled\nprinter-queue.service disabled "
+                                          "enabled\n"),
+                    {}};
+        if (verb == QLatin1String("disable")) {
+            std::unique_lock guard(held->lock);
+            held->released.wait(guard, [&] { return !held->hold; });
+        }
+        return {};
+    };
+    StartupManager::Locations locations;
+    locations.userAgentsFolder = root + QStringLiteral("/user");
+    locations.globalAgentsFolder = root + QStringLiteral("/global");
+    locations.daemonsFolder = root + QStringLiteral("/system");
+    locations.autostartFolder = root + QStringLiteral("/autostart");
+    StartupModel startup(model, StartupManager(locations, 1000, systemctl, root + QStringLiteral("/r.json"),
+                                               std::make_shared<SystemTrash>(), model.log()));
+    StartupView view(startup);
+    view.resize(MainWindow::defaultWindowSize);
+    view.show();
+    settle();
+    bool ok = save(view.grab(), output, QStringLiteral("startup-empty"));
+    startup.scan();
+    while (!startup.work().isFinished())
+        settle(20);
+    for (const StartupItem& item : startup.report()->items) {
+        if (item.identifier == QLatin1String("syncthing.service"))
+            startup.set(item, false);
+    }
+    settle();
+    ok &= save(view.grab(), output, QStringLiteral("startup-changing"));
+    {
+        const std::lock_guard guard(held->lock);
+        held->hold = false;
+    }
+    held->released.notify_all();
+    while (startup.changing())
+        settle(20);
+
+    write(QStringLiteral("mac/Library/LaunchAgents/net.example.updater.plist"),
+          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>net.example.updater</string>"
+          "<key>Program</key><string>/Applications/Example.app/Contents/MacOS/updater</string></dict></plist>");
+    StartupModel refused(model, StartupManager(StartupManager::Locations::macOS(root + QStringLiteral("/mac")), 501,
+                                               [](const QString& program, const QStringList&) {
+                                                   return program == QLatin1String(StartupManager::osascriptPath)
+                                                       ? CommandResult{1, {}, QStringLiteral("Not authorized (-1743)")}
+                                                       : CommandResult{};
+                                               },
+                                               root + QStringLiteral("/r.json"), nullptr, model.log()));
+    StartupView problemView(refused);
+    problemView.resize(MainWindow::defaultWindowSize);
+    problemView.show();
+    refused.scan();
+    while (!refused.work().isFinished())
+        settle(20);
+    settle();
+    ok &= save(problemView.grab(), output, QStringLiteral("startup-problem"));
     return ok;
 }
 
@@ -714,6 +813,7 @@ int main(int argc, char* argv[])
         ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-choice"));
 
         ok &= shootBrowsers(model, home, output);
+        ok &= shootStartup(model, home, output);
         ok &= shootUninstaller(model, output);
     }
 
