@@ -71,6 +71,10 @@ QString L(const char* key, std::initializer_list<LArg> args)
 
 namespace Localization {
 
+namespace {
+const QString kEnglish = QStringLiteral("en");
+} // namespace
+
 QString format(const QString& format, const QStringList& args)
 {
     QString out;
@@ -118,9 +122,13 @@ QHash<QString, QString> tableFor(const QString& code)
 void loadLanguage(const QString& code)
 {
     auto table = std::make_shared<Table>();
-    table->code = code.isEmpty() ? QStringLiteral("en") : code;
-    if (table->code != QStringLiteral("en"))
-        table->texts = tableFor(table->code);
+    table->code = code.isEmpty() ? kEnglish : code;
+    // The English table words the keys that name another platform for this
+    // one; every other language starts from it, so a key its own table lacks
+    // still shows the right wording.
+    table->texts = tableFor(kEnglish);
+    if (table->code != kEnglish)
+        table->texts.insert(tableFor(table->code));
     std::lock_guard lock(tableMutex());
     tableSlot() = std::move(table);
 }

@@ -17,8 +17,8 @@ TEST(AddAllFoldersButton, ConfirmationListsHomeFirstThenEveryDrive)
 {
     const QString tail = QStringLiteral(
         "\n\nThat covers all your files (Desktop, Documents, Downloads, Pictures, …). Quenfold can scan files "
-        "anywhere in these folders; every change still needs your OK. System folders, ~/Library, apps and software "
-        "projects are never reorganized or cleaned up.");
+        "anywhere in these folders; every change still needs your OK. System folders, the settings and data folders "
+        "(~/.config, ~/.local, ~/.cache), apps and software projects are never reorganized or cleaned up.");
     EXPECT_EQ(AddAllFoldersButton::confirmationMessage(QStringLiteral("/home/ana"), {QStringLiteral("/home/ana")}),
               QStringLiteral("This adds:\n• Your home folder (/home/ana)") + tail);
     EXPECT_EQ(AddAllFoldersButton::confirmationMessage(

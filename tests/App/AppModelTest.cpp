@@ -211,8 +211,8 @@ TEST(AppModel, AddAllUserFoldersAddsOnceThenSaysEverythingIsAllowed)
     velmora::test::SignalCounter changed(&model, &AppModel::settingsChanged);
     EXPECT_EQ(model.addAllUserFolders(),
               QStringLiteral("Everything is already allowed: %1. That includes Desktop, Documents, Downloads, "
-                             "Pictures, Music, Movies and every other folder in it. macOS system files and apps are "
-                             "never included, on purpose.")
+                             "Pictures, Music, Movies and every other folder in it. System files and apps are never "
+                             "included, on purpose.")
                   .arg(described.join(QStringLiteral(", "))));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(f.logged(LogLevel::info, QStringLiteral("settings")).size(), 1);

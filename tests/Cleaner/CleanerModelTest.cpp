@@ -161,7 +161,7 @@ TEST_F(CleanerModelTest, PartlyFailedRemovalReportsRecordsAndKeepsTheRest)
     EXPECT_EQ(trash->trashed(), (QStringList{a, c}));
     EXPECT_EQ(model.message(),
               std::optional<QString>(
-                  QStringLiteral("Moved 2 of 3 item(s) to the Trash (%1). Empty the Trash in Finder to free the space."
+                  QStringLiteral("Moved 2 of 3 item(s) to the Trash (%1). Empty the Trash in the file manager to free the space."
                                  " 1 not processed (e.g. b.tmp: no longer a safe temporary item (changed, in use or "
                                  "gone)).")
                       .arg(formatFileBytes(freed))));

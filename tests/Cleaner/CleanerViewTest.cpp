@@ -89,7 +89,7 @@ TEST_F(CleanerViewTest, EmptyStateIntroAndScanningHeader)
     EXPECT_EQ(tileValue(page.tiles()[2]), QStringLiteral("2"));
     EXPECT_TRUE(page.reviewButton()->isEnabled());
     EXPECT_EQ(page.notes(), QStringList{QStringLiteral(
-                                "App caches in your Library are not included because your whole home folder is not "
+                                "App caches in ~/.cache are not included because your whole home folder is not "
                                 "allowed. Use “Add All Folders” to include them.")});
 }
 

@@ -165,7 +165,7 @@ TEST(AppUninstallerMacTest, ListsBundlesByNameWithVersionsAndDepth)
     EXPECT_EQ(find(QStringLiteral("App 2")).version, std::nullopt);
     EXPECT_EQ(find(QStringLiteral("Binary")).bundleID, QStringLiteral("org.binary.app"));
     EXPECT_EQ(find(QStringLiteral("Binary")).version, QStringLiteral("9"));
-    EXPECT_EQ(find(QStringLiteral("Pages")).protectedReason, QStringLiteral("Part of macOS"));
+    EXPECT_EQ(find(QStringLiteral("Pages")).protectedReason, QStringLiteral("Part of the system"));
     EXPECT_EQ(find(QStringLiteral("Sauce")).protectedReason, std::nullopt);
     EXPECT_EQ(find(QStringLiteral("Quenfold")).protectedReason, QStringLiteral("This is Quenfold itself"));
     EXPECT_EQ(find(QStringLiteral("Other Case")).protectedReason, std::nullopt);

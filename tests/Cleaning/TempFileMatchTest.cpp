@@ -38,7 +38,7 @@ const MatchCase kCases[] = {
     {"folder named like a temp file", "x.tmp", "/d", true, 0, none, "", H},
     {"F1 eslint", ".eslintcache", "/p", false, 10, TempFileKind::cacheFolder, "ESLint cache", H},
     {"F1 folder of that name", ".eslintcache", "/p", true, 0, none, "", H},
-    {"F2 DS_Store", ".DS_Store", "/d", false, 10, TempFileKind::finderLeftover, "Finder window settings", H},
+    {"F2 DS_Store", ".DS_Store", "/d", false, 10, TempFileKind::finderLeftover, "Folder view settings", H},
     {"F2 case-sensitive", ".ds_store", "/d", false, 10, none, "", H},
     {"F3 thumbs any case", "Thumbs.DB", "/d", false, 10, TempFileKind::finderLeftover, "Windows thumbnail cache", H},
     {"F3 vista", "ehthumbs_vista.db", "/d", false, 10, TempFileKind::finderLeftover, "Windows thumbnail cache", H},

@@ -16,7 +16,7 @@ TEST(MailErrorTest, DescriptionsAsTable)
         {MailError::authenticationFailed("no"), "Sign-in failed: no"},
         {MailError::protocolError("empty read"), "Unexpected answer from the mail server: empty read"},
         {MailError::commandFailed("UID FETCH", "Bad set"), "The mail server refused UID FETCH: Bad set"},
-        {MailError::keychain("locked"), "Keychain error: locked"},
+        {MailError::keychain("locked"), "Keyring error: locked"},
         {MailError::unsupported("Whole sentence %@."), "Whole sentence %@."},
         {MailError::timeout(), "The mail server did not respond in time."},
         {MailError::noTrashFolder(), "No Trash folder was found in this mailbox, so nothing was deleted."},

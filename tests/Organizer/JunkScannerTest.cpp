@@ -361,8 +361,8 @@ TEST(JunkScanner, ReportsContainersThatCannotBeListedAndMeasuresTheRest)
     const int status = test::runAsUnprivileged([&] {
         const JunkReport report = JunkScanner(home, 1, kOwnID, JunkLocations::macOS()).scan();
         const QStringList messages = {
-            caches + " could not be read: Permission denied by macOS: " + caches,
-            "iPhone/iPad backups (" + backups + ") need Full Disk Access to be measured.",
+            caches + " could not be read: Permission denied by the system: " + caches,
+            "iPhone/iPad backups (" + backups + ") need read access to be measured.",
         };
         if (report.inaccessible != messages)
             return 10;

@@ -151,7 +151,7 @@ TEST(OrganizationReport, SummarisesScanMovesCandidatesAndJunk)
         "• Browser caches: 1 item(s), 30 MB — safe",
         "• App caches: 1 item(s), 5 MB — probably safe",
         "⚠︎ /home/u/.cache could not be read",
-        "The Trash already holds 1.5 MB; empty it in Finder to free that space.",
+        "The Trash already holds 1.5 MB; empty it in the file manager to free that space.",
         "",
         "Nothing has been moved or deleted. Deleting only moves files to the Trash.",
     };
@@ -170,7 +170,7 @@ TEST(OrganizationReport, AJunkReportWithoutItemsStillGetsItsSection)
     std::vector<std::string> expected = kEmptyLines;
     expected.insert(expected.end() - 2, {"", "CACHES, LOGS AND BACKUPS", "No significant caches or backups were found.",
                                          "⚠︎ first", "⚠︎ second",
-                                         "The Trash already holds 2 KB; empty it in Finder to free that space."});
+                                         "The Trash already holds 2 KB; empty it in the file manager to free that space."});
     EXPECT_EQ(lines(report.summaryText()), expected);
 
     report.junk->trashBytes = 0;

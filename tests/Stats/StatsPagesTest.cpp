@@ -56,7 +56,7 @@ TEST(RAMStatsPage, PressureBadgeAndSwapNote)
         f.tick(reading);
         EXPECT_EQ(page.badgeText(), QString::fromUtf8(c.badge));
         EXPECT_EQ(page.badgeColor(), c.color);
-        EXPECT_EQ(page.swapNote().startsWith(QStringLiteral("macOS is moving")), c.warning);
+        EXPECT_EQ(page.swapNote().startsWith(QStringLiteral("The system is moving")), c.warning);
         EXPECT_EQ(page.swapNote().isEmpty(), false);
     }
     EXPECT_EQ(page.ringText(), QStringLiteral("56%")); // 9 of 16 GiB

@@ -2,8 +2,12 @@
 #include "Store/Localization.h"
 #include "Support/TestEnv.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -72,6 +76,207 @@ TEST(Localization, UsesTheBulgarianTableWhenLoaded)
     EXPECT_EQ(displayName(AppLanguage::english), QStringLiteral("English"));
     EXPECT_EQ(displayName(AppLanguage::bulgarian), QStringLiteral("Български"));
     EXPECT_EQ(L("Not in any table %@", {7}), QStringLiteral("Not in any table 7"));
+}
+
+// The English table words keys that name another platform for this one, in
+// English and under every other language whose own table lacks the key.
+TEST(Localization, EnglishTableGivesTheLinuxWording)
+{
+    EXPECT_EQ(L("Permission denied by macOS: %@", {"/x"}), QStringLiteral("Permission denied by the system: /x"));
+    EXPECT_EQ(L("Your Mac — tidy, light and healthy."), QStringLiteral("Your computer — tidy, light and healthy."));
+    EXPECT_EQ(L("Not in any table"), QStringLiteral("Not in any table"));
+    Localization::loadLanguage(QStringLiteral("xx"));
+    EXPECT_EQ(L("Show in Finder"), QStringLiteral("Show in File Manager"));
+    Localization::loadLanguage(QStringLiteral("en"));
+}
+
+namespace {
+
+// Words that name another platform's parts. A text that contains one needs
+// an entry in the English wording table (and a Bulgarian text that follows it).
+const QRegularExpression& foreignWords()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"re(\bMac\b|\bmacOS\b|\bFinder\b|\bKeychain\b|\bLibrary\b|(?i:\bmenu bar\b)|\bApp Store\b|\bQuick Look\b|)re"
+        R"re(\bSystem Settings\b|\bPrivacy Settings\b|\bFull Disk Access\b|\bActivity Monitor\b)re"));
+    return pattern;
+}
+
+struct SourceText {
+    QString text;
+    bool isKey = false; // written as L("…")
+};
+
+// Decodes the escapes used in the sources (\n, \t, \", \\, \', \uXXXX).
+QString unescape(QStringView body)
+{
+    QString out;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] != u'\\' || i + 1 == body.size()) {
+            out.append(body[i]);
+            continue;
+        }
+        const QChar e = body[++i];
+        if (e == u'n')
+            out.append(u'\n');
+        else if (e == u't')
+            out.append(u'\t');
+        else if (e == u'u' && i + 4 < body.size()) {
+            out.append(QChar(body.mid(i + 1, 4).toUShort(nullptr, 16)));
+            i += 4;
+        } else
+            out.append(e);
+    }
+    return out;
+}
+
+// Every string literal of one C++ file, adjacent literals joined, comments
+// and character literals skipped.
+QList<SourceText> literalsOf(const QString& code)
+{
+    struct Piece {
+        qsizetype begin, end;
+        QString text;
+    };
+    QList<Piece> pieces;
+    const QStringView view(code);
+    const qsizetype n = code.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = code[i];
+        if (view.mid(i, 2) == u"//") {
+            const qsizetype eol = code.indexOf(u'\n', i);
+            i = eol < 0 ? n : eol;
+        } else if (view.mid(i, 2) == u"/*") {
+            const qsizetype close = code.indexOf(u"*/", i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (c == u'\'') {
+            // A digit separator (1'000, 0xFF'FF) stands between two digits;
+            // a character literal closes two places on ('a', u'a').
+            const auto isHex = [](QChar d) { return d.isDigit() || QStringView(u"abcdefABCDEF").contains(d); };
+            if (i > 0 && i + 2 < n && isHex(code[i - 1]) && isHex(code[i + 1]) && code[i + 2] != u'\'') {
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && code[j] != u'\'')
+                j += code[j] == u'\\' ? 2 : 1;
+            i = j + 1;
+        } else if (c == u'"' && i > 0 && code[i - 1] == u'R') {
+            const qsizetype open = code.indexOf(u'(', i);
+            const QString close = u')' + code.mid(i + 1, open - i - 1) + u'"';
+            const qsizetype end = code.indexOf(close, open);
+            pieces.append({i - 1, end + close.size(), code.mid(open + 1, end - open - 1)});
+            i = end + close.size();
+        } else if (c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n && code[j] != u'"')
+                j += code[j] == u'\\' ? 2 : 1;
+            pieces.append({i, j + 1, unescape(view.mid(i + 1, j - i - 1))});
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+    QList<SourceText> texts;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const qsizetype begin = pieces[k].begin;
+        QString text = pieces[k].text;
+        while (k + 1 < pieces.size()
+               && view.mid(pieces[k].end, pieces[k + 1].begin - pieces[k].end).trimmed().isEmpty())
+            text += pieces[++k].text;
+        // A key is written as L("…"): "L(" just before the literal, apart
+        // from spaces, and no longer name ending in L.
+        qsizetype b = begin - 1;
+        while (b >= 0 && code[b].isSpace())
+            --b;
+        const bool isKey = b >= 1 && code[b] == u'(' && code[b - 1] == u'L'
+            && (b < 2 || !(code[b - 2].isLetterOrNumber() || code[b - 2] == u'_'));
+        texts.append({text, isKey});
+    }
+    return texts;
+}
+
+} // namespace
+
+// Every text the code and the tables use as a key, shown in every interface
+// language, names no part of another platform: keys that do are worded for
+// this system by the English table, which every language starts from.
+TEST(Localization, NoShownTextNamesAnotherPlatform)
+{
+    const QString source = qEnvironmentVariable("QUENFOLD_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
+    QSet<QString> keys;
+    QSet<QString> literals;
+    for (const QString& area : {QStringLiteral("/Velmora"), QStringLiteral("/VelmoraCore")}) {
+        QDirIterator files(source + area, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            for (const SourceText& literal : literalsOf(QString::fromUtf8(file.readAll()))) {
+                literals.insert(literal.text);
+                // Texts kept in tables of the code and handed to L() later
+                // are sentences; paths and identifiers are not shown.
+                const bool sentence = literal.text.contains(u' ') && literal.text.front().isLetter();
+                if (literal.isKey || (sentence && foreignWords().match(literal.text).hasMatch()))
+                    keys.insert(literal.text);
+            }
+        }
+    }
+    ASSERT_GT(keys.size(), 600);
+
+    QSet<QString> codes;
+    for (const QString& name : QDir(QStringLiteral(":/translations")).entryList({QStringLiteral("*.json")}))
+        codes.insert(name.section(u'.', 0, 0));
+    ASSERT_TRUE(codes.contains(QStringLiteral("en")));
+    ASSERT_TRUE(codes.contains(QStringLiteral("bg")));
+    for (const QString& code : std::as_const(codes)) {
+        const QHash<QString, QString> table = Localization::tableFor(code);
+        for (auto it = table.begin(); it != table.end(); ++it)
+            keys.insert(it.key());
+    }
+    // A wording entry whose key neither the code nor another table uses
+    // would hide nothing.
+    QSet<QString> otherKeys = literals;
+    for (const QString& code : std::as_const(codes)) {
+        if (code == QStringLiteral("en"))
+            continue;
+        const QHash<QString, QString> table = Localization::tableFor(code);
+        otherKeys.unite(QSet<QString>(table.keyBegin(), table.keyEnd()));
+    }
+    for (const QString& key : Localization::tableFor(QStringLiteral("en")).keys())
+        EXPECT_TRUE(otherKeys.contains(key)) << "unused wording key: " << key.toStdString();
+
+    for (const QString& code : std::as_const(codes)) {
+        SCOPED_TRACE(code.toStdString());
+        Localization::loadLanguage(code);
+        for (const QString& key : std::as_const(keys)) {
+            const QString shown = L(key);
+            EXPECT_FALSE(foreignWords().match(shown).hasMatch()) << key.toStdString() << " -> " << shown.toStdString();
+        }
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
+}
+
+// The walk above finds keys in the sources as the compiler sees them.
+TEST(Localization, SourceWalkFindsKeysAsWritten)
+{
+    const QString code = QStringLiteral(
+        "// L(\"in a comment\")\n"
+        "auto a = L(\"Show in \" \"Finder\", {x});\n"
+        "char c = '\"'; int n = 1'000; auto u = u'\"';\n"
+        "auto b = QStringLiteral(\"Part of macOS\");\n"
+        "/* \"hidden\" */ auto d = L(R\"(raw \"text\")\");\n"
+        "auto e = fooL(\"not a key\"); auto f = L(\"a\\u203Ab\\n\");\n");
+    QList<std::pair<QString, bool>> found;
+    for (const SourceText& literal : literalsOf(code))
+        found.append({literal.text, literal.isKey});
+    const QList<std::pair<QString, bool>> expected = {
+        {QStringLiteral("Show in Finder"), true},  {QStringLiteral("Part of macOS"), false},
+        {QStringLiteral("raw \"text\""), true},    {QStringLiteral("not a key"), false},
+        {QString::fromUtf8("a\u203Ab\n"), true},
+    };
+    EXPECT_EQ(found, expected);
 }
 
 TEST(AppLanguage, RawValuesAreExact)

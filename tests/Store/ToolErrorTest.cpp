@@ -25,7 +25,7 @@ QList<Case> allErrorCases()
         {"notFound", ToolError::notFound("/x/a.txt"), "No such file or directory: /x/a.txt"},
         {"notADirectory", ToolError::notADirectory("/x/a.txt"), "Not a directory: /x/a.txt"},
         {"isADirectory", ToolError::isADirectory("/x"), "Is a directory, not a file: /x"},
-        {"permissionDenied", ToolError::permissionDenied("/x"), "Permission denied by macOS: /x"},
+        {"permissionDenied", ToolError::permissionDenied("/x"), "Permission denied by the system: /x"},
         {"fileTooLarge", ToolError::fileTooLarge("/x/big.bin", 1234567, 1000000),
          "File /x/big.bin is 1234567 bytes, which exceeds the 1000000-byte limit."},
         {"unsupportedEncoding", ToolError::unsupportedEncoding("/x/b.bin"),

@@ -24,10 +24,10 @@ QString AddAllFoldersButton::confirmationMessage(const QString& home, const QStr
     QStringList lines;
     for (const QString& location : locations)
         lines.append(location == home ? L("• Your home folder (%@)", {location}) : L("• Drive: %@", {location}));
-    return QStringLiteral("This adds:\n") + lines.join(u'\n') +
-           QStringLiteral("\n\nThat covers all your files (Desktop, Documents, Downloads, Pictures, …). Quenfold can "
-                          "scan files anywhere in these folders; every change still needs your OK. System folders, "
-                          "~/Library, apps and software projects are never reorganized or cleaned up.");
+    return L("This adds:") + u'\n' + lines.join(u'\n') + QStringLiteral("\n\n")
+        + L("That covers all your files (Desktop, Documents, Downloads, Pictures, …). Quenfold can scan files "
+            "anywhere in these folders; every change still needs your OK. System folders, ~/Library, apps and "
+            "software projects are never reorganized or cleaned up.");
 }
 
 void AddAllFoldersButton::confirm()
