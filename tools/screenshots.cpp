@@ -25,6 +25,7 @@
 #include "Organizer/OrganizerListTab.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerView.h"
+#include "Health/AlertsModel.h"
 #include "Health/DiskHealthModel.h"
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesEditorView.h"
@@ -51,6 +52,7 @@
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
+#include "System/HealthAlertEngine.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -125,6 +127,13 @@ DiskHealthModel* exampleDiskHealth(QObject* parent)
     sources.homeFreeBytes = [] { return std::optional<qint64>(412'000'000'000); };
     sources.now = [] { return QDateTime::currentDateTimeUtc(); };
     return new DiskHealthModel(std::move(sources), parent);
+}
+
+// An urgent alert (the disk almost full) and a warning (a worn battery),
+// instead of this machine's conditions.
+QList<HealthAlert> exampleAlerts()
+{
+    return HealthAlertEngine::evaluate(3'200'000'000, 500'107'862'016, {}, 76, 812);
 }
 
 // Lets queued work, layouts and short animations settle.
@@ -603,6 +612,16 @@ int main(int argc, char* argv[])
     }
     defaults->setValue(QString::fromLatin1(SidebarView::showAdvancedKey), true);
     defaults->setValue(QString::fromLatin1(SettingsWindowModel::menuBarWidgetKey), false);
+    {
+        // The example alerts count as just sent and this month's report as
+        // announced, so that nothing reaches the desktop's notifications.
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        QVariantMap sent;
+        for (const HealthAlert& alert : exampleAlerts())
+            sent.insert(alert.id, now);
+        defaults->setValue(QString::fromLatin1(AlertsModel::lastSentKey), sent);
+        defaults->setValue(QString::fromLatin1(AlertsModel::lastAnnouncedKey), now);
+    }
 
     bool ok = true;
     {
@@ -611,6 +630,7 @@ int main(int argc, char* argv[])
         AppModel& model = shell.model();
         recordExampleActivity(model);
         model.setDiskHealthFactory(exampleDiskHealth);
+        model.setAlertProbe([](const QDateTime&) { return exampleAlerts(); });
         model.diskHealth().refresh();
         for (QDeadlineTimer wait(5000); model.diskHealth().isLoading() && !wait.hasExpired();)
             settle(20);

@@ -4,6 +4,7 @@
 #include "Cleaner/StartupModel.h"
 #include "Cleaner/CleanerModel.h"
 #include "Files/SettingsStore.h"
+#include "Health/AlertsModel.h"
 #include "Health/DiskHealthModel.h"
 #include "Organizer/OrganizerModel.h"
 #include "Uninstaller/UninstallerModel.h"
@@ -174,7 +175,9 @@ void AppModel::recordSavings(qint64 bytes, qint64 items, SavingsSource source)
         emit savingsRecorded();
     } catch (const std::exception& error) {
         m_log.error(savingsCategory, QStringLiteral("Could not update the monthly report: ") + describe(error));
+        return;
     }
+    alerts().reloadEntries();
 }
 
 QFuture<void> AppModel::audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
@@ -234,6 +237,19 @@ DiskHealthModel& AppModel::diskHealth()
 void AppModel::setDiskHealthFactory(std::function<DiskHealthModel*(QObject* parent)> make)
 {
     m_makeDiskHealth = std::move(make);
+}
+
+AlertsModel& AppModel::alerts()
+{
+    if (!m_alerts)
+        m_alerts = std::make_unique<AlertsModel>(
+            *this, m_alertProbe ? m_alertProbe : AlertsModel::systemProbe(QDir::homePath()));
+    return *m_alerts;
+}
+
+void AppModel::setAlertProbe(std::function<QList<HealthAlert>(const QDateTime& now)> probe)
+{
+    m_alertProbe = std::move(probe);
 }
 
 void AppModel::open(const QString& section)

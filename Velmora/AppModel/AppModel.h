@@ -4,6 +4,7 @@
 #include "AppModel/SidebarItem.h"
 #include "Files/AppSettings.h"
 #include "Store/SavingsEntry.h"
+#include "System/HealthAlert.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -23,6 +24,7 @@ class SettingsStore;
 
 namespace velmora::app {
 
+class AlertsModel;
 class BrowserModel;
 class CleanerModel;
 class DiskHealthModel;
@@ -95,7 +97,8 @@ public:
     // A screen asks for the settings window (its "Change…" links).
     void requestSettingsWindow() { emit settingsWindowRequested(); }
 
-    // Adds freed space to the monthly report; a failure is only logged.
+    // Adds freed space to the monthly report, then has the alerts model read
+    // the ledger again; a failure is only logged.
     void recordSavings(qint64 bytes, qint64 items, SavingsSource source);
 
     // Writes one activity-log record of a change to files: `startedAt` is the
@@ -148,6 +151,11 @@ public:
     DiskHealthModel& diskHealth();
     void setDiskHealthFactory(std::function<DiskHealthModel*(QObject* parent)> make);
 
+    // The alerts model, made on first use and kept for the run: over the
+    // probe given before, else over this machine.
+    AlertsModel& alerts();
+    void setAlertProbe(std::function<QList<HealthAlert>(const QDateTime& now)> probe);
+
 signals:
     void settingsChanged();
     void selectionChanged();
@@ -187,6 +195,8 @@ private:
     // reference to this model.
     std::unique_ptr<MailModel> m_mail;
     std::unique_ptr<StatsModel> m_stats;
+    std::function<QList<HealthAlert>(const QDateTime& now)> m_alertProbe;
+    std::unique_ptr<AlertsModel> m_alerts;
 };
 
 } // namespace velmora::app

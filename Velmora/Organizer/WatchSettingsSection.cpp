@@ -111,7 +111,9 @@ void WatchSettingsSection::render()
 
     const std::optional<bool> allowed = m_watch.notificationsAllowed();
     m_allow->setVisible(!allowed.has_value());
-    m_openSettings->setVisible(allowed == false);
+    // Hidden where no settings program of the desktop is installed.
+    m_openSettings->setVisible(allowed == false &&
+                               hasSystemSettingsPage(QString::fromLatin1(notificationSettingsLink)));
     m_notifications->setVisible(allowed.has_value());
     if (allowed == true) {
         m_notifications->setText(L("Allowed"));

@@ -1,6 +1,7 @@
 #include "Shell/MainWindow.h"
 
 #include "AppModel/AppModel.h"
+#include "Health/AlertsModel.h"
 #include "Organizer/WatchService.h"
 #include "Shell/DatabaseUnavailableView.h"
 #include "Shell/Design/MessageDialog.h"
@@ -124,6 +125,7 @@ void MainWindow::runStartTask()
     WatchService& watch = m_model.watch();
     connect(&watch, &WatchService::raiseRequested, this, &MainWindow::bringToFront, Qt::UniqueConnection);
     watch.apply();
+    m_model.alerts().start();
     emit started();
 }
 

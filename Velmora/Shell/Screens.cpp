@@ -6,6 +6,7 @@
 #include "Cleaner/StartupView.h"
 #include "Mail/MailView.h"
 #include "Organizer/OrganizerView.h"
+#include "Health/AlertsView.h"
 #include "Health/DiskHealthView.h"
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
@@ -34,6 +35,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::startup: return StartupView::create(model, parent);
     case SidebarItem::stats: return new StatsView(model, model.stats(), parent);
     case SidebarItem::diskHealth: return DiskHealthView::create(model, parent);
+    case SidebarItem::alerts: return AlertsView::create(model, parent);
     default: break;
     }
     // Each tool's own screen takes its case here as it arrives.

@@ -13,10 +13,12 @@ namespace velmora {
 struct SystemSettingsAction {
     enum class Kind {
         openFolder, // show `target` in the file manager (created first when missing)
+        runProgram, // start the program `target` with `arguments`, detached
     };
 
     Kind kind = Kind::openFolder;
     QString target;
+    QStringList arguments;
 
     bool operator==(const SystemSettingsAction&) const = default;
 };
@@ -33,7 +35,8 @@ inline constexpr auto notifications = "x-apple.systempreferences:com.apple.Notif
 bool isSettingsAddress(const QString& link);
 
 // The action for a settings-page address, or none. Reads $XDG_CONFIG_HOME
-// at each call.
+// and $PATH at each call: a desktop's settings program counts only while it
+// is installed.
 std::optional<SystemSettingsAction> actionFor(const QString& link);
 
 // Carries out the action; false when it could not be started.

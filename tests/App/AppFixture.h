@@ -26,6 +26,8 @@ struct AppFixture {
     app::AppModel& make()
     {
         model = std::make_unique<app::AppModel>(std::make_unique<SettingsStore>(*defaults, log), databasePath, log);
+        // No condition of this machine reaches a test's alerts.
+        model->setAlertProbe([](const QDateTime&) { return QList<HealthAlert>(); });
         return *model;
     }
 

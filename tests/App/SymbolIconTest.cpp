@@ -15,7 +15,9 @@ TEST(SymbolIcon, ComponentSymbolsAreBundledAndUnknownOnesAreNot)
                              // home screen and welcome guide
                              "checkmark.seal.fill", "lock.shield.fill", "folder.fill.badge.person.crop",
                              "internaldrive.fill", "chevron.left", "arrow.right", "hand.raised.fill",
-                             "arrow.uturn.backward", "wifi.slash", "sparkle", "sparkles", "house.fill"};
+                             "arrow.uturn.backward", "wifi.slash", "sparkle", "sparkles", "house.fill",
+                             // alerts screen
+                             "exclamationmark.octagon.fill", "bell.slash.fill", "heart.text.square", "battery.25"};
     for (const char* name : bundled) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SymbolIcon::resourcePath(QString::fromLatin1(name)).isEmpty());

@@ -141,6 +141,10 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("square.stack.3d.up.fill"), {"layers", "view-list-details"}},
         {QStringLiteral("bolt.slash.fill"), {"bolt-slash", "battery-missing"}},
         {QStringLiteral("lightbulb.fill"), {"lightbulb", "dialog-information"}},
+        {QStringLiteral("exclamationmark.octagon.fill"), {"exclamation-octagon", "dialog-error"}},
+        {QStringLiteral("bell.slash.fill"), {"bell-slash", "notifications-disabled"}},
+        {QStringLiteral("heart.text.square"), {"heart-text-square", "emblem-favorite"}},
+        {QStringLiteral("battery.25"), {"battery-low", "battery-low"}},
     };
     return table;
 }

@@ -42,17 +42,25 @@ void ReportModel::setReportError(std::optional<QString> error)
     emit changed();
 }
 
-void ReportModel::reload(const SavingsLedger& ledger, DiagnosticsLog& log)
+ReportModel::LedgerRead ReportModel::readLedger(const SavingsLedger& ledger, DiagnosticsLog& log)
 {
     try {
-        m_entries = ledger.load();
-        buildReport();
-        m_reportError.reset();
+        return {ledger.load(), std::nullopt};
     } catch (const std::exception& error) {
         const QString description = QString::fromUtf8(error.what());
-        m_reportError = L("The monthly report could not be read: %@", {description});
         log.error(QStringLiteral("savings"), QStringLiteral("Could not read the monthly report: ") + description);
+        return {std::nullopt, L("The monthly report could not be read: %@", {description})};
     }
+}
+
+void ReportModel::reload(const SavingsLedger& ledger, DiagnosticsLog& log)
+{
+    LedgerRead read = readLedger(ledger, log);
+    if (read.entries) {
+        m_entries = std::move(*read.entries);
+        buildReport();
+    }
+    m_reportError = std::move(read.error);
     emit changed();
 }
 
