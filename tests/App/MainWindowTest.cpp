@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "Health/AlertsView.h"
 #include "WaitFor.h"
 
 #include "Mail/MailView.h"
@@ -67,8 +68,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
         Feature feature;
     } cases[] = {{SidebarItem::startup, Feature::startup},
                  {SidebarItem::network, Feature::network},
-                 {SidebarItem::insights, Feature::insights},
-                 {SidebarItem::alerts, Feature::alerts}};
+                 {SidebarItem::insights, Feature::insights}};
     for (const auto& c : cases) {
         SCOPED_TRACE(title(c.feature).toStdString());
         QPointer<QWidget> before = window.detail();
@@ -78,6 +78,8 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     }
     model.setSelection(SidebarItem::cleaner);
     EXPECT_NE(qobject_cast<CleanerView*>(window.detail()), nullptr);
+    model.setSelection(SidebarItem::alerts);
+    EXPECT_NE(qobject_cast<AlertsView*>(window.detail()), nullptr);
     model.setSelection(SidebarItem::mail);
     EXPECT_NE(qobject_cast<MailView*>(window.detail()), nullptr);
 }

@@ -53,7 +53,7 @@ TEST(SystemSettingsLinks, NotificationSettingsOpenTheInstalledDesktopsPage)
     // GNOME's comes first; the page opens with exactly its fixed arguments.
     const QString record = folder.file(QStringLiteral("arguments"));
     const QString gnome = folder.writeScript(QStringLiteral("bin/gnome-control-center"),
-                                             "printf '%s|' \"$@\" > '" + record.toUtf8() + ".part' && mv '" +
+                                             "printf '%s|' \"$@\" > '" + record.toUtf8() + ".part' && /bin/mv '" +
                                                  record.toUtf8() + ".part' '" + record.toUtf8() + "'\n");
     const auto action = SystemSettingsLinks::actionFor(link);
     EXPECT_EQ(action,
