@@ -81,6 +81,7 @@ BrowsersView::BrowsersView(BrowserModel& model, AppModel& app, QWidget* parent)
     m_bannerColumn = new QVBoxLayout;
     m_bannerColumn->setContentsMargins(20, 0, 20, 0);
     m_bannerColumn->setSpacing(6);
+    m_banners = NoticeBannerPair(m_bannerColumn);
     column->addLayout(m_bannerColumn);
     column->addSpacing(dividerSpace);
     auto* divider = new QFrame(this);
@@ -140,12 +141,12 @@ BrowsersView* BrowsersView::create(AppModel& app, QWidget* parent)
 
 NoticeBanner* BrowsersView::messageBanner() const
 {
-    return m_messageBanner;
+    return m_banners.success();
 }
 
 NoticeBanner* BrowsersView::errorBanner() const
 {
-    return m_errorBanner;
+    return m_banners.error();
 }
 
 MessageDialog* BrowsersView::confirmation() const
@@ -202,25 +203,8 @@ void BrowsersView::refresh()
 
 void BrowsersView::showBanners()
 {
-    const auto show = [this](QPointer<NoticeBanner>& banner, NoticeBanner::Kind kind,
-                             const std::optional<QString>& text, std::function<void()> dismiss) {
-        if (banner && text && banner->text() == *text)
-            return;
-        delete banner;
-        if (text) {
-            banner = new NoticeBanner(kind, *text, std::move(dismiss), this);
-            m_bannerColumn->addWidget(banner);
-        }
-    };
-    show(m_messageBanner, NoticeBanner::Kind::success, m_model.message(),
-         [this] { m_model.setMessage(std::nullopt); });
-    show(m_errorBanner, NoticeBanner::Kind::error, m_model.errorMessage(),
-         [this] { m_model.setErrorMessage(std::nullopt); });
-    // The error banner stays below the success banner.
-    if (m_errorBanner) {
-        m_bannerColumn->removeWidget(m_errorBanner);
-        m_bannerColumn->addWidget(m_errorBanner);
-    }
+    m_banners.show(m_model.message(), [this] { m_model.setMessage(std::nullopt); },
+                   m_model.errorMessage(), [this] { m_model.setErrorMessage(std::nullopt); });
 }
 
 void BrowsersView::buildResults(const BrowserReport& report)

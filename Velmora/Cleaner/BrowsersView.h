@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleaning/BrowserReport.h"
+#include "Shell/Design/NoticeBannerPair.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +21,6 @@ namespace velmora::app {
 class AppModel;
 class BrowserModel;
 class MessageDialog;
-class NoticeBanner;
 
 // The Clean Browsers page: the scan button, the banners, and either the
 // not-allowed panel, the progress of the first scan, the results (a card per
@@ -60,8 +60,7 @@ private:
     BrowserModel& m_model;
     QPushButton* m_scanButton;
     QVBoxLayout* m_bannerColumn;
-    QPointer<NoticeBanner> m_messageBanner;
-    QPointer<NoticeBanner> m_errorBanner;
+    NoticeBannerPair m_banners{nullptr};
     QStackedWidget* m_pages;
     QWidget* m_notAllowed;
     QWidget* m_measuring;

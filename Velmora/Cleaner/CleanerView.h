@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleaner/CleanerConfirmSheet.h"
+#include "Shell/Design/NoticeBannerPair.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,6 @@ class CleanerModel;
 class CleanerTreeModel;
 class EmptyStateView;
 class FullDiskAccessNote;
-class NoticeBanner;
 class StatTile;
 
 // The Free Up Space page: the header with the controls of the model's phase,
@@ -43,8 +43,8 @@ public:
     QStringList headerTexts() const;
     QPushButton* headerButton() const { return m_headerButton; }
     QPushButton* scanNowButton() const { return m_scanNow; }
-    NoticeBanner* successBanner() const { return m_success; }
-    NoticeBanner* errorBanner() const { return m_error; }
+    NoticeBanner* successBanner() const { return m_banners.success(); }
+    NoticeBanner* errorBanner() const { return m_banners.error(); }
     QList<StatTile*> tiles() const { return m_tiles; }
     // The notes under the tiles as shown (remarks, Trash line, banner text).
     QStringList notes() const;
@@ -74,8 +74,7 @@ private:
     QHBoxLayout* m_controlsRow;
     QPushButton* m_headerButton = nullptr;
     QVBoxLayout* m_bannerColumn;
-    NoticeBanner* m_success = nullptr;
-    NoticeBanner* m_error = nullptr;
+    NoticeBannerPair m_banners{nullptr};
     QStackedWidget* m_stack;
     EmptyStateView* m_emptyState;
     QWidget* m_intro;

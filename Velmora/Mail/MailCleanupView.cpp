@@ -77,6 +77,7 @@ MailCleanupView::MailCleanupView(MailModel& model, AppModel& app, QWidget* paren
     m_bannerColumn = new QVBoxLayout(banners);
     m_bannerColumn->setContentsMargins(20, 8, 20, 0);
     m_bannerColumn->setSpacing(6);
+    m_banners = NoticeBannerPair(m_bannerColumn);
     column->addWidget(banners);
 
     m_stack = new QStackedWidget(this);
@@ -347,20 +348,9 @@ void MailCleanupView::refreshHeader()
 
 void MailCleanupView::refreshBanners()
 {
-    clearLayout(m_bannerColumn);
-    m_success = nullptr;
-    m_error = nullptr;
-    if (m_model.message()) {
-        m_success = new NoticeBanner(NoticeBanner::Kind::success, *m_model.message(),
-                                     [this] { m_model.setMessage(std::nullopt); }, this);
-        m_bannerColumn->addWidget(m_success);
-    }
-    if (m_model.errorMessage()) {
-        m_error = new NoticeBanner(NoticeBanner::Kind::error, *m_model.errorMessage(),
-                                   [this] { m_model.setErrorMessage(std::nullopt); }, this);
-        m_bannerColumn->addWidget(m_error);
-    }
-    m_bannerColumn->parentWidget()->setVisible(m_success || m_error);
+    m_banners.show(m_model.message(), [this] { m_model.setMessage(std::nullopt); },
+                   m_model.errorMessage(), [this] { m_model.setErrorMessage(std::nullopt); });
+    m_bannerColumn->parentWidget()->setVisible(!m_banners.isEmpty());
 }
 
 void MailCleanupView::refreshContent()

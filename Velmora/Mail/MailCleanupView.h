@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mail/MailListModel.h"
+#include "Shell/Design/NoticeBannerPair.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,7 +24,6 @@ class EmptyStateView;
 class MailModel;
 class MailTrashView;
 class MessageDialog;
-class NoticeBanner;
 class StatTile;
 
 // The mail page once an account is saved: the header (account, folder menu,
@@ -62,8 +62,8 @@ public:
     QPushButton* trashToggle() const { return m_trashToggle; }
     QPushButton* scanButton() const { return m_scan; }
     QPushButton* signOutButton() const { return m_signOut; }
-    NoticeBanner* successBanner() const { return m_success; }
-    NoticeBanner* errorBanner() const { return m_error; }
+    NoticeBanner* successBanner() const { return m_banners.success(); }
+    NoticeBanner* errorBanner() const { return m_banners.error(); }
     EmptyStateView* readyState() const { return m_ready; }
     QPushButton* readyScanButton() const { return m_readyScan; }
     QList<StatTile*> tiles() const { return m_tiles; }
@@ -112,8 +112,7 @@ private:
     QPushButton* m_scan;
     QPushButton* m_signOut;
     QVBoxLayout* m_bannerColumn;
-    NoticeBanner* m_success = nullptr;
-    NoticeBanner* m_error = nullptr;
+    NoticeBannerPair m_banners{nullptr};
     QStackedWidget* m_stack;
     EmptyStateView* m_ready;
     QPushButton* m_readyScan;

@@ -96,6 +96,7 @@ OrganizerView::OrganizerView(OrganizerModel& model, AppModel& app, QWidget* pare
     m_bannerColumn = new QVBoxLayout(banners);
     m_bannerColumn->setContentsMargins(0, 0, 0, 0);
     m_bannerColumn->setSpacing(0);
+    m_banners = NoticeBannerPair(m_bannerColumn);
     column->addWidget(banners);
 
     m_content = new QStackedWidget(this);
@@ -409,25 +410,8 @@ void OrganizerView::chooseFolder(const QString& root)
 
 void OrganizerView::refreshBanners()
 {
-    while (QLayoutItem* item = m_bannerColumn->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_success = nullptr;
-    m_error = nullptr;
-    if (const std::optional<QString>& message = m_model.message()) {
-        m_success = new NoticeBanner(NoticeBanner::Kind::success, *message, [this] {
-            m_model.dismissMessage();
-        }, this);
-        m_bannerColumn->addWidget(m_success);
-    }
-    if (const std::optional<QString>& error = m_model.errorMessage()) {
-        m_error = new NoticeBanner(NoticeBanner::Kind::error, *error, [this] { m_model.dismissError(); }, this);
-        m_bannerColumn->addWidget(m_error);
-    }
+    m_banners.show(m_model.message(), [this] { m_model.dismissMessage(); },
+                   m_model.errorMessage(), [this] { m_model.dismissError(); });
 }
 
 void OrganizerView::refreshTabs()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Design/NoticeBannerPair.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -30,7 +32,6 @@ class FilePreviewWindow;
 class FolderChip;
 class MessageDialog;
 class NewFilesBanner;
-class NoticeBanner;
 class OrganizerListTab;
 class OrganizerModel;
 class RulesEditorView;
@@ -69,8 +70,8 @@ public:
     QPushButton* rulesButton() const { return m_rules; }
     AnalysisProgressView* progressView() const { return m_progress; }
     NewFilesBanner* newFilesBanner() const { return m_newFiles; }
-    NoticeBanner* successBanner() const { return m_success; }
-    NoticeBanner* errorBanner() const { return m_error; }
+    NoticeBanner* successBanner() const { return m_banners.success(); }
+    NoticeBanner* errorBanner() const { return m_banners.error(); }
 
     // Whether the tabs (not the empty state) are shown.
     bool showsTabs() const;
@@ -145,8 +146,7 @@ private:
 
     NewFilesBanner* m_newFiles;
     QVBoxLayout* m_bannerColumn;
-    NoticeBanner* m_success = nullptr;
-    NoticeBanner* m_error = nullptr;
+    NoticeBannerPair m_banners{nullptr};
 
     QStackedWidget* m_content;
     EmptyStateView* m_emptyState;

@@ -147,6 +147,7 @@ UninstallerView::UninstallerView(UninstallerModel& model, QWidget* parent)
     m_bannerColumn = new QVBoxLayout;
     m_bannerColumn->setContentsMargins(20, 6, 20, 0);
     m_bannerColumn->setSpacing(6);
+    m_banners = NoticeBannerPair(m_bannerColumn);
     column->addLayout(m_bannerColumn);
     m_tabs = new QStackedWidget(this);
     m_tabs->addWidget(buildAppsTab());
@@ -303,12 +304,12 @@ QWidget* UninstallerView::buildLeftoversTab()
 
 NoticeBanner* UninstallerView::messageBanner() const
 {
-    return m_messageBanner;
+    return m_banners.success();
 }
 
 NoticeBanner* UninstallerView::errorBanner() const
 {
-    return m_errorBanner;
+    return m_banners.error();
 }
 
 MessageDialog* UninstallerView::confirmation() const
@@ -376,24 +377,8 @@ bool UninstallerView::handleDrop(const QMimeData& data)
 
 void UninstallerView::showBanners()
 {
-    const auto show = [this](QPointer<NoticeBanner>& banner, NoticeBanner::Kind kind,
-                             const std::optional<QString>& text, std::function<void()> dismiss) {
-        if (banner && text && banner->text() == *text)
-            return;
-        delete banner;
-        if (text) {
-            banner = new NoticeBanner(kind, *text, std::move(dismiss), this);
-            m_bannerColumn->addWidget(banner);
-        }
-    };
-    show(m_messageBanner, NoticeBanner::Kind::success, m_model.message(),
-         [this] { m_model.setMessage(std::nullopt); });
-    show(m_errorBanner, NoticeBanner::Kind::error, m_model.errorMessage(),
-         [this] { m_model.setErrorMessage(std::nullopt); });
-    if (m_errorBanner) {
-        m_bannerColumn->removeWidget(m_errorBanner);
-        m_bannerColumn->addWidget(m_errorBanner);
-    }
+    m_banners.show(m_model.message(), [this] { m_model.setMessage(std::nullopt); },
+                   m_model.errorMessage(), [this] { m_model.setErrorMessage(std::nullopt); });
 }
 
 void UninstallerView::refresh()

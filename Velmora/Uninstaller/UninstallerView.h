@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shell/Design/NoticeBannerPair.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -22,7 +24,6 @@ class AppListModel;
 class AppModel;
 class EmptyStateView;
 class MessageDialog;
-class NoticeBanner;
 class OrphanTreeModel;
 class UninstallerModel;
 
@@ -83,8 +84,7 @@ private:
     QWidget* m_removingRow;
     QToolButton* m_tabButtons[2];
     QVBoxLayout* m_bannerColumn;
-    QPointer<NoticeBanner> m_messageBanner;
-    QPointer<NoticeBanner> m_errorBanner;
+    NoticeBannerPair m_banners{nullptr};
     QStackedWidget* m_tabs;
 
     QLineEdit* m_search;
