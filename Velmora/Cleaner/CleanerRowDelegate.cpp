@@ -1,9 +1,10 @@
 #include "Cleaner/CleanerRowDelegate.h"
 
-#include "Cleaner/CleanerTreeModel.h"
 #include "Cleaner/CleanerTexts.h"
+#include "Cleaner/CleanerTreeModel.h"
 #include "Shell/DateTexts.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/RowPainting.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
@@ -21,35 +22,14 @@ namespace velmora::app {
 
 namespace {
 
+using RowPainting::secondary;
+using RowPainting::numeric;
+
 using RowKind = CleanerTreeModel::RowKind;
 
 const CleanerTreeModel* treeOf(const QModelIndex& index)
 {
     return qobject_cast<const CleanerTreeModel*>(index.model());
-}
-
-QColor secondary(const QPalette& palette)
-{
-    return palette.color(QPalette::PlaceholderText);
-}
-
-// Draws `text` in `rect` with the font and colour, elided as asked; returns
-// the width it took.
-int drawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
-             Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, Qt::TextElideMode elide = Qt::ElideRight)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    const QFontMetrics metrics(font);
-    const QString shown = metrics.elidedText(text, elide, rect.width());
-    painter.drawText(rect, int(alignment), shown);
-    return metrics.horizontalAdvance(shown);
-}
-
-QFont numeric(QFont font)
-{
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    return font;
 }
 
 // The "check first" badge's rectangle after `left` on the line at `y`.
@@ -100,8 +80,9 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const RowKind kind = tree->rowKind(index);
 
     if (kind == RowKind::more) {
-        drawText(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0),
-                 CleanerTexts::moreRows(tree->group(index).hiddenCount()), font(TextStyle::callout), secondary(palette));
+        RowPainting::text(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0),
+                          CleanerTexts::moreRows(tree->group(index).hiddenCount()), font(TextStyle::callout),
+                          secondary(palette));
         painter->restore();
         return;
     }
@@ -135,18 +116,19 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QString count = CleanerTexts::groupCount(group.itemCount(), group.bytes);
         const QFont countFont = numeric(font(TextStyle::caption));
         const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
-        drawText(*painter, QRect(line1.right() - countWidth, line1.top(), countWidth, line1.height()), count,
-                 countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
-        x += drawText(*painter, QRect(x, line1.top(), line1.right() - countWidth - x - spacing, line1.height()), title,
-                      font(TextStyle::headline, QFont::DemiBold), palette.color(QPalette::Text));
+        RowPainting::text(*painter, QRect(line1.right() - countWidth, line1.top(), countWidth, line1.height()), count,
+                          countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+        x += RowPainting::text(*painter, QRect(x, line1.top(), line1.right() - countWidth - x - spacing,
+                               line1.height()), title,
+                               font(TextStyle::headline, QFont::DemiBold), palette.color(QPalette::Text));
         if (group.isPartial()) {
-            drawText(*painter, QRect(x + spacing, line1.top(), 160, line1.height()), CleanerTexts::partlySelected(),
-                     font(TextStyle::caption), secondary(palette));
+            RowPainting::text(*painter, QRect(x + spacing, line1.top(), 160, line1.height()),
+                              CleanerTexts::partlySelected(), font(TextStyle::caption), secondary(palette));
         }
         const QString explanation = kind == RowKind::junkGroup ? CleanerTexts::junkGroupNote()
                                                                : velmora::explanation(group.tempKind);
-        drawText(*painter, QRect(left, row.top() + 26, row.right() - left - spacing, 20), explanation,
-                 font(TextStyle::caption), secondary(palette));
+        RowPainting::text(*painter, QRect(left, row.top() + 26, row.right() - left - spacing, 20), explanation,
+                          font(TextStyle::caption), secondary(palette));
         painter->restore();
         return;
     }
@@ -165,14 +147,15 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const qint64 bytes = junk ? junk->sizeBytes : temp->sizeBytes;
     const QFont sizeFont = numeric(font(TextStyle::caption));
     if (temp && temp->isDirectory) {
-        drawText(*painter, QRect(sizeColumn.left(), row.top() + 3, sizeColumnWidth, 18), formatFileBytes(bytes),
-                 sizeFont, palette.color(QPalette::Text), Qt::AlignRight | Qt::AlignVCenter);
-        drawText(*painter, QRect(sizeColumn.left(), row.top() + 20, sizeColumnWidth, 16),
-                 L("%@ files", {temp->fileCount}), numeric(font(TextStyle::caption)), secondary(palette),
-                 Qt::AlignRight | Qt::AlignVCenter);
+        RowPainting::text(*painter, QRect(sizeColumn.left(), row.top() + 3, sizeColumnWidth, 18),
+                          formatFileBytes(bytes),
+                          sizeFont, palette.color(QPalette::Text), Qt::AlignRight | Qt::AlignVCenter);
+        RowPainting::text(*painter, QRect(sizeColumn.left(), row.top() + 20, sizeColumnWidth, 16),
+                          L("%@ files", {temp->fileCount}), numeric(font(TextStyle::caption)), secondary(palette),
+                          Qt::AlignRight | Qt::AlignVCenter);
     } else {
-        drawText(*painter, sizeColumn, formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
-                 Qt::AlignRight | Qt::AlignVCenter);
+        RowPainting::text(*painter, sizeColumn, formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
+                          Qt::AlignRight | Qt::AlignVCenter);
     }
 
     int middleRight = sizeColumn.left() - spacing;
@@ -180,14 +163,14 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int width = std::min(reasonColumnWidth, std::max(0, (middleRight - left) / 2));
         const QRect reasonColumn(middleRight - width, row.top(), width, row.height());
         if (temp->modified) {
-            drawText(*painter, QRect(reasonColumn.left(), row.top() + 3, width, 18), temp->reason,
-                     font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
-            drawText(*painter, QRect(reasonColumn.left(), row.top() + 20, width, 16),
-                     L("changed %@", {DateTexts::relativeToNow(*temp->modified)}), font(TextStyle::caption),
-                     withOpacity(secondary(palette), 0.7), Qt::AlignRight | Qt::AlignVCenter);
+            RowPainting::text(*painter, QRect(reasonColumn.left(), row.top() + 3, width, 18), temp->reason,
+                              font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+            RowPainting::text(*painter, QRect(reasonColumn.left(), row.top() + 20, width, 16),
+                              L("changed %@", {DateTexts::relativeToNow(*temp->modified)}), font(TextStyle::caption),
+                              withOpacity(secondary(palette), 0.7), Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            drawText(*painter, reasonColumn, temp->reason, font(TextStyle::caption), secondary(palette),
-                     Qt::AlignRight | Qt::AlignVCenter);
+            RowPainting::text(*painter, reasonColumn, temp->reason, font(TextStyle::caption), secondary(palette),
+                              Qt::AlignRight | Qt::AlignVCenter);
         }
         middleRight = reasonColumn.left() - spacing;
     }
@@ -197,14 +180,15 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                 : DirectoryAuthorizer::abbreviateTilde(
                                       temp->path.left(std::max<qsizetype>(temp->path.lastIndexOf(u'/'), 1)));
     const CleanupConfidence confidence = junk ? junk->confidence : temp->confidence;
-    const int nameWidth = drawText(*painter, QRect(left, row.top() + 3, middleRight - left, 18), name,
-                                   font(TextStyle::body), palette.color(QPalette::Text));
+    const int nameWidth = RowPainting::text(*painter, QRect(left, row.top() + 3, middleRight - left, 18), name,
+                                            font(TextStyle::body), palette.color(QPalette::Text));
     if (confidence != CleanupConfidence::high) {
         const QRect badge = badgeRect(left + nameWidth + 6, row.top() + 3, 18);
-        drawText(*painter, badge, CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium), SystemColor::orange());
+        RowPainting::text(*painter, badge, CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium),
+                          SystemColor::orange());
     }
-    drawText(*painter, QRect(left, row.top() + 20, middleRight - left, 16), detail, font(TextStyle::caption),
-             secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle);
+    RowPainting::text(*painter, QRect(left, row.top() + 20, middleRight - left, 16), detail, font(TextStyle::caption),
+                      secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle);
     painter->restore();
 }
 

@@ -3,6 +3,7 @@
 #include "Mail/MailListModel.h"
 #include "Mail/MailModel.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/RowPainting.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
@@ -23,6 +24,9 @@ namespace velmora::app {
 
 namespace {
 
+using RowPainting::secondary;
+using RowPainting::numeric;
+
 using RowKind = MailListModel::RowKind;
 using Part = MailRowDelegate::Part;
 
@@ -34,35 +38,11 @@ const MailListModel* listOf(const QModelIndex& index)
     return qobject_cast<const MailListModel*>(index.model());
 }
 
-QColor secondary(const QPalette& palette)
-{
-    return palette.color(QPalette::PlaceholderText);
-}
-
-QFont numeric(QFont font)
-{
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    return font;
-}
-
 // The width `text` needs, with room for the rounding of a fractional advance
 // (an exact width would elide the last letters).
 int textWidth(const QString& text, const QFont& font)
 {
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2;
-}
-
-// Draws `text` elided into `rect`; returns the width it took.
-int drawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
-             Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    if (rect.width() <= 0)
-        return 0;
-    painter.setFont(font);
-    painter.setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
-    painter.drawText(rect, int(alignment), shown);
-    return QFontMetrics(font).horizontalAdvance(shown);
 }
 
 QRect checkRect(const QRect& row)
@@ -122,16 +102,6 @@ void paintGroupCheck(QPainter& painter, const QRect& box, Qt::CheckState state, 
         }
     }
     painter.restore();
-}
-
-void paintMessageCheck(QPainter& painter, const QStyleOptionViewItem& option, const QRect& box, bool on, bool enabled)
-{
-    QStyleOptionButton check;
-    check.rect = box;
-    check.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) | (on ? QStyle::State_On : QStyle::State_Off);
-    QWidget* widget = const_cast<QWidget*>(option.widget);
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, &painter, widget);
 }
 
 } // namespace
@@ -231,8 +201,8 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const auto state = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
 
     if (kind == RowKind::note) {
-        drawText(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0), index.data().toString(),
-                 font(TextStyle::caption), secondary(palette));
+        RowPainting::text(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0), index.data().toString(),
+                          font(TextStyle::caption), secondary(palette));
         painter->restore();
         return;
     }
@@ -241,7 +211,7 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (kind == RowKind::message) {
         const MailMessage& message = *list->message(index);
         const bool trash = list->mode() == MailListModel::Mode::trash;
-        paintMessageCheck(*painter, option, box, state == Qt::Checked, checkable);
+        RowPainting::checkBox(*painter, box, state == Qt::Checked ? Qt::Checked : Qt::Unchecked, option, checkable);
         int left = box.right() + spacing;
         const QRect marker(left, row.top() + (row.height() - markerSize) / 2, markerSize, markerSize);
         if (message.isFlagged) {
@@ -256,20 +226,20 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QRect eye = partRect(index, row, Part::preview);
         SymbolIcon::paint(*painter, QRectF(eye).adjusted(2, 2, -2, -2), QStringLiteral("eye"), secondary(palette));
         const QRect sizeColumn(eye.left() - spacing - sizeSlot, row.top(), sizeSlot, row.height());
-        drawText(*painter, sizeColumn, formatFileBytes(message.sizeBytes), numeric(font(TextStyle::caption)),
-                 secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+        RowPainting::text(*painter, sizeColumn, formatFileBytes(message.sizeBytes), numeric(font(TextStyle::caption)),
+                          secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
         int right = sizeColumn.left() - spacing;
         if (message.date) {
             const QString date = shortDate(*message.date);
             const int width = textWidth(date, font(TextStyle::caption));
-            drawText(*painter, QRect(right - width, row.top(), width, row.height()), date, font(TextStyle::caption),
-                     secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+            RowPainting::text(*painter, QRect(right - width, row.top(), width, row.height()), date,
+                              font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
             right -= width + spacing;
         }
-        drawText(*painter, QRect(left, row.top() + 3, right - left, 18), index.data().toString(), font(TextStyle::body),
-                 text);
-        drawText(*painter, QRect(left, row.top() + 20, right - left, 16), message.from.display(),
-                 font(TextStyle::caption), secondary(palette));
+        RowPainting::text(*painter, QRect(left, row.top() + 3, right - left, 18), index.data().toString(),
+                          font(TextStyle::body), text);
+        RowPainting::text(*painter, QRect(left, row.top() + 20, right - left, 16), message.from.display(),
+                          font(TextStyle::caption), secondary(palette));
         painter->restore();
         return;
     }
@@ -284,14 +254,14 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QString count = messageCount(*list->groupMessages(index));
         const QFont countFont = numeric(font(TextStyle::callout));
         const int countWidth = textWidth(count, countFont);
-        drawText(*painter, QRect(row.right() - spacing - countWidth, row.top(), countWidth, row.height()), count,
-                 countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+        RowPainting::text(*painter, QRect(row.right() - spacing - countWidth, row.top(), countWidth, row.height()),
+                          count, countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
         const int titleRight = row.right() - spacing * 2 - countWidth;
-        left += drawText(*painter, QRect(left, row.top(), titleRight - left, row.height()), index.data().toString(),
-                         font(TextStyle::headline, QFont::DemiBold), text);
+        left += RowPainting::text(*painter, QRect(left, row.top(), titleRight - left, row.height()),
+                                  index.data().toString(), font(TextStyle::headline, QFont::DemiBold), text);
         if (category == MailCategory::personal)
-            drawText(*painter, QRect(left + spacing, row.top(), titleRight - left - spacing, row.height()),
-                     L("Usually worth keeping"), font(TextStyle::caption), SystemColor::green());
+            RowPainting::text(*painter, QRect(left + spacing, row.top(), titleRight - left - spacing, row.height()),
+                              L("Usually worth keeping"), font(TextStyle::caption), SystemColor::green());
         painter->restore();
         return;
     }
@@ -300,27 +270,27 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const SenderGroup& group = *list->sender(index);
     const bool kept = isKept(index, group.email);
     const QRect keep = partRect(index, row, Part::keep);
-    drawText(*painter, keep, keepText(kept), font(TextStyle::callout), Brand::accent.resolve(palette),
-             Qt::AlignCenter);
+    RowPainting::text(*painter, keep, keepText(kept), font(TextStyle::callout), Brand::accent.resolve(palette),
+                      Qt::AlignCenter);
     int right = keep.left() - spacing;
     const QRect unsubscribe = partRect(index, row, Part::unsubscribe);
     if (!unsubscribe.isEmpty()) {
         QFont link = font(TextStyle::callout);
         link.setUnderline(true);
-        drawText(*painter, unsubscribe, L("Unsubscribe"), link, SystemColor::blue(), Qt::AlignCenter);
+        RowPainting::text(*painter, unsubscribe, L("Unsubscribe"), link, SystemColor::blue(), Qt::AlignCenter);
         right = unsubscribe.left() - spacing;
     }
     const QString count = senderCount(group);
     const QFont countFont = numeric(font(TextStyle::caption));
     const int countWidth = std::min(textWidth(count, countFont), std::max(0, (right - left) / 2));
-    drawText(*painter, QRect(right - countWidth, row.top(), countWidth, row.height()), count, countFont,
-             secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+    RowPainting::text(*painter, QRect(right - countWidth, row.top(), countWidth, row.height()), count, countFont,
+                      secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
     right -= countWidth + spacing;
 
     const QRect line1(left, row.top() + 4, right - left, 20);
     int x = left;
-    x += drawText(*painter, QRect(x, line1.top(), line1.right() - x, line1.height()), group.name,
-                  font(TextStyle::body, QFont::Medium), text);
+    x += RowPainting::text(*painter, QRect(x, line1.top(), line1.right() - x, line1.height()), group.name,
+                           font(TextStyle::body, QFont::Medium), text);
     const QFont small = font(TextStyle::caption);
     const QString categoryTitle = title(group.category());
     const int capsuleWidth = textWidth(categoryTitle, small) + capsulePadding * 2;
@@ -329,7 +299,7 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(secondary(palette), 0.15));
         painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        drawText(*painter, capsule.toRect(), categoryTitle, small, secondary(palette), Qt::AlignCenter);
+        RowPainting::text(*painter, capsule.toRect(), categoryTitle, small, secondary(palette), Qt::AlignCenter);
         x = int(capsule.right());
     }
     if (kept) {
@@ -338,10 +308,11 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         if (x + 6 + width < line1.right()) {
             SymbolIcon::paint(*painter, QRectF(x + 6, line1.top() + 4, 12, 12), QStringLiteral("lock.fill"),
                               SystemColor::green());
-            drawText(*painter, QRect(x + 22, line1.top(), width, line1.height()), keptText, small, SystemColor::green());
+            RowPainting::text(*painter, QRect(x + 22, line1.top(), width, line1.height()), keptText, small,
+                              SystemColor::green());
         }
     }
-    drawText(*painter, QRect(left, row.top() + 24, right - left, 16), group.email, small, secondary(palette));
+    RowPainting::text(*painter, QRect(left, row.top() + 24, right - left, 16), group.email, small, secondary(palette));
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Files/DiskMap.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/RowPainting.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
@@ -20,11 +21,7 @@ namespace velmora::app {
 
 namespace {
 
-QFont numeric(QFont font)
-{
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    return font;
-}
+using RowPainting::numeric;
 
 // The painted treemap of the view's current node.
 class DiskMapCanvas : public QWidget {

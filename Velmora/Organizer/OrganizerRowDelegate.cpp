@@ -2,6 +2,7 @@
 
 #include "Organizer/OrganizerListModel.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/RowPainting.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
@@ -20,6 +21,9 @@ namespace velmora::app {
 
 namespace {
 
+using RowPainting::secondary;
+using RowPainting::numeric;
+
 using Kind = OrganizerListModel::Kind;
 using Button = OrganizerRowDelegate::Button;
 using Link = OrganizerRowDelegate::Link;
@@ -27,29 +31,6 @@ using Link = OrganizerRowDelegate::Link;
 const OrganizerListModel* listOf(const QModelIndex& index)
 {
     return qobject_cast<const OrganizerListModel*>(index.model());
-}
-
-QColor secondary(const QPalette& palette)
-{
-    return palette.color(QPalette::PlaceholderText);
-}
-
-QFont numeric(QFont font)
-{
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    return font;
-}
-
-// Draws `text` elided into `rect`; returns the width it took.
-int drawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
-             Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, Qt::TextElideMode elide = Qt::ElideRight)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    const QFontMetrics metrics(font);
-    const QString shown = metrics.elidedText(text, elide, std::max(0, rect.width()));
-    painter.drawText(rect, int(alignment), shown);
-    return metrics.horizontalAdvance(shown);
 }
 
 // A text on a capsule of its colour at `fill` opacity; returns its width.
@@ -187,14 +168,14 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         if (list->kind() != Kind::moves) {
             right = linkRect(row, Link::selectGroup).left() - spacing;
             for (Link link : {Link::selectGroup, Link::clear})
-                drawText(*painter, linkRect(row, link), linkText(link), font(TextStyle::callout),
-                         Brand::accent.resolve(palette));
+                RowPainting::text(*painter, linkRect(row, link), linkText(link), font(TextStyle::callout),
+                                  Brand::accent.resolve(palette));
         } else {
             SymbolIcon::paint(*painter, QRectF(x, centre - 8, 16, 16), QStringLiteral("folder"), secondary(palette));
             x += 16 + 6;
         }
-        x += drawText(*painter, QRect(x, line.top(), std::max(0, right - x), line.height()), group.title,
-                      font(TextStyle::headline, QFont::DemiBold), text) +
+        x += RowPainting::text(*painter, QRect(x, line.top(), std::max(0, right - x), line.height()), group.title,
+                               font(TextStyle::headline, QFont::DemiBold), text) +
              spacing;
         if (group.confidence && x < right) {
             const QColor color = confidenceColor(*group.confidence);
@@ -203,9 +184,9 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                  spacing;
         }
         if (list->kind() != Kind::moves && x < right) {
-            drawText(*painter, QRect(x, line.top(), right - x, line.height()),
-                     QString::number(group.count) + QStringLiteral(" · ") + formatFileBytes(group.bytes),
-                     numeric(font(TextStyle::callout)), secondary(palette));
+            RowPainting::text(*painter, QRect(x, line.top(), right - x, line.height()),
+                              QString::number(group.count) + QStringLiteral(" · ") + formatFileBytes(group.bytes),
+                              numeric(font(TextStyle::callout)), secondary(palette));
         }
         painter->restore();
         return;
@@ -232,19 +213,20 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const bool tall = row.height() > moveRowHeight;
     const QRect sizeColumn(buttonsLeft - spacing - sizeColumnWidth, tall ? row.top() + 6 : row.top(),
                            sizeColumnWidth, tall ? buttonSize : row.height());
-    drawText(*painter, sizeColumn, formatFileBytes(list->sizeBytes(r)), numeric(font(TextStyle::body)),
-             secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+    RowPainting::text(*painter, sizeColumn, formatFileBytes(list->sizeBytes(r)), numeric(font(TextStyle::body)),
+                      secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
 
     const int left = check.rect.right() + spacing + 2;
     const int right = sizeColumn.left() - spacing;
     if (const PlannedMove* move = list->move(r)) {
         int x = left;
         const QString name = fileName(move->source);
-        x += drawText(*painter, QRect(x, row.top(), right - x, row.height()), name, font(TextStyle::body), text) + 6;
+        x += RowPainting::text(*painter, QRect(x, row.top(), right - x, row.height()), name, font(TextStyle::body),
+                               text) + 6;
         const QString destination = fileName(move->destination);
         if (destination != name && x < right) {
-            x += drawText(*painter, QRect(x, row.top(), right - x, row.height()), QStringLiteral("→ ") + destination,
-                          font(TextStyle::body), secondary(palette)) +
+            x += RowPainting::text(*painter, QRect(x, row.top(), right - x, row.height()),
+                                   QStringLiteral("→ ") + destination, font(TextStyle::body), secondary(palette)) +
                  6;
         }
         if (move->ruleName && x < right) {
@@ -272,10 +254,10 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int captionHeight = QFontMetrics(caption).height();
     int y = row.top() + 6;
     const int bodyHeight = QFontMetrics(font(TextStyle::body)).height();
-    drawText(*painter, QRect(left, y, right - left, bodyHeight), title, font(TextStyle::body), text);
+    RowPainting::text(*painter, QRect(left, y, right - left, bodyHeight), title, font(TextStyle::body), text);
     y += bodyHeight + 2;
-    drawText(*painter, QRect(left, y, right - left, captionHeight), location, caption, secondary(palette),
-             Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
+    RowPainting::text(*painter, QRect(left, y, right - left, captionHeight), location, caption, secondary(palette),
+                      Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
     y += captionHeight + 2;
     // At most two lines of the explanation, the second elided.
     painter->setFont(caption);

@@ -5,7 +5,7 @@
 #include "Store/ByteCountFormatter.h"
 #include "Uninstaller/AppIcon.h"
 #include "Uninstaller/AppListModel.h"
-#include "Uninstaller/RowPainting.h"
+#include "Shell/Design/RowPainting.h"
 #include "Uninstaller/UninstallerTexts.h"
 
 #include <QApplication>

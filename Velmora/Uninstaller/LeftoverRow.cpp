@@ -6,7 +6,7 @@
 #include "Store/ByteCountFormatter.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
-#include "Uninstaller/RowPainting.h"
+#include "Shell/Design/RowPainting.h"
 
 #include <QApplication>
 #include <QPainter>

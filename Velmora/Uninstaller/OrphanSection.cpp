@@ -3,7 +3,7 @@
 #include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Uninstaller/LeftoverRow.h"
-#include "Uninstaller/RowPainting.h"
+#include "Shell/Design/RowPainting.h"
 #include "Uninstaller/UninstallerModel.h"
 
 #include <QMouseEvent>

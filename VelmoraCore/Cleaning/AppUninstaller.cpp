@@ -1,6 +1,7 @@
 #include "Cleaning/AppUninstaller.h"
 
 #include "Platform/DesktopEntry.h"
+#include "Platform/Directories.h"
 #include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
@@ -178,18 +179,6 @@ bool sameFile(const QString& path, const std::optional<std::pair<dev_t, ino_t>>&
            && info.st_ino == file->second;
 }
 
-QStringList defaultSystemDataFolders()
-{
-    QStringList folders;
-    for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts)) {
-        if (folder.startsWith(u'/'))
-            folders.append(folder);
-    }
-    if (folders.isEmpty())
-        folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
-    return folders;
-}
-
 QString defaultDataHome(const QString& home)
 {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -221,7 +210,7 @@ AppUninstaller::AppUninstaller(Folders folders, std::optional<QString> selfBundl
     m_library = absolutePath(folders.library.value_or(m_home + m_table.dataRoot));
     m_entriesFolder =
         absolutePath(folders.entriesFolder.value_or(defaultDataHome(m_home) + QStringLiteral("/applications")));
-    m_systemDataFolders = folders.systemDataFolders.value_or(defaultSystemDataFolders());
+    m_systemDataFolders = folders.systemDataFolders.value_or(Directories::systemDataFolders());
     for (const LeftoverLocation& row : m_table.locations) {
         // The desktop entries row follows the entries folder ($XDG_DATA_HOME).
         const bool entries = !m_table.entriesFolder.isEmpty() && row.folder == m_table.entriesFolder;

@@ -1,6 +1,7 @@
 #include "Platform/DesktopApplications.h"
 
 #include "Platform/DesktopEntry.h"
+#include "Platform/Directories.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,15 +20,8 @@ QString fileNameOf(const QString& path)
 
 QStringList DesktopApplications::applicationFolders()
 {
-    QStringList folders;
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    folders.append(home + QStringLiteral("/applications"));
-    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts))
+    QStringList folders{Directories::dataHome() + QStringLiteral("/applications")};
+    for (const QString& dir : Directories::systemDataFolders())
         folders.append(dir + QStringLiteral("/applications"));
     return folders;
 }

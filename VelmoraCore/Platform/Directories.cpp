@@ -21,6 +21,19 @@ QString dataHome()
     return base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base;
 }
 
+QStringList systemDataFolders()
+{
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts)) {
+        // Relative entries are invalid and ignored, as the base directory rules say.
+        if (folder.startsWith(u'/'))
+            folders.append(folder);
+    }
+    if (folders.isEmpty())
+        folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    return folders;
+}
+
 void makePath(const QString& path, mode_t mode)
 {
     const QByteArray encoded = NativeName::encode(path);

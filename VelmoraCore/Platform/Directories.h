@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <sys/types.h>
@@ -10,6 +11,10 @@ namespace velmora::Directories {
 // The user's data folder: $XDG_DATA_HOME as Qt reads it, ~/.local/share when
 // Qt names none. Creates nothing.
 QString dataHome();
+
+// The system's data folders, most important first: the absolute entries of
+// $XDG_DATA_DIRS, or /usr/local/share and /usr/share when it names none.
+QStringList systemDataFolders();
 
 // Creates the folder `path` and its missing parents, each folder it creates
 // with `mode` (before the umask). An existing folder, or a link to one, is

@@ -1,4 +1,4 @@
-#include "Uninstaller/RowPainting.h"
+#include "Shell/Design/RowPainting.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -22,6 +22,8 @@ QFont numeric(QFont font)
 int text(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
          Qt::Alignment alignment, Qt::TextElideMode elide)
 {
+    if (rect.width() <= 0)
+        return 0;
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetrics metrics(font);
@@ -30,11 +32,12 @@ int text(QPainter& painter, const QRect& rect, const QString& text, const QFont&
     return metrics.horizontalAdvance(shown);
 }
 
-void checkBox(QPainter& painter, const QRect& rect, Qt::CheckState state, const QStyleOptionViewItem& option)
+void checkBox(QPainter& painter, const QRect& rect, Qt::CheckState state, const QStyleOptionViewItem& option,
+              bool enabled)
 {
     QStyleOptionButton check;
     check.rect = rect;
-    check.state = QStyle::State_Enabled;
+    check.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
     check.state |= state == Qt::Checked ? QStyle::State_On
                    : state == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                    : QStyle::State_Off;
