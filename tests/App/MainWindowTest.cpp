@@ -66,8 +66,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     const struct {
         SidebarItem item;
         Feature feature;
-    } cases[] = {{SidebarItem::startup, Feature::startup},
-                 {SidebarItem::network, Feature::network},
+    } cases[] = {{SidebarItem::network, Feature::network},
                  {SidebarItem::insights, Feature::insights}};
     for (const auto& c : cases) {
         SCOPED_TRACE(title(c.feature).toStdString());

@@ -113,7 +113,7 @@ TEST(NetworkDoctor, NoConnectionEndsAfterSixChecks)
     fake.snapshot.interfaces = {{"eth0", "Ethernet", Kind::ethernet, true, {}, {"fe80::2"}, 0, 0}};
     const Outcome r = run(fake);
     const QList<DoctorCheck> expected = {
-        {"link", "Network connection", Status::fail, "This Mac is not connected to any network.",
+        {"link", "Network connection", Status::fail, "This computer is not connected to any network.",
          QString("Turn on Wi-Fi and pick your network, or plug in the network cable.")},
         {"router", "Router", Status::skipped, "Skipped: no network connection.", std::nullopt},
         {"internet", "Internet access", Status::skipped, "Skipped: no network connection.", std::nullopt},
@@ -251,7 +251,7 @@ TEST(NetworkDoctor, DnsDecisions)
     } const cases[] = {
         {"lookups slow, silent server not named", {true, 350}, {true, 500}, {"10.0.0.1"}, {}, true, Status::warning,
          "Name lookups are slow (350 ms). Pages take longer to start loading.",
-         QString("Try a faster DNS such as 192.0.2.53 (System Settings › Network › Details › DNS).")},
+         QString("Try a faster DNS such as 192.0.2.53 (network settings of your connection, DNS).")},
         {"exactly 300 ms is not slow", {true, 300}, {false, 1}, {}, {}, true, Status::pass,
          quick.arg(300).arg("none configured"), std::nullopt},
         {"one lookup failed", {false, 5}, {true, 40.9}, {"10.0.0.1"}, {{"10.0.0.1", 20.0}}, true, Status::pass,
@@ -259,14 +259,14 @@ TEST(NetworkDoctor, DnsDecisions)
         {"second of three slow, third silent", {true, 20}, {true, 30}, {"10.0.0.1", "10.0.0.2", "10.0.0.3"},
          {{"10.0.0.1", 10.0}, {"10.0.0.2", 450.0}}, true, Status::warning,
          "The DNS server 10.0.0.2 is slow or does not answer.",
-         QString("Remove that server or use 192.0.2.53 instead (System Settings › Network › Details › DNS).")},
+         QString("Remove that server or use 192.0.2.53 instead (network settings of your connection, DNS).")},
         {"five servers: three listed, only IPv4 literals asked", {true, 20}, {true, 30},
          {"2001:db8::1", "1.2.3.256", "10.0.0.1", "10.0.0.4", "10.0.0.5"}, {{"10.0.0.1", 10.0}}, true, Status::pass,
          quick.arg(20).arg("2001:db8::1, 1.2.3.256, 10.0.0.1"), std::nullopt},
         {"both failed, public resolver answers", {false, 5}, {false, 6}, {"10.0.0.1", "1.2.3", "1..2.3"},
          {{"192.0.2.53", 15.0}}, true, Status::fail,
          "Website names cannot be looked up with your current DNS servers (10.0.0.1, 1.2.3, 1..2.3), but a public DNS server works.",
-         QString("Change DNS to 192.0.2.53 and 198.51.100.53: System Settings › Network › your connection › Details › DNS. Or restart the router.")},
+         QString("Change DNS to 192.0.2.53 and 198.51.100.53 in the network settings of your connection. Or restart the router.")},
         {"both failed, public resolver silent", {false, 5}, {false, 6}, {}, {}, true, Status::fail,
          "Website names cannot be looked up, even though the internet answers.",
          QString("A firewall or filter may block DNS. Try another network or contact your provider.")},
@@ -316,7 +316,7 @@ TEST(NetworkDoctor, WebResults)
         std::optional<QString> fix;
     } const cases[] = {
         {Web::loginPage(), Status::fail, "This network shows a login or terms page before you can browse.",
-         QString("Open Safari and accept the network's login page.")},
+         QString("Open a web browser and accept the network's login page.")},
         {Web::failed("Connection refused"), Status::fail, "Websites do not load: Connection refused",
          QString("Check any VPN, proxy or firewall app, or restart the router.")},
     };
