@@ -7,6 +7,7 @@
 #include "Store/Localization.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char* argv[])
 {
@@ -18,8 +19,10 @@ int main(int argc, char* argv[])
     auto defaults = velmora::UserDefaults::open();
     velmora::Localization::loadLanguage(velmora::AppLanguages::effectiveCode(*defaults));
 
+    const velmora::NetworkEndpoints endpoints = velmora::NetworkEndpoints::defaults();
     velmora::app::VelmoraApp shell(std::move(defaults), velmora::ConversationStore::defaultURL(),
-                                   velmora::DiagnosticsLog::shared(), velmora::NetworkEndpoints::defaults());
+                                   velmora::DiagnosticsLog::shared(), endpoints,
+                                   velmora::app::HealthServices::system(QDir::homePath(), endpoints.publicDNS.value(0)));
     shell.showMainWindow();
     return application.exec();
 }

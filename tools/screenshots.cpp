@@ -27,6 +27,9 @@
 #include "Organizer/OrganizerView.h"
 #include "Health/AlertsModel.h"
 #include "Health/DiskHealthModel.h"
+#include "Health/HealthMonitor.h"
+#include "Health/InsightsView.h"
+#include "Health/MetricDetailView.h"
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/RulesListModel.h"
@@ -53,18 +56,22 @@
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 #include "System/HealthAlertEngine.h"
+#include "System/HealthHistoryStore.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeView>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -92,7 +99,7 @@ constexpr Shot screens[] = {
 
 // An NVMe disk with its health log and a USB disk without one, instead of
 // this machine's disks.
-DiskHealthModel* exampleDiskHealth(QObject* parent)
+QList<DiskInfo> exampleDisks()
 {
     DiskInfo nvme;
     nvme.bsdName = QStringLiteral("nvme0n1");
@@ -120,13 +127,64 @@ DiskHealthModel* exampleDiskHealth(QObject* parent)
     usb.sizeBytes = 500'107'862'016;
     usb.smartStatus = QStringLiteral("Not Supported");
     usb.key = QStringLiteral("c31d07e2a9b45f80");
-    DiskHealthModel::Sources sources;
-    sources.readDisks = [nvme, usb] { return QList<DiskInfo>{nvme, usb}; };
-    sources.homeDisks = [] { return QStringList{QStringLiteral("nvme0n1")}; };
-    sources.history = [] { return QList<SystemSnapshot>(); };
-    sources.homeFreeBytes = [] { return std::optional<qint64>(412'000'000'000); };
-    sources.now = [] { return QDateTime::currentDateTimeUtc(); };
-    return new DiskHealthModel(std::move(sources), parent);
+    return {nvme, usb};
+}
+
+// The example machine's reading at `now`, `hoursAgo` hours before the
+// newest one: free space slowly shrinking, the disk warming by day, a start
+// each morning and a few crashes. Deterministic, so every run draws alike.
+SystemSnapshot exampleSnapshot(const QDateTime& now, int hoursAgo = 0)
+{
+    SystemSnapshot snapshot;
+    snapshot.date = now;
+    const double wave = std::sin(hoursAgo * 0.7) + std::sin(hoursAgo * 0.23);
+    snapshot.freeBytes = qint64((412.0 + hoursAgo * 0.11 + wave * 0.6) * 1e9);
+    snapshot.totalBytes = 1'000'204'886'016;
+    const int boots = hoursAgo / 24;
+    // One start each day, before the day's first reading.
+    snapshot.bootTime = now.addSecs(-3600LL * (24 * boots + 23 - hoursAgo) - 600);
+    snapshot.startupSeconds = 24.0 + (boots % 3) * 3.5 + (boots == 4 ? 9 : 0);
+    snapshot.disk = DiskHealthSample{now, QStringLiteral("5f0c2a9e81d4b736"), 4, 0,
+                                     int(std::lround(41 + 3 * std::sin(hoursAgo * 0.26) + wave)), 38.9e12};
+    snapshot.batteryMaxCapacityPercent = hoursAgo > 100 ? 93 : 92;
+    snapshot.batteryCycles = 412 - hoursAgo / 30;
+    snapshot.latencyMs = 18 + 4 * std::sin(hoursAgo * 0.9) + (hoursAgo % 17 == 3 ? 25 : 0);
+    snapshot.autoStartItems = {QStringLiteral("at-spi-dbus-bus.desktop"), QStringLiteral("nextcloud.desktop"),
+                               QStringLiteral("org.gnome.SettingsDaemon.Power.desktop"),
+                               QStringLiteral("pipewire.service"), QStringLiteral("syncthing.service"),
+                               QStringLiteral("xdg-user-dirs.desktop")};
+    if (hoursAgo < 60)
+        snapshot.crashesLast7Days = {{QStringLiteral("gimp"), 2}, {QStringLiteral("evince"), 1}};
+    else if (hoursAgo < 120)
+        snapshot.crashesLast7Days = {{QStringLiteral("evince"), 1}};
+    return snapshot;
+}
+
+// A week and a day of hourly readings, oldest first, stored as the history.
+void writeExampleHistory(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    HealthHistoryStore store(path);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int hoursAgo = 8 * 24; hoursAgo >= 1; --hoursAgo)
+        store.append(exampleSnapshot(now.addSecs(-3600LL * hoursAgo), hoursAgo), 0);
+}
+
+// What the health screens read: the example disks and readings, never this
+// machine's disks or the network.
+QList<HealthAlert> exampleAlerts();
+
+HealthServices exampleHealth()
+{
+    HealthServices services;
+    services.snapshot = [](bool, const QDateTime& now) { return exampleSnapshot(now); };
+    services.liveSnapshot = [](const QDateTime& now) { return exampleSnapshot(now); };
+    services.alerts = [](const QDateTime&) { return exampleAlerts(); };
+    services.readDisks = [] { return exampleDisks(); };
+    services.homeDisks = [] { return QStringList{QStringLiteral("nvme0n1")}; };
+    services.homeFreeBytes = [] { return std::optional<qint64>(412'000'000'000); };
+    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    return services;
 }
 
 // An urgent alert (the disk almost full) and a warning (a worn battery),
@@ -194,6 +252,41 @@ bool saveStatsPages(AppModel& app, const QString& home, const QString& output)
         ok &= save(view.grab(), output, QStringLiteral("stats-%1").arg(toRaw(module)));
     }
     stats.stop();
+    return ok;
+}
+
+// The insights screen once its check is stored, scrolled to the readings,
+// and the detail of the SSD temperature.
+bool shootInsights(AppModel& model, MainWindow& window, const QString& output)
+{
+    bool ok = true;
+    HealthMonitor& health = model.health();
+    for (QDeadlineTimer wait(5000); health.isChecking() && !wait.hasExpired();)
+        settle(20);
+    model.setSelection(SidebarItem::insights);
+    settle(300);
+    ok &= save(window.grab(), output, QStringLiteral("main-insights"));
+    auto* insights = qobject_cast<InsightsView*>(window.detail());
+    if (!insights)
+        return false;
+    if (auto* scroll = insights->findChild<QScrollArea*>())
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle(300);
+    ok &= save(window.grab(), output, QStringLiteral("main-insights-readings"));
+    health.setSelectedMetric(HealthMetric::ssdTemperature);
+    settle(300);
+    if (MetricDetailView* detail = insights->detailView()) {
+        ok &= save(detail->grab(), output, QStringLiteral("insights-detail-temperature"));
+        detail->setRange(MetricRange::all);
+        health.setSelectedMetric(HealthMetric::startup);
+        settle(300);
+        if (MetricDetailView* startup = insights->detailView())
+            ok &= save(startup->grab(), output, QStringLiteral("insights-detail-startup"));
+    } else {
+        ok = false;
+    }
+    health.setSelectedMetric(std::nullopt);
+    settle();
     return ok;
 }
 
@@ -625,12 +718,13 @@ int main(int argc, char* argv[])
 
     bool ok = true;
     {
-        // No probe runs here: the network tools get no address to talk to.
-        VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log, NetworkEndpoints{});
+        writeExampleHistory(QFileInfo(ConversationStore::defaultURL()).dir().filePath(
+            QString::fromLatin1(HealthHistoryStore::fileName)));
+        // No probe runs here: the network tools get no address to talk to and
+        // the health screens read example readings.
+        VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log, NetworkEndpoints{}, exampleHealth());
         AppModel& model = shell.model();
         recordExampleActivity(model);
-        model.setDiskHealthFactory(exampleDiskHealth);
-        model.setAlertProbe([](const QDateTime&) { return exampleAlerts(); });
         model.diskHealth().refresh();
         for (QDeadlineTimer wait(5000); model.diskHealth().isLoading() && !wait.hasExpired();)
             settle(20);
@@ -820,6 +914,7 @@ int main(int argc, char* argv[])
         }
 
         ok &= saveStatsPages(model, home, output);
+        ok &= shootInsights(model, window, output);
 
         shell.pinWidget();
         settle();
@@ -848,7 +943,7 @@ int main(int argc, char* argv[])
         AppSettings settings;
         settings.hasCompletedOnboarding = true;
         SettingsStore(*brokenDefaults, log).save(settings);
-        AppModel model(std::make_unique<SettingsStore>(*brokenDefaults, log), broken, log);
+        AppModel model(std::make_unique<SettingsStore>(*brokenDefaults, log), broken, log, exampleHealth());
         MainWindow window(model, *brokenDefaults);
         window.resize(MainWindow::defaultWindowSize);
         window.show();

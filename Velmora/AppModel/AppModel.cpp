@@ -6,6 +6,7 @@
 #include "Files/SettingsStore.h"
 #include "Health/AlertsModel.h"
 #include "Health/DiskHealthModel.h"
+#include "Health/HealthMonitor.h"
 #include "Organizer/OrganizerModel.h"
 #include "Uninstaller/UninstallerModel.h"
 #include "Organizer/WatchService.h"
@@ -24,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -73,10 +75,11 @@ ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, 
 } // namespace
 
 AppModel::AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& databasePath, DiagnosticsLog& log,
-                   QObject* parent)
+                   HealthServices health, QObject* parent)
     : QObject(parent)
     , m_log(log)
     , m_databaseURL(databasePath)
+    , m_health(std::move(health))
     , m_settingsStore(std::move(settingsStore))
     , m_savings(std::make_unique<SavingsLedger>(SavingsLedger::defaultPath()))
 {
@@ -95,6 +98,7 @@ AppModel::~AppModel()
     delete m_browsers;
     delete m_uninstaller;
     delete m_startup;
+    delete m_healthMonitor;
 }
 
 StatsModel& AppModel::stats()
@@ -218,38 +222,38 @@ CleanerModel& AppModel::cleaner()
     return *m_cleaner;
 }
 
+QString AppModel::healthHistoryPath() const
+{
+    return QFileInfo(m_databaseURL).dir().filePath(QString::fromLatin1(HealthHistoryStore::fileName));
+}
+
 DiskHealthModel& AppModel::diskHealth()
 {
     if (!m_diskHealth) {
-        if (m_makeDiskHealth) {
-            m_diskHealth = m_makeDiskHealth(this);
-        } else {
-            const QString historyFile = HealthHistoryStore::defaultURL();
-            m_diskHealth = new DiskHealthModel(
-                DiskHealthModel::systemSources(QDir::homePath(),
-                                               [historyFile] { return HealthHistoryStore(historyFile).load(); }),
-                this);
-        }
+        const QString historyFile = healthHistoryPath();
+        DiskHealthModel::Sources sources;
+        sources.readDisks = m_health.readDisks;
+        sources.homeDisks = m_health.homeDisks;
+        sources.history = [historyFile] { return HealthHistoryStore(historyFile).load(); };
+        sources.homeFreeBytes = m_health.homeFreeBytes;
+        sources.now = m_health.now;
+        m_diskHealth = new DiskHealthModel(std::move(sources), this);
     }
     return *m_diskHealth;
 }
 
-void AppModel::setDiskHealthFactory(std::function<DiskHealthModel*(QObject* parent)> make)
+HealthMonitor& AppModel::health()
 {
-    m_makeDiskHealth = std::move(make);
+    if (!m_healthMonitor)
+        m_healthMonitor = new HealthMonitor(*this, this);
+    return *m_healthMonitor;
 }
 
 AlertsModel& AppModel::alerts()
 {
     if (!m_alerts)
-        m_alerts = std::make_unique<AlertsModel>(
-            *this, m_alertProbe ? m_alertProbe : AlertsModel::systemProbe(QDir::homePath()));
+        m_alerts = std::make_unique<AlertsModel>(*this, m_health.alerts);
     return *m_alerts;
-}
-
-void AppModel::setAlertProbe(std::function<QList<HealthAlert>(const QDateTime& now)> probe)
-{
-    m_alertProbe = std::move(probe);
 }
 
 void AppModel::open(const QString& section)

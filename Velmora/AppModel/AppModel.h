@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/HealthServices.h"
 #include "AppModel/SettingsAccess.h"
 #include "AppModel/SidebarItem.h"
 #include "Files/AppSettings.h"
@@ -28,6 +29,7 @@ class AlertsModel;
 class BrowserModel;
 class CleanerModel;
 class DiskHealthModel;
+class HealthMonitor;
 class OrganizerModel;
 class StartupModel;
 class UninstallerModel;
@@ -57,8 +59,9 @@ public:
     // Opens the database at `databasePath` (a failure leaves `store()` null
     // and `databaseError()` set) and loads the settings. The ledger always
     // lives in the application data folder, whatever the database path.
+    // `health` is what the health screens read of the machine.
     AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& databasePath, DiagnosticsLog& log,
-             QObject* parent = nullptr);
+             HealthServices health, QObject* parent = nullptr);
     ~AppModel() override;
 
     DiagnosticsLog& log() const { return m_log; }
@@ -82,6 +85,11 @@ public:
     // Why the database could not be opened; present exactly when store() is null.
     std::optional<QString> databaseError() const { return m_databaseError; }
     const QString& databaseURL() const { return m_databaseURL; }
+    // The health history file, beside the database.
+    QString healthHistoryPath() const;
+
+    // The machine's health readers given at launch.
+    const HealthServices& healthServices() const { return m_health; }
 
     // The only way to change the settings: `mutation` edits a copy, which is
     // sanitised, published, applied to the log level and saved. A copy equal
@@ -147,14 +155,15 @@ public:
     StartupModel& startup();
 
     // The disk health screen's model, made on first use and kept for the
-    // run: by the factory given before, else over this machine's disks.
+    // run, over the health services' disk readers.
     DiskHealthModel& diskHealth();
-    void setDiskHealthFactory(std::function<DiskHealthModel*(QObject* parent)> make);
 
-    // The alerts model, made on first use and kept for the run: over the
-    // probe given before, else over this machine.
+    // The health monitor, made on first use and kept for the run.
+    HealthMonitor& health();
+
+    // The alerts model, made on first use and kept for the run, over the
+    // health services' alert probe.
     AlertsModel& alerts();
-    void setAlertProbe(std::function<QList<HealthAlert>(const QDateTime& now)> probe);
 
 signals:
     void settingsChanged();
@@ -178,6 +187,7 @@ private:
     std::shared_ptr<ConversationStore> m_store;
     std::optional<QString> m_databaseError;
     QString m_databaseURL;
+    HealthServices m_health;
     std::unique_ptr<SettingsStore> m_settingsStore;
     std::unique_ptr<SavingsLedger> m_savings;
     // Feature models: children of this object, made on first use.
@@ -186,7 +196,7 @@ private:
     UninstallerModel* m_uninstaller = nullptr;
     StartupModel* m_startup = nullptr;
     DiskHealthModel* m_diskHealth = nullptr;
-    std::function<DiskHealthModel*(QObject* parent)> m_makeDiskHealth;
+    HealthMonitor* m_healthMonitor = nullptr;
     // Declared last so that they go before the members above, which they use.
     std::unique_ptr<OrganizerModel> m_organizer;
     std::unique_ptr<WatchService> m_watch;
@@ -195,7 +205,6 @@ private:
     // reference to this model.
     std::unique_ptr<MailModel> m_mail;
     std::unique_ptr<StatsModel> m_stats;
-    std::function<QList<HealthAlert>(const QDateTime& now)> m_alertProbe;
     std::unique_ptr<AlertsModel> m_alerts;
 };
 

@@ -65,14 +65,6 @@ AlertsModel::~AlertsModel()
         m_done.reportFinished();
 }
 
-AlertsModel::Probe AlertsModel::systemProbe(const QString& home)
-{
-    return [home](const QDateTime& now) {
-        // The alert rules need no network delay: no ping target.
-        return HealthAlertEngine::probe(SystemProbe(QString()), home, now);
-    };
-}
-
 void AlertsModel::setClock(Clock now, QTimeZone calendar)
 {
     m_now = std::move(now);

@@ -53,9 +53,6 @@ public:
     AlertsModel(AppModel& app, Probe probe, QObject* parent = nullptr);
     ~AlertsModel() override;
 
-    // This machine's alert probe for the home folder `home`.
-    static Probe systemProbe(const QString& home);
-
     // Replaces the clock and the calendar that decides where months begin
     // (the system clock and time zone by default).
     void setClock(Clock now, QTimeZone calendar);

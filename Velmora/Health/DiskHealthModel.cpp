@@ -1,9 +1,6 @@
 #include "Health/DiskHealthModel.h"
 
-#include "Platform/BackingDisks.h"
-#include "Platform/VolumeSpace.h"
 #include "System/DiskHealthAssessment.h"
-#include "System/DiskHealthReader.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -35,21 +32,6 @@ DiskHealthModel::~DiskHealthModel()
     m_read.waitForFinished();
     if (m_isLoading)
         m_done.reportFinished();
-}
-
-DiskHealthModel::Sources DiskHealthModel::systemSources(const QString& home,
-                                                        std::function<QList<SystemSnapshot>()> history)
-{
-    Sources sources;
-    sources.readDisks = [] { return DiskHealthReader().readAll(); };
-    sources.homeDisks = [home] { return BackingDisks::ofPath(home); };
-    sources.history = std::move(history);
-    sources.homeFreeBytes = [home]() -> std::optional<qint64> {
-        const std::optional<VolumeCapacity> capacity = VolumeSpace::of(home);
-        return capacity ? std::optional<qint64>(capacity->free) : std::nullopt;
-    };
-    sources.now = [] { return QDateTime::currentDateTimeUtc(); };
-    return sources;
 }
 
 std::optional<DiskHealthSample> DiskHealthModel::previousSample(const QList<SystemSnapshot>& history,

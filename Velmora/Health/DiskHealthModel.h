@@ -53,10 +53,6 @@ public:
     explicit DiskHealthModel(Sources sources, QObject* parent = nullptr);
     ~DiskHealthModel() override;
 
-    // This machine: the disk reader, sysfs and statvfs of `home`, the
-    // history through `history`.
-    static Sources systemSources(const QString& home, std::function<QList<SystemSnapshot>()> history);
-
     const QList<Entry>& entries() const { return m_entries; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QDateTime>& updatedAt() const { return m_updatedAt; }

@@ -2,6 +2,7 @@
 
 #include "AppModel/AppModel.h"
 #include "Health/AlertsModel.h"
+#include "Health/HealthMonitor.h"
 #include "Organizer/WatchService.h"
 #include "Shell/DatabaseUnavailableView.h"
 #include "Shell/Design/MessageDialog.h"
@@ -125,6 +126,7 @@ void MainWindow::runStartTask()
     WatchService& watch = m_model.watch();
     connect(&watch, &WatchService::raiseRequested, this, &MainWindow::bringToFront, Qt::UniqueConnection);
     watch.apply();
+    m_model.health().start();
     m_model.alerts().start();
     emit started();
 }

@@ -1,6 +1,7 @@
 #include "Shell/OnboardingView.h"
 
 #include "AppModel/AppModel.h"
+#include "Health/HealthMonitor.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/WatchService.h"
 #include "Shell/AppIcon.h"
@@ -166,6 +167,8 @@ OnboardingView* OnboardingView::create(AppModel& app, QWidget* parent)
         app.setSelection(item);
         if (item == SidebarItem::organizer)
             app.organizer().analyze();
+        else if (item == SidebarItem::insights)
+            app.health().check(false);
     });
     return view;
 }

@@ -8,6 +8,7 @@
 #include "Organizer/OrganizerView.h"
 #include "Health/AlertsView.h"
 #include "Health/DiskHealthView.h"
+#include "Health/InsightsView.h"
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Feature.h"
@@ -36,6 +37,7 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::stats: return new StatsView(model, model.stats(), parent);
     case SidebarItem::diskHealth: return DiskHealthView::create(model, parent);
     case SidebarItem::alerts: return AlertsView::create(model, parent);
+    case SidebarItem::insights: return InsightsView::create(model, parent);
     default: break;
     }
     // Each tool's own screen takes its case here as it arrives.

@@ -2,6 +2,7 @@
 
 #include "AppModel/AppModel.h"
 #include "Files/SettingsStore.h"
+#include "Health/HealthMonitor.h"
 #include "Shell/AppIcon.h"
 #include "Shell/DesktopWidgetWindow.h"
 #include "Shell/MainWindow.h"
@@ -25,13 +26,18 @@
 namespace velmora::app {
 
 VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
-                       const NetworkEndpoints& endpoints, QObject* parent)
+                       const NetworkEndpoints& endpoints, HealthServices health, QObject* parent)
     : QObject(parent)
     , m_defaults(std::move(defaults))
     , m_endpoints(endpoints)
 {
-    m_model = std::make_unique<AppModel>(std::make_unique<SettingsStore>(*m_defaults, log), databasePath, log);
+    m_model = std::make_unique<AppModel>(std::make_unique<SettingsStore>(*m_defaults, log), databasePath, log,
+                                         std::move(health));
     m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);
+    HealthMonitor& monitor = m_model->health();
+    m_widgetModel->setHealth(&monitor);
+    connect(&monitor, &HealthMonitor::liveChanged, m_widgetModel.get(), &WidgetModel::notifyReading);
+    connect(&monitor, &HealthMonitor::historyChanged, m_widgetModel.get(), &WidgetModel::notifyReading);
     m_main = std::make_unique<MainWindow>(*m_model, *m_defaults);
     connect(m_main->sidebar(), &SidebarView::settingsRequested, this, &VelmoraApp::showSettings);
     connect(m_model.get(), &AppModel::settingsWindowRequested, this, &VelmoraApp::showSettings);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/HealthServices.h"
 #include "Network/NetworkEndpoints.h"
 
 #include <QObject>
@@ -31,9 +32,10 @@ class VelmoraApp : public QObject {
 public:
     // `defaults` are the user defaults (settings record, sidebar and widget
     // choices); the database is opened at `databasePath`; the network tools
-    // talk only to `endpoints`.
+    // talk only to `endpoints`; `health` reads the machine for the health
+    // screens.
     VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
-               const NetworkEndpoints& endpoints, QObject* parent = nullptr);
+               const NetworkEndpoints& endpoints, HealthServices health, QObject* parent = nullptr);
     ~VelmoraApp() override;
 
     AppModel& model() const { return *m_model; }

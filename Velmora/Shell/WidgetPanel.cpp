@@ -1,5 +1,6 @@
 #include "Shell/WidgetPanel.h"
 
+#include "Health/MetricTile.h"
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/GridColumns.h"
@@ -12,7 +13,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QStyle>
 #include <QToolButton>
 
@@ -27,8 +27,6 @@ constexpr int tileColumns = 2;
 constexpr int gridSpacing = 8;
 constexpr int tileMinimumWidth = 10;
 constexpr int choiceSpacing = 6;
-// Shown while no reading exists for a metric.
-const QString noValue = QStringLiteral("—");
 
 QToolButton* iconButton(QWidget* parent)
 {
@@ -46,45 +44,6 @@ QIcon symbolIcon(const QString& symbol, const QWidget* widget)
 
 } // namespace
 
-WidgetMetricTile::WidgetMetricTile(HealthMetric metric, const QString& value, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_metric(metric)
-{
-    setCursor(Qt::PointingHandCursor);
-    setToolTip(title(metric));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(2);
-    m_value = plainLabel(value, TextStyle::title3, this, QFont::DemiBold);
-    m_title = secondaryText(title(metric), TextStyle::caption, this);
-    for (QLabel* label : {m_value, m_title}) {
-        label->setAlignment(Qt::AlignCenter);
-        // Clicks on the texts belong to the tile.
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(label);
-    }
-}
-
-QString WidgetMetricTile::value() const
-{
-    return m_value->text();
-}
-
-QSize WidgetMetricTile::sizeHint() const
-{
-    return layout()->sizeHint();
-}
-
-void WidgetMetricTile::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const double opacity = isDown() ? 0.1 : underMouse() ? 0.075 : 0.05;
-    painter.setBrush(withOpacity(palette().color(QPalette::WindowText), opacity));
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-}
-
 WidgetPanel::WidgetPanel(WidgetModel& model, bool onDesktop, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -100,6 +59,7 @@ WidgetPanel::WidgetPanel(WidgetModel& model, bool onDesktop, QWidget* parent)
     column->addStretch(1);
 
     connect(&m_model, &WidgetModel::chosenChanged, this, &WidgetPanel::showChosen);
+    connect(&m_model, &WidgetModel::readingChanged, this, &WidgetPanel::showReading);
     showChosen();
     setCustomizing(false);
 }
@@ -111,17 +71,7 @@ WidgetPanel::~WidgetPanel()
 
 QString WidgetPanel::symbol(HealthMetric metric)
 {
-    switch (metric) {
-    case HealthMetric::freeSpace: return QStringLiteral("internaldrive.fill");
-    case HealthMetric::ssdTemperature: return QStringLiteral("thermometer.medium");
-    case HealthMetric::ssdWear: return QStringLiteral("heart.fill");
-    case HealthMetric::battery: return QStringLiteral("battery.75percent");
-    case HealthMetric::latency: return QStringLiteral("network");
-    case HealthMetric::startup: return QStringLiteral("power");
-    case HealthMetric::autoStart: return QStringLiteral("bolt.fill");
-    case HealthMetric::crashes: return QStringLiteral("exclamationmark.bubble.fill");
-    }
-    return {};
+    return app::symbol(metric);
 }
 
 QWidget* WidgetPanel::buildHeader()
@@ -234,15 +184,24 @@ void WidgetPanel::showChosen()
     }
     qDeleteAll(m_tiles);
     m_tiles.clear();
+    const SystemSnapshot reading = m_model.reading().value_or(SystemSnapshot());
     for (HealthMetric metric : chosen) {
-        auto* tile = new WidgetMetricTile(metric, noValue, m_readings);
-        connect(tile, &WidgetMetricTile::clicked, this,
+        auto* tile = new MetricTile(metric, reading, true, m_readings);
+        connect(tile, &MetricTile::clicked, this,
                 [this, metric] { showInApp(SidebarItem::insights, metric); });
         const int index = static_cast<int>(m_tiles.size());
         m_grid->addWidget(tile, index / tileColumns, index % tileColumns);
         m_tiles.append(tile);
     }
     m_nothingChosen->setVisible(chosen.isEmpty());
+}
+
+void WidgetPanel::showReading()
+{
+    // Without a reading every tile shows its dash.
+    const SystemSnapshot reading = m_model.reading().value_or(SystemSnapshot());
+    for (MetricTile* tile : m_tiles)
+        tile->setSnapshot(reading);
 }
 
 void WidgetPanel::showEvent(QShowEvent* event)

@@ -3,7 +3,6 @@
 #include "AppModel/SidebarItem.h"
 #include "Health/HealthMetric.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QWidget>
 
@@ -16,33 +15,14 @@ class QToolButton;
 
 namespace velmora::app {
 
+class MetricTile;
 class WidgetModel;
-
-// One compact metric tile of the widget: the metric's title and its reading
-// ("—" while there is none); clicking it opens the metric in the main window.
-class WidgetMetricTile : public QAbstractButton {
-    Q_OBJECT
-public:
-    WidgetMetricTile(HealthMetric metric, const QString& value, QWidget* parent = nullptr);
-
-    HealthMetric metric() const { return m_metric; }
-    QString value() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    HealthMetric m_metric;
-    QLabel* m_title;
-    QLabel* m_value;
-};
 
 // The small health panel of the menu bar and of the desktop window: the
 // header with its three buttons, then the choice of metrics while
-// customising, else the chosen metrics as tiles. While on screen it holds
-// one claim on live readings. The model is shared, not owned.
+// customising, else the chosen metrics as compact tiles with the monitor's
+// reading. While on screen it holds one claim on live readings. The model
+// is shared, not owned.
 class WidgetPanel : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +40,7 @@ public:
     QToolButton* openButton() const { return m_open; }
     // One checkbox per metric, in canonical order.
     const QList<QCheckBox*>& choiceBoxes() const { return m_boxes; }
-    const QList<WidgetMetricTile*>& tiles() const { return m_tiles; }
+    const QList<MetricTile*>& tiles() const { return m_tiles; }
     // "Nothing chosen yet…" while no metric is chosen.
     QLabel* nothingChosenLabel() const { return m_nothingChosen; }
     bool showsChoice() const;
@@ -87,6 +67,7 @@ private:
     QWidget* buildChoice();
     QWidget* buildReadings();
     void showChosen();
+    void showReading();
     void showHeader();
     void release();
 
@@ -101,7 +82,7 @@ private:
     QWidget* m_readings = nullptr;
     QList<QCheckBox*> m_boxes;
     QGridLayout* m_grid = nullptr;
-    QList<WidgetMetricTile*> m_tiles;
+    QList<MetricTile*> m_tiles;
     QLabel* m_nothingChosen = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "Files/SettingsStore.h"
 #include "Platform/UserDefaults.h"
 #include "Store/DiagnosticsLog.h"
+#include "Support/FixtureHealth.h"
 #include "Support/TestEnv.h"
 
 #include <QSettings>
@@ -19,15 +20,16 @@ struct AppFixture {
     DiagnosticsLog log{DiagnosticsLog::sharedCapacity, LogLevel::debug, false};
     std::unique_ptr<QSettings> defaults = UserDefaults::open(folder.file(QStringLiteral("defaults.json")));
     QString databasePath = folder.home() + QStringLiteral("/.local/share/Velmora/assistant.sqlite");
+    // What the health screens read: fixtures, never this machine.
+    app::HealthServices health = fixtureHealth();
     std::unique_ptr<app::AppModel> model;
 
     // Builds the model over what the folder holds now: store settings or
     // break the database first.
     app::AppModel& make()
     {
-        model = std::make_unique<app::AppModel>(std::make_unique<SettingsStore>(*defaults, log), databasePath, log);
-        // No condition of this machine reaches a test's alerts.
-        model->setAlertProbe([](const QDateTime&) { return QList<HealthAlert>(); });
+        model = std::make_unique<app::AppModel>(std::make_unique<SettingsStore>(*defaults, log), databasePath, log,
+                                                 health);
         return *model;
     }
 

@@ -1,13 +1,16 @@
 #include "AppFixture.h"
 #include "WaitFor.h"
 
+#include "Health/DiskHealthModel.h"
 #include "Store/ConversationStore.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/SavingsLedger.h"
 #include "Store/StandardLocations.h"
 #include "Store/ToolInvocationRecord.h"
+#include "System/DiskHealthAssessment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include "SignalCounter.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +240,32 @@ TEST(AppModel, RecordSavingsAppendsToTheLedgerAndLogsAFailure)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Could not update the monthly report: ")));
     EXPECT_FALSE(model.alertMessage().has_value());
+}
+
+TEST(AppModel, TheDiskHealthModelReadsThroughTheHealthServices)
+{
+    AppFixture f;
+    DiskInfo disk;
+    disk.bsdName = QStringLiteral("nvme0n1");
+    disk.isInternal = true;
+    disk.sizeBytes = 1'000'000'000'000;
+    disk.key = QStringLiteral("k1");
+    f.health.readDisks = [disk] { return QList<DiskInfo>{disk}; };
+    f.health.homeDisks = [] { return QStringList{QStringLiteral("nvme0n1")}; };
+    f.health.homeFreeBytes = [] { return std::optional<qint64>(20'000'000'000); };
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00Z"), Qt::ISODate);
+    f.health.now = [now] { return now; };
+    app::AppModel& model = f.make();
+    EXPECT_EQ(model.healthHistoryPath(),
+              QFileInfo(f.databasePath).dir().filePath(QStringLiteral("health-history.json")));
+
+    app::DiskHealthModel& disks = model.diskHealth();
+    disks.refresh();
+    ASSERT_TRUE(waitFor([&] { return disks.work().isFinished(); }));
+    ASSERT_EQ(disks.entries().size(), 1);
+    EXPECT_EQ(disks.entries()[0].disk, disk);
+    EXPECT_EQ(disks.updatedAt(), now);
+    // The home volume's free space came from the services: 2 % of the disk.
+    EXPECT_EQ(disks.entries()[0].findings,
+              DiskHealthAssessment::evaluate(disk, 20'000'000'000, std::nullopt, now));
 }

@@ -11,6 +11,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/OnboardingOverlay.h"
 #include "Shell/PlaceholderScreen.h"
+#include "Health/InsightsView.h"
 #include "Cleaner/CleanerView.h"
 #include "Shell/SidebarView.h"
 
@@ -66,8 +67,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     const struct {
         SidebarItem item;
         Feature feature;
-    } cases[] = {{SidebarItem::network, Feature::network},
-                 {SidebarItem::insights, Feature::insights}};
+    } cases[] = {{SidebarItem::network, Feature::network}};
     for (const auto& c : cases) {
         SCOPED_TRACE(title(c.feature).toStdString());
         QPointer<QWidget> before = window.detail();
@@ -75,6 +75,8 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
         EXPECT_EQ(shown(), c.feature);
         EXPECT_NE(window.detail(), before.data());
     }
+    model.setSelection(SidebarItem::insights);
+    EXPECT_NE(qobject_cast<InsightsView*>(window.detail()), nullptr);
     model.setSelection(SidebarItem::cleaner);
     EXPECT_NE(qobject_cast<CleanerView*>(window.detail()), nullptr);
     model.setSelection(SidebarItem::alerts);

@@ -8,6 +8,7 @@
 #include "Shell/VelmoraApp.h"
 #include "Shell/WidgetPanel.h"
 #include "Store/DiagnosticsLog.h"
+#include "Support/FixtureHealth.h"
 #include "Support/TestEnv.h"
 
 #include <QApplication>
@@ -55,7 +56,8 @@ TEST(VelmoraApp, BuildsTheWindowsAndPinsOneWidgetWindow)
     DiagnosticsLog log(DiagnosticsLog::sharedCapacity, LogLevel::info, false);
     auto defaults = UserDefaults::open(folder.file(QStringLiteral("defaults.json")));
     defaults->setValue(QStringLiteral("widget.menuBar"), false);
-    VelmoraApp shell(std::move(defaults), folder.file(QStringLiteral("data/assistant.sqlite")), log, NetworkEndpoints{});
+    VelmoraApp shell(std::move(defaults), folder.file(QStringLiteral("data/assistant.sqlite")), log, NetworkEndpoints{},
+                     test::fixtureHealth());
 
     EXPECT_EQ(shell.mainWindow().objectName(), QStringLiteral("main"));
     EXPECT_EQ(shell.trayIcon(), nullptr);

@@ -4,6 +4,7 @@
 
 #include "App/AppFixture.h"
 #include "App/CountingHealth.h"
+#include "Health/MetricTile.h"
 #include "App/WaitFor.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ using M = HealthMetric;
 QList<HealthMetric> tileMetrics(const WidgetPanel& panel)
 {
     QList<HealthMetric> metrics;
-    for (const WidgetMetricTile* tile : panel.tiles())
+    for (const MetricTile* tile : panel.tiles())
         metrics.append(tile->metric());
     return metrics;
 }
@@ -46,9 +47,21 @@ TEST_F(WidgetPanelTest, TheDefaultMetricsShowAsTilesWithoutReadings)
 {
     WidgetPanel panel(model, false);
     EXPECT_EQ(tileMetrics(panel), (QList<HealthMetric>{M::freeSpace, M::ssdTemperature, M::battery, M::latency}));
-    EXPECT_EQ(panel.tiles().first()->toolTip(), QStringLiteral("Free space"));
-    for (const WidgetMetricTile* tile : panel.tiles())
+    for (const MetricTile* tile : panel.tiles()) {
+        EXPECT_TRUE(tile->isCompact());
         EXPECT_EQ(tile->value(), QStringLiteral("—"));
+    }
+    // The monitor's reading reaches the tiles when it changes.
+    SystemSnapshot reading;
+    reading.freeBytes = 123'456'789'012;
+    reading.latencyMs = 17.5;
+    health.shown = reading;
+    model.notifyReading();
+    QStringList values;
+    for (const MetricTile* tile : panel.tiles())
+        values.append(tile->value());
+    EXPECT_EQ(values, (QStringList{QStringLiteral("123.5 GB"), QStringLiteral("—"), QStringLiteral("—"),
+                                   QStringLiteral("18 ms")}));
     EXPECT_FALSE(panel.showsChoice());
     EXPECT_TRUE(panel.nothingChosenLabel()->isHidden());
     EXPECT_EQ(panel.width(), WidgetPanel::panelWidth);

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Health/HealthMetric.h"
+#include "System/SystemSnapshot.h"
+
+#include <optional>
 
 namespace velmora::app {
 
 // What the widget asks of the health monitor: a claim on live readings
 // while a panel is on screen (counted by the monitor, so every startLive is
-// matched by one stopLive), and the metric the insights screen should open.
-// Main thread only.
+// matched by one stopLive), the reading its tiles show and the metric the
+// insights screen should open. Main thread only.
 class WidgetHealth {
 public:
     virtual ~WidgetHealth() = default;
@@ -15,6 +18,8 @@ public:
     virtual void startLive() = 0;
     virtual void stopLive() = 0;
     virtual void selectMetric(HealthMetric metric) = 0;
+    // The live reading, else the newest stored one; none before either.
+    virtual std::optional<SystemSnapshot> reading() const = 0;
 };
 
 } // namespace velmora::app

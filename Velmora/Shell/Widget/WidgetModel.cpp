@@ -40,6 +40,17 @@ void WidgetModel::setChosen(HealthMetric metric, bool on)
     emit chosenChanged();
 }
 
+void WidgetModel::setHealth(WidgetHealth* health)
+{
+    m_health = health;
+    emit readingChanged();
+}
+
+std::optional<SystemSnapshot> WidgetModel::reading() const
+{
+    return m_health ? m_health->reading() : std::nullopt;
+}
+
 void WidgetModel::startLive()
 {
     if (m_health)

@@ -33,7 +33,12 @@ public:
 
     // The health monitor, not owned; none until it exists. Claims already
     // made are not moved to a new monitor.
-    void setHealth(WidgetHealth* health) { m_health = health; }
+    void setHealth(WidgetHealth* health);
+
+    // What the tiles show: the monitor's reading, none without one.
+    std::optional<SystemSnapshot> reading() const;
+    // The monitor's reading changed.
+    void notifyReading() { emit readingChanged(); }
 
     // The chosen metrics decoded from "widget.metrics" (the default four
     // when the key is absent or holds no text).
@@ -51,6 +56,7 @@ public:
 
 signals:
     void chosenChanged();
+    void readingChanged();
 
 private:
     QSettings& m_defaults;

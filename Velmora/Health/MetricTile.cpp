@@ -1,0 +1,132 @@
+#include "Health/MetricTile.h"
+
+#include "Shell/Design/Brand.h"
+#include "Shell/Design/CircledSymbol.h"
+#include "Shell/Design/FittedLabel.h"
+#include "Shell/Design/Typography.h"
+#include "Store/Localization.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace velmora::app {
+
+namespace {
+
+struct Sizes {
+    int spacing;
+    int glyph;
+    int frame;
+    TextStyle valueStyle;
+    int margin;
+};
+
+constexpr Sizes normalSizes{10, 15, 30, TextStyle::title3, 10};
+constexpr Sizes compactSizes{8, 12, 24, TextStyle::callout, 8};
+constexpr int cornerRadius = 12;
+constexpr double restingFill = 0.045;
+constexpr double hoverFill = 0.08;
+
+} // namespace
+
+MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool compact, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_metric(metric)
+    , m_compact(compact)
+{
+    const Sizes& sizes = compact ? compactSizes : normalSizes;
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(L("Show the chart"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(sizes.margin, sizes.margin, sizes.margin, sizes.margin);
+    row->setSpacing(sizes.spacing);
+    m_icon = new CircledSymbol(symbol(metric), sizes.frame, sizes.glyph, this);
+    m_icon->setTint(tint(metric));
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    m_value = new FittedLabel(QString(), this);
+    m_value->setFont(app::font(sizes.valueStyle, QFont::DemiBold));
+    column->addWidget(m_value);
+    m_title = secondaryText(title(metric), TextStyle::caption, this);
+    m_title->setWordWrap(false);
+    column->addWidget(m_title);
+    row->addLayout(column, 1);
+
+    m_hint = new SymbolView(QStringLiteral("chart.xyaxis.line"), app::font(TextStyle::caption).pointSize() + 4, this);
+    m_hint->setTint(palette().color(QPalette::PlaceholderText));
+    // It keeps its place whether drawn or not.
+    QSizePolicy keep = m_hint->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_hint->setSizePolicy(keep);
+    m_hint->setVisible(false);
+    row->addWidget(m_hint, 0, Qt::AlignVCenter);
+
+    // Clicks and hovering anywhere on the tile belong to it.
+    for (QWidget* child : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_value),
+                           static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_hint)})
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    setSnapshot(snapshot);
+}
+
+void MetricTile::setSnapshot(const SystemSnapshot& snapshot)
+{
+    m_value->setText(tileValue(m_metric, snapshot));
+}
+
+QString MetricTile::value() const
+{
+    return m_value->text();
+}
+
+bool MetricTile::showsHint() const
+{
+    return !m_hint->isHidden();
+}
+
+QSize MetricTile::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize MetricTile::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+void MetricTile::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_hint->setVisible(hovering);
+    update();
+}
+
+void MetricTile::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    setHovering(true);
+}
+
+void MetricTile::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    setHovering(false);
+}
+
+void MetricTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(palette().color(QPalette::WindowText), m_hovering ? hoverFill : restingFill));
+    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+}
+
+} // namespace velmora::app

@@ -1,0 +1,175 @@
+#include "Health/MetricDetailView.h"
+
+#include "Health/HealthMonitor.h"
+#include "Health/InsightsView.h"
+#include "Health/MetricChart.h"
+#include "Health/MetricTile.h"
+#include "Health/MonitorFixture.h"
+#include "Shell/MainWindow.h"
+#include "Shell/Widget/WidgetModel.h"
+#include "Shell/WidgetPanel.h"
+
+#include <QLineSeries>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::app;
+using velmora::test::kBoot;
+using velmora::test::kNow;
+using velmora::test::MonitorFixture;
+using velmora::test::reading;
+using velmora::test::waitFor;
+
+namespace {
+
+// A monitor whose history is `history` (the start's check adds nothing:
+// the clock stands at the newest reading).
+struct DetailFixture : MonitorFixture {
+    std::unique_ptr<HealthMonitor> loaded(const QList<SystemSnapshot>& history)
+    {
+        if (!history.isEmpty()) {
+            storeHistory(history);
+            now = history.last().date;
+            boot = history.last().bootTime.value_or(kBoot);
+        }
+        auto made = monitor();
+        if (!history.isEmpty()) {
+            made->start();
+            EXPECT_TRUE(checked(*made));
+        }
+        return made;
+    }
+};
+
+SystemSnapshot withDisk(qint64 secondsBefore, int temperature)
+{
+    SystemSnapshot snapshot = reading(kNow.addSecs(-secondsBefore), kBoot);
+    snapshot.disk = DiskHealthSample{snapshot.date, QStringLiteral("k"), 2, 0, temperature, 0};
+    return snapshot;
+}
+
+} // namespace
+
+TEST(MetricDetailView, AnEmptyRangeShowsDashesAndTheNotice)
+{
+    DetailFixture f;
+    auto monitor = f.loaded({});
+    MetricDetailView view(HealthMetric::latency, *monitor);
+    EXPECT_EQ(view.range(), MetricRange::week);
+    EXPECT_EQ(view.rangeBar()->count(), 4);
+    EXPECT_EQ(view.rangeBar()->tabText(0), QStringLiteral("24 hours"));
+    EXPECT_EQ(view.statTexts(), QStringList(5, QStringLiteral("—")));
+    EXPECT_FALSE(view.showsChart());
+    EXPECT_TRUE(view.detailTexts().isEmpty());
+}
+
+TEST(MetricDetailView, TheDayRangeCutsFromNow)
+{
+    DetailFixture f;
+    // Readings 49, 48 and 25 hours old.
+    auto monitor = f.loaded({withDisk(49 * 3600, 40), withDisk(48 * 3600, 50), withDisk(25 * 3600, 45)});
+    MetricDetailView view(HealthMetric::ssdTemperature, *monitor);
+    view.setClock([] { return kNow; });
+    EXPECT_EQ(view.statTexts(), (QStringList{QStringLiteral("45 °C"), QStringLiteral("40 °C"), QStringLiteral("50 °C"),
+                                             QStringLiteral("45 °C"), QStringLiteral("+5 °C")}));
+    ASSERT_TRUE(view.showsChart());
+    // 40 to 50 °C: 38.5 up to at least 75, read from the axis.
+    EXPECT_EQ(view.chart()->valueRange(), std::make_pair(38.5, 75.0));
+    EXPECT_EQ(view.chart()->valueAxisTitle(), QStringLiteral("°C"));
+    ASSERT_NE(view.chart()->thresholdLine(), nullptr);
+    for (const QPointF& point : view.chart()->thresholdLine()->points())
+        EXPECT_EQ(point.y(), 70);
+    EXPECT_EQ(view.chart()->threshold()->caption, QStringLiteral("70 °C"));
+
+    view.rangeBar()->setCurrentIndex(0);
+    EXPECT_EQ(view.range(), MetricRange::day);
+    // "Now" still shows the newest stored reading, outside the range.
+    EXPECT_EQ(view.statTexts(), (QStringList{QStringLiteral("45 °C"), QStringLiteral("—"), QStringLiteral("—"),
+                                             QStringLiteral("—"), QStringLiteral("—")}));
+    EXPECT_FALSE(view.showsChart());
+}
+
+TEST(MetricDetailView, BatteryHasItsServiceLineAndStartupItsHourBars)
+{
+    DetailFixture f;
+    QList<SystemSnapshot> history;
+    for (int i = 0; i < 3; ++i) {
+        SystemSnapshot snapshot = reading(kNow.addSecs(-86'400 * (3 - i)), kNow.addSecs(-86'400 * (3 - i) - 100));
+        snapshot.batteryMaxCapacityPercent = 86 + 2 * i;
+        snapshot.startupSeconds = 20 + i;
+        history.append(snapshot);
+    }
+    auto monitor = f.loaded(history);
+
+    MetricDetailView battery(HealthMetric::battery, *monitor);
+    battery.setClock([] { return kNow; });
+    EXPECT_EQ(battery.chart()->valueRange(), std::make_pair(75.0, 100.0));
+    ASSERT_TRUE(battery.chart()->threshold().has_value());
+    EXPECT_EQ(battery.chart()->threshold()->caption, QStringLiteral("Service recommended below 80%"));
+    EXPECT_FALSE(battery.chart()->drawsBars());
+
+    MetricDetailView startup(HealthMetric::startup, *monitor);
+    startup.setClock([] { return kNow; });
+    ASSERT_TRUE(startup.showsChart());
+    EXPECT_TRUE(startup.chart()->drawsBars());
+    ASSERT_EQ(startup.chart()->bars().size(), 3);
+    for (const QRectF& bar : startup.chart()->bars())
+        EXPECT_EQ(bar.width(), 3'600'000.0);
+    EXPECT_EQ(startup.chart()->threshold(), std::nullopt);
+
+    MetricDetailView crashes(HealthMetric::crashes, *monitor);
+    crashes.setClock([] { return kNow; });
+    ASSERT_EQ(crashes.chart()->bars().size(), 3);
+    EXPECT_EQ(crashes.chart()->bars().first().width(), 86'400'000.0);
+}
+
+TEST(MetricDetailView, TheCrashListGoesByCountAndFollowsTheLiveReading)
+{
+    DetailFixture f;
+    SystemSnapshot stored = reading(kNow, kBoot);
+    stored.crashesLast7Days = {{QStringLiteral("A"), 1}, {QStringLiteral("B"), 4}, {QStringLiteral("C"), 2}};
+    auto monitor = f.loaded({stored});
+    MetricDetailView view(HealthMetric::crashes, *monitor);
+    EXPECT_EQ(view.detailTexts(), (QStringList{QStringLiteral("Crashes by app (7 days)"), QStringLiteral("• B: 4"),
+                                               QStringLiteral("• C: 2"), QStringLiteral("• A: 1")}));
+    EXPECT_EQ(view.statTexts().first(), QStringLiteral("7"));
+
+    // Live readings replace the stored one.
+    DetailFixture g;
+    SystemSnapshot live = reading(kNow, kBoot);
+    live.crashesLast7Days = {{QStringLiteral("D"), 1}};
+    g.health.liveSnapshot = [live](const QDateTime&) { return live; };
+    auto second = g.loaded({stored});
+    MetricDetailView following(HealthMetric::crashes, *second);
+    second->startLive();
+    ASSERT_TRUE(waitFor([&] { return second->live().has_value(); }));
+    EXPECT_EQ(following.detailTexts(), (QStringList{QStringLiteral("Crashes by app (7 days)"), QStringLiteral("• D: 1")}));
+    EXPECT_EQ(following.statTexts().first(), QStringLiteral("1"));
+    second->stopLive();
+}
+
+TEST(MetricDetailView, AWidgetTileOpensTheInsightsScreenWithThatDetail)
+{
+    MonitorFixture f;
+    AppModel& model = f.make();
+    WidgetModel widget(*f.defaults, model);
+    widget.setHealth(&model.health());
+    MainWindow window(model, *f.defaults);
+    window.show();
+    WidgetPanel panel(widget, false);
+    panel.show();
+    ASSERT_GE(panel.tiles().size(), 2);
+    ASSERT_EQ(panel.tiles()[1]->metric(), HealthMetric::ssdTemperature);
+    EXPECT_TRUE(panel.tiles()[1]->isCompact());
+    panel.tiles()[1]->click();
+    EXPECT_EQ(model.selection(), SidebarItem::insights);
+    auto* insights = qobject_cast<InsightsView*>(window.detail());
+    ASSERT_NE(insights, nullptr);
+    ASSERT_TRUE(waitFor([&] { return insights->detailView() != nullptr; }));
+    EXPECT_EQ(insights->detailView()->metric(), HealthMetric::ssdTemperature);
+    EXPECT_EQ(model.health().selectedMetric(), HealthMetric::ssdTemperature);
+    insights->detailView()->reject();
+    EXPECT_EQ(model.health().selectedMetric(), std::nullopt);
+}
