@@ -9,7 +9,6 @@
 #include "Store/Localization.h"
 #include "Store/MonthlyReport.h"
 #include "System/HealthAlertEngine.h"
-#include "System/SystemProbe.h"
 
 #include <QFutureWatcher>
 #include <QLocale>
