@@ -204,9 +204,11 @@ TEST(SystemProbe, SnapshotsLatencyAndThisMachine)
     EXPECT_EQ(live.bootTime, QDateTime::fromSecsSinceEpoch(btime, Qt::UTC));
     ASSERT_TRUE(live.freeBytes && live.totalBytes);
     EXPECT_EQ(*live.totalBytes, before.second);
-    // Other programs write meanwhile: the reading lies between df's two.
-    EXPECT_GE(*live.freeBytes, std::min(before.first, after.first));
-    EXPECT_LE(*live.freeBytes, std::max(before.first, after.first));
+    // Other programs write and delete meanwhile, so space can move either
+    // way between the readings: the reading stays within 1 % of df's.
+    const qint64 slack = before.second / 100;
+    EXPECT_GE(*live.freeBytes, std::min(before.first, after.first) - slack);
+    EXPECT_LE(*live.freeBytes, std::max(before.first, after.first) + slack);
     EXPECT_EQ(live.disk, std::nullopt);
     if (live.latencyMs) {
         EXPECT_GE(*live.latencyMs, 0);
