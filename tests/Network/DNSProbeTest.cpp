@@ -228,13 +228,13 @@ TEST(DNSProbe, SilenceEndsAtTheDeadline)
 
 TEST(DNSProbe, SystemLookup)
 {
-    const DNSProbe::Lookup local = DNSProbe::systemLookup("localhost");
-    EXPECT_TRUE(local.ok);
-    EXPECT_GE(local.ms, 0);
-    // Numeric hosts resolve without asking any server, and an empty name
+    // Numeric hosts resolve without asking any server (even "localhost"
+    // needs a hosts entry, which a bare system may lack), and an empty name
     // fails at once; real names are looked up in the namespace tests, as
     // this machine's resolver lies outside the test.
-    EXPECT_TRUE(DNSProbe::systemLookup("127.0.0.1").ok);
+    const DNSProbe::Lookup local = DNSProbe::systemLookup("127.0.0.1");
+    EXPECT_TRUE(local.ok);
+    EXPECT_GE(local.ms, 0);
     const DNSProbe::Lookup missing = DNSProbe::systemLookup("");
     EXPECT_FALSE(missing.ok);
     EXPECT_GT(missing.ms, 0);
