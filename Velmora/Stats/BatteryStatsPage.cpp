@@ -18,9 +18,6 @@
 namespace velmora::app {
 
 namespace {
-constexpr int ringSize = 116;
-constexpr double ringSpan = 0.75;
-constexpr double ringLine = 12;
 constexpr int chargeChartHeight = 150;
 constexpr int powerChartHeight = 110;
 } // namespace
@@ -37,7 +34,7 @@ BatteryStatsPage::BatteryStatsPage(StatsModel& model, QWidget* parent) : StatsPa
     auto* summary = new Panel(QString(), m_full);
     auto* row = new QHBoxLayout;
     row->setSpacing(22);
-    m_ring = new Ring(ringSize, ringSpan, ringLine, summary);
+    m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
     row->addWidget(m_ring);
     m_rowLayout = new QVBoxLayout;
     m_rowLayout->setSpacing(8);

@@ -19,10 +19,6 @@ namespace velmora::app {
 
 namespace {
 
-constexpr int ringSize = 116;
-constexpr double ringSpan = 0.75;
-constexpr double ringLine = 12;
-constexpr int chartHeight = 150;
 constexpr double percentMaximum = 100;
 
 QColor userColor() { return StatsPalette::mint(); }
@@ -43,7 +39,7 @@ CPUStatsPage::CPUStatsPage(StatsModel& model, QWidget* parent) : QWidget(parent)
     auto* summary = new Panel(QString(), this);
     auto* summaryRow = new QHBoxLayout;
     summaryRow->setSpacing(24);
-    m_ring = new Ring(ringSize, ringSpan, ringLine, summary);
+    m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
     summaryRow->addWidget(m_ring);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(12);
@@ -63,7 +59,7 @@ CPUStatsPage::CPUStatsPage(StatsModel& model, QWidget* parent) : QWidget(parent)
     page->addWidget(summary);
 
     auto* history = new Panel(L("Usage history"), this);
-    m_chart = new HistoryChart(chartHeight, percentMaximum, {}, history);
+    m_chart = new HistoryChart(HistoryChart::pageHeight, percentMaximum, {}, history);
     history->contentLayout()->addWidget(m_chart);
     page->addWidget(history);
 

@@ -27,11 +27,8 @@ namespace velmora::app {
 
 namespace {
 constexpr int volumeRing = 64;
-constexpr double ringSpan = 0.75;
-constexpr double ringLine = 12;
 constexpr int meterCells = 32;
 constexpr int meterHeight = 6;
-constexpr int chartHeight = 150;
 constexpr int symbolSize = 14;
 
 QColor readColor() { return StatsPalette::sky(); }
@@ -63,7 +60,7 @@ DiskStatsPage::DiskStatsPage(StatsModel& model, std::function<void()> openHealth
 
     Panel* activity = addPanel(L("Activity history"));
     activity->contentLayout()->addWidget(new Legend({{L("Read"), readColor()}, {L("Write"), writeColor()}}, activity));
-    m_chart = new HistoryChart(chartHeight, std::nullopt,
+    m_chart = new HistoryChart(HistoryChart::pageHeight, std::nullopt,
                                [](double value) { return StatsFormat::rate(std::max(0.0, std::trunc(value))); }, activity);
     activity->contentLayout()->addWidget(m_chart);
 
@@ -96,7 +93,7 @@ void DiskStatsPage::refresh()
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(14);
-            auto* ring = new Ring(volumeRing, ringSpan, ringLine, row);
+            auto* ring = new Ring(volumeRing, Ring::pageSpan, Ring::pageLine, row);
             ring->setSegments({{fraction, color}});
             ring->setTexts(shown.percent, QString());
             layout->addWidget(ring);

@@ -17,11 +17,6 @@
 namespace velmora::app {
 
 namespace {
-constexpr int ringSize = 116;
-constexpr double ringSpan = 0.75;
-constexpr double ringLine = 12;
-constexpr int chartHeight = 150;
-constexpr int smallChartHeight = 100;
 
 QString watts(double value)
 {
@@ -34,7 +29,7 @@ GPUStatsPage::GPUStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     Panel* summary = addPanel();
     auto* row = new QHBoxLayout;
     row->setSpacing(24);
-    m_ring = new Ring(ringSize, ringSpan, ringLine, summary);
+    m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
     row->addWidget(m_ring);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(12);
@@ -47,13 +42,13 @@ GPUStatsPage::GPUStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     summary->contentLayout()->addLayout(row);
 
     Panel* history = addPanel(L("GPU utilisation history"));
-    m_chart = new HistoryChart(chartHeight, 100.0, {}, history);
+    m_chart = new HistoryChart(HistoryChart::pageHeight, 100.0, {}, history);
     history->contentLayout()->addWidget(m_chart);
 
     const auto small = [this](const QString& title, std::optional<double> maximum, HistoryChart::Label label,
                               HistoryChart*& chart) {
         auto* panel = new Panel(title, this);
-        chart = new HistoryChart(smallChartHeight, maximum, std::move(label), panel);
+        chart = new HistoryChart(HistoryChart::smallHeight, maximum, std::move(label), panel);
         panel->contentLayout()->addWidget(chart);
         return panel;
     };

@@ -29,6 +29,10 @@ namespace velmora::app {
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
+    // The heights of a page's main history and of its smaller ones.
+    static constexpr int pageHeight = 150;
+    static constexpr int smallHeight = 100;
+
     struct Series {
         QString name;
         QList<StatPoint> points;

@@ -21,7 +21,6 @@
 namespace velmora::app {
 
 namespace {
-constexpr int chartHeight = 150;
 
 QColor downColor() { return StatsPalette::network(); }
 QColor upColor() { return StatsPalette::violet(); }
@@ -45,7 +44,7 @@ NetworkStatsPage::NetworkStatsPage(StatsModel& model, std::function<void()> open
 
     Panel* traffic = addPanel(L("Traffic history"));
     traffic->contentLayout()->addWidget(new Legend({{L("Download"), downColor()}, {L("Upload"), upColor()}}, traffic));
-    m_chart = new HistoryChart(chartHeight, std::nullopt,
+    m_chart = new HistoryChart(HistoryChart::pageHeight, std::nullopt,
                                [](double value) { return StatsFormat::rate(std::max(0.0, std::trunc(value))); }, traffic);
     traffic->contentLayout()->addWidget(m_chart);
 

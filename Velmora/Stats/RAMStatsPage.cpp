@@ -23,11 +23,6 @@
 namespace velmora::app {
 
 namespace {
-constexpr int ringSize = 116;
-constexpr double ringSpan = 0.75;
-constexpr double ringLine = 12;
-constexpr int chartHeight = 150;
-constexpr int smallChartHeight = 100;
 constexpr int swapCells = 24;
 constexpr double badgeFillOpacity = 0.14;
 
@@ -46,7 +41,7 @@ RAMStatsPage::RAMStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     Panel* summary = addPanel();
     auto* row = new QHBoxLayout;
     row->setSpacing(24);
-    m_ring = new Ring(ringSize, ringSpan, ringLine, summary);
+    m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
     row->addWidget(m_ring);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(12);
@@ -73,7 +68,7 @@ RAMStatsPage::RAMStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     summary->contentLayout()->addLayout(row);
 
     Panel* history = addPanel(L("Memory load history"));
-    m_chart = new HistoryChart(chartHeight, 100.0, {}, history);
+    m_chart = new HistoryChart(HistoryChart::pageHeight, 100.0, {}, history);
     history->contentLayout()->addWidget(m_chart);
 
     auto* details = new Panel(L("Details"), this);
@@ -90,7 +85,7 @@ RAMStatsPage::RAMStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     stack()->addWidget(statsGrid({details, swap}, 2, 16, this));
 
     Panel* swapHistory = addPanel(L("Swap history"));
-    m_swapChart = new HistoryChart(smallChartHeight, std::nullopt,
+    m_swapChart = new HistoryChart(HistoryChart::smallHeight, std::nullopt,
                                    [](double value) { return bytes(std::uint64_t(std::max(0.0, std::trunc(value)))); },
                                    swapHistory);
     swapHistory->contentLayout()->addWidget(m_swapChart);

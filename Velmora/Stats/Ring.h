@@ -11,6 +11,12 @@ namespace velmora::app {
 class Ring : public QWidget {
     Q_OBJECT
 public:
+    // The ring at the head of a statistics page: size, share of the circle
+    // drawn and line width.
+    static constexpr int pageSize = 116;
+    static constexpr double pageSpan = 0.75;
+    static constexpr double pageLine = 12;
+
     struct Segment {
         double fraction = 0;
         QColor color;

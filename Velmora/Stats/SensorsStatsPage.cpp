@@ -29,7 +29,6 @@ constexpr double smallestFill = 0.08;
 constexpr double fullScale = 100;  // °C at which the tube is full
 constexpr double meterFull = 110;  // °C at which a sensor's meter is full
 constexpr int meterCells = 20;
-constexpr int chartHeight = 150;
 constexpr int symbolSize = 14;
 
 QColor cpuColor() { return StatsPalette::coral(); }
@@ -130,7 +129,7 @@ SensorsStatsPage::SensorsStatsPage(StatsModel& model, QWidget* parent) : StatsPa
     Panel* history = addPanel(L("Temperature history"));
     history->contentLayout()->addWidget(new Legend(
         {{L("Processor"), cpuColor()}, {L("SSD"), ssdColor()}, {L("Battery"), batteryColor()}}, history));
-    m_chart = new HistoryChart(chartHeight, 100.0,
+    m_chart = new HistoryChart(HistoryChart::pageHeight, 100.0,
                                [](double value) { return QStringLiteral("%1 °C").arg(qint64(std::trunc(value))); }, history);
     history->contentLayout()->addWidget(m_chart);
 
