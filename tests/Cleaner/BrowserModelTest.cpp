@@ -142,8 +142,12 @@ TEST(BrowserModelTest, OneFailedPathKeepsTheItemAndItsFailureText)
     ASSERT_EQ(model->selectedItems().size(), 1);
     ASSERT_EQ(model->selectedItems()[0].paths.size(), 3);
 
+    // The removal may finish before its continuation is attached, and is
+    // then published at once: the busy state is caught as it is announced.
+    bool sawBusy = false;
+    QObject::connect(model.get(), &BrowserModel::changed, [&] { sawBusy = sawBusy || model->isBusy(); });
     model->clean();
-    EXPECT_TRUE(model->isBusy());
+    EXPECT_TRUE(sawBusy);
     model->scan(); // ignored while the removal runs
     ASSERT_TRUE(waitFor([&] { return !model->isBusy() && f.records().size() == 1; }, patienceMs));
 

@@ -140,8 +140,12 @@ TEST(BrowsersViewTest, TheConfirmationNamesPersonalData)
     EXPECT_EQ(view.confirmation()->message(),
               QStringLiteral("You chose cookies or history. Removing cookies signs you out of most websites. "
                              "Bookmarks and saved passwords stay."));
+    // A removal that finishes before its continuation is attached is
+    // published at once, so the busy state is caught as it is announced.
+    bool sawBusy = false;
+    QObject::connect(f.browsers.get(), &BrowserModel::changed, [&] { sawBusy = sawBusy || f.browsers->isBusy(); });
     view.confirmation()->button(QStringLiteral("Move to Trash"))->click();
-    EXPECT_TRUE(f.browsers->isBusy());
+    EXPECT_TRUE(sawBusy);
     ASSERT_TRUE(waitFor([&] { return !f.browsers->isBusy() && f.model->activityVersion() == 1; }, patienceMs));
     ASSERT_NE(view.messageBanner(), nullptr);
     EXPECT_TRUE(view.messageBanner()->text().startsWith(QStringLiteral("Moved ")));

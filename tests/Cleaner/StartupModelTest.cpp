@@ -99,9 +99,13 @@ TEST(StartupModel, OneScanAtATime)
     StartupFixture f;
     auto startup = f.startupModel();
     EXPECT_FALSE(startup->report());
+    // A scan that finishes before its continuation is attached is published
+    // at once, so the loading state is caught as it is announced.
+    bool sawLoading = false;
+    QObject::connect(startup.get(), &StartupModel::changed, [&] { sawLoading = sawLoading || startup->isLoading(); });
     startup->scan();
     const QFuture<void> first = startup->work();
-    EXPECT_TRUE(startup->isLoading());
+    EXPECT_TRUE(sawLoading);
     startup->scan();
     ASSERT_TRUE(waitFor([&] { return first.isFinished(); }, patienceMs));
     EXPECT_FALSE(startup->isLoading());
