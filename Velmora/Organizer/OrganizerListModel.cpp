@@ -33,51 +33,48 @@ void OrganizerListModel::rebuild()
     m_groups.clear();
     m_rows = 0;
     const std::optional<OrganizationReport>& report = m_model.report();
-    auto place = [this](Group& group, qsizetype count) {
-        group.count = count;
+    auto place = [this](Group& group) {
+        group.count = group.items.size();
         group.headerRow = m_rows;
-        m_rows += int(count) + 1;
+        m_rows += int(group.count) + 1;
         m_groups.append(std::move(group));
     };
     if (report) {
         switch (m_kind) {
         case Kind::moves:
-            for (FolderMoves& folder : report->movesByFolder()) {
+            for (FolderMoveIndexes& folder : report->moveIndexesByFolder()) {
                 Group group;
                 group.title = L("%@ — %@ file(s)",
                                 {DirectoryAuthorizer::abbreviateTilde(folder.folder), folder.moves.size()});
-                for (const PlannedMove& move : folder.moves)
-                    group.bytes += move.sizeBytes;
-                const qsizetype count = folder.moves.size();
-                group.moves = std::move(folder.moves);
-                place(group, count);
+                for (const qsizetype index : folder.moves)
+                    group.bytes += report->moves[index].sizeBytes;
+                group.items = std::move(folder.moves);
+                place(group);
             }
             break;
         case Kind::candidates:
-            for (ReasonCandidates& reason : report->candidatesByReason()) {
+            for (ReasonCandidateIndexes& reason : report->candidateIndexesByReason()) {
                 Group group;
                 group.title = title(reason.reason);
-                if (!reason.items.isEmpty())
-                    group.confidence = reason.items.first().confidence;
-                for (const CleanupCandidate& candidate : reason.items)
-                    group.bytes += candidate.file.sizeBytes;
-                const qsizetype count = reason.items.size();
-                group.candidates = std::move(reason.items);
-                place(group, count);
+                if (!reason.candidates.isEmpty())
+                    group.confidence = report->candidates[reason.candidates.first()].confidence;
+                for (const qsizetype index : reason.candidates)
+                    group.bytes += report->candidates[index].file.sizeBytes;
+                group.items = std::move(reason.candidates);
+                place(group);
             }
             break;
         case Kind::junk:
             if (report->junk) {
-                for (JunkGroup& kind : report->junk->byKind()) {
+                for (JunkGroupIndexes& kind : report->junk->indexesByKind()) {
                     Group group;
                     group.title = title(kind.kind);
                     if (!kind.items.isEmpty())
-                        group.confidence = kind.items.first().confidence;
-                    for (const JunkItem& item : kind.items)
-                        group.bytes += item.sizeBytes;
-                    const qsizetype count = kind.items.size();
-                    group.junk = std::move(kind.items);
-                    place(group, count);
+                        group.confidence = report->junk->items[kind.items.first()].confidence;
+                    for (const qsizetype index : kind.items)
+                        group.bytes += report->junk->items[index].sizeBytes;
+                    group.items = std::move(kind.items);
+                    place(group);
                 }
             }
             break;
@@ -111,28 +108,35 @@ OrganizerListModel::RowKind OrganizerListModel::rowKind(int row) const
     return groupOf(row).headerRow == row ? RowKind::header : RowKind::item;
 }
 
+qsizetype OrganizerListModel::itemIndex(int row, Kind kind) const
+{
+    if (m_kind != kind || row < 0 || row >= m_rows || rowKind(row) != RowKind::item)
+        return -1;
+    const Group& group = groupOf(row);
+    return group.items[row - group.headerRow - 1];
+}
+
 const PlannedMove* OrganizerListModel::move(int row) const
 {
-    if (m_kind != Kind::moves || row < 0 || row >= m_rows || rowKind(row) != RowKind::item)
-        return nullptr;
-    const Group& group = groupOf(row);
-    return &group.moves[row - group.headerRow - 1];
+    const qsizetype index = itemIndex(row, Kind::moves);
+    const std::optional<OrganizationReport>& report = m_model.report();
+    return index >= 0 && report && index < report->moves.size() ? &report->moves[index] : nullptr;
 }
 
 const CleanupCandidate* OrganizerListModel::candidate(int row) const
 {
-    if (m_kind != Kind::candidates || row < 0 || row >= m_rows || rowKind(row) != RowKind::item)
-        return nullptr;
-    const Group& group = groupOf(row);
-    return &group.candidates[row - group.headerRow - 1];
+    const qsizetype index = itemIndex(row, Kind::candidates);
+    const std::optional<OrganizationReport>& report = m_model.report();
+    return index >= 0 && report && index < report->candidates.size() ? &report->candidates[index] : nullptr;
 }
 
 const JunkItem* OrganizerListModel::junkItem(int row) const
 {
-    if (m_kind != Kind::junk || row < 0 || row >= m_rows || rowKind(row) != RowKind::item)
+    const qsizetype index = itemIndex(row, Kind::junk);
+    const std::optional<OrganizationReport>& report = m_model.report();
+    if (index < 0 || !report || !report->junk || index >= report->junk->items.size())
         return nullptr;
-    const Group& group = groupOf(row);
-    return &group.junk[row - group.headerRow - 1];
+    return &report->junk->items[index];
 }
 
 QString OrganizerListModel::path(int row) const
@@ -175,9 +179,9 @@ void OrganizerListModel::setChecked(int row, bool on)
     if (const PlannedMove* item = move(row))
         m_model.selectMoves({item->source}, on);
     else if (const CleanupCandidate* item = candidate(row))
-        m_model.selectCandidates({*item}, on);
+        m_model.selectCandidatePaths({item->file.path}, on);
     else if (const JunkItem* item = junkItem(row))
-        m_model.selectJunk({*item}, on);
+        m_model.selectJunkPaths({item->path}, on);
 }
 
 void OrganizerListModel::selectGroup(int row, bool selected)
@@ -185,17 +189,14 @@ void OrganizerListModel::selectGroup(int row, bool selected)
     if (row < 0 || row >= m_rows)
         return;
     const Group& group = groupOf(row);
+    QStringList paths;
+    paths.reserve(group.items.size());
+    for (int item = group.headerRow + 1; item <= group.headerRow + int(group.count); ++item)
+        paths.append(path(item));
     switch (m_kind) {
-    case Kind::moves: {
-        QStringList sources;
-        sources.reserve(group.moves.size());
-        for (const PlannedMove& item : group.moves)
-            sources.append(item.source);
-        m_model.selectMoves(sources, selected);
-        break;
-    }
-    case Kind::candidates: m_model.selectCandidates(group.candidates, selected); break;
-    case Kind::junk: m_model.selectJunk(group.junk, selected); break;
+    case Kind::moves: m_model.selectMoves(paths, selected); break;
+    case Kind::candidates: m_model.selectCandidatePaths(paths, selected); break;
+    case Kind::junk: m_model.selectJunkPaths(paths, selected); break;
     }
 }
 
@@ -209,12 +210,8 @@ QStringList OrganizerListModel::itemPaths() const
     QStringList paths;
     paths.reserve(m_rows);
     for (const Group& group : m_groups) {
-        for (const PlannedMove& item : group.moves)
-            paths.append(item.source);
-        for (const CleanupCandidate& item : group.candidates)
-            paths.append(item.file.path);
-        for (const JunkItem& item : group.junk)
-            paths.append(item.path);
+        for (int item = group.headerRow + 1; item <= group.headerRow + int(group.count); ++item)
+            paths.append(path(item));
     }
     return paths;
 }

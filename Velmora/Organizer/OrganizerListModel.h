@@ -16,9 +16,10 @@ class OrganizerModel;
 // followed by the group's rows. Lists the planned moves by destination
 // folder, the clean-up candidates by reason or the junk items by kind of the
 // model's current report. Groups are built once per report (a report may
-// hold hundreds of thousands of rows); a change of selection or phase only
-// marks the rows as changed, and check states are read from the model's set
-// when a row is painted. Main thread; follows the model it is given.
+// hold hundreds of thousands of rows) as indexes into the report, which the
+// model keeps: no item is copied. A change of selection or phase only marks
+// the rows as changed, and check states are read from the model's set when a
+// row is painted. Main thread; follows the model it is given.
 class OrganizerListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -33,9 +34,9 @@ public:
         qint64 bytes = 0;
         // The row of the header; its items follow it.
         int headerRow = 0;
-        QList<PlannedMove> moves;
-        QList<CleanupCandidate> candidates;
-        QList<JunkItem> junk;
+        // Where the group's items lie in the report's moves, candidates or
+        // junk items, in row order.
+        QList<qsizetype> items;
     };
 
     OrganizerListModel(Kind kind, OrganizerModel& model, QObject* parent = nullptr);
@@ -70,6 +71,9 @@ public:
 private:
     void rebuild();
     void refreshRows();
+    // The index into the report's list of the item of `row`; -1 for a
+    // header, a row outside the list or a list of another kind.
+    qsizetype itemIndex(int row, Kind kind) const;
 
     Kind m_kind;
     OrganizerModel& m_model;

@@ -240,23 +240,23 @@ void OrganizerListTab::selectAll()
         break;
     }
     case Kind::candidates: {
-        QList<CleanupCandidate> safe;
+        QStringList safe;
         for (const CleanupCandidate& candidate : report->candidates) {
             if (candidate.confidence == CleanupConfidence::high)
-                safe.append(candidate);
+                safe.append(candidate.file.path);
         }
-        m_model.selectCandidates(safe, true);
+        m_model.selectCandidatePaths(safe, true);
         break;
     }
     case Kind::junk: {
         if (!report->junk)
             return;
-        QList<JunkItem> safe;
+        QStringList safe;
         for (const JunkItem& item : report->junk->items) {
             if (item.confidence == CleanupConfidence::high)
-                safe.append(item);
+                safe.append(item.path);
         }
-        m_model.selectJunk(safe, true);
+        m_model.selectJunkPaths(safe, true);
         break;
     }
     }

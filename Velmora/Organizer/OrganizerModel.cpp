@@ -451,6 +451,20 @@ void OrganizerModel::selectJunk(const QList<JunkItem>& items, bool selected)
     emit selectionChanged();
 }
 
+void OrganizerModel::selectCandidatePaths(const QStringList& paths, bool selected)
+{
+    for (const QString& path : paths)
+        choose(m_selectedCandidates, m_candidateTotals, path, selected);
+    emit selectionChanged();
+}
+
+void OrganizerModel::selectJunkPaths(const QStringList& paths, bool selected)
+{
+    for (const QString& path : paths)
+        choose(m_selectedJunk, m_junkTotals, path, selected);
+    emit selectionChanged();
+}
+
 void OrganizerModel::selectMoves(const QStringList& sources, bool selected)
 {
     for (const QString& source : sources)

@@ -126,6 +126,9 @@ public:
     void selectCandidates(const QList<CleanupCandidate>& candidates, bool selected);
     void selectJunk(const QList<JunkItem>& items, bool selected);
     void selectMoves(const QStringList& sources, bool selected);
+    // The same by the items' paths.
+    void selectCandidatePaths(const QStringList& paths, bool selected);
+    void selectJunkPaths(const QStringList& paths, bool selected);
 
     // Publishes the result of an analysis: the report, its tree, every move
     // chosen and no candidate or junk. The analysis ends with it; tests and

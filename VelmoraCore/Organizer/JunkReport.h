@@ -15,6 +15,12 @@ struct JunkGroup {
     bool operator==(const JunkGroup&) const = default;
 };
 
+// Where the items of one group lie in a junk report's items, largest first.
+struct JunkGroupIndexes {
+    JunkKind kind = JunkKind::appCache;
+    QList<qsizetype> items;
+};
+
 // The result of one junk scan. A plain value; safe to read from any thread.
 struct JunkReport {
     QList<JunkItem> items;    // largest first
@@ -26,6 +32,8 @@ struct JunkReport {
     // One group per kind that has items, in kind order; inside a group the
     // items are sorted largest first, equal sizes keeping their order.
     QList<JunkGroup> byKind() const;
+    // The same groups as indexes into `items`: nothing is copied.
+    QList<JunkGroupIndexes> indexesByKind() const;
 
     bool operator==(const JunkReport&) const = default;
 };

@@ -16,14 +16,6 @@ QString lowerLabel(CleanupConfidence confidence)
     return label(confidence).toLower();
 }
 
-qint64 candidateBytes(const QList<CleanupCandidate>& candidates)
-{
-    qint64 total = 0;
-    for (const CleanupCandidate& candidate : candidates)
-        total += candidate.file.sizeBytes;
-    return total;
-}
-
 qint64 itemBytes(const QList<JunkItem>& items)
 {
     qint64 total = 0;
@@ -88,29 +80,61 @@ qint64 OrganizationReport::reclaimableBytes(CleanupConfidence atLeast) const
 
 QList<FolderMoves> OrganizationReport::movesByFolder() const
 {
-    // QMap orders its keys by code point, as the folders are to be listed.
-    QMap<QString, QList<PlannedMove>> byFolder;
-    for (const PlannedMove& move : moves)
-        byFolder[move.destinationFolder()].append(move);
     QList<FolderMoves> groups;
+    for (const FolderMoveIndexes& folder : moveIndexesByFolder()) {
+        FolderMoves group{folder.folder, {}};
+        group.moves.reserve(folder.moves.size());
+        for (const qsizetype index : folder.moves)
+            group.moves.append(moves[index]);
+        groups.append(std::move(group));
+    }
+    return groups;
+}
+
+QList<FolderMoveIndexes> OrganizationReport::moveIndexesByFolder() const
+{
+    // QMap orders its keys by code point, as the folders are to be listed.
+    QMap<QString, QList<qsizetype>> byFolder;
+    for (qsizetype index = 0; index < moves.size(); ++index)
+        byFolder[moves[index].destinationFolder()].append(index);
+    QList<FolderMoveIndexes> groups;
+    groups.reserve(byFolder.size());
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
-        groups.append(FolderMoves{it.key(), it.value()});
+        groups.append(FolderMoveIndexes{it.key(), it.value()});
     return groups;
 }
 
 QList<ReasonCandidates> OrganizationReport::candidatesByReason() const
 {
     QList<ReasonCandidates> groups;
-    for (CleanupReason reason : allCases<CleanupReason>()) {
-        ReasonCandidates group{reason, {}};
-        for (const CleanupCandidate& candidate : candidates) {
-            if (candidate.reason == reason)
-                group.items.append(candidate);
-        }
-        if (!group.items.isEmpty())
-            groups.append(std::move(group));
+    for (const ReasonCandidateIndexes& reason : candidateIndexesByReason()) {
+        ReasonCandidates group{reason.reason, {}};
+        group.items.reserve(reason.candidates.size());
+        for (const qsizetype index : reason.candidates)
+            group.items.append(candidates[index]);
+        groups.append(std::move(group));
     }
     return groups;
+}
+
+QList<ReasonCandidateIndexes> OrganizationReport::candidateIndexesByReason() const
+{
+    // One pass, each candidate put under its reason.
+    const QList<CleanupReason> reasons = allCases<CleanupReason>();
+    QList<ReasonCandidateIndexes> byReason;
+    byReason.reserve(reasons.size());
+    for (CleanupReason reason : reasons)
+        byReason.append(ReasonCandidateIndexes{reason, {}});
+    for (qsizetype index = 0; index < candidates.size(); ++index) {
+        for (ReasonCandidateIndexes& group : byReason) {
+            if (group.reason == candidates[index].reason) {
+                group.candidates.append(index);
+                break;
+            }
+        }
+    }
+    byReason.removeIf([](const ReasonCandidateIndexes& group) { return group.candidates.isEmpty(); });
+    return byReason;
 }
 
 QString OrganizationReport::summaryText() const
@@ -153,10 +177,13 @@ QString OrganizationReport::summaryText() const
     if (candidates.isEmpty()) {
         lines.append(L("Nothing obvious to delete was found."));
     } else {
-        for (const ReasonCandidates& group : candidatesByReason()) {
+        for (const ReasonCandidateIndexes& group : candidateIndexesByReason()) {
+            qint64 bytes = 0;
+            for (const qsizetype index : group.candidates)
+                bytes += candidates[index].file.sizeBytes;
             lines.append(L("• %@: %@ file(s), %@ — %@",
-                           {title(group.reason), group.items.size(), formatFileBytes(candidateBytes(group.items)),
-                            lowerLabel(group.items.first().confidence)}));
+                           {title(group.reason), group.candidates.size(), formatFileBytes(bytes),
+                            lowerLabel(candidates[group.candidates.first()].confidence)}));
         }
         lines.append(L("Space you could free: %@ safe, %@ including probably-safe, %@ including files to review.",
                        {formatFileBytes(reclaimableBytes(CleanupConfidence::high)),

@@ -32,12 +32,26 @@ struct FolderMoves {
     bool operator==(const FolderMoves&) const = default;
 };
 
+// Where the planned moves into one destination folder lie in the report's
+// moves, in plan order.
+struct FolderMoveIndexes {
+    QString folder;
+    QList<qsizetype> moves;
+};
+
 // The candidates of one reason, in analysis order.
 struct ReasonCandidates {
     CleanupReason reason = CleanupReason::duplicate;
     QList<CleanupCandidate> items;
 
     bool operator==(const ReasonCandidates&) const = default;
+};
+
+// Where the candidates of one reason lie in the report's candidates, in
+// analysis order.
+struct ReasonCandidateIndexes {
+    CleanupReason reason = CleanupReason::duplicate;
+    QList<qsizetype> candidates;
 };
 
 // The result of one analysis: the scan, the planned moves, the clean-up
@@ -62,8 +76,12 @@ struct OrganizationReport {
     qint64 reclaimableBytes(CleanupConfidence atLeast) const;
     // Ascending by folder path.
     QList<FolderMoves> movesByFolder() const;
+    // The same groups as indexes into `moves`: nothing is copied.
+    QList<FolderMoveIndexes> moveIndexesByFolder() const;
     // In reason order; reasons without candidates left out.
     QList<ReasonCandidates> candidatesByReason() const;
+    // The same groups as indexes into `candidates`: nothing is copied.
+    QList<ReasonCandidateIndexes> candidateIndexesByReason() const;
 
     // The plain-text summary shown to the user, lines joined by "\n".
     QString summaryText() const;

@@ -51,6 +51,11 @@ TEST(JunkReport, GroupsByKindInKindOrderLargestFirstAndStable)
     EXPECT_EQ(groups[2].kind, JunkKind::logs);
     EXPECT_EQ(paths(groups[2].items), QStringList({"logA", "logB"}));
     EXPECT_EQ(report.totalBytes(), 53); // the Trash is not counted
+    // The same groups as indexes into the items.
+    const QList<JunkGroupIndexes> indexes = report.indexesByKind();
+    ASSERT_EQ(indexes.size(), 3);
+    EXPECT_EQ(indexes[1].kind, JunkKind::appCache);
+    EXPECT_EQ(indexes[1].items, (QList<qsizetype>{3, 1, 4}));
 }
 
 TEST(JunkReport, EmptyReportHasNoGroupsAndKeepsItsTrashSize)

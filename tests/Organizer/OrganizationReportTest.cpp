@@ -157,6 +157,20 @@ TEST(OrganizationReport, SummarisesScanMovesCandidatesAndJunk)
     };
     EXPECT_EQ(lines(report.summaryText()), expected);
 
+    // The groups as copies and as indexes into the report's lists agree.
+    const QList<ReasonCandidateIndexes> reasons = report.candidateIndexesByReason();
+    ASSERT_EQ(reasons.size(), 3);
+    EXPECT_EQ(reasons[1].reason, CleanupReason::partialDownload);
+    EXPECT_EQ(reasons[1].candidates, (QList<qsizetype>{0, 2}));
+    const QList<ReasonCandidates> copied = report.candidatesByReason();
+    ASSERT_EQ(copied.size(), 3);
+    EXPECT_EQ(copied[1].items, (QList<CleanupCandidate>{report.candidates[0], report.candidates[2]}));
+    const QList<FolderMoveIndexes> folders = report.moveIndexesByFolder();
+    ASSERT_EQ(folders.size(), 20);
+    EXPECT_EQ(folders[0].folder, QStringLiteral("/home/u/Downloads/F00"));
+    EXPECT_EQ(folders[0].moves, (QList<qsizetype>{0, 20}));
+    EXPECT_EQ(report.movesByFolder()[0].moves, (QList<PlannedMove>{report.moves[0], report.moves[20]}));
+
     const QList<CategoryStat> stats = report.categoryStats();
     ASSERT_EQ(stats.size(), 14);
     EXPECT_EQ(stats.first(), (CategoryStat{FileCategory::other, 1, 14000}));
