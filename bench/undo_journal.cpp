@@ -1,6 +1,7 @@
-// Times the undo journal when it is full: reading it in a process that has
-// not seen it yet (what the organizer does at start, off the main thread),
-// and adding one sort the way the executor does (the oldest batch goes).
+// Times the undo journal when it is full: reading its newest batch in a
+// process that has not seen it yet (what the organizer does at start, off the
+// main thread, and what undo takes back), reading all of it, and adding one
+// sort the way the executor does (the oldest batch goes).
 // Everything lives in a fresh folder under the base, removed afterwards.
 //
 //   bench_undo_journal [--batches N] [--entries N] [--base folder]
@@ -51,13 +52,30 @@ void addBatch(const UndoJournal& journal, const MoveBatch& batch)
     journal.save(batches);
 }
 
-// Reads the journal as a process that has not seen it would: the timestamp
-// changes, so nothing this process keeps of the file is taken for it.
-double coldRead(const UndoJournal& journal, qsizetype& newestEntries)
+// Makes the journal look like a file this process has not seen: the
+// timestamp changes, so nothing the process keeps of the file is taken for it.
+void touch(const UndoJournal& journal)
 {
     const QByteArray path = journal.path().toLocal8Bit();
     if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
         bench::fail("touch " + journal.path().toStdString());
+}
+
+// Reads the newest batch as a process that has not seen the journal would.
+double coldNewest(const UndoJournal& journal, qsizetype& newestEntries)
+{
+    touch(journal);
+    const auto start = bench::Clock::now();
+    const std::optional<MoveBatch> newest = journal.newest();
+    const double taken = bench::seconds(bench::Clock::now() - start);
+    newestEntries = newest ? newest->entries.size() : 0;
+    return taken;
+}
+
+// Reads the whole journal as a process that has not seen it would.
+double coldRead(const UndoJournal& journal, qsizetype& newestEntries)
+{
+    touch(journal);
     const auto start = bench::Clock::now();
     const QList<MoveBatch> batches = journal.read();
     const double taken = bench::seconds(bench::Clock::now() - start);
@@ -101,10 +119,13 @@ int main(int argc, char** argv)
     std::printf("written in %.2f s, %.0f MiB\n", bench::seconds(bench::Clock::now() - start),
                 double(QFileInfo(journal.path()).size()) / (1024.0 * 1024.0));
 
+    std::vector<double> newests;
     std::vector<double> reads;
     std::vector<double> adds;
     for (int round = 0; round < 3; ++round) {
         qsizetype newest = 0;
+        newests.push_back(coldNewest(journal, newest));
+        std::printf("newest batch (not seen before): %.3f s, %lld entries\n", newests.back(), static_cast<long long>(newest));
         reads.push_back(coldRead(journal, newest));
         std::printf("read (not seen before): %.2f s, newest batch %lld entries\n", reads.back(), static_cast<long long>(newest));
         const MoveBatch added = makeBatch(batchCount + round, entryCount);
@@ -114,7 +135,23 @@ int main(int argc, char** argv)
         std::printf("add one sort of %d entries: %.2f s, file %.0f MiB\n", entryCount, adds.back(),
                     double(QFileInfo(journal.path()).size()) / (1024.0 * 1024.0));
     }
-    std::printf("median (full journal): read %.2f s, add %.2f s\n", bench::median(reads), bench::median(adds));
+    std::printf("median (full journal): newest batch %.3f s, read %.2f s, add %.2f s\n", bench::median(newests),
+                bench::median(reads), bench::median(adds));
+
+    // What a sort and an undo cost in a process that has not read the journal.
+    touch(journal);
+    start = bench::Clock::now();
+    journal.add(makeBatch(batchCount + 5, entryCount));
+    std::printf("add one sort to a full journal not seen before: %.2f s\n", bench::seconds(bench::Clock::now() - start));
+    touch(journal);
+    qsizetype entries = 0;
+    coldNewest(journal, entries);
+    const std::optional<MoveBatch> newestBatch = journal.newest();
+    touch(journal);
+    start = bench::Clock::now();
+    journal.takeOut(newestBatch->id, std::nullopt);
+    std::printf("newest batch taken out of a journal not seen before: %.2f s\n", bench::seconds(bench::Clock::now() - start));
+    journal.add(*newestBatch);
 
     // One batch short of full: the added sort drops nothing.
     QList<MoveBatch> kept = journal.read();

@@ -77,10 +77,8 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
         return result;
     }
 
-    QList<MoveBatch> batches = m_journal.read();
-    batches.append(batch);
     try {
-        m_journal.save(batches);
+        m_journal.add(batch);
         pending->discard();
     } catch (const std::exception& error) {
         // The files are moved all the same; the caller still gets the batch and
@@ -213,10 +211,7 @@ std::optional<MoveBatch> OrganizerExecutor::lastBatch() const
 {
     const std::lock_guard guard(*m_lock);
     reconcile();
-    const QList<MoveBatch> batches = m_journal.read();
-    if (batches.isEmpty())
-        return std::nullopt;
-    return batches.last();
+    return m_journal.newest();
 }
 
 QStringList OrganizerExecutor::createFolder(const QString& path)

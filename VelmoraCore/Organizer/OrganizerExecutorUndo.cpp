@@ -96,13 +96,9 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
         outcomes.append(undoOne(*entry, folders, &*pending));
     removeCreatedFolders(batch.createdFolders, folders);
 
-    QList<MoveBatch> batches = m_journal.read();
-    batches.removeIf([&batch](const MoveBatch& kept) { return kept.id == batch.id; });
-    // A partial undo keeps what it could not take back, as the newest batch.
-    if (std::optional<MoveBatch> rest = unrestored(batch, outcomes))
-        batches.append(*rest);
     try {
-        m_journal.save(batches);
+        // A partial undo keeps what it could not take back, as the newest batch.
+        m_journal.takeOut(batch.id, unrestored(batch, outcomes));
         pending->discard();
     } catch (const std::exception& error) {
         // The log stays: the next operation on the journal settles it again.

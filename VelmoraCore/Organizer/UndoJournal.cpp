@@ -121,6 +121,14 @@ void remember(const QString& path, const FileIdentity& identity, const QList<Mov
     journalCache.insert(path, CachedJournal{identity, batches, layoutOf(bytes, batches.size())});
 }
 
+// Whether the decoded batches of the file as it is now are at hand.
+bool isCached(const QString& path, const FileIdentity& identity)
+{
+    const std::lock_guard guard(cacheMutex);
+    const auto cached = journalCache.constFind(path);
+    return cached != journalCache.cend() && cached->identity == identity;
+}
+
 // Whether another process is adding a batch to the file in place right now
 // (it holds the file locked while it writes).
 bool beingAdded(const QString& path)
@@ -197,6 +205,71 @@ void replaceCopying(const QString& path, qint64 from, qint64 to, const QByteArra
         throwFailure(file);
 }
 
+// Reads `length` bytes at `offset`; nothing when the file is shorter.
+std::optional<QByteArray> readAt(int fd, qint64 offset, qint64 length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (qint64 done = 0; done < length;) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(length - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        done += got;
+    }
+    return bytes;
+}
+
+// The layout of the journal file in one pass over its bytes, nothing decoded,
+// with the file's identity when it was read; unknown when the file is not in
+// save()'s form, cannot be read or is being added to by another process.
+struct FileLayout {
+    FileIdentity identity;
+    Layout layout;
+};
+
+std::optional<FileLayout> scanFile(const QString& path)
+{
+    const UniqueFd fd(::open(NativeName::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (!fd.isOpen() || ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 || ::fstat(fd.get(), &info) != 0
+        || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    FileLayout scanned{FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim}, {}};
+    const qint64 size = info.st_size;
+    constexpr qint64 overlap = sizeof kBoundary - 2;
+    const std::optional<QByteArray> head = readAt(fd.get(), 0, std::min<qint64>(size, 4));
+    if (!head)
+        return std::nullopt;
+    if (*head == kEmpty) {
+        scanned.layout.known = size == 4;
+        return scanned.layout.known ? std::optional(scanned) : std::nullopt;
+    }
+    if (*head != "[\n{\n" || readAt(fd.get(), size - 5, 5) != QByteArray("\n}\n]\n"))
+        return std::nullopt;
+    Layout& layout = scanned.layout;
+    layout.starts.append(2);
+    constexpr qint64 block = qint64(4) << 20;
+    for (qint64 offset = 2; offset < size - 3;) {
+        // Each block starts `overlap` bytes before the last one ended, so that
+        // a separator across their edge is found once.
+        const qint64 length = std::min(block, size - offset);
+        const std::optional<QByteArray> bytes = readAt(fd.get(), offset, length);
+        if (!bytes)
+            return std::nullopt;
+        for (qsizetype at = bytes->indexOf(kBoundary); at >= 0; at = bytes->indexOf(kBoundary, at + 4)) {
+            layout.ends.append(offset + at + 2);
+            layout.starts.append(offset + at + 4);
+        }
+        if (offset + length >= size)
+            break;
+        offset += length - overlap;
+    }
+    layout.ends.append(size - 3);
+    layout.known = true;
+    return scanned;
+}
+
 } // namespace
 
 UndoJournal::UndoJournal(QString path, DiagnosticsLog& log) : m_path(std::move(path)), m_log(&log) {}
@@ -244,6 +317,75 @@ QList<MoveBatch> UndoJournal::read() const
         m_log->error(QLatin1String(logCategory), message);
     }
     return {};
+}
+
+std::optional<MoveBatch> UndoJournal::newest() const
+{
+    if (const std::optional<FileIdentity> identity = identityOf(m_path)) {
+        const std::lock_guard guard(cacheMutex);
+        if (const auto cached = journalCache.constFind(m_path); cached != journalCache.cend() && cached->identity == *identity)
+            return cached->batches.isEmpty() ? std::nullopt : std::optional<MoveBatch>(cached->batches.last());
+    }
+    if (const std::optional<QByteArray> text = newestText()) {
+        if (*text == kEmpty)
+            return std::nullopt;
+        try {
+            const QList<MoveBatch> batches = decodeBatches("[\n" + *text + kClosing);
+            if (batches.size() == 1)
+                return batches.first();
+        } catch (const DecodingError&) {
+            // read() below reports it and keeps the file aside.
+        }
+    }
+    const QList<MoveBatch> batches = read();
+    return batches.isEmpty() ? std::nullopt : std::optional<MoveBatch>(batches.last());
+}
+
+std::optional<QByteArray> UndoJournal::newestText() const
+{
+    const UniqueFd fd(::open(NativeName::encode(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    // Another process adding its sort holds the file locked until it is whole.
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+        return std::nullopt;
+    const qint64 size = info.st_size;
+    if (size == qint64(sizeof kEmpty - 1)) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        if (::pread(fd.get(), bytes.data(), size_t(size), 0) == ssize_t(size) && bytes == kEmpty)
+            return bytes;
+        return std::nullopt;
+    }
+    // Read backwards in blocks until the separator before the newest batch,
+    // or the file's opening "[\n" when it holds one batch. JSON strings hold
+    // no raw line break, so the separator occurs only between batches.
+    constexpr qint64 block = qint64(1) << 20;
+    QByteArray tail;
+    qint64 offset = size;
+    while (offset > 0) {
+        const qint64 length = std::min(block, offset);
+        offset -= length;
+        QByteArray chunk(length, Qt::Uninitialized);
+        for (qint64 done = 0; done < length;) {
+            const ssize_t got = ::pread(fd.get(), chunk.data() + done, size_t(length - done), offset + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return std::nullopt;
+            done += got;
+        }
+        tail.prepend(chunk);
+        if (offset + length == size && !tail.endsWith("\n}\n]\n"))
+            return std::nullopt;
+        // A separator not found before can only start in the new block.
+        const qsizetype at = tail.lastIndexOf(kBoundary, length - 1);
+        if (at >= 0)
+            return tail.mid(at + 4, tail.size() - at - 4 - 3);
+    }
+    if (!tail.startsWith("[\n{\n"))
+        return std::nullopt;
+    return tail.mid(2, tail.size() - 2 - 3);
 }
 
 std::optional<QList<MoveBatch>> UndoJournal::unfinishedAdditionRemoved(const QByteArray& bytes) const
@@ -347,6 +489,70 @@ void UndoJournal::save(QList<MoveBatch> batches) const
         const std::lock_guard guard(cacheMutex);
         journalCache.insert(m_path, CachedJournal{*identity, std::move(batches), std::move(layout)});
     }
+}
+
+void UndoJournal::add(const MoveBatch& batch) const
+{
+    const auto whole = [&] {
+        QList<MoveBatch> batches = read();
+        batches.append(batch);
+        save(batches);
+    };
+    const std::optional<FileIdentity> identity = identityOf(m_path);
+    if (!identity || isCached(m_path, *identity))
+        return whole();
+    const std::optional<FileLayout> scanned = scanFile(m_path);
+    if (!scanned || scanned->identity != identity)
+        return whole();
+    const Layout& layout = scanned->layout;
+    const qsizetype count = layout.starts.size();
+    const QByteArray text = textOf(batch);
+    if (count == 0)
+        JsonFileStore::write(m_path, "[\n" + text + kClosing);
+    else if (count < capacity)
+        addInPlace(m_path, layout.ends.last(), ",\n" + text + kClosing, kClosing);
+    else
+        replaceCopying(m_path, layout.starts[count - capacity + 1], layout.ends.last(), ",\n" + text + kClosing);
+}
+
+void UndoJournal::takeOut(const QUuid& id, const std::optional<MoveBatch>& rest) const
+{
+    const auto whole = [&] {
+        QList<MoveBatch> batches = read();
+        batches.removeIf([&id](const MoveBatch& kept) { return kept.id == id; });
+        if (rest)
+            batches.append(*rest);
+        save(batches);
+    };
+    const std::optional<FileIdentity> identity = identityOf(m_path);
+    if (!identity || isCached(m_path, *identity))
+        return whole();
+    const std::optional<FileLayout> scanned = scanFile(m_path);
+    if (!scanned || scanned->identity != identity || scanned->layout.starts.isEmpty())
+        return whole();
+    const Layout& layout = scanned->layout;
+    const qsizetype count = layout.starts.size();
+    // Only the newest batch is decoded: the one undo takes out.
+    std::optional<QByteArray> newestText;
+    {
+        const UniqueFd fd(::open(NativeName::encode(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.isOpen())
+            newestText = readAt(fd.get(), layout.starts.last(), layout.ends.last() - layout.starts.last());
+    }
+    QList<MoveBatch> newest;
+    try {
+        if (newestText)
+            newest = decodeBatches("[\n" + *newestText + kClosing);
+    } catch (const DecodingError&) {
+        return whole();
+    }
+    if (newest.size() != 1 || newest.first().id != id || identityOf(m_path) != identity)
+        return whole();
+    QByteArray tail;
+    if (rest)
+        tail = (count > 1 ? ",\n" : "") + textOf(*rest);
+    tail.append(count > 1 || rest ? kClosing : "]\n");
+    replaceCopying(m_path, 2, count > 1 ? layout.ends[count - 2] : 2, tail);
 }
 
 std::shared_ptr<std::mutex> UndoJournal::lockFor(const QString& path)

@@ -42,6 +42,14 @@ public:
     // aside the same way: the pending log journals the batch again.
     QList<MoveBatch> read() const;
 
+    // The newest batch, as read().last() gives it, or nothing for an empty
+    // journal. A file in the form save() writes is read from its end up to
+    // that batch's start only, so the cost does not grow with the batches
+    // before it; anything else (a damaged file, an addition cut short or
+    // being made) goes through read(), with everything read() does about it.
+    // Damage before the newest batch is noticed by the next full read.
+    std::optional<MoveBatch> newest() const;
+
     // Makes the file (and creates its folder) hold the newest `capacity` of
     // `batches`, pretty-printed with sorted keys. When the file is the one
     // this process last read or saved, the batches it already holds are not
@@ -55,8 +63,21 @@ public:
     // other's update. Paths are compared in their canonical form.
     static std::shared_ptr<std::mutex> lockFor(const QString& path);
 
+    // What save() does with read() plus `batch` after the others, and with
+    // read() less the batch `id` plus `rest` (when given) after the others.
+    // A file in save()'s form that this process has not read is not decoded:
+    // one pass finds where its batches lie (and the newest batch is decoded
+    // to check its id), then the batch goes after the others in place, or
+    // the kept batches' bytes are copied into the new file. Anything else
+    // goes through read() and save(). Throw as save() does.
+    void add(const MoveBatch& batch) const;
+    void takeOut(const QUuid& id, const std::optional<MoveBatch>& rest) const;
+
 private:
     std::optional<QList<MoveBatch>> unfinishedAdditionRemoved(const QByteArray& bytes) const;
+    // The newest batch's text read from the end of a whole file; nothing
+    // when the file is not in save()'s form or cannot be read.
+    std::optional<QByteArray> newestText() const;
 
     QString m_path;
     DiagnosticsLog* m_log;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace velmora;
@@ -235,19 +237,119 @@ TEST(UndoJournalTest, AnAdditionACrashCutShortIsTakenBackAndItsSortJournaledAgai
         if (row.pendingLog)
             PendingBatchLog(PendingBatchLog::pathFor(path), batches[2].id, batches[2].date);
 
-        const QList<MoveBatch> read = UndoJournal(path, log).read();
+        // What undo asks for first: the newest batch.
+        const std::optional<MoveBatch> newest = UndoJournal(path, log).newest();
 
         const QStringList aside = QFileInfo(path).dir().entryList({QStringLiteral("organizer-journal.damaged-*Z.json")});
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(contents(QFileInfo(path).dir().filePath(aside[0])), torn);
+        const QList<MoveBatch> read = UndoJournal(path, log).read();
         if (row.pendingLog) {
+            EXPECT_EQ(newest, batches[1]);
             EXPECT_EQ(read, batches.mid(0, 2));
             EXPECT_EQ(contents(path), two);
         } else {
+            EXPECT_FALSE(newest);
             EXPECT_TRUE(read.isEmpty());
             EXPECT_FALSE(QFileInfo::exists(path));
         }
+
+        // The same torn file met first by the next sort's addition.
+        const QString added = folder.file(QStringLiteral("%1/added/organizer-journal.json").arg(row.cut * 2 + row.pendingLog));
+        writeFile(added, torn);
+        if (row.pendingLog)
+            PendingBatchLog(PendingBatchLog::pathFor(added), batches[2].id, batches[2].date);
+        UndoJournal(added, log).add(batches[2]);
+        EXPECT_EQ(QFileInfo(added).dir().entryList({QStringLiteral("organizer-journal.damaged-*Z.json")}).size(), 1);
+        EXPECT_EQ(contents(added), row.pendingLog ? three : freshText(folder, log, batches.mid(2, 1)));
     }
+}
+
+TEST(UndoJournalTest, TheNewestBatchIsReadFromTheEndOfTheFileAlone)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log{DiagnosticsLog::sharedCapacity, LogLevel::debug, false};
+    const QList<MoveBatch> small = someBatches(3);
+    // A newest batch longer than the blocks the file is read in from its end;
+    // the lengths around it put the separator before it across a block's edge.
+    const qsizetype block = qsizetype(1) << 20;
+    auto large = [&](qsizetype length) {
+        MoveBatch batch = small[2];
+        batch.entries.first().from = QStringLiteral("/home/u/") + QString(length, u'x');
+        return batch;
+    };
+    // The file's bytes after the separator: "{", the batch's text, "\n]\n".
+    const qsizetype after = freshText(folder, log, {large(block)}).size() - 2;
+    struct Row {
+        QString name;
+        QList<MoveBatch> batches;
+    };
+    QList<Row> rows = {
+        {QStringLiteral("one batch"), small.mid(0, 1)},
+        {QStringLiteral("three batches"), small},
+        {QStringLiteral("a newest batch of two blocks"), small.mid(0, 2) + QList<MoveBatch>{large(2 * block)}},
+    };
+    for (qsizetype shift = 2; shift <= 8; ++shift) {
+        // From wholly inside the last block, across its edge, to wholly before it.
+        rows.append({QStringLiteral("separator across the block edge, %1").arg(shift),
+                     small.mid(0, 2) + QList<MoveBatch>{large(block - (after - block) - 6 + shift)}});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const QString path = folder.file(QStringLiteral("journals/%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        writeFile(path, freshText(folder, log, row.batches));
+        EXPECT_EQ(UndoJournal(path, log).newest(), row.batches.last());
+        if (&row - rows.data() < 2) // the small ones: the whole read agrees
+            EXPECT_EQ(UndoJournal(path, log).read(), row.batches);
+    }
+
+    const QString empty = folder.file(QStringLiteral("journals/empty.json"));
+    writeFile(empty, "[\n]\n");
+    EXPECT_FALSE(UndoJournal(empty, log).newest());
+    EXPECT_FALSE(UndoJournal(folder.file(QStringLiteral("journals/missing.json")), log).newest());
+    EXPECT_TRUE(log.entries(LogLevel::error).isEmpty());
+}
+
+TEST(UndoJournalTest, AddingAndTakingOutTheNewestWithoutReadingTheJournalWriteWhatASaveWould)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log{DiagnosticsLog::sharedCapacity, LogLevel::debug, false};
+    const QList<MoveBatch> all = someBatches(UndoJournal::capacity + 1);
+    const MoveBatch rest{all[2].id, all[2].date, {all[2].entries[1]}, {}};
+    const struct {
+        const char* name;
+        QList<MoveBatch> before;
+        std::function<void(const UndoJournal&)> change;
+        QList<MoveBatch> after;
+        bool inPlace;
+    } rows[] = {
+        {"a sort added to a journal with room", all.mid(0, 3), [&](const UndoJournal& j) { j.add(all[3]); }, all.mid(0, 4), true},
+        {"a sort added to an empty journal", {}, [&](const UndoJournal& j) { j.add(all[0]); }, all.mid(0, 1), false},
+        {"a sort added to a full journal", all.mid(0, UndoJournal::capacity),
+         [&](const UndoJournal& j) { j.add(all[UndoJournal::capacity]); }, all.mid(1, UndoJournal::capacity), false},
+        {"the newest undone", all.mid(0, 3), [&](const UndoJournal& j) { j.takeOut(all[2].id, std::nullopt); }, all.mid(0, 2), false},
+        {"the newest partly undone", all.mid(0, 3), [&](const UndoJournal& j) { j.takeOut(all[2].id, rest); },
+         all.mid(0, 2) + QList<MoveBatch>{rest}, false},
+        {"the only batch undone", all.mid(2, 1), [&](const UndoJournal& j) { j.takeOut(all[2].id, std::nullopt); }, {}, false},
+        {"the only batch partly undone", all.mid(2, 1), [&](const UndoJournal& j) { j.takeOut(all[2].id, rest); }, {rest}, false},
+        {"an older batch undone", all.mid(0, 3), [&](const UndoJournal& j) { j.takeOut(all[1].id, std::nullopt); },
+         QList<MoveBatch>{all[0], all[2]}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Written by "another process": nothing of it is known to this one.
+        const QString path = folder.file(QStringLiteral("journals/%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        writeFile(path, freshText(folder, log, row.before));
+        const ino_t inode = inodeOf(path);
+        const UndoJournal journal(path, log);
+
+        row.change(journal);
+
+        EXPECT_EQ(contents(path), freshText(folder, log, row.after));
+        EXPECT_EQ(inodeOf(path) == inode, row.inPlace);
+        EXPECT_EQ(journal.read(), row.after);
+    }
+    EXPECT_TRUE(log.entries(LogLevel::error).isEmpty());
 }
 
 TEST(UndoJournalTest, AnInterruptedAdditionIsJournaledByTheNextSort)
