@@ -27,6 +27,7 @@ public:
     QColor ringColor() const;
     QList<std::pair<QString, QString>> rows() const;
     QList<std::pair<QString, QString>> healthRows() const;
+    HistoryChart* powerChart() const { return m_power; }
 
 protected:
     void refresh() override;

@@ -47,6 +47,7 @@ CPUStatsPage::CPUStatsPage(StatsModel& model, QWidget* parent) : QWidget(parent)
     nameRow->addWidget(plainLabel(m_model.chip(), TextStyle::title3, summary, QFont::DemiBold));
     nameRow->addStretch();
     m_layout = secondaryText(QString(), TextStyle::caption, summary);
+    m_layout->setWordWrap(false); // one line beside the name, as long as it needs
     if (const auto& layout = m_model.coreLayout())
         m_layout->setText(L("%@ efficiency · %@ performance", {layout->efficiency, layout->performance}));
     m_layout->setVisible(m_model.coreLayout().has_value());

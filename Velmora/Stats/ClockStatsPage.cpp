@@ -7,6 +7,7 @@
 #include "Stats/StatsTexts.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
+#include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 
 #include <QFrame>
@@ -30,12 +31,12 @@ constexpr int pickerHeight = 360;
 constexpr int pickerPadding = 12;
 constexpr int removeSymbol = 16;
 
-QString localTimeText(const QDateTime& at)
+QString localTimeText(const QDateTime& at, const QLocale& locale)
 {
     // The locale's long time form without its zone.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QLatin1String(" t")).remove(u't');
-    return QLocale().toString(at.time(), format.trimmed());
+    return locale.toString(at.time(), format.trimmed());
 }
 
 QString pickerRow(const QString& zoneId)
@@ -147,6 +148,7 @@ void ClockStatsPage::rebuildClocks()
         texts->addWidget(plainLabel(StatsTexts::cityName(id), TextStyle::body, row, QFont::Medium));
         QLabel* offset = secondaryText(QString(), TextStyle::caption, row);
         offset->setObjectName(QStringLiteral("offset"));
+        offset->setWordWrap(false);
         texts->addWidget(offset);
         layout->addLayout(texts);
         layout->addStretch();
@@ -170,9 +172,11 @@ void ClockStatsPage::tick()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QTimeZone local = QTimeZone::systemTimeZone();
-    m_time->setText(localTimeText(now));
-    m_date->setText(QLocale().toString(now.date(), QLocale::LongFormat));
-    const QString zoneName = local.displayName(QTimeZone::StandardTime, QTimeZone::LongName);
+    // Dates, month, weekday and zone names in the interface's language.
+    const QLocale locale = interfaceLocale();
+    m_time->setText(localTimeText(now, locale));
+    m_date->setText(locale.toString(now.date(), QLocale::LongFormat));
+    const QString zoneName = local.displayName(QTimeZone::StandardTime, QTimeZone::LongName, locale);
     m_zone->setText(zoneName.isEmpty() ? QString::fromUtf8(local.id()) : zoneName);
 
     m_clockRows.clear();
@@ -180,7 +184,7 @@ void ClockStatsPage::tick()
         const auto& [id, time] = m_clockTimes[i];
         const QTimeZone zone(id.toUtf8());
         const QString offset = StatsTexts::offsetText(zone, local, now);
-        time->setText(QLocale().toString(now.toTimeZone(zone).time(), QLocale::ShortFormat));
+        time->setText(locale.toString(now.toTimeZone(zone).time(), QLocale::ShortFormat));
         if (auto* label = m_clockWidgets[i]->findChild<QLabel*>(QStringLiteral("offset")))
             label->setText(offset);
         m_clockRows.append({StatsTexts::cityName(id), offset});
@@ -191,7 +195,7 @@ void ClockStatsPage::tick()
     QString since = dash, running = dash;
     if (uptime > 0) {
         const QDateTime boot = now.addMSecs(-qint64(uptime * 1000));
-        since = QLocale().toString(boot, QLocale::ShortFormat);
+        since = locale.toString(boot, QLocale::ShortFormat);
         running = StatsFormat::duration(uptime);
     }
     showRows(m_machineLayout, m_machine, {{L("Running since:"), since}, {L("Uptime:"), running}}, this);
@@ -205,6 +209,11 @@ QList<std::pair<QString, QString>> ClockStatsPage::clockRows() const
 QString ClockStatsPage::localZoneText() const
 {
     return m_zone->text();
+}
+
+QString ClockStatsPage::dateText() const
+{
+    return m_date->text();
 }
 
 QList<std::pair<QString, QString>> ClockStatsPage::machineRows() const

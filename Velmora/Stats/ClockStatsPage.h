@@ -30,6 +30,7 @@ public:
     // What is shown, for tests: per world clock its city and offset text.
     QList<std::pair<QString, QString>> clockRows() const;
     QString localZoneText() const;
+    QString dateText() const;
     QList<std::pair<QString, QString>> machineRows() const;
     bool isTicking() const;
 

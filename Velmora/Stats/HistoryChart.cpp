@@ -6,6 +6,7 @@
 #include "Store/Localization.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
@@ -29,7 +30,7 @@ constexpr double haloOpacity = 0.25;
 constexpr double haloSize = 13;
 constexpr double dotSize = 6.5;
 constexpr double gridOpacity = 0.15;
-constexpr int valueTicks = 3;
+constexpr int desiredTicks = 3;
 
 // A capsule holding a title and a value (a pill above the chart) or a line
 // swatch and a name (a legend chip), painted as one shape.
@@ -119,12 +120,14 @@ HistoryChart::HistoryChart(int height, std::optional<double> maximum, Label labe
     m_chart = new QChart();
     m_chart->legend()->hide();
     m_chart->setBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    // Room for half a mark label above the top line and below the bottom one.
+    const int halfLabel = QFontMetrics(app::font(TextStyle::caption)).height() / 2 + 1;
+    m_chart->setMargins(QMargins(0, halfLabel, 0, halfLabel));
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_timeAxis = new QValueAxis(m_chart);
     m_timeAxis->setVisible(false);
-    m_valueAxis = new QValueAxis(m_chart);
-    m_valueAxis->setTickCount(valueTicks);
+    m_valueAxis = new QCategoryAxis(m_chart);
+    m_valueAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_valueAxis->setLineVisible(false);
     m_valueAxis->setLabelsFont(app::font(TextStyle::caption));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
@@ -210,8 +213,32 @@ void HistoryChart::setSeries(const QList<Series>& series)
     m_body->setCurrentIndex(plot ? 1 : 0);
     m_spanRow->setVisible(plot);
     m_span->setText(HistoryMath::span(all));
-    m_valueAxis->setRange(0, HistoryMath::axisTop(all, m_maximum));
-    m_valueAxis->setLabelFormat(QStringLiteral("%.0f"));
+    const double top = HistoryMath::axisTop(all, m_maximum);
+    m_valueAxis->setRange(0, top);
+    // The marks carry the page's own label (bytes per second, watts, °C);
+    // a mark whose text repeats the one below it is left out.
+    QList<std::pair<QString, double>> marks;
+    double unit = 1;
+    while (m_binaryMarks && top / unit >= 1024)
+        unit *= 1024;
+    for (double value : HistoryMath::niceTicks(0, top / unit, desiredTicks).values) {
+        value *= unit;
+        const QString text = m_label(value);
+        if (marks.isEmpty() || marks.constLast().first != text)
+            marks.append({text, value});
+    }
+    QStringList labels;
+    for (const auto& mark : marks)
+        labels.append(mark.first);
+    if (labels != m_valueAxis->categoriesLabels()) {
+        for (const QString& old : m_valueAxis->categoriesLabels())
+            m_valueAxis->remove(old);
+        // The lowest mark ends a category of its own, never an empty one
+        // (a category of no height draws no label).
+        m_valueAxis->setStartValue(marks.isEmpty() ? 0 : marks.constFirst().second - top * 1e-6);
+        for (const auto& [text, value] : marks)
+            m_valueAxis->append(text, value);
+    }
 
     std::optional<qint64> first, last;
     for (qsizetype i = 0; i < std::max(series.size(), m_drawn.size()); ++i) {
@@ -274,6 +301,11 @@ bool HistoryChart::showsPlot() const
 double HistoryChart::axisTop() const
 {
     return m_valueAxis->max();
+}
+
+QStringList HistoryChart::axisLabels() const
+{
+    return m_valueAxis->categoriesLabels();
 }
 
 Legend::Legend(const QList<std::pair<QString, QColor>>& items, QWidget* parent) : QWidget(parent)

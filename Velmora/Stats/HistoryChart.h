@@ -15,6 +15,7 @@ class QLabel;
 class QLineSeries;
 class QAreaSeries;
 class QScatterSeries;
+class QCategoryAxis;
 class QValueAxis;
 class QHBoxLayout;
 class QStackedWidget;
@@ -43,6 +44,9 @@ public:
     HistoryChart(int height, std::optional<double> maximum, Label label = {}, QWidget* parent = nullptr);
 
     void setSeries(const QList<Series>& series);
+    // Marks at round numbers of binary units (512 MB of 1024 × 1024 bytes),
+    // for charts of memory sizes; decimal round numbers otherwise.
+    void setBinaryMarks(bool binary) { m_binaryMarks = binary; }
 
     // What is shown, for tests: the pill texts ("Now 20%", …), the span text,
     // whether the plot or the waiting text stands, the value axis top.
@@ -50,6 +54,8 @@ public:
     QString spanText() const;
     bool showsPlot() const;
     double axisTop() const;
+    // The value axis's marks, bottom up, as the chart's label writes them.
+    QStringList axisLabels() const;
 
 private:
     struct Drawn {
@@ -64,6 +70,7 @@ private:
 
     int m_height;
     std::optional<double> m_maximum;
+    bool m_binaryMarks = false;
     Label m_label;
     QList<Series> m_series;
     QList<Drawn> m_drawn;
@@ -73,7 +80,7 @@ private:
     QChart* m_chart;
     QChartView* m_view;
     QValueAxis* m_timeAxis;
-    QValueAxis* m_valueAxis;
+    QCategoryAxis* m_valueAxis; // marks at round values, written by the label
     QLabel* m_span;
     QWidget* m_spanRow;
 };

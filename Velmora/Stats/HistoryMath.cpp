@@ -40,6 +40,45 @@ double axisTop(const QList<QList<StatPoint>>& series, std::optional<double> maxi
     return largest ? std::max(smallestTop, headroom * *largest) : smallestTop;
 }
 
+Ticks niceTicks(double lower, double upper, int desired)
+{
+    Ticks ticks;
+    if (!std::isfinite(lower) || !std::isfinite(upper) || upper <= lower)
+        return ticks;
+    const double slack = (upper - lower) * 1e-9;
+    const auto marks = [&](double step) {
+        return std::floor((upper + slack) / step) - std::ceil((lower - slack) / step) + 1;
+    };
+    // Of the steps 1, 2 and 5 times a power of ten, the one whose number of
+    // marks comes closest to the wish; on a tie the one with more marks.
+    const double magnitude = std::pow(10.0, std::floor(std::log10(upper - lower)));
+    double best = 0, bestMarks = 0;
+    for (double power = magnitude / 100; power <= magnitude * 10 * (1 + 1e-9); power *= 10) {
+        for (const double factor : {1.0, 2.0, 5.0}) {
+            const double step = factor * power;
+            const double count = marks(step);
+            if (count < 1)
+                continue;
+            const double miss = std::abs(count - desired), bestMiss = std::abs(bestMarks - desired);
+            if (best == 0 || miss < bestMiss || (miss == bestMiss && count > bestMarks)) {
+                best = step;
+                bestMarks = count;
+            }
+        }
+    }
+    ticks.step = best;
+    while (ticks.decimals < 9) {
+        const double scaled = best * std::pow(10.0, ticks.decimals);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
+            break;
+        ++ticks.decimals;
+    }
+    // Marks as whole multiples of the step, so that 0.2 × 3 lands on 0.6.
+    for (double k = std::ceil((lower - slack) / best); k * best <= upper + slack; ++k)
+        ticks.values.append(k * best == 0 ? 0.0 : k * best);
+    return ticks;
+}
+
 QString span(const QList<QList<StatPoint>>& series)
 {
     std::optional<QDateTime> earliest, latest;

@@ -28,6 +28,19 @@ std::optional<Pills> pills(const QList<StatPoint>& points);
 // largest value of all series).
 double axisTop(const QList<QList<StatPoint>>& series, std::optional<double> maximum);
 
+// The marks of a value axis over lower … upper: whole multiples of a round
+// step (1, 2 or 5 times a power of ten), every one inside the range, about
+// `desired` of them. Empty for an empty or non-finite range.
+struct Ticks {
+    QList<double> values;
+    double step = 0;
+    // Decimals needed to write every mark exactly (0 for 10, 1 for 0.5, 2 for 0.05).
+    int decimals = 0;
+
+    bool operator==(const Ticks&) const = default;
+};
+Ticks niceTicks(double lower, double upper, int desired);
+
 // "%@ ago" with the time the points cover (hours, minutes, seconds, two
 // units at most); empty without points.
 QString span(const QList<QList<StatPoint>>& series);

@@ -88,6 +88,7 @@ RAMStatsPage::RAMStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     m_swapChart = new HistoryChart(HistoryChart::smallHeight, std::nullopt,
                                    [](double value) { return bytes(std::uint64_t(std::max(0.0, std::trunc(value)))); },
                                    swapHistory);
+    m_swapChart->setBinaryMarks(true);
     swapHistory->contentLayout()->addWidget(m_swapChart);
 
     Panel* top = addPanel(L("Top processes"));

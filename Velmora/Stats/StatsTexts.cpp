@@ -163,7 +163,9 @@ QList<std::pair<QString, int>> batteryParts(const BluetoothDevice& device)
         while (part.endsWith(u'_'))
             part.chop(1);
         const bool named = !it.key().isEmpty() && it.key() != QLatin1String("Main");
-        parts.append({named ? part + u' ' + level : level, it.value()});
+        // The hardware's part names (Case, Left, Right) are known words,
+        // shown in the interface's language; other names as they come.
+        parts.append({named ? L(part) + u' ' + level : level, it.value()});
     }
     return parts;
 }

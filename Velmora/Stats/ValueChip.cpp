@@ -30,6 +30,7 @@ ValueChip::ValueChip(const QString& label, QColor color, QWidget* parent) : QWid
     m_label->setWordWrap(false);
     m_value = new FittedLabel(QString::fromUtf8(StatsFormat::missing), this);
     m_value->setFont(app::font(TextStyle::title3, QFont::Bold));
+    m_value->setNumeric(true); // digits at one width, rolling to each new value
     layout->addWidget(m_label);
     layout->addWidget(m_value);
 }

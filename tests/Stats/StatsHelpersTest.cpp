@@ -4,8 +4,11 @@
 #include "Stats/StatsModule.h"
 #include "Stats/StatsTexts.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/Localization.h"
 
 #include <QTimeZone>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,41 @@ TEST(HistoryMath, PillsAxisTopAndSpan)
     EXPECT_EQ(HistoryMath::span({points({1, 2}, 3900), points({1})}), QStringLiteral("1h 5m ago"));
     EXPECT_EQ(HistoryMath::percentLabel(99.99), QStringLiteral("99%"));
     EXPECT_EQ(HistoryMath::percentLabel(57.9), QStringLiteral("57%"));
+}
+
+TEST(HistoryMath, NiceTicksAreRoundStepsInsideTheRange)
+{
+    struct Case {
+        double lower, upper;
+        int desired;
+        QList<double> values;
+        double step;
+        int decimals;
+    };
+    const Case cases[] = {
+        {0, 100, 3, {0, 50, 100}, 50, 0},
+        {38.5, 75, 5, {40, 50, 60, 70}, 10, 0},  // a temperature chart's domain
+        {36.2, 75.4, 5, {40, 50, 60, 70}, 10, 0}, // not 36, 46, 55, 65, 75
+        {75, 100, 5, {75, 80, 85, 90, 95, 100}, 5, 0},
+        {0, 1.5e6, 3, {0, 5e5, 1e6, 1.5e6}, 5e5, 0}, // bytes per second
+        {0, 37.5, 3, {0, 10, 20, 30}, 10, 0},
+        {0, 3.98e6, 3, {0, 1e6, 2e6, 3e6}, 1e6, 0}, // not only 0 and 2 MB/s
+        {0, 1, 3, {0, 0.5, 1}, 0.5, 1},
+        {0.1, 0.7, 3, {0.2, 0.4, 0.6}, 0.2, 1},
+        {0, 0.05, 2, {0, 0.05}, 0.05, 2},
+        {-30, 30, 3, {-20, 0, 20}, 20, 0},
+        {0, 9.32, 3, {0, 5}, 5, 0},
+        {5, 5, 3, {}, 0, 0},
+        {0, std::nan(""), 3, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const HistoryMath::Ticks ticks = HistoryMath::niceTicks(c.lower, c.upper, c.desired);
+        ASSERT_EQ(ticks.values.size(), c.values.size()) << c.lower << ' ' << c.upper;
+        for (qsizetype i = 0; i < c.values.size(); ++i)
+            EXPECT_NEAR(ticks.values[i], c.values[i], 1e-9 * std::max(1.0, std::abs(c.values[i]))) << c.lower << ' ' << i;
+        EXPECT_NEAR(ticks.step, c.step, 1e-12 * std::max(1.0, c.step)) << c.lower << ' ' << c.upper;
+        EXPECT_EQ(ticks.decimals, c.decimals) << c.lower << ' ' << c.upper;
+    }
 }
 
 TEST(HistoryMath, DensifiedCurveStaysWithinEachPair)
@@ -156,4 +194,23 @@ TEST(StatsTexts, DurationsAndVolumeColours)
     EXPECT_EQ(StatsTexts::fullnessColor(0.599), StatsPalette::mint());
     EXPECT_DOUBLE_EQ(StatsTexts::volumeFraction(1, 0), 1.0);
     EXPECT_DOUBLE_EQ(StatsTexts::volumeFraction(0, 0), 0.0);
+}
+
+// The parts keep their order by raw name; the known names are translated.
+TEST(StatsTexts, BatteryPartNamesInTheInterfaceLanguage)
+{
+    BluetoothDevice device;
+    device.batteries = {{QStringLiteral("Right"), 80}, {QStringLiteral("Left"), 95}, {QStringLiteral("Case"), 40},
+                        {QStringLiteral("_Pencil_"), 7}, {QStringLiteral("Main"), 50}};
+    const auto texts = [&] {
+        QStringList shown;
+        for (const auto& [text, level] : StatsTexts::batteryParts(device))
+            shown.append(text);
+        return shown;
+    };
+    EXPECT_EQ(texts(), (QStringList{"Case 40%", "Left 95%", "50%", "Right 80%", "Pencil 7%"}));
+    Localization::loadLanguage(QStringLiteral("bg"));
+    const QStringList bulgarian = texts();
+    Localization::loadLanguage(QStringLiteral("en"));
+    EXPECT_EQ(bulgarian, (QStringList{"Кутия 40%", "Лява 95%", "50%", "Дясна 80%", "Pencil 7%"}));
 }

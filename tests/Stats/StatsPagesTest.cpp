@@ -3,10 +3,12 @@
 #include "Stats/ClockStatsPage.h"
 #include "Stats/DiskStatsPage.h"
 #include "Stats/GPUStatsPage.h"
+#include "Stats/HistoryChart.h"
 #include "Stats/NetworkStatsPage.h"
 #include "Stats/RAMStatsPage.h"
 #include "Stats/SensorsStatsPage.h"
 #include "Stats/StatsModule.h"
+#include "Store/Localization.h"
 
 #include "Stats/PageFixture.h"
 
@@ -238,6 +240,8 @@ TEST(BatteryStatsPage, StatesLevelsAndDurations)
         EXPECT_EQ(page.ringColor(), c.color);
         EXPECT_EQ(page.rows(), c.rows);
     }
+    // The power axis is written in watts (largest 7.456 W: the axis runs to 9.32).
+    EXPECT_EQ(page.powerChart()->axisLabels(), (QStringList{"0 W", "5 W"}));
     EXPECT_EQ(page.healthRows(), (Rows{{"Maximum capacity:", "\u2014"}, {"Charge cycles:", "\u2014"}, {"Temperature:", "\u2014"}}));
     f.tick({});
     EXPECT_TRUE(page.showsNoBattery());
@@ -378,4 +382,24 @@ TEST(ClockStatsPage, WorldClocksAddRemoveAndSearch)
     EXPECT_EQ(page.pickerRows(QString()).size(), QTimeZone::availableTimeZoneIds().size());
     EXPECT_EQ(page.machineRows().value(1).first, QStringLiteral("Uptime:"));
     EXPECT_EQ(page.machineRows().value(1).second, QStringLiteral("1d 2h 3m"));
+}
+
+// The date and the zone name are written in the interface's language, not
+// in the default locale's.
+TEST(ClockStatsPage, DateFollowsTheInterfaceLanguage)
+{
+    PageFixture f;
+    f.make();
+    Localization::loadLanguage(QStringLiteral("bg"));
+    ClockStatsPage page(*f.model);
+    page.refresh();
+    const QString date = page.dateText();
+    Localization::loadLanguage(QStringLiteral("en"));
+    const QDate today = QDate::currentDate();
+    const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
+    // Around midnight the page may have read the day before.
+    EXPECT_TRUE(date.contains(bulgarian.monthName(today.month())) ||
+                date.contains(bulgarian.monthName(today.addDays(-1).month())))
+        << date.toStdString();
+    EXPECT_FALSE(date.contains(QLocale(QLocale::English).monthName(today.month()))) << date.toStdString();
 }

@@ -1,9 +1,11 @@
+#include "Stats/HistoryChart.h"
 #include "Stats/InfoRow.h"
 #include "Stats/Panel.h"
 #include "Stats/ProcessTable.h"
 #include "Stats/SegmentedMeter.h"
 #include "Stats/StatNumber.h"
 #include "Stats/StatsModule.h"
+#include "Stats/StatsFormat.h"
 #include "Stats/ValueChip.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +110,30 @@ TEST(StatsWidgets, PanelChipAndRowTexts)
     EXPECT_EQ(number.value(), QStringLiteral("\u2014"));
     number.setValue(QStringLiteral("1.5 MB/s"));
     EXPECT_EQ(number.value(), QStringLiteral("1.5 MB/s"));
+}
+
+// The value axis marks round values and writes them with the chart's own
+// label: byte rates in byte units, the default as whole percents.
+TEST(HistoryChart, AxisMarksUseTheChartsLabel)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    const QList<StatPoint> rates = {{start, 200'000}, {start.addSecs(1), 1'200'000}, {start.addSecs(2), 800'000}};
+    HistoryChart bytes(HistoryChart::pageHeight, std::nullopt,
+                       [](double value) { return StatsFormat::rate(std::max(0.0, std::trunc(value))); });
+    bytes.setSeries({{QStringLiteral("down"), rates, Qt::blue}, {QStringLiteral("up"), {}, Qt::red}});
+    EXPECT_DOUBLE_EQ(bytes.axisTop(), 1'500'000);
+    EXPECT_EQ(bytes.axisLabels(), (QStringList{"Zero KB/s", "500 KB/s", "1 MB/s", "1.5 MB/s"}));
+    // New values replace the marks.
+    bytes.setSeries({{QStringLiteral("down"), {{start, 10}, {start.addSecs(1), 30}}, Qt::blue}});
+    EXPECT_EQ(bytes.axisLabels(), (QStringList{"Zero KB/s", "10 bytes/s", "20 bytes/s", "30 bytes/s"}));
+
+    // Memory sizes mark round numbers of binary units.
+    HistoryChart memory(HistoryChart::smallHeight, std::nullopt, [](double value) { return StatsFormat::memory(std::uint64_t(value)); });
+    memory.setBinaryMarks(true);
+    memory.setSeries({{QString(), {{start, 300.0 * (1 << 20)}, {start.addSecs(1), 450.0 * (1 << 20)}}, QColor()}});
+    EXPECT_EQ(memory.axisLabels(), (QStringList{"Zero KB", "200 MB", "400 MB"}));
+
+    HistoryChart percent(HistoryChart::pageHeight, 100.0);
+    percent.setSeries({{QString(), rates, QColor()}});
+    EXPECT_EQ(percent.axisLabels(), (QStringList{"0%", "50%", "100%"}));
 }

@@ -1,4 +1,5 @@
 #include "Platform/UserDefaults.h"
+#include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 #include "Support/TestEnv.h"
 
@@ -76,6 +77,24 @@ TEST(Localization, UsesTheBulgarianTableWhenLoaded)
     EXPECT_EQ(displayName(AppLanguage::english), QStringLiteral("English"));
     EXPECT_EQ(displayName(AppLanguage::bulgarian), QStringLiteral("Български"));
     EXPECT_EQ(L("Not in any table %@", {7}), QStringLiteral("Not in any table 7"));
+}
+
+// Dates and month names follow the interface's language, keeping the
+// default locale when it speaks that language already.
+TEST(Localization, InterfaceLocaleFollowsTheLoadedLanguage)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(interfaceLocale(), QLocale(QLocale::English, QLocale::UnitedKingdom));
+    {
+        BulgarianTexts bulgarian;
+        EXPECT_EQ(interfaceLocale().language(), QLocale::Bulgarian);
+        EXPECT_EQ(interfaceLocale().monthName(12), QStringLiteral("декември"));
+    }
+    QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
+    EXPECT_EQ(interfaceLocale().language(), QLocale::English);
+    EXPECT_EQ(interfaceLocale().monthName(12), QStringLiteral("December"));
+    QLocale::setDefault(saved);
 }
 
 // The English table words keys that name another platform for this one, in
