@@ -4,6 +4,7 @@
 #include "Shell/Design/Typography.h"
 #include "Shell/Feature.h"
 #include "Stats/HistoryMath.h"
+#include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 
 #include <QAreaSeries>
@@ -25,6 +26,7 @@ constexpr double curveWidth = 2;
 constexpr double barRadius = 3;
 constexpr qint64 hourMs = 3'600'000;
 constexpr qint64 dayMs = 86'400'000;
+constexpr int desiredValueTicks = 5;
 
 bool isBarMetric(HealthMetric metric)
 {
@@ -43,6 +45,36 @@ qint64 barStart(HealthMetric metric, qint64 ms)
 
 } // namespace
 
+DateMarks dateMarks(qint64 firstMs, qint64 lastMs)
+{
+    // Within a day and a half the marks are hours (a date would repeat),
+    // beyond it midnights; the axis widens to whole hours or days so that
+    // every mark falls on one, at most nine marks.
+    constexpr int mostMarks = 9;
+    DateMarks marks;
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(firstMs);
+    const QDateTime last = QDateTime::fromMSecsSinceEpoch(std::max(lastMs, firstMs + 1));
+    marks.hours = lastMs - firstMs < qint64(1.5 * double(dayMs));
+    qint64 unit = hourMs;
+    QDateTime from;
+    if (marks.hours) {
+        from = QDateTime(first.date(), QTime(first.time().hour(), 0));
+    } else {
+        unit = dayMs;
+        from = first.date().startOfDay();
+    }
+    const qint64 units = std::max<qint64>(1, (last.toMSecsSinceEpoch() - from.toMSecsSinceEpoch() + unit - 1) / unit);
+    qint64 every = 1;
+    while (units / every + (units % every ? 1 : 0) + 1 > mostMarks)
+        ++every;
+    const qint64 steps = units / every + (units % every ? 1 : 0);
+    marks.from = from.toMSecsSinceEpoch();
+    marks.to = marks.hours ? from.addSecs(steps * every * 3600).toMSecsSinceEpoch()
+                           : from.addDays(steps * every).toMSecsSinceEpoch();
+    marks.count = int(steps) + 1;
+    return marks;
+}
+
 MetricChart::MetricChart(HealthMetric metric, Look look, QWidget* parent)
     // Made with its chart: a chart set later would orphan the view's own.
     : QChartView(new QChart, parent)
@@ -55,6 +87,8 @@ MetricChart::MetricChart(HealthMetric metric, Look look, QWidget* parent)
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, 0, 0, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // The date axis writes its month names in the chart's locale.
+    chart->setLocale(interfaceLocale());
     setRenderHint(QPainter::Antialiasing);
     setStyleSheet(QStringLiteral("background: transparent"));
     setFrameShape(QFrame::NoFrame);
@@ -78,7 +112,7 @@ MetricChart::MetricChart(HealthMetric metric, Look look, QWidget* parent)
         axis->setLineVisible(false);
         axis->setGridLinePen(gridPen);
     }
-    m_values->setLabelFormat(QStringLiteral("%.0f"));
+    m_values->setTickType(QValueAxis::TicksDynamic);
     chart->addAxis(m_dates, Qt::AlignBottom);
     chart->addAxis(m_values, Qt::AlignLeft);
 
@@ -160,8 +194,20 @@ void MetricChart::setPoints(const QList<MetricPoint>& points)
     m_values->setRange(range.lower, range.upper);
     if (m_look == Look::overview)
         m_values->applyNiceNumbers();
-    m_dates->setRange(QDateTime::fromMSecsSinceEpoch(qint64(first), Qt::UTC),
-                      QDateTime::fromMSecsSinceEpoch(qint64(last), Qt::UTC));
+    // Marks at round values inside the domain (40, 50, 60, 70 over
+    // 38.5 … 75), written with the decimals their step needs.
+    const HistoryMath::Ticks ticks = HistoryMath::niceTicks(m_values->min(), m_values->max(), desiredValueTicks);
+    if (!ticks.values.isEmpty()) {
+        m_values->setTickAnchor(ticks.values.constFirst());
+        m_values->setTickInterval(ticks.step);
+        m_values->setLabelFormat(QStringLiteral("%.") + QString::number(ticks.decimals) + u'f');
+    }
+    const DateMarks marks = dateMarks(qint64(first), qint64(last));
+    m_dates->setFormat(marks.hours ? QStringLiteral("H:mm") : QStringLiteral("d MMM"));
+    m_dates->setTickCount(marks.count);
+    m_dates->setRange(QDateTime::fromMSecsSinceEpoch(marks.from, Qt::UTC), QDateTime::fromMSecsSinceEpoch(marks.to, Qt::UTC));
+    first = double(marks.from);
+    last = double(marks.to);
     const double floor = m_values->min();
 
     m_barRects.clear();
@@ -203,6 +249,22 @@ std::optional<MetricSeries::Threshold> MetricChart::threshold() const
     if (!m_threshold)
         return std::nullopt;
     return MetricSeries::threshold(m_metric);
+}
+
+QList<double> MetricChart::valueTicks() const
+{
+    QList<double> values;
+    const double step = m_values->tickInterval();
+    if (step <= 0)
+        return values;
+    for (double k = 0; m_values->tickAnchor() + k * step <= m_values->max() + step * 1e-9; ++k)
+        values.append(m_values->tickAnchor() + k * step);
+    return values;
+}
+
+QString MetricChart::dateLabel(const QDateTime& date) const
+{
+    return chart()->locale().toString(date, m_dates->format());
 }
 
 QString MetricChart::valueAxisTitle() const

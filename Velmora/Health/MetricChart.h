@@ -15,6 +15,19 @@ class QValueAxis;
 
 namespace velmora::app {
 
+// The date axis of a chart of readings from `firstMs` to `lastMs`: whole
+// hours (within a day and a half) or whole local days around them, with a
+// mark every `count - 1`th of the way, each on a round hour or a midnight.
+struct DateMarks {
+    qint64 from = 0;
+    qint64 to = 0;
+    int count = 2;
+    bool hours = true;
+
+    bool operator==(const DateMarks&) const = default;
+};
+DateMarks dateMarks(qint64 firstMs, qint64 lastMs);
+
 // A metric's readings over time on a date axis: a smooth line over an area
 // filled down to the value axis's lower bound, or, for startup times and
 // crash counts, one bar per point (an hour or a day wide). The detail look
@@ -41,6 +54,9 @@ public:
     std::optional<MetricSeries::Threshold> threshold() const;
     QLineSeries* thresholdLine() const { return m_threshold; }
     QString valueAxisTitle() const;
+    // The value axis's marks, bottom up, and a date as the date axis writes it.
+    QList<double> valueTicks() const;
+    QString dateLabel(const QDateTime& date) const;
 
 protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;

@@ -8,6 +8,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Widget/WidgetModel.h"
 #include "Shell/WidgetPanel.h"
+#include "Store/Localization.h"
 
 #include <QLineSeries>
 #include <QTabBar>
@@ -78,6 +79,8 @@ TEST(MetricDetailView, TheDayRangeCutsFromNow)
     // 40 to 50 °C: 38.5 up to at least 75, read from the axis.
     EXPECT_EQ(view.chart()->valueRange(), std::make_pair(38.5, 75.0));
     EXPECT_EQ(view.chart()->valueAxisTitle(), QStringLiteral("°C"));
+    // Marks on round values inside the domain.
+    EXPECT_EQ(view.chart()->valueTicks(), (QList<double>{40, 50, 60, 70}));
     ASSERT_NE(view.chart()->thresholdLine(), nullptr);
     for (const QPointF& point : view.chart()->thresholdLine()->points())
         EXPECT_EQ(point.y(), 70);
@@ -106,6 +109,7 @@ TEST(MetricDetailView, BatteryHasItsServiceLineAndStartupItsHourBars)
     MetricDetailView battery(HealthMetric::battery, *monitor);
     battery.setClock([] { return kNow; });
     EXPECT_EQ(battery.chart()->valueRange(), std::make_pair(75.0, 100.0));
+    EXPECT_EQ(battery.chart()->valueTicks(), (QList<double>{75, 80, 85, 90, 95, 100}));
     ASSERT_TRUE(battery.chart()->threshold().has_value());
     EXPECT_EQ(battery.chart()->threshold()->caption, QStringLiteral("Service recommended below 80%"));
     EXPECT_FALSE(battery.chart()->drawsBars());
@@ -123,6 +127,48 @@ TEST(MetricDetailView, BatteryHasItsServiceLineAndStartupItsHourBars)
     crashes.setClock([] { return kNow; });
     ASSERT_EQ(crashes.chart()->bars().size(), 3);
     EXPECT_EQ(crashes.chart()->bars().first().width(), 86'400'000.0);
+}
+
+// The date axis writes month names in the interface's language.
+TEST(MetricDetailView, DateAxisFollowsTheInterfaceLanguage)
+{
+    const QDateTime date(QDate(2026, 12, 9), QTime(12, 0));
+    Localization::loadLanguage(QStringLiteral("bg"));
+    MetricChart bulgarian(HealthMetric::ssdTemperature, MetricChart::Look::detail);
+    MetricChart overview(HealthMetric::freeSpace, MetricChart::Look::overview);
+    Localization::loadLanguage(QStringLiteral("en"));
+    MetricChart english(HealthMetric::ssdTemperature, MetricChart::Look::detail);
+    const QList<MetricPoint> days = {{date.addDays(-3), 40}, {date, 45}};
+    for (MetricChart* chart : {&bulgarian, &overview, &english})
+        chart->setPoints(days);
+    EXPECT_EQ(bulgarian.dateLabel(date), QStringLiteral("9 дек"));
+    EXPECT_EQ(overview.dateLabel(date), QStringLiteral("9 дек"));
+    EXPECT_EQ(english.dateLabel(date), QStringLiteral("9 Dec"));
+    // Over less than a day and a half the marks are hours.
+    bulgarian.setPoints({{date.addSecs(-6 * 3600), 40}, {date, 45}});
+    EXPECT_EQ(bulgarian.dateLabel(date), QStringLiteral("12:00"));
+    bulgarian.setPoints(days);
+    EXPECT_EQ(bulgarian.dateLabel(date), QStringLiteral("9 дек"));
+}
+
+// The date axis widens to whole hours or days so that its marks fall on
+// round hours or midnights, never more than nine of them.
+TEST(MetricDetailView, DateMarksFallOnHoursOrMidnights)
+{
+    const auto at = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute)).toMSecsSinceEpoch();
+    };
+    struct Case {
+        qint64 first, last;
+        DateMarks marks;
+    } cases[] = {
+        {at(12, 9, 10, 20), at(12, 9, 16, 5), {at(12, 9, 10, 0), at(12, 9, 17, 0), 8, true}},
+        {at(12, 9, 2, 30), at(12, 9, 22, 10), {at(12, 9, 2, 0), at(12, 9, 23, 0), 8, true}}, // every 3 hours
+        {at(12, 3, 13, 45), at(12, 9, 12, 0), {at(12, 3, 0, 0), at(12, 10, 0, 0), 8, false}},
+        {at(11, 10, 5, 0), at(12, 9, 12, 0), {at(11, 10, 0, 0), at(12, 12, 0, 0), 9, false}}, // every 4 days
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dateMarks(c.first, c.last), c.marks) << c.first;
 }
 
 TEST(MetricDetailView, TheCrashListGoesByCountAndFollowsTheLiveReading)
