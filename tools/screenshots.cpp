@@ -36,6 +36,7 @@
 #include "Platform/SystemTrash.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/DesktopWidgetWindow.h"
+#include "Shell/Design/FittedLabel.h"
 #include "Shell/Design/MessageDialog.h"
 #include "Shell/MainWindow.h"
 #include "Shell/OnboardingModel.h"
@@ -245,7 +246,7 @@ bool saveStatsPages(AppModel& app, const QString& home, const QString& output)
         stats.setModule(module);
         settle();
         tick();
-        settle();
+        settle(FittedLabel::rollMs + 50); // the changed digits have rolled in
         const int height = std::max(MainWindow::defaultWindowSize.height(), view.page()->sizeHint().height() + 160);
         view.resize(MainWindow::defaultWindowSize.width(), height);
         settle();

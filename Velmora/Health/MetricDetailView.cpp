@@ -3,6 +3,7 @@
 #include "Health/HealthMonitor.h"
 #include "Health/MetricChart.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/FittedLabel.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
@@ -110,7 +111,9 @@ MetricDetailView::MetricDetailView(HealthMetric metric, HealthMonitor& monitor, 
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(10, 10, 10, 10);
         boxLayout->setSpacing(2);
-        auto* value = plainLabel(noValue, TextStyle::headline, box, QFont::DemiBold);
+        auto* value = new FittedLabel(noValue, box);
+        value->setFont(app::font(TextStyle::headline, QFont::DemiBold));
+        value->setNumeric(true, false);
         boxLayout->addWidget(value);
         auto* caption = secondaryText(name, TextStyle::caption, box);
         caption->setWordWrap(false);
@@ -180,7 +183,7 @@ void MetricDetailView::setClock(std::function<QDateTime()> now)
 QStringList MetricDetailView::statTexts() const
 {
     QStringList texts;
-    for (const QLabel* label : m_statValues)
+    for (const FittedLabel* label : m_statValues)
         texts.append(label->text());
     return texts;
 }

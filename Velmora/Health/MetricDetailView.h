@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
+class FittedLabel;
 class HealthMonitor;
 class MetricChart;
 
@@ -56,7 +57,7 @@ private:
     std::function<QDateTime()> m_now;
     QTabBar* m_rangeBar;
     QToolButton* m_close;
-    QList<QLabel*> m_statValues;
+    QList<FittedLabel*> m_statValues;
     QStackedWidget* m_body;
     MetricChart* m_chart;
     QWidget* m_details;

@@ -51,9 +51,12 @@ MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool
     column->setSpacing(1);
     m_value = new FittedLabel(QString(), this);
     m_value->setFont(app::font(sizes.valueStyle, QFont::DemiBold));
+    m_value->setNumeric(true); // digits at one width, rolling up to a new reading
     column->addWidget(m_value);
-    m_title = secondaryText(title(metric), TextStyle::caption, this);
-    m_title->setWordWrap(false);
+    // A long name shrinks, then ends in an ellipsis, on its one line.
+    m_title = new FittedLabel(title(metric), this);
+    m_title->setFont(app::font(TextStyle::caption));
+    makeSecondary(m_title);
     column->addWidget(m_title);
     row->addLayout(column, 1);
 

@@ -47,7 +47,7 @@ private:
     bool m_hovering = false;
     CircledSymbol* m_icon;
     FittedLabel* m_value;
-    QLabel* m_title;
+    FittedLabel* m_title;
     SymbolView* m_hint;
 };
 

@@ -39,3 +39,55 @@ TEST(StatTile, LongValuesShrinkToSeventyPercentBeforeTheyAreCut)
     EXPECT_TRUE(cut.text.endsWith(QChar(0x2026))) << cut.text.toStdString();
     EXPECT_LE(QFontMetricsF(cut.font).horizontalAdvance(cut.text), int(full * 0.4));
 }
+
+// Numeric labels keep their width while their digits change.
+TEST(FittedLabel, DigitsTakeOneWidth)
+{
+    QFont font;
+    font.setPointSizeF(20);
+    const QFontMetricsF metrics(font);
+    const double ones = tabularWidth(QStringLiteral("111 °C"), metrics);
+    EXPECT_DOUBLE_EQ(ones, tabularWidth(QStringLiteral("808 °C"), metrics));
+    EXPECT_GE(ones, metrics.horizontalAdvance(QStringLiteral("111 °C")) - 1e-9);
+    EXPECT_DOUBLE_EQ(tabularWidth(QStringLiteral("GB"), metrics), metrics.horizontalAdvance(QStringLiteral("GB")));
+    EXPECT_DOUBLE_EQ(tabularWidth(QString(), metrics), 0);
+}
+
+TEST(FittedLabel, TheChangedMiddleRolls)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        TextChange change;
+    } cases[] = {
+        {"45 °C", "46 °C", {1, 3}},
+        {"9 ms", "10 ms", {0, 3}},
+        {"120.4 GB", "118.1 GB", {1, 3}},
+        {"\u2014", "45 °C", {0, 0}},
+        {"12", "123", {2, 0}},
+        {"123", "23", {0, 2}},
+        {"aa", "aaa", {2, 0}}, // the common parts never overlap
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textChange(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), c.change) << c.from << " → " << c.to;
+}
+
+// A change rolls only on screen and only from an earlier text; a label
+// that is numeric without rolling never does.
+TEST(FittedLabel, RollsOnlyChangesSeenOnScreen)
+{
+    FittedLabel label(QString());
+    label.setNumeric(true);
+    label.setText(QStringLiteral("45 °C"));
+    EXPECT_FALSE(label.isRolling());
+    label.show();
+    label.setText(QStringLiteral("46 °C"));
+    EXPECT_TRUE(label.isRolling());
+    EXPECT_EQ(label.text(), QStringLiteral("46 °C"));
+
+    FittedLabel still(QStringLiteral("1"));
+    still.setNumeric(true, false);
+    still.show();
+    still.setText(QStringLiteral("2"));
+    EXPECT_FALSE(still.isRolling());
+}

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+class QFontMetricsF;
+class QPainter;
+class QVariantAnimation;
+
 namespace velmora::app {
 
 struct FittedText {
@@ -15,20 +19,44 @@ struct FittedText {
 
 // One line of `text` in `width` pixels: the font is shrunk to as little as
 // `minimumScale` of its size before the text is cut with an ellipsis.
-FittedText fitText(const QString& text, const QFont& font, int width, double minimumScale);
+// With `tabularDigits` every digit is measured as wide as the widest one.
+FittedText fitText(const QString& text, const QFont& font, int width, double minimumScale, bool tabularDigits = false);
+
+// The width of `text` with every digit as wide as the widest digit of the
+// font, so that numbers keep their width while their digits change.
+double tabularWidth(const QString& text, const QFontMetricsF& metrics);
+
+// What changes between two texts: the characters before `prefix` and the
+// last `suffix` ones are common to both; the rest rolls ("45 °C" → "46 °C":
+// prefix 1, suffix 3).
+struct TextChange {
+    int prefix = 0;
+    int suffix = 0;
+
+    bool operator==(const TextChange&) const = default;
+};
+TextChange textChange(const QString& from, const QString& to);
 
 // A one-line plain-text label that shrinks its font, then cuts its text, to fit.
+// A numeric label draws its digits at one width and rolls the digits that
+// change upwards when its text changes while it is on screen.
 class FittedLabel : public QWidget {
     Q_OBJECT
 public:
     static constexpr double defaultMinimumScale = 0.7;
+    static constexpr int rollMs = 250;
 
     explicit FittedLabel(const QString& text, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // Digits at one width; `rolling` also rolls the digits that change.
+    void setNumeric(bool numeric, bool rolling = true);
+    bool isNumeric() const { return m_numeric; }
     // What is drawn at the current width.
     FittedText fitted() const;
+    // Whether the change of text is still rolling.
+    bool isRolling() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -37,7 +65,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawText(QPainter& painter, const QString& text, int from, int to, double x, double baseline) const;
+    double advance(const QString& text, int from, int to, const QFontMetricsF& metrics) const;
+
     QString m_text;
+    QString m_previous; // the text rolling out
+    bool m_numeric = false;
+    bool m_rolling = false;
+    QVariantAnimation* m_roll = nullptr;
 };
 
 } // namespace velmora::app
