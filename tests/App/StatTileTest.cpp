@@ -76,7 +76,7 @@ TEST(FittedLabel, TheChangedMiddleRolls)
 // that is numeric without rolling never does.
 TEST(FittedLabel, RollsOnlyChangesSeenOnScreen)
 {
-    FittedLabel label(QString());
+    FittedLabel label{QString()};
     label.setNumeric(true);
     label.setText(QStringLiteral("45 °C"));
     EXPECT_FALSE(label.isRolling());
