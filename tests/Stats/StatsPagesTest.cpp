@@ -392,7 +392,7 @@ TEST(ClockStatsPage, DateFollowsTheInterfaceLanguage)
     f.make();
     Localization::loadLanguage(QStringLiteral("bg"));
     ClockStatsPage page(*f.model);
-    page.refresh();
+    page.show(); // the first tick
     const QString date = page.dateText();
     Localization::loadLanguage(QStringLiteral("en"));
     const QDate today = QDate::currentDate();
