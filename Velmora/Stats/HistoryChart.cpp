@@ -6,7 +6,6 @@
 #include "Store/Localization.h"
 
 #include <QAreaSeries>
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
@@ -96,6 +95,39 @@ private:
     bool m_strong;
 };
 
+// The plot with the marks' labels on its trailing side, each centred on its
+// grid line, written by the chart's own label function.
+class MarkedChartView : public QChartView {
+public:
+    MarkedChartView(QChart* chart, const QList<std::pair<QString, double>>& marks, QWidget* parent)
+        : QChartView(chart, parent), m_marks(marks)
+    {
+    }
+
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override
+    {
+        QChartView::drawForeground(painter, rect);
+        const QList<QAbstractSeries*> series = chart()->series();
+        if (series.isEmpty())
+            return;
+        painter->save();
+        painter->setFont(app::font(TextStyle::caption));
+        painter->setPen(palette().color(QPalette::PlaceholderText));
+        const QFontMetricsF metrics(painter->font());
+        const QRectF plot = chart()->plotArea();
+        for (const auto& [text, value] : m_marks) {
+            const double y = chart()->mapToPosition(QPointF(0, value), series.constFirst()).y();
+            painter->drawText(QPointF(plot.right() + labelGap, y + (metrics.ascent() - metrics.descent()) / 2), text);
+        }
+        painter->restore();
+    }
+
+private:
+    static constexpr double labelGap = 6;
+    const QList<std::pair<QString, double>>& m_marks;
+};
+
 } // namespace
 
 HistoryChart::HistoryChart(int height, std::optional<double> maximum, Label label, QWidget* parent)
@@ -120,19 +152,19 @@ HistoryChart::HistoryChart(int height, std::optional<double> maximum, Label labe
     m_chart = new QChart();
     m_chart->legend()->hide();
     m_chart->setBackgroundVisible(false);
-    // Room for half a mark label above the top line and below the bottom one.
-    const int halfLabel = QFontMetrics(app::font(TextStyle::caption)).height() / 2 + 1;
-    m_chart->setMargins(QMargins(0, halfLabel, 0, halfLabel));
+    m_chart->setMargins(QMargins(0, 0, 0, 0));
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_timeAxis = new QValueAxis(m_chart);
     m_timeAxis->setVisible(false);
-    m_valueAxis = new QCategoryAxis(m_chart);
-    m_valueAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_valueAxis = new QValueAxis(m_chart);
+    m_valueAxis->setTickType(QValueAxis::TicksDynamic);
+    m_valueAxis->setTickAnchor(0);
+    m_valueAxis->setLabelsVisible(false);
     m_valueAxis->setLineVisible(false);
     m_valueAxis->setLabelsFont(app::font(TextStyle::caption));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignRight);
-    m_view = new QChartView(m_chart, m_body);
+    m_view = new MarkedChartView(m_chart, m_marks, m_body);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFixedHeight(height);
     m_view->setStyleSheet(QStringLiteral("background: transparent"));
@@ -180,7 +212,6 @@ void HistoryChart::restyle()
     QPen gridPen(grid, 0.5, Qt::CustomDashLine);
     gridPen.setDashPattern({3, 4});
     m_valueAxis->setGridLinePen(gridPen);
-    m_valueAxis->setLabelsColor(palette().color(QPalette::PlaceholderText));
 }
 
 void HistoryChart::setSeries(const QList<Series>& series)
@@ -217,28 +248,26 @@ void HistoryChart::setSeries(const QList<Series>& series)
     m_valueAxis->setRange(0, top);
     // The marks carry the page's own label (bytes per second, watts, °C);
     // a mark whose text repeats the one below it is left out.
-    QList<std::pair<QString, double>> marks;
     double unit = 1;
     while (m_binaryMarks && top / unit >= 1024)
         unit *= 1024;
-    for (double value : HistoryMath::niceTicks(0, top / unit, desiredTicks).values) {
-        value *= unit;
+    const HistoryMath::Ticks ticks = HistoryMath::niceTicks(0, top / unit, desiredTicks);
+    m_marks.clear();
+    for (const double tick : ticks.values) {
+        const double value = tick * unit;
         const QString text = m_label(value);
-        if (marks.isEmpty() || marks.constLast().first != text)
-            marks.append({text, value});
+        if (m_marks.isEmpty() || m_marks.constLast().first != text)
+            m_marks.append({text, value});
     }
-    QStringList labels;
-    for (const auto& mark : marks)
-        labels.append(mark.first);
-    if (labels != m_valueAxis->categoriesLabels()) {
-        for (const QString& old : m_valueAxis->categoriesLabels())
-            m_valueAxis->remove(old);
-        // The lowest mark ends a category of its own, never an empty one
-        // (a category of no height draws no label).
-        m_valueAxis->setStartValue(marks.isEmpty() ? 0 : marks.constFirst().second - top * 1e-6);
-        for (const auto& [text, value] : marks)
-            m_valueAxis->append(text, value);
-    }
+    m_valueAxis->setTickInterval(ticks.step > 0 ? ticks.step * unit : top);
+    // Room on the trailing side for the widest label.
+    const QFontMetrics metrics(app::font(TextStyle::caption));
+    int widest = 0;
+    for (const auto& mark : std::as_const(m_marks))
+        widest = std::max(widest, metrics.horizontalAdvance(mark.first));
+    const int halfLabel = metrics.height() / 2 + 1;
+    m_chart->setMargins(QMargins(0, halfLabel, widest + 8, halfLabel));
+    m_view->viewport()->update();
 
     std::optional<qint64> first, last;
     for (qsizetype i = 0; i < std::max(series.size(), m_drawn.size()); ++i) {
@@ -305,7 +334,10 @@ double HistoryChart::axisTop() const
 
 QStringList HistoryChart::axisLabels() const
 {
-    return m_valueAxis->categoriesLabels();
+    QStringList labels;
+    for (const auto& mark : m_marks)
+        labels.append(mark.first);
+    return labels;
 }
 
 Legend::Legend(const QList<std::pair<QString, QColor>>& items, QWidget* parent) : QWidget(parent)

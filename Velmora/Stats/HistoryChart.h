@@ -15,7 +15,6 @@ class QLabel;
 class QLineSeries;
 class QAreaSeries;
 class QScatterSeries;
-class QCategoryAxis;
 class QValueAxis;
 class QHBoxLayout;
 class QStackedWidget;
@@ -79,8 +78,9 @@ private:
     QStackedWidget* m_body;
     QChart* m_chart;
     QChartView* m_view;
+    QList<std::pair<QString, double>> m_marks; // label and value, bottom up
     QValueAxis* m_timeAxis;
-    QCategoryAxis* m_valueAxis; // marks at round values, written by the label
+    QValueAxis* m_valueAxis; // grid lines at the marks; their labels are drawn by the view
     QLabel* m_span;
     QWidget* m_spanRow;
 };
