@@ -49,8 +49,8 @@ DateMarks dateMarks(qint64 firstMs, qint64 lastMs)
 {
     // Within a day and a half the marks are hours (a date would repeat),
     // beyond it midnights; the axis widens to whole hours or days so that
-    // every mark falls on one, at most nine marks.
-    constexpr int mostMarks = 9;
+    // every mark falls on one, at most ten marks.
+    constexpr int mostMarks = 10;
     DateMarks marks;
     const QDateTime first = QDateTime::fromMSecsSinceEpoch(firstMs);
     const QDateTime last = QDateTime::fromMSecsSinceEpoch(std::max(lastMs, firstMs + 1));

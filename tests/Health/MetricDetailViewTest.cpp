@@ -152,7 +152,7 @@ TEST(MetricDetailView, DateAxisFollowsTheInterfaceLanguage)
 }
 
 // The date axis widens to whole hours or days so that its marks fall on
-// round hours or midnights, never more than nine of them.
+// round hours or midnights, never more than ten of them.
 TEST(MetricDetailView, DateMarksFallOnHoursOrMidnights)
 {
     const auto at = [](int month, int day, int hour, int minute) {
