@@ -8,6 +8,7 @@
 #include "Platform/NativeName.h"
 #include "Platform/SystemTrash.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -90,6 +91,7 @@ TEST(OrganizerExecutorAttackTest, OddNamesAreSortedUndoneAndTrashedByTheirExactB
         QString file;
         QString decoy; // a neighbour that a lossy or trimmed name would hit instead
         bool acrossFileSystems;
+        QString folder = QStringLiteral("Sorted"); // made by the sort, taken away by its undo
     };
     const Row rows[] = {
         {"not UTF-8", NativeName::decode(QByteArray("photo\xff.jpg")), QStringLiteral(u"photo\xfffd.jpg"), false},
@@ -98,6 +100,9 @@ TEST(OrganizerExecutorAttackTest, OddNamesAreSortedUndoneAndTrashedByTheirExactB
         {"255 bytes", QString(251, u'n') + QStringLiteral(".txt"), QStringLiteral("n.txt"), false},
         {"255 bytes across file systems", QString(251, u'n') + QStringLiteral(".txt"), QStringLiteral("n.txt"), true},
         {"not UTF-8 across file systems", NativeName::decode(QByteArray("caf\xe9.txt")), QStringLiteral(u"caf\xfffd.txt"), true},
+        {"a made folder not UTF-8", QStringLiteral("a.txt"), QStringLiteral("b.txt"), false, NativeName::decode(QByteArray("Sorted\xff"))},
+        {"a made folder not UTF-8 across file systems", QStringLiteral("a.txt"), QStringLiteral("b.txt"), true,
+         NativeName::decode(QByteArray("Sorted\xfe"))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,15 +111,19 @@ TEST(OrganizerExecutorAttackTest, OddNamesAreSortedUndoneAndTrashedByTheirExactB
         const QString decoy = fixture.path(row.decoy);
         writeExact(file, "mine");
         writeExact(decoy, "decoy");
-        const QString sorted = (row.acrossFileSystems ? shm.path() : fixture.root) + QStringLiteral("/Sorted/") + row.file;
+        const QString made = (row.acrossFileSystems ? shm.path() : fixture.root) + u'/' + row.folder;
+        const QString sorted = made + u'/' + row.file;
 
         const auto applied = fixture.executor.applyMoves({plannedMove(file, sorted)});
         ASSERT_EQ(applied.outcomes, QList<OrganizerItemOutcome>{done(file)});
         EXPECT_EQ(readExact(sorted), QByteArray("mine"));
-        EXPECT_EQ(fixture.executor.lastBatch(), applied.batch); // read back from the journal unchanged
+        // Read back from the file unchanged, as a process that has not seen it would.
+        QFile(fixture.executor.journalPath()).setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+        EXPECT_EQ(fixture.executor.lastBatch(), applied.batch);
 
         EXPECT_EQ(fixture.executor.undo(*applied.batch), QList<OrganizerItemOutcome>{done(file)});
         EXPECT_EQ(readExact(file), QByteArray("mine"));
+        EXPECT_FALSE(existsExact(made));
 
         EXPECT_EQ(fixture.executor.moveFilesToTrash({scanned(file)}), QList<OrganizerItemOutcome>{done(file)});
         EXPECT_FALSE(existsExact(file));

@@ -379,3 +379,40 @@ TEST(UndoJournalTest, AnInterruptedAdditionIsJournaledByTheNextSort)
     EXPECT_EQ(UndoJournal(fixture.executor.journalPath(), fixture.log).read().first(), *applied.batch);
     EXPECT_FALSE(QFileInfo::exists(PendingBatchLog::pathFor(fixture.executor.journalPath())));
 }
+
+TEST(UndoJournalTest, OneBadBatchAmongGoodOnesCostsNoBatchAndTheNextSortStaysUndoable)
+{
+    struct Row {
+        const char* name;
+        qsizetype damaged; // the batch whose date loses its zone
+    };
+    const Row rows[] = {{"the oldest batch", 0}, {"the newest batch", UndoJournal::capacity - 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExecutorFixture fixture;
+        const QString journalPath = fixture.executor.journalPath();
+        const QList<MoveBatch> earlier = someBatches(UndoJournal::capacity - 1);
+        UndoJournal(journalPath, fixture.log).save(earlier);
+        const QByteArray date = earlier[row.damaged].date.toString(Qt::ISODate).toLatin1();
+        QByteArray text = contents(journalPath);
+        ASSERT_EQ(text.count('"' + date + '"'), 1);
+        writeFile(journalPath, text.replace('"' + date + '"', '"' + date.chopped(1) + '"'));
+
+        // A sort in a process that has not read the journal yet, then its undo.
+        const QString file = fixture.write(QStringLiteral("a.txt"), "a");
+        const auto applied = fixture.executor.applyMoves({plannedMove(file, fixture.path(QStringLiteral("Sorted/a.txt")))});
+        ASSERT_TRUE(applied.batch);
+        EXPECT_EQ(fixture.executor.lastBatch(), applied.batch);
+        EXPECT_EQ(fixture.executor.undo(*applied.batch), QList<OrganizerItemOutcome>{done(file)});
+        EXPECT_EQ(contents(file), QByteArray("a"));
+
+        // Every earlier batch is still in the journal or in the copy kept aside.
+        const QFileInfo journal(journalPath);
+        QByteArray kept = journal.exists() ? contents(journalPath) : QByteArray();
+        for (const QString& aside : journal.dir().entryList({QStringLiteral("organizer-journal.damaged-*Z.json")}))
+            kept += contents(journal.dir().filePath(aside));
+        for (const MoveBatch& batch : earlier)
+            EXPECT_TRUE(kept.contains(batch.id.toString(QUuid::WithoutBraces).toUpper().toLatin1())) << batch.date.toString().toStdString();
+        EXPECT_LE(fixture.messages(LogLevel::error).size(), 1);
+    }
+}
