@@ -2,6 +2,7 @@
 
 #include "Files/PauseGate.h"
 #include "Files/ProgressThrottle.h"
+#include "Platform/Directories.h"
 #include "Platform/NativeName.h"
 #include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -24,12 +25,11 @@ constexpr const char* kSystemProtectedPaths[] = {
     "/dev",    "/cores",   "/opt",          "/etc", "/var", "/tmp",
 };
 constexpr const char* kHomeProtectedPaths[] = {"/Library", "/Applications", "/.Trash"};
-// The Linux trees that play the same role as the system folders above, and
-// the freedesktop Trash of the user.
+// The Linux trees that play the same role as the system folders above; the
+// user's freedesktop Trash is protected too (Directories::homeTrash()).
 constexpr const char* kLinuxSystemProtectedPaths[] = {
     "/proc", "/sys", "/run", "/boot", "/lib", "/lib32", "/lib64", "/libx32", "/snap",
 };
-constexpr const char* kLinuxHomeProtectedPaths[] = {"/.local/share/Trash"};
 
 constexpr std::string_view kProjectMarkers[] = {
     ".git", "Package.swift", "package.json", "Cargo.toml", "pyproject.toml", "go.mod",
@@ -109,8 +109,7 @@ QStringList FileScanner::defaultProtectedPaths(const QString& home)
         out.append(home + QString::fromLatin1(relative));
     for (const char* path : kLinuxSystemProtectedPaths)
         out.append(QString::fromLatin1(path));
-    for (const char* relative : kLinuxHomeProtectedPaths)
-        out.append(home + QString::fromLatin1(relative));
+    out.append(DirectoryAuthorizer::normalize(Directories::homeTrash()));
     return out;
 }
 

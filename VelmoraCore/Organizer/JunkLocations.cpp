@@ -1,5 +1,7 @@
 #include "Organizer/JunkLocations.h"
 
+#include "Platform/Directories.h"
+
 namespace velmora {
 
 namespace {
@@ -95,10 +97,16 @@ const JunkLocations& JunkLocations::freedesktop()
             QStringLiteral("pypoetry"), QStringLiteral("pipenv"),   QStringLiteral("yarn"),
             QStringLiteral("composer"), QStringLiteral("deno"),     QStringLiteral("uv"),
         };
-        t.trashRelativePath = QStringLiteral("/.local/share/Trash");
+        // The Trash that SystemTrash fills, not a second spelling of it.
+        t.trashRelativePath.clear();
         return t;
     }();
     return table;
+}
+
+QString JunkLocations::trashPath(const QString& home) const
+{
+    return trashRelativePath.isEmpty() ? Directories::homeTrash() : home + trashRelativePath;
 }
 
 const JunkLocations& JunkLocations::forThisSystem()

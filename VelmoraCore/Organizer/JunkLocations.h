@@ -46,7 +46,13 @@ struct JunkLocations {
     QSet<QString> packageManagerCacheNames;
     QSet<QString> skippedCacheNames;
     QStringList skippedCachePrefixes;
-    QString trashRelativePath; // under the home folder, starting with "/"
+    // The Trash the report measures, under the home folder and starting with
+    // "/"; empty for the user's freedesktop home Trash, which follows
+    // $XDG_DATA_HOME wherever it points (Directories::homeTrash()).
+    QString trashRelativePath;
+
+    // Where the Trash of this layout lies for the home folder `home`.
+    QString trashPath(const QString& home) const;
 
     // The layout of a Mac home folder ("~/Library/Caches", "~/.Trash", …).
     static const JunkLocations& macOS();

@@ -161,7 +161,7 @@ JunkReport JunkScanner::scan(const std::stop_token& stop, const PauseGate* pause
     }
 
     try {
-        report.trashBytes = allocatedSize(m_home + m_locations.trashRelativePath, stop);
+        report.trashBytes = allocatedSize(m_locations.trashPath(m_home), stop);
     } catch (const ToolError&) {
         // Only cancellation is thrown here; the Trash size is then unknown.
         report.trashBytes = 0;

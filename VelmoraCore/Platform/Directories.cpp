@@ -21,6 +21,11 @@ QString dataHome()
     return base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base;
 }
 
+QString homeTrash()
+{
+    return dataHome() + QStringLiteral("/Trash");
+}
+
 QStringList systemDataFolders()
 {
     QStringList folders;

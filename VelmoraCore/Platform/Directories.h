@@ -12,6 +12,11 @@ namespace velmora::Directories {
 // Qt names none. Creates nothing.
 QString dataHome();
 
+// The user's home Trash of the freedesktop Trash specification:
+// dataHome() + "/Trash". The one place every part of the program takes it
+// from (trashing, measuring, protecting). Creates nothing.
+QString homeTrash();
+
 // The system's data folders, most important first: the absolute entries of
 // $XDG_DATA_DIRS, or /usr/local/share and /usr/share when it names none.
 QStringList systemDataFolders();

@@ -162,7 +162,7 @@ struct TrashFolder {
 TrashFolder trashFolderFor(const Item& item)
 {
     const QList<MountEntry> mounts = MountInfo::readSelf();
-    const QString homeTrash = Directories::dataHome() + QStringLiteral("/Trash");
+    const QString homeTrash = Directories::homeTrash();
     const QString itemMount = mountOf(mounts, item.parent);
     if (itemMount == mountOf(mounts, CanonicalPath::normalize(homeTrash)))
         return {homeTrash, {}};
@@ -291,7 +291,7 @@ QString trashItem(int folder, const Item& item)
 bool SystemTrash::isOnHomeTrashMount(const QString& folder)
 {
     const QList<MountEntry> mounts = MountInfo::readSelf();
-    const QString homeTrash = Directories::dataHome() + QStringLiteral("/Trash");
+    const QString homeTrash = Directories::homeTrash();
     return mountOf(mounts, CanonicalPath::normalize(folder))
            == mountOf(mounts, CanonicalPath::normalize(homeTrash));
 }

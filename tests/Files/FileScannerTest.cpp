@@ -57,14 +57,16 @@ ToolError::Kind failureOf(const std::function<void()>& run)
 
 TEST(FileScanner, DefaultProtectedPathsCoverSystemTreesAndTheTrash)
 {
+    TestFolder folder;
+    // The user's Trash is the one SystemTrash fills, wherever $XDG_DATA_HOME points.
+    qputenv("XDG_DATA_HOME", folder.mkdir(QStringLiteral("data")).toLocal8Bit());
     const QStringList expected = {
         "/System", "/Library", "/Applications", "/usr", "/bin", "/sbin", "/private", "/dev", "/cores", "/opt",
         "/etc", "/var", "/tmp", "/h/Library", "/h/Applications", "/h/.Trash", "/proc", "/sys", "/run", "/boot",
-        "/lib", "/lib32", "/lib64", "/libx32", "/snap", "/h/.local/share/Trash",
+        "/lib", "/lib32", "/lib64", "/libx32", "/snap", folder.path() + "/data/Trash",
     };
     EXPECT_EQ(FileScanner::defaultProtectedPaths(QStringLiteral("/h")), expected);
 
-    TestFolder folder;
     const FileScanner given(folder.home(), QStringList{QStringLiteral("/x//y/")});
     EXPECT_EQ(given.protectedPaths(), QStringList{QStringLiteral("/x//y/")});
     const FileScanner defaults(folder.home() + QStringLiteral("/./"));

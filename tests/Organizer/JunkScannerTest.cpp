@@ -447,6 +447,24 @@ TEST(JunkScanner, MeasuringChecksForCancellationEveryTwoThousandEntries)
     }
 }
 
+TEST(JunkScanner, MeasuresTheTrashWhereXdgDataHomePoints)
+{
+    test::TestFolder folder;
+    // The data folder lies outside the home folder; the Trash under the home
+    // folder's usual spelling is another folder and is not measured.
+    qputenv("XDG_DATA_HOME", folder.mkdir(QStringLiteral("elsewhere/data")).toLocal8Bit());
+    writeBlocks(folder, "elsewhere/data/Trash/files/old.iso", 6);
+    writeBlocks(folder, "elsewhere/data/Trash/info/old.iso.trashinfo", 1);
+    writeBlocks(folder, "home/.local/share/Trash/files/stale.iso", 20);
+
+    const JunkLocations& layout = JunkLocations::freedesktop();
+    EXPECT_EQ(layout.trashPath(folder.home()), folder.path() + QStringLiteral("/elsewhere/data/Trash"));
+    const JunkScanner scanner(folder.home(), 1, QStringLiteral("Velmora"), layout);
+    EXPECT_EQ(scanner.scan().trashBytes, 7 * kBlock);
+    // The Mac layout keeps its Trash in the home folder.
+    EXPECT_EQ(JunkLocations::macOS().trashPath(folder.home()), folder.home() + QStringLiteral("/.Trash"));
+}
+
 TEST(JunkScanner, CancellationEndsTheScanButOnlyZeroesTheTrash)
 {
     test::TestFolder folder;
