@@ -4,11 +4,23 @@
 #include "Store/Redactor.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 
 namespace velmora {
 
-Q_LOGGING_CATEGORY(lcVelmoraApp, "local.velmora.app")
+namespace {
+
+JournalPriority journalPriority(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug: return JournalPriority::debug;
+    case LogLevel::info: return JournalPriority::info;
+    case LogLevel::warning:
+    case LogLevel::error: return JournalPriority::error;
+    }
+    return JournalPriority::error;
+}
+
+} // namespace
 
 int toRaw(LogLevel level)
 {
@@ -33,9 +45,16 @@ QString label(LogLevel level)
 }
 
 DiagnosticsLog::DiagnosticsLog(int capacity, LogLevel minimumLevel, bool postsNotifications, QObject* parent)
+    : DiagnosticsLog(SystemJournal::system(), capacity, minimumLevel, postsNotifications, parent)
+{
+}
+
+DiagnosticsLog::DiagnosticsLog(std::shared_ptr<const SystemJournal> journal, int capacity, LogLevel minimumLevel,
+                               bool postsNotifications, QObject* parent)
     : QObject(parent)
     , m_capacity(std::max(capacity, minimumCapacity))
     , m_postsNotifications(postsNotifications)
+    , m_journal(std::move(journal))
     , m_minimumLevel(minimumLevel)
 {
     // didAppend is delivered on the thread the log lives in: the main thread,
@@ -79,13 +98,7 @@ void DiagnosticsLog::log(LogLevel level, const QString& category, const QString&
     }
 
     // The system journal has no private field, so only level and category go there.
-    const QByteArray line = "[" + category.toUtf8() + "]";
-    switch (level) {
-    case LogLevel::debug: qCDebug(lcVelmoraApp, "%s", line.constData()); break;
-    case LogLevel::info: qCInfo(lcVelmoraApp, "%s", line.constData()); break;
-    case LogLevel::warning:
-    case LogLevel::error: qCWarning(lcVelmoraApp, "%s", line.constData()); break;
-    }
+    m_journal->write(journalPriority(level), "[" + category.toUtf8() + "]");
 
     if (m_postsNotifications)
         QMetaObject::invokeMethod(this, [this] { emit didAppend(); }, Qt::QueuedConnection);

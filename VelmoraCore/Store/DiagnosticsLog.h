@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SystemJournal.h"
 #include "Store/EnumText.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <mutex>
 
 namespace velmora {
@@ -31,8 +33,9 @@ struct LogEntry {
 };
 
 // The program's one bounded in-memory log. Every entry is redacted before it
-// is stored and mirrored to the system log (level and category only: the
-// journal has no private field for the message). Safe to call from any
+// is stored and mirrored to the system journal as "[category]": level and
+// category only, since the journal has no private field for the message;
+// warnings and errors go out at the error priority. Safe to call from any
 // thread; `didAppend` is delivered later on the thread the log lives in (the
 // main thread), and observers may find further entries already stored.
 class DiagnosticsLog : public QObject {
@@ -41,8 +44,12 @@ public:
     static constexpr int minimumCapacity = 10;
     static constexpr int sharedCapacity = 500;
 
+    // Mirrors to the system journal (SystemJournal::system()).
     explicit DiagnosticsLog(int capacity = sharedCapacity, LogLevel minimumLevel = LogLevel::info,
                             bool postsNotifications = true, QObject* parent = nullptr);
+    // Mirrors to `journal` (not null).
+    DiagnosticsLog(std::shared_ptr<const SystemJournal> journal, int capacity, LogLevel minimumLevel,
+                   bool postsNotifications, QObject* parent = nullptr);
 
     // The application-wide log (capacity 500, level info, notifications on).
     // Only the entry point reaches for it; everything else receives it.
@@ -71,6 +78,7 @@ signals:
 private:
     const int m_capacity;
     const bool m_postsNotifications;
+    const std::shared_ptr<const SystemJournal> m_journal;
     mutable std::mutex m_mutex; // guards m_buffer and m_minimumLevel
     QList<LogEntry> m_buffer;
     LogLevel m_minimumLevel;

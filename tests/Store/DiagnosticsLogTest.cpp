@@ -2,12 +2,13 @@
 #include "Store/Redactor.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <syslog.h>
 #include <thread>
 
 using namespace velmora;
@@ -37,25 +38,23 @@ struct AppendCounter {
     }
 };
 
-// Everything the log mirrors to the system log while it is installed.
-struct SystemLogCapture {
-    static inline QStringList lines;
-    QtMessageHandler previous;
+// Records what the log writes to the system journal.
+class RecordingJournal final : public SystemJournal {
+public:
+    void write(JournalPriority priority, const QByteArray& line) const override
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.append({priority, line});
+    }
+    QList<std::pair<JournalPriority, QByteArray>> lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
 
-    SystemLogCapture()
-    {
-        lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("local.velmora.app.*=true"));
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (QLatin1String(context.category) == QLatin1String("local.velmora.app"))
-                lines.append(QString::number(int(type)) + u' ' + text);
-        });
-    }
-    ~SystemLogCapture()
-    {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
+private:
+    mutable std::mutex m_mutex; // guards m_lines
+    mutable QList<std::pair<JournalPriority, QByteArray>> m_lines;
 };
 
 } // namespace
@@ -178,13 +177,24 @@ TEST(DiagnosticsLog, SilentLogAnnouncesNothing)
 
 TEST(DiagnosticsLog, SystemLogGetsLevelAndCategoryButNeverTheMessage)
 {
-    DiagnosticsLog log(10, LogLevel::info, false);
-    SystemLogCapture capture;
+    const auto journal = std::make_shared<RecordingJournal>();
+    DiagnosticsLog log(journal, 10, LogLevel::info, false);
     log.info(QStringLiteral("mail"), QStringLiteral("user anna@example.org signed in"));
     log.warning(QStringLiteral("organizer"), QStringLiteral("moved /home/anna/private.pdf"));
     log.error(QStringLiteral("database"), QStringLiteral("disk full"));
     log.debug(QStringLiteral("dropped"), QStringLiteral("not stored"));
-    EXPECT_EQ(SystemLogCapture::lines,
-              (QStringList{QString::number(QtInfoMsg) + " [mail]", QString::number(QtWarningMsg) + " [organizer]",
-                           QString::number(QtWarningMsg) + " [database]"}));
+    using P = JournalPriority;
+    EXPECT_EQ(journal->lines(), (QList<std::pair<P, QByteArray>>{
+                                    {P::info, "[mail]"}, {P::error, "[organizer]"}, {P::error, "[database]"}}));
+    for (const auto& [priority, line] : journal->lines()) {
+        for (const char* word : {"anna", "private", "disk"})
+            EXPECT_FALSE(line.contains(word)) << line.constData();
+    }
+}
+
+TEST(SystemJournal, PrioritiesAreTheSyslogOnes)
+{
+    EXPECT_EQ(SystemJournal::syslogPriority(JournalPriority::debug), LOG_DEBUG);
+    EXPECT_EQ(SystemJournal::syslogPriority(JournalPriority::info), LOG_INFO);
+    EXPECT_EQ(SystemJournal::syslogPriority(JournalPriority::error), LOG_ERR);
 }
