@@ -4,6 +4,7 @@
 #include "Platform/NativeName.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <array>
 #include <cerrno>
@@ -107,6 +108,55 @@ QList<MountEntry> readSelf()
         return {};
     // A /proc file reports no size; read it to its end.
     return parse(file.readAll());
+}
+
+void addUserOptions(QList<MountEntry>& mounts, const QByteArray& fstab, const QByteArray& utab)
+{
+    QHash<QString, QStringList> byMountPoint;
+    const auto keep = [&](const QString& mountPoint, const QByteArray& options) {
+        for (const QString& option : decodeField(options).split(u',', Qt::SkipEmptyParts)) {
+            if (option.startsWith(QLatin1String("x-")))
+                byMountPoint[mountPoint].append(option);
+        }
+    };
+    for (const QByteArray& line : fstab.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // spec file vfstype options [freq passno]; comments and short lines carry nothing.
+        if (fields.size() < 4 || fields.at(0).startsWith('#'))
+            continue;
+        keep(decodeField(fields.at(1)), fields.at(3));
+    }
+    for (const QByteArray& line : utab.split('\n')) {
+        QString target;
+        QByteArray options;
+        for (const QByteArray& field : line.split(' ')) {
+            if (field.startsWith("TARGET="))
+                target = decodeField(field.mid(7));
+            else if (field.startsWith("OPTS="))
+                options = field.mid(5);
+        }
+        if (!target.isEmpty())
+            keep(target, options);
+    }
+    for (MountEntry& entry : mounts) {
+        for (const QString& option : byMountPoint.value(entry.mountPoint)) {
+            if (!entry.mountOptions.contains(option))
+                entry.mountOptions.append(option);
+        }
+    }
+}
+
+QList<MountEntry> readSelfWithUserOptions()
+{
+    QList<MountEntry> mounts = readSelf();
+    QFile fstab(QString::fromLatin1(fstabPath));
+    QFile utab(QString::fromLatin1(utabPath));
+    // Either file may be missing (no fstab in a container, no utab before
+    // the first such mount): that adds nothing.
+    const QByteArray fstabText = fstab.open(QIODevice::ReadOnly) ? fstab.readAll() : QByteArray();
+    const QByteArray utabText = utab.open(QIODevice::ReadOnly) ? utab.readAll() : QByteArray();
+    addUserOptions(mounts, fstabText, utabText);
+    return mounts;
 }
 
 std::optional<QString> mountPointOf(const QList<MountEntry>& mounts, const QString& path)

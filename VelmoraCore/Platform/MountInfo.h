@@ -33,11 +33,24 @@ namespace MountInfo {
 
 inline constexpr auto selfPath = "/proc/self/mountinfo";
 
+inline constexpr auto fstabPath = "/etc/fstab";
+inline constexpr auto utabPath = "/run/mount/utab";
+
 // Parses the text of a mountinfo file; malformed lines are skipped.
 QList<MountEntry> parse(const QByteArray& text);
 
 // The mounts of this process; empty when /proc cannot be read.
 QList<MountEntry> readSelf();
+
+// Adds to the mountOptions of each entry the user-space options ("x-…",
+// such as x-gvfs-hide) that the kernel's table never holds: those the
+// fstab(5) text `fstab` gives for its mount point, and those libmount's
+// table `utab` ("TARGET=… OPTS=…" lines) keeps for mounts made with them.
+void addUserOptions(QList<MountEntry>& mounts, const QByteArray& fstab, const QByteArray& utab);
+
+// readSelf() with the user-space options of fstabPath and utabPath added
+// (a missing file adds nothing).
+QList<MountEntry> readSelfWithUserOptions();
 
 // The mount point of the mount that holds the canonical `path`: the deepest
 // mount point that contains it (the last one listed when mounts are stacked).

@@ -18,6 +18,25 @@ bool isUnderVolumeFolder(const QString& mountPoint)
     return false;
 }
 
+// What the file manager leaves out of its list of volumes.
+bool isHidden(const MountEntry& entry)
+{
+    if (entry.mountOptions.contains(QLatin1String("x-gvfs-hide"))
+        || entry.superOptions.contains(QLatin1String("x-gvfs-hide")))
+        return true;
+    if (entry.fsType == QLatin1String("squashfs"))
+        return true;
+    for (const char* prefix : {"/boot", "/run/user/", "/snap/"}) {
+        if (entry.mountPoint.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    for (const QStringView part : QStringView(entry.mountPoint).split(u'/', Qt::SkipEmptyParts)) {
+        if (part.startsWith(u'.'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QStringList externalVolumes(const QList<MountEntry>& mounts)
@@ -28,7 +47,7 @@ QStringList externalVolumes(const QList<MountEntry>& mounts)
         visible.insert(entry.mountPoint, &entry);
     QStringList out;
     for (const MountEntry* entry : std::as_const(visible)) {
-        if (entry->isWritable() && !entry->isPseudo() && isUnderVolumeFolder(entry->mountPoint))
+        if (entry->isWritable() && !entry->isPseudo() && !isHidden(*entry) && isUnderVolumeFolder(entry->mountPoint))
             out.append(entry->mountPoint);
     }
     std::sort(out.begin(), out.end());
@@ -37,7 +56,7 @@ QStringList externalVolumes(const QList<MountEntry>& mounts)
 
 QStringList externalVolumes()
 {
-    return externalVolumes(MountInfo::readSelf());
+    return externalVolumes(MountInfo::readSelfWithUserOptions());
 }
 
 QStringList allUserLocations(const QString& home, const std::optional<QStringList>& volumes)

@@ -49,3 +49,34 @@ TEST(StandardLocations, AllUserLocationsStartWithHome)
     EXPECT_EQ(machine.first(), home);
     EXPECT_EQ(machine.mid(1), StandardLocations::externalVolumes());
 }
+
+TEST(StandardLocations, ExternalVolumesLeaveOutWhatTheFileManagerHides)
+{
+    // Every mount below would count as a volume but for what hides it.
+    const QByteArray mountInfo = R"(27 1 254:1 / / rw,relatime - ext4 /dev/vda1 rw
+80 27 8:17 / /media/ann/Shown rw,relatime - ext4 /dev/sdb1 rw
+81 27 8:18 / /media/ann/Hidden\040Disk rw,relatime - ext4 /dev/sdb2 rw
+82 27 8:19 / /mnt/recovery rw,relatime - ext4 /dev/sdb3 rw
+83 27 8:20 / /mnt/tabbed rw,relatime - ext4 /dev/sdb4 rw
+84 27 7:3 / /mnt/snaps/core rw,relatime - squashfs /dev/loop3 rw
+85 27 8:21 / /media/ann/.cache-disk rw,relatime - ext4 /dev/sdb5 rw
+86 27 8:22 / /mnt/.private/disk rw,relatime - ext4 /dev/sdb6 rw
+87 27 8:23 / /mnt/super rw,relatime - ext4 /dev/sdb7 rw,x-gvfs-hide
+)";
+    // x-gvfs-hide is a user-space option: the kernel's table never shows it;
+    // fstab and libmount's own table do.
+    const QByteArray fstab = "# <file system> <mount point> <type> <options> <dump> <pass>\n"
+                             "UUID=1234 /mnt/recovery ext4 defaults,x-gvfs-hide 0 2\n"
+                             "UUID=5678\t/mnt/tabbed\text4\tnofail,x-gvfs-hide,x-gvfs-name=Tab\t0\t2\n"
+                             "UUID=9abc /media/ann/Shown ext4 defaults,x-gvfs-show 0 2\n"
+                             "broken line\n";
+    const QByteArray utab = "ID=81 SRC=/dev/sdb2 TARGET=/media/ann/Hidden\\040Disk ROOT=/ OPTS=x-gvfs-hide\n";
+    QList<MountEntry> mounts = MountInfo::parse(mountInfo);
+    MountInfo::addUserOptions(mounts, fstab, utab);
+    EXPECT_EQ(mounts.at(2).mountOptions, (QStringList{"rw", "relatime", "x-gvfs-hide"}));
+    EXPECT_EQ(mounts.at(4).mountOptions, (QStringList{"rw", "relatime", "x-gvfs-hide", "x-gvfs-name=Tab"}));
+    EXPECT_EQ(StandardLocations::externalVolumes(mounts), QStringList{"/media/ann/Shown"});
+    // Without the user-space options only what the kernel's table shows hides.
+    EXPECT_EQ(StandardLocations::externalVolumes(MountInfo::parse(mountInfo)),
+              (QStringList{"/media/ann/Hidden Disk", "/media/ann/Shown", "/mnt/recovery", "/mnt/tabbed"}));
+}
