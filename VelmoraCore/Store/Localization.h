@@ -33,9 +33,11 @@ private:
     QString m_text;
 };
 
-// The localisation function: `key` is the English text (and its own fallback);
-// each "%@" is filled with the next argument in one pass, "%%" becomes "%"
-// only when there are arguments. Safe from any thread once the table is set.
+// The localisation function: `key` is the English text as the code writes it;
+// the loaded table gives the text shown, and a key the table lacks is shown
+// as it is. Each "%@" is filled with the next argument in one pass, "%%"
+// becomes "%" only when there are arguments. Safe from any thread once the
+// table is set.
 QString L(const QString& key, std::initializer_list<LArg> args = {});
 QString L(const char* key, std::initializer_list<LArg> args = {});
 
@@ -45,15 +47,23 @@ namespace Localization {
 // beyond the arguments are left as written.
 QString format(const QString& format, const QStringList& args);
 
-// Selects the table compiled into the binary for a language code ("bg",
-// "en"); an unknown code or "en" selects no table (English keys). Called once
-// at start-up, before other threads run; tests may call it between tests.
+// Builds the table for a language code ("bg", "en"; empty means "en") from
+// the fragments compiled into the binary. The English fragments (en.*.json)
+// come first for every language: they give this system's wording for keys
+// written for another platform (the Mac, Finder, the menu bar). For any
+// other code its own fragments (for "bg", bg.*.json) are laid over them, so
+// a key it translates shows its translation, a key only the English table
+// words shows the English wording, and any other key shows itself. An
+// unknown code thus shows English. Called once at start-up, before other
+// threads run; tests may call it between tests.
 void loadLanguage(const QString& code);
 
 // The language code the tables were loaded for ("en" when none).
 QString loadedLanguage();
 
-// The table of one language, merged from every fragment under ":/translations".
+// The texts of one language's own fragments (":/translations/<code>.*.json",
+// in file-name order, a later fragment's key replacing an earlier one's),
+// without the English table beneath them.
 QHash<QString, QString> tableFor(const QString& code);
 
 } // namespace Localization
