@@ -1,3 +1,4 @@
+#include "AppModel/BuildInfo.h"
 #include "Network/NetworkEndpoints.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/AppIcon.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenfold"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(velmora::app::BuildInfo::version());
     QApplication::setWindowIcon(velmora::app::appIcon());
 
     auto defaults = velmora::UserDefaults::open();

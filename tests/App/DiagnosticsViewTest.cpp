@@ -1,3 +1,4 @@
+#include "AppModel/BuildInfo.h"
 #include "Shell/Diagnostics/DiagnosticsModel.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Diagnostics/LogEntryTableModel.h"
@@ -105,4 +106,16 @@ TEST_F(DiagnosticsViewTest, ListsShowTheirEntriesOrTheirEmptyTexts)
     log.warning(QStringLiteral("watch"), QStringLiteral("folder gone"));
     ASSERT_TRUE(waitFor([&] { return view.showsLog(); }));
     EXPECT_FALSE(view.showsRecentErrors());
+}
+
+TEST_F(DiagnosticsViewTest, TheAppRowShowsTheBuildsVersionAndCommit)
+{
+    DiagnosticsModel model(log, store.get(), std::nullopt);
+    DiagnosticsView view(model);
+    const QString expected = BuildInfo::version() + QStringLiteral(" (")
+        + (BuildInfo::commit().isEmpty() ? QStringLiteral("-") : BuildInfo::commit()) + u')';
+    bool shown = false;
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        shown = shown || label->text() == expected;
+    EXPECT_TRUE(shown) << expected.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "Shell/Diagnostics/DiagnosticsView.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/BuildInfo.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
 #include "Shell/Design/SectionTitle.h"
@@ -13,7 +14,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -141,7 +141,7 @@ QWidget* DiagnosticsView::buildStatus()
     m_authorizedFolders = valueLabel(DiagnosticsModel::authorizedFoldersText(0), content);
     facts->addRow(plainLabel(L("Authorized folders"), TextStyle::body, content), m_authorizedFolders);
     facts->addRow(plainLabel(L("App"), TextStyle::body, content),
-                  valueLabel(DiagnosticsModel::appVersionText(QCoreApplication::applicationVersion(), QString()),
+                  valueLabel(DiagnosticsModel::appVersionText(BuildInfo::version(), BuildInfo::commit()),
                              content));
     facts->addRow(plainLabel(L("System"), TextStyle::body, content),
                   valueLabel(DiagnosticsModel::systemText(), content));
