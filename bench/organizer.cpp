@@ -1,7 +1,10 @@
 // Times the organizer on loose files: scanning a Downloads folder of
 // generated files, planning their sort, applying it as the executor does
 // (journal included) and undoing it, in a fresh home under the base folder,
-// removed afterwards. Goal: plan and apply together at most 0.25 s.
+// removed afterwards. Goal: plan and apply together at most 0.25 s (wall
+// time). The process's CPU time of apply and undo is printed beside it: on a
+// busy machine the renames wait on the file system's journal, and the CPU
+// time tells what the executor itself costs.
 //
 //   bench_organizer [--files N] [--rounds N] [--base folder]
 
@@ -18,7 +21,9 @@
 #include <QDir>
 
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 using namespace velmora;
@@ -46,6 +51,23 @@ void generate(const QString& folder)
             bench::fail("create " + path.toStdString());
         ::close(fd);
     }
+}
+
+// CPU seconds this process has used so far, all threads.
+double cpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The one-minute load average, as uptime shows it.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string first;
+    file >> first;
+    return first.empty() ? std::string("unknown") : first;
 }
 
 } // namespace
@@ -79,9 +101,9 @@ int main(int argc, char** argv)
     OrganizerExecutor executor(DirectoryAuthorizer({canonicalDownloads}), FileScanner(home),
                                folder + QStringLiteral("/data/organizer-journal.json"), std::make_shared<SystemTrash>(), log);
 
-    std::vector<double> scans, plans, applies, undos;
+    std::vector<double> scans, plans, applies, undos, applyCpus, undoCpus;
     int status = 0;
-    std::printf("%d loose files in %s\n", fileCount, qPrintable(downloads));
+    std::printf("%d loose files in %s (load average %s)\n", fileCount, qPrintable(downloads), loadAverage().c_str());
     for (int round = 0; round < rounds; ++round) {
         auto start = bench::Clock::now();
         const ScanResult scan = scanner.scan({canonicalDownloads});
@@ -92,27 +114,34 @@ int main(int argc, char** argv)
         plans.push_back(bench::seconds(bench::Clock::now() - start));
 
         start = bench::Clock::now();
+        double cpu = cpuSeconds();
         const OrganizerExecutor::ApplyResult applied = executor.applyMoves(moves);
         applies.push_back(bench::seconds(bench::Clock::now() - start));
+        applyCpus.push_back(cpuSeconds() - cpu);
         const qsizetype moved = applied.batch ? applied.batch->entries.size() : 0;
 
         start = bench::Clock::now();
+        cpu = cpuSeconds();
         qsizetype back = 0;
         if (applied.batch) {
             for (const OrganizerItemOutcome& outcome : executor.undo(*applied.batch))
                 back += outcome.status.isDone() ? 1 : 0;
         }
         undos.push_back(bench::seconds(bench::Clock::now() - start));
+        undoCpus.push_back(cpuSeconds() - cpu);
 
-        std::printf("round %d: scan %.3f s, plan %.3f s (%lld moves), apply %.3f s (%lld moved), undo %.3f s (%lld back)\n",
+        std::printf("round %d: scan %.3f s, plan %.3f s (%lld moves), apply %.3f s, CPU %.3f s (%lld moved), "
+                    "undo %.3f s, CPU %.3f s (%lld back)\n",
                     round + 1, scans.back(), plans.back(), static_cast<long long>(moves.size()), applies.back(),
-                    static_cast<long long>(moved), undos.back(), static_cast<long long>(back));
+                    applyCpus.back(), static_cast<long long>(moved), undos.back(), undoCpus.back(),
+                    static_cast<long long>(back));
         if (moves.size() != fileCount || moved != fileCount || back != fileCount)
             status = 1;
     }
     const double planApply = bench::median(plans) + bench::median(applies);
-    std::printf("median: scan %.3f s, plan %.3f s, apply %.3f s, undo %.3f s\n", bench::median(scans),
-                bench::median(plans), bench::median(applies), bench::median(undos));
+    std::printf("median: scan %.3f s, plan %.3f s, apply %.3f s (CPU %.3f s), undo %.3f s (CPU %.3f s)\n",
+                bench::median(scans), bench::median(plans), bench::median(applies), bench::median(applyCpus),
+                bench::median(undos), bench::median(undoCpus));
     std::printf("plan and apply: %.3f s (goal: at most 0.25 s) %s\n", planApply, planApply <= 0.25 ? "met" : "NOT met");
     QDir(folder).removeRecursively();
     if (status != 0)

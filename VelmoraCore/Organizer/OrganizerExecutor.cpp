@@ -2,6 +2,7 @@
 
 #include "Files/PlannedMove.h"
 #include "Files/ScannedFile.h"
+#include "Organizer/AuthorizedFolders.h"
 #include "Organizer/OpenFolders.h"
 #include "Platform/Directories.h"
 #include "Platform/FileTrashing.h"
@@ -60,6 +61,7 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
     }
     ApplyResult result;
+    AuthorizedFolders authorized(m_authorizer);
     OpenFolders folders;
     for (const PlannedMove& move : moves) {
         if (stop.stop_requested())
@@ -67,7 +69,7 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
         else if (logFailure)
             result.outcomes.append({move.source, *logFailure});
         else
-            result.outcomes.append(applyOne(move, batch, folders, &*pending));
+            result.outcomes.append(applyOne(move, batch, authorized, folders, &*pending));
     }
     const qsizetype notMoved = result.outcomes.size() - doneCount(result.outcomes);
     m_log.info(QLatin1String(logCategory), QStringLiteral("Moved %1 file(s); %2 not moved").arg(batch.entries.size()).arg(notMoved));
@@ -89,11 +91,13 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
     return result;
 }
 
-OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBatch& batch, OpenFolders& folders,
+OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBatch& batch,
+                                                 AuthorizedFolders& authorized, OpenFolders& folders,
                                                  PendingBatchLog* pending) const
 {
     const auto outcome = [&move](OrganizerItemStatus status) { return OrganizerItemOutcome{move.source, std::move(status)}; };
-    const GatedMove gated = gate(move.source, move.destination, SkipReason::noLongerExists, SkipReason::destinationExists);
+    const GatedMove gated =
+        gate(move.source, move.destination, SkipReason::noLongerExists, SkipReason::destinationExists, authorized);
     if (gated.refusal)
         return outcome(*gated.refusal);
 
@@ -111,17 +115,23 @@ OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBa
 }
 
 OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, const QString& destination,
-                                                     const char* sourceGone, const char* destinationTaken) const
+                                                     const char* sourceGone, const char* destinationTaken,
+                                                     AuthorizedFolders& authorized) const
 {
     GatedMove gated;
+    // Paths in folders authorised earlier in the operation take one look at
+    // the entry; the others go through the authorizer and are looked at again.
+    const std::optional<AuthorizedFolders::Look> from = authorized.look(source);
     try {
-        gated.source = m_authorizer.authorize(source, DirectoryAuthorizer::PathOrigin::program);
+        gated.source = from ? from->canonical : m_authorizer.authorize(source, DirectoryAuthorizer::PathOrigin::program);
     } catch (...) {
         gated.refusal = failure(source);
         return gated;
     }
+    const std::optional<AuthorizedFolders::Look> to = authorized.look(destination);
     try {
-        gated.destination = m_authorizer.authorize(destination, DirectoryAuthorizer::PathOrigin::program);
+        gated.destination =
+            to ? to->canonical : m_authorizer.authorize(destination, DirectoryAuthorizer::PathOrigin::program);
     } catch (...) {
         gated.refusal = failure(destination);
         return gated;
@@ -131,9 +141,11 @@ OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, cons
         return gated;
     }
     // A source given in its canonical form was looked at by the first check.
-    if (missingOrLink(source) || (gated.source != source && !somethingAt(gated.source)))
+    const bool sourceMissing =
+        from ? !from->exists : missingOrLink(source) || (gated.source != source && !somethingAt(gated.source));
+    if (sourceMissing)
         gated.refusal = OrganizerItemStatus::skippedFor(sourceGone);
-    else if (somethingAt(gated.destination))
+    else if (to ? to->exists : somethingAt(gated.destination))
         gated.refusal = OrganizerItemStatus::skippedFor(destinationTaken);
     return gated;
 }

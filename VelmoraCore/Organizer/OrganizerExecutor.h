@@ -19,6 +19,7 @@
 
 namespace velmora {
 
+class AuthorizedFolders;
 class DiagnosticsLog;
 class FileTrashing;
 class OpenFolders;
@@ -113,9 +114,10 @@ private:
 
     QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);
     OrganizerItemOutcome trashOne(const TrashRequest& request, OpenFolders& folders) const;
-    OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch, OpenFolders& folders,
-                                  PendingBatchLog* pending) const;
-    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, OpenFolders& folders, PendingBatchLog* pending) const;
+    OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch, AuthorizedFolders& authorized,
+                                  OpenFolders& folders, PendingBatchLog* pending) const;
+    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, AuthorizedFolders& authorized, OpenFolders& folders,
+                                 PendingBatchLog* pending) const;
     // Journals what an interrupted sort's log shows as moved, cleans the
     // temporaries of its moves and removes the log; for an interrupted undo,
     // settles its moves the same way and leaves in the journal only the files
@@ -134,9 +136,10 @@ private:
     // move from or to a protected location, then re-checks the disk: skipped
     // with `sourceGone` unless something stands at the source and the given
     // source is no symbolic link, with `destinationTaken` when something
-    // stands at the destination.
+    // stands at the destination. A path in a folder that `authorized` could
+    // authorise takes one look at the entry instead, with the same answers.
     GatedMove gate(const QString& source, const QString& destination, const char* sourceGone,
-                   const char* destinationTaken) const;
+                   const char* destinationTaken, AuthorizedFolders& authorized) const;
     // Opens both folders below their authorised folders (the destination's
     // made when missing, its new folders appended to `created`), re-checks
     // the source there, writes the move to `pending`, runs the test hook,

@@ -1,6 +1,7 @@
 #include "Organizer/OrganizerExecutor.h"
 
 #include "Files/ScannedFile.h"
+#include "Organizer/AuthorizedFolders.h"
 #include "Organizer/OpenFolders.h"
 #include "Organizer/PendingBatchLog.h"
 #include "Platform/NativeName.h"
@@ -91,9 +92,10 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
             outcomes.append({entry->to, refused});
         return outcomes;
     }
+    AuthorizedFolders authorized(m_authorizer);
     OpenFolders folders;
     for (auto entry = batch.entries.crbegin(); entry != batch.entries.crend(); ++entry)
-        outcomes.append(undoOne(*entry, folders, &*pending));
+        outcomes.append(undoOne(*entry, authorized, folders, &*pending));
     removeCreatedFolders(batch.createdFolders, folders);
 
     try {
@@ -109,13 +111,14 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
     return outcomes;
 }
 
-OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, OpenFolders& folders,
-                                                PendingBatchLog* pending) const
+OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, AuthorizedFolders& authorized,
+                                                OpenFolders& folders, PendingBatchLog* pending) const
 {
     const auto outcome = [&entry](OrganizerItemStatus status) { return OrganizerItemOutcome{entry.to, std::move(status)}; };
     // The journal is a file anyone with the user's rights can edit: both of
     // its paths pass the same gate as a planned move.
-    const GatedMove gated = gate(entry.to, entry.from, SkipReason::notWhereMoved, SkipReason::originalTaken);
+    const GatedMove gated =
+        gate(entry.to, entry.from, SkipReason::notWhereMoved, SkipReason::originalTaken, authorized);
     if (gated.refusal)
         return outcome(*gated.refusal);
     // Folders made again for a missing original folder are recorded nowhere.

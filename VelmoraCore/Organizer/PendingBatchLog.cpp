@@ -9,9 +9,11 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <initializer_list>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace velmora {
 
@@ -20,15 +22,15 @@ namespace {
 constexpr mode_t kLogMode = 0600;
 const QString kId = QStringLiteral("id");
 const QString kDate = QStringLiteral("date");
-const QString kFrom = QStringLiteral("from");
-const QString kTo = QStringLiteral("to");
-const QString kFolder = QStringLiteral("folder");
+constexpr auto kFrom = "from";
+constexpr auto kTo = "to";
+constexpr auto kFolder = "folder";
 const QString kUndo = QStringLiteral("undo");
 
 // Paths go in as the base64 of their exact bytes: a name need not be UTF-8.
-QString pathText(const QString& path)
+QByteArray pathText(const QString& path)
 {
-    return QString::fromLatin1(NativeName::encode(path).toBase64());
+    return NativeName::encode(path).toBase64();
 }
 
 std::optional<QString> pathFrom(const QJsonValue& value)
@@ -44,6 +46,23 @@ std::optional<QString> pathFrom(const QJsonValue& value)
 QByteArray line(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The compact JSON line of string fields whose values need no escaping
+// (base64), keys in the sorted order QJsonDocument writes them: the same
+// bytes as line(), without building a document for every move.
+QByteArray line(std::initializer_list<std::pair<const char*, QByteArray>> fields)
+{
+    QByteArray text;
+    text.reserve(128);
+    text.append('{');
+    for (const auto& [key, value] : fields) {
+        if (text.size() > 1)
+            text.append(',');
+        text.append('"').append(key).append("\":\"").append(value).append('"');
+    }
+    text.append("}\n");
+    return text;
 }
 
 } // namespace
@@ -75,12 +94,12 @@ PendingBatchLog::~PendingBatchLog() = default;
 
 void PendingBatchLog::recordMove(const QString& from, const QString& to)
 {
-    append(line(QJsonObject{{kFrom, pathText(from)}, {kTo, pathText(to)}}));
+    append(line({{kFrom, pathText(from)}, {kTo, pathText(to)}}));
 }
 
 void PendingBatchLog::recordFolder(const QString& folder)
 {
-    append(line(QJsonObject{{kFolder, pathText(folder)}}));
+    append(line({{kFolder, pathText(folder)}}));
 }
 
 void PendingBatchLog::discard()
@@ -135,12 +154,12 @@ std::optional<PendingBatchLog::Contents> PendingBatchLog::read(const QString& pa
             first = false;
             continue;
         }
-        if (const auto folder = pathFrom(object.value(kFolder))) {
+        if (const auto folder = pathFrom(object.value(QLatin1String(kFolder)))) {
             contents.createdFolders.append(*folder);
             continue;
         }
-        const auto from = pathFrom(object.value(kFrom));
-        const auto to = pathFrom(object.value(kTo));
+        const auto from = pathFrom(object.value(QLatin1String(kFrom)));
+        const auto to = pathFrom(object.value(QLatin1String(kTo)));
         if (from && to)
             contents.entries.append({*from, *to});
     }
