@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRect>
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -107,6 +108,12 @@ void VelmoraApp::showSettings()
         m_settings = std::make_unique<SettingsWindow>(*m_model, *m_defaults);
         m_settings->installEventFilter(this);
         connect(m_settings.get(), &SettingsWindow::pinWidget, this, &VelmoraApp::pinWidget);
+    }
+    if (!m_settings->isVisible()) {
+        // Opens over the main window, where the user is looking.
+        QRect frame = m_settings->frameGeometry();
+        frame.moveCenter(m_main->frameGeometry().center());
+        m_settings->move(frame.topLeft());
     }
     m_settings->show();
     m_settings->raise();

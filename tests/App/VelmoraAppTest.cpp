@@ -89,10 +89,14 @@ TEST(VelmoraApp, BuildsTheWindowsAndPinsOneWidgetWindow)
     EXPECT_FALSE(first->isVisible());
     EXPECT_FALSE(shell.keepsRunning());
 
+    shell.mainWindow().move(140, 90);
+    shell.showMainWindow();
     shell.showSettings();
     SettingsWindow* settings = shell.settingsWindow();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->size(), QSize(620, 520));
+    // Centred over the main window.
+    EXPECT_EQ(settings->frameGeometry().center(), shell.mainWindow().frameGeometry().center());
     EXPECT_EQ(settings->tabs()->count(), 3);
     // "Pin the Widget to the Desktop" brings the one widget window back.
     emit settings->view().pinWidget();
