@@ -79,7 +79,13 @@ MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool
 
 void MetricTile::setSnapshot(const SystemSnapshot& snapshot)
 {
-    m_value->setText(tileValue(m_metric, snapshot));
+    // The small widget tile says why it shows no figure; the insights screen
+    // keeps the dash beside its other tiles.
+    const bool explains = m_compact && !app::value(m_metric, snapshot);
+    m_value->setNumeric(!explains);
+    if (m_compact)
+        m_value->setFont(explains ? app::font(TextStyle::caption) : app::font(compactSizes.valueStyle, QFont::DemiBold));
+    m_value->setText(explains ? L("Not available yet") : tileValue(m_metric, snapshot));
 }
 
 QString MetricTile::value() const

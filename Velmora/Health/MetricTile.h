@@ -14,7 +14,8 @@ class FittedLabel;
 class SymbolView;
 
 // One metric's current reading as a clickable tile: its symbol in its
-// colour, the reading ("—" without one), its name and, under the pointer,
+// colour, the reading (without one "—", or "Not available yet" when
+// compact), its name and, under the pointer,
 // a chart hint. Normal on the insights screen, compact in the widget. A
 // click anywhere on it emits clicked(); the parent decides what opens.
 class MetricTile : public QAbstractButton {

@@ -184,7 +184,7 @@ void WidgetPanel::showChosen()
     }
     qDeleteAll(m_tiles);
     m_tiles.clear();
-    const SystemSnapshot reading = m_model.reading().value_or(SystemSnapshot());
+    const SystemSnapshot reading = m_model.shownReading();
     for (HealthMetric metric : chosen) {
         auto* tile = new MetricTile(metric, reading, true, m_readings);
         connect(tile, &MetricTile::clicked, this,
@@ -198,8 +198,8 @@ void WidgetPanel::showChosen()
 
 void WidgetPanel::showReading()
 {
-    // Without a reading every tile shows its dash.
-    const SystemSnapshot reading = m_model.reading().value_or(SystemSnapshot());
+    // Without the monitor's reading only the free space is known.
+    const SystemSnapshot reading = m_model.shownReading();
     for (MetricTile* tile : m_tiles)
         tile->setSnapshot(reading);
 }
@@ -207,6 +207,8 @@ void WidgetPanel::showReading()
 void WidgetPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The free space is read again each time the panel comes on screen.
+    showReading();
     if (!m_claimed) {
         m_claimed = true;
         m_model.startLive();

@@ -36,7 +36,8 @@ protected:
     AppFixture app;
     QSettings* defaults = app.defaults.get();
     CountingHealth health;
-    WidgetModel model{*app.defaults, app.make()};
+    DiskSpace home; // the home volume as the fake reader gives it
+    WidgetModel model{*app.defaults, app.make(), [this] { return home; }};
 
     void SetUp() override { model.setHealth(&health); }
 };
@@ -45,23 +46,37 @@ protected:
 
 TEST_F(WidgetPanelTest, TheDefaultMetricsShowAsTilesWithoutReadings)
 {
+    const QString unknown = QStringLiteral("Not available yet");
+    const auto values = [](const WidgetPanel& panel) {
+        QStringList out;
+        for (const MetricTile* tile : panel.tiles())
+            out.append(tile->value());
+        return out;
+    };
     WidgetPanel panel(model, false);
     EXPECT_EQ(tileMetrics(panel), (QList<HealthMetric>{M::freeSpace, M::ssdTemperature, M::battery, M::latency}));
-    for (const MetricTile* tile : panel.tiles()) {
+    for (const MetricTile* tile : panel.tiles())
         EXPECT_TRUE(tile->isCompact());
-        EXPECT_EQ(tile->value(), QStringLiteral("—"));
-    }
-    // The monitor's reading reaches the tiles when it changes.
+    // Nothing known: every tile says so instead of showing a bare dash.
+    EXPECT_EQ(values(panel), QStringList(4, unknown));
+
+    // The free space is the home volume's, read as the home screen reads it.
+    home = DiskSpace{DiskSpace::Values{98'765'432'100, 500'000'000'000}};
+    panel.show();
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("98.8 GB"), unknown, unknown, unknown}));
+
+    // The monitor's reading reaches the tiles when it changes; the home
+    // volume's free space stands over the monitor's.
     SystemSnapshot reading;
     reading.freeBytes = 123'456'789'012;
     reading.latencyMs = 17.5;
     health.shown = reading;
     model.notifyReading();
-    QStringList values;
-    for (const MetricTile* tile : panel.tiles())
-        values.append(tile->value());
-    EXPECT_EQ(values, (QStringList{QStringLiteral("123.5 GB"), QStringLiteral("—"), QStringLiteral("—"),
-                                   QStringLiteral("18 ms")}));
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("98.8 GB"), unknown, unknown, QStringLiteral("18 ms")}));
+    // When the home volume cannot be read, the monitor's free space shows.
+    home = DiskSpace{};
+    model.notifyReading();
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("123.5 GB"), unknown, unknown, QStringLiteral("18 ms")}));
     EXPECT_FALSE(panel.showsChoice());
     EXPECT_TRUE(panel.nothingChosenLabel()->isHidden());
     EXPECT_EQ(panel.width(), WidgetPanel::panelWidth);

@@ -9,10 +9,11 @@
 
 namespace velmora::app {
 
-WidgetModel::WidgetModel(QSettings& defaults, AppModel& app, QObject* parent)
+WidgetModel::WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_app(app)
+    , m_readDisk(readDisk ? std::move(readDisk) : DiskReader(&DiskSpace::current))
 {
 }
 
@@ -49,6 +50,14 @@ void WidgetModel::setHealth(WidgetHealth* health)
 std::optional<SystemSnapshot> WidgetModel::reading() const
 {
     return m_health ? m_health->reading() : std::nullopt;
+}
+
+SystemSnapshot WidgetModel::shownReading() const
+{
+    SystemSnapshot shown = reading().value_or(SystemSnapshot());
+    if (const DiskSpace disk = m_readDisk(); disk.values)
+        shown.freeBytes = disk.values->free;
+    return shown;
 }
 
 void WidgetModel::startLive()

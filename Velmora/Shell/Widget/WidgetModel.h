@@ -2,10 +2,12 @@
 
 #include "AppModel/SidebarItem.h"
 #include "Health/HealthMetric.h"
+#include "Shell/DiskSpace.h"
 
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QSettings;
@@ -28,15 +30,22 @@ public:
     // metric is selected in it.
     static constexpr int metricSelectionDelayMs = 200;
 
-    // `defaults` and `app` must outlive the model.
-    WidgetModel(QSettings& defaults, AppModel& app, QObject* parent = nullptr);
+    using DiskReader = std::function<DiskSpace()>;
+
+    // `defaults` and `app` must outlive the model. `readDisk` reads the
+    // volume of the home folder (DiskSpace::current when none is given).
+    WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk = {}, QObject* parent = nullptr);
 
     // The health monitor, not owned; none until it exists. Claims already
     // made are not moved to a new monitor.
     void setHealth(WidgetHealth* health);
 
-    // What the tiles show: the monitor's reading, none without one.
+    // The monitor's reading, none without one.
     std::optional<SystemSnapshot> reading() const;
+    // What the tiles show: the monitor's reading (an empty one without it),
+    // its free space read from the home volume at the call, as the home
+    // screen reads it; the monitor's own free space only when that read fails.
+    SystemSnapshot shownReading() const;
     // The monitor's reading changed.
     void notifyReading() { emit readingChanged(); }
 
@@ -61,6 +70,7 @@ signals:
 private:
     QSettings& m_defaults;
     AppModel& m_app;
+    DiskReader m_readDisk;
     WidgetHealth* m_health = nullptr;
 };
 
