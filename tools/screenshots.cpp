@@ -27,6 +27,7 @@
 #include "Organizer/OrganizerView.h"
 #include "Health/AlertsModel.h"
 #include "Health/DiskHealthModel.h"
+#include "Health/FullCheckModel.h"
 #include "Health/HealthMonitor.h"
 #include "Health/InsightsView.h"
 #include "Health/MetricDetailView.h"
@@ -738,6 +739,31 @@ int main(int argc, char* argv[])
             model.setSelection(shot.item);
             settle();
             ok &= save(window.grab(), output, QStringLiteral("main-%1").arg(QString::fromLatin1(shot.name)));
+        }
+
+        // Check Everything on the home screen: under way (held while it looks
+        // for duplicates), then its results.
+        {
+            model.setSelection(SidebarItem::home);
+            OrganizerModel& organizer = model.organizer();
+            const QMetaObject::Connection hold =
+                QObject::connect(&organizer, &OrganizerModel::phaseChanged, &organizer, [&organizer] {
+                    if (organizer.phase() == OrganizerModel::Phase::analyzing)
+                        organizer.pause();
+                });
+            FullCheckModel& check = model.fullCheck();
+            check.start();
+            for (QDeadlineTimer wait(30000); !organizer.progress().isPaused && !wait.hasExpired();)
+                settle(20);
+            settle(200);
+            ok &= save(window.grab(), output, QStringLiteral("main-home-check-progress"));
+            QObject::disconnect(hold);
+            organizer.resume();
+            for (QDeadlineTimer wait(60000); check.isRunning() && !wait.hasExpired();)
+                settle(20);
+            settle(200);
+            ok &= save(window.grab(), output, QStringLiteral("main-home-check-results"));
+            check.setResult(std::nullopt);
         }
 
         // Free Up Space: empty state, results past a group's row cap, the sheet.

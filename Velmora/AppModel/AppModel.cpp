@@ -6,6 +6,7 @@
 #include "Files/SettingsStore.h"
 #include "Health/AlertsModel.h"
 #include "Health/DiskHealthModel.h"
+#include "Health/FullCheckModel.h"
 #include "Health/HealthMonitor.h"
 #include "Organizer/OrganizerModel.h"
 #include "Uninstaller/UninstallerModel.h"
@@ -93,7 +94,9 @@ AppModel::AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& 
 AppModel::~AppModel()
 {
     // Feature models finish their background work while the store and the
-    // ledger they report to still exist.
+    // ledger they report to still exist. The check goes first: its waits on
+    // their tasks end with it.
+    m_fullCheck.reset();
     delete m_cleaner;
     delete m_browsers;
     delete m_uninstaller;
@@ -254,6 +257,13 @@ AlertsModel& AppModel::alerts()
     if (!m_alerts)
         m_alerts = std::make_unique<AlertsModel>(*this, m_health.alerts);
     return *m_alerts;
+}
+
+FullCheckModel& AppModel::fullCheck()
+{
+    if (!m_fullCheck)
+        m_fullCheck = std::make_unique<FullCheckModel>(*this);
+    return *m_fullCheck;
 }
 
 void AppModel::open(const QString& section)

@@ -29,6 +29,7 @@ class AlertsModel;
 class BrowserModel;
 class CleanerModel;
 class DiskHealthModel;
+class FullCheckModel;
 class HealthMonitor;
 class OrganizerModel;
 class StartupModel;
@@ -165,6 +166,9 @@ public:
     // health services' alert probe.
     AlertsModel& alerts();
 
+    // Check Everything, made on first use and kept for the run.
+    FullCheckModel& fullCheck();
+
 signals:
     void settingsChanged();
     void selectionChanged();
@@ -206,6 +210,8 @@ private:
     std::unique_ptr<MailModel> m_mail;
     std::unique_ptr<StatsModel> m_stats;
     std::unique_ptr<AlertsModel> m_alerts;
+    // Last: it drives the feature models above, so it goes before them.
+    std::unique_ptr<FullCheckModel> m_fullCheck;
 };
 
 } // namespace velmora::app

@@ -1,6 +1,8 @@
 #include "Shell/HomeView.h"
 
 #include "AppModel/AppModel.h"
+#include "Health/FullCheckModel.h"
+#include "Health/FullCheckPanel.h"
 #include "Shell/Design/AddAllFoldersButton.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
@@ -87,19 +89,21 @@ HomeView* HomeView::create(AppModel& app, QWidget* parent)
 {
     auto* model = new HomeModel(
         app.settingsAccess(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace::current(); });
-    auto* view = new HomeView(model, new AddAllFoldersButton(app), parent);
+    FullCheckModel& check = app.fullCheck();
+    auto* view = new HomeView(model, new AddAllFoldersButton(app), new FullCheckPanel(app, check), parent);
     // Deleted with the view, after its widgets.
     model->setParent(view);
     connect(&app, &AppModel::settingsChanged, model, &HomeModel::settingsChanged);
     connect(model, &HomeModel::navigate, &app, [&app](SidebarItem item) { app.setSelection(item); });
-    // Until the one-click check exists, the button leads to the tool that
-    // looks for junk and duplicates.
-    connect(view, &HomeView::checkEverything, &app, [&app] { app.setSelection(SidebarItem::cleaner); });
+    connect(view, &HomeView::checkEverything, &check, &FullCheckModel::start);
+    auto followCheck = [view, &check] { view->checkEverythingButton()->setEnabled(!check.isRunning()); };
+    connect(&check, &FullCheckModel::changed, view, followCheck);
+    followCheck();
     connect(view, &HomeView::changeFolders, &app, &AppModel::requestSettingsWindow);
     return view;
 }
 
-HomeView::HomeView(HomeModel* model, QWidget* addAllFolders, QWidget* parent)
+HomeView::HomeView(HomeModel* model, QWidget* addAllFolders, QWidget* belowHero, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -115,6 +119,8 @@ HomeView::HomeView(HomeModel* model, QWidget* addAllFolders, QWidget* parent)
     column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
     column->setSpacing(partSpacing);
     column->addWidget(makeHero());
+    if (belowHero)
+        column->addWidget(belowHero);
     column->addWidget(makeTasks());
     column->addWidget(makeStatus(addAllFolders));
 

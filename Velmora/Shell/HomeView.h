@@ -16,15 +16,16 @@ class SymbolView;
 // cards and the status cards. Renders HomeModel and forwards clicks to it;
 // `checkEverything` and `changeFolders` are asked of the owner.
 // `addAllFolders` (optional) is offered in the folders card while no folder
-// is allowed.
+// is allowed; `belowHero` (optional) stands directly under the hero.
 class HomeView : public QWidget {
     Q_OBJECT
 public:
-    HomeView(HomeModel* model, QWidget* addAllFolders = nullptr, QWidget* parent = nullptr);
+    HomeView(HomeModel* model, QWidget* addAllFolders = nullptr, QWidget* belowHero = nullptr,
+             QWidget* parent = nullptr);
 
     // The home screen of the main window over the application model: the
     // free space of the home volume, the settings' folders, the cards
-    // selecting their tools.
+    // selecting their tools, Check Everything with its panel.
     static HomeView* create(AppModel& app, QWidget* parent);
 
     QLabel* greetingLabel() const { return m_greeting; }

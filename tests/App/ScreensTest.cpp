@@ -5,6 +5,8 @@
 #include "Shell/Design/StatTile.h"
 #include "Shell/Design/FittedLabel.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
+#include "Health/AlertsModel.h"
+#include "Health/FullCheckModel.h"
 #include "Shell/HomeView.h"
 #include "Shell/Report/ReportView.h"
 #include "Shell/Screens.h"
@@ -108,6 +110,15 @@ TEST(Screens, HomeFollowsTheSettingsAndLeadsToTheTools)
     view->changeFoldersButton()->click();
     EXPECT_EQ(settingsWindows, 1);
 
+    // Check Everything runs the check in place; its button waits for the end.
+    // (Alerts off: its health step posts nothing.)
+    model.alerts().setEnabled(false);
+    const std::optional<SidebarItem> selection = model.selection();
     view->checkEverythingButton()->click();
-    EXPECT_EQ(model.selection(), SidebarItem::cleaner);
+    EXPECT_TRUE(model.fullCheck().isRunning());
+    EXPECT_FALSE(view->checkEverythingButton()->isEnabled());
+    EXPECT_EQ(model.selection(), selection);
+    ASSERT_TRUE(waitFor([&] { return !model.fullCheck().isRunning(); }, 60000));
+    EXPECT_TRUE(view->checkEverythingButton()->isEnabled());
+    EXPECT_TRUE(model.fullCheck().result().has_value());
 }
