@@ -215,9 +215,8 @@ void FullCheckPanel::renderResults(const FullCheckModel::Result& result)
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    QLabel* note =
-        secondaryText(L("Nothing was changed. Open a line to see the details and choose what to do."), TextStyle::callout, content);
-    column->addWidget(note);
+    column->addWidget(secondaryText(L("Nothing was changed. Open a line to see the details and choose what to do."),
+                                    TextStyle::callout, content));
 
     if (result.skippedFolders) {
         auto* notice = new QWidget(content);
@@ -272,6 +271,8 @@ void FullCheckPanel::renderResults(const FullCheckModel::Result& result)
             TextStyle::caption, content);
         column->addWidget(m_closingCaption);
     }
+    // Made while the card may already be on screen: shown explicitly.
+    content->show();
 }
 
 void FullCheckPanel::addLine(QWidget* parent, Feature feature, const QString& title, const QString& value,

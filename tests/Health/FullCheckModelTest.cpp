@@ -172,7 +172,9 @@ TEST_F(FullCheckModelTest, StepsFollowTheFoldersAndNumbersMatchTheTools)
     };
     const QList<Case> cases = {
         {"home", {QStringLiteral("~")}, FullCheckModel::allSteps()},
-        {"documents only", {QStringLiteral("~/Documents")}, {Step::junk, Step::duplicates, Step::startup, Step::health}},
+        {"documents only",
+         {QStringLiteral("~/Documents")},
+         {Step::junk, Step::duplicates, Step::startup, Step::health}},
         {"none", {}, {Step::startup, Step::health}},
     };
     for (const Case& c : cases) {

@@ -196,7 +196,8 @@ TEST_F(FullCheckPanelTest, LongProblemWraps)
 {
     FullCheckModel& check = make({});
     FullCheckModel::Result failed;
-    failed.problems = {QStringLiteral("Browsers: ") + QString(QStringLiteral("could not read the folder ")).repeated(12)};
+    failed.problems = {QStringLiteral("Browsers: ") +
+                       QString(QStringLiteral("could not read the folder ")).repeated(30)};
     check.setResult(failed);
     ASSERT_EQ(panel->problemLabels().size(), 1);
     QLabel* problem = panel->problemLabels().first();
