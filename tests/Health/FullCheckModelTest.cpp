@@ -214,7 +214,8 @@ TEST_F(FullCheckModelTest, StartWhileRunningChangesNothingAndANewRunStartsClean)
     FullCheckModel& check = make({});
     probe.hold();
     check.start();
-    ASSERT_TRUE(waitFor([&] { return check.current() == Step::health; }, patienceMs));
+    // The probe counts its call on the pool, once the check has started it.
+    ASSERT_TRUE(waitFor([&] { return check.current() == Step::health && probe.calls() == 1; }, patienceMs));
     int changes = 0;
     QObject::connect(&check, &FullCheckModel::changed, [&] { ++changes; });
     const QFuture<void> work = check.work();
@@ -390,8 +391,7 @@ TEST_F(FullCheckModelTest, BusyToolsAreWaitedForNotRestarted)
     EXPECT_EQ(check.current(), Step::junk);
     EXPECT_EQ(cleaner.phase().kind(), CleanerModel::Phase::Kind::removing);
     trash->release();
-    ASSERT_TRUE(waitFor([&] { return check.current() == Step::health; }, patienceMs));
-    EXPECT_EQ(probe.calls(), 1);
+    ASSERT_TRUE(waitFor([&] { return check.current() == Step::health && probe.calls() == 1; }, patienceMs));
     probe.release();
     finish(check);
 
