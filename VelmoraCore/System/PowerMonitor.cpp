@@ -60,21 +60,28 @@ std::optional<double> PowerMonitor::starredClock(const QByteArray& ppDpm)
 
 QHash<int, double> PowerMonitor::cpuinfoMHz(const QByteArray& cpuinfo)
 {
+    // Read every tick where the kernel has no frequency scaling (virtual
+    // machines), so walked in place; only the two keys wanted are decoded.
     QHash<int, double> result;
     int processor = -1;
-    for (const QByteArray& line : cpuinfo.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
+    std::string_view rest(cpuinfo.constData(), size_t(cpuinfo.size()));
+    while (!rest.empty()) {
+        const size_t newline = rest.find('\n');
+        const std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
             continue;
-        const QByteArray key = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
+        const std::string_view key = KernelFile::trimmed(line.substr(0, colon));
+        const std::string_view value = KernelFile::trimmed(line.substr(colon + 1));
+        const QByteArray valueBytes = QByteArray::fromRawData(value.data(), qsizetype(value.size()));
         bool ok = false;
         if (key == "processor") {
-            processor = value.toInt(&ok);
+            processor = valueBytes.toInt(&ok);
             if (!ok)
                 processor = -1;
         } else if (key == "cpu MHz" && processor >= 0) {
-            const double mhz = value.toDouble(&ok);
+            const double mhz = valueBytes.toDouble(&ok);
             if (ok && mhz > 0)
                 result.insert(processor, mhz);
         }

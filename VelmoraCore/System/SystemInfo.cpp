@@ -72,19 +72,24 @@ std::optional<CoreLayout> coreLayout(const QString& root)
     return layout;
 }
 
-std::optional<std::uint64_t> meminfoField(const QByteArray& text, const QByteArray& key)
+std::optional<std::uint64_t> meminfoField(QByteArrayView text, QByteArrayView key)
 {
-    for (const QByteArray& line : text.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0 || line.left(colon) != key)
+    // Read every tick for several keys, so walked in place.
+    std::string_view rest(text.data(), size_t(text.size()));
+    const std::string_view wanted(key.data(), size_t(key.size()));
+    while (!rest.empty()) {
+        const size_t newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || line.substr(0, colon) != wanted)
             continue;
-        const QList<QByteArray> parts = line.mid(colon + 1).simplified().split(' ');
-        bool ok = false;
-        const std::uint64_t value = parts.value(0).toULongLong(&ok);
-        if (!ok)
+        line.remove_prefix(colon + 1);
+        const auto value = KernelFile::number<std::uint64_t>(KernelFile::nextField(line));
+        if (!value)
             return std::nullopt;
-        const bool kilobytes = parts.size() > 1 && parts[1] == "kB";
-        return kilobytes ? value * 1024 : value;
+        const bool kilobytes = KernelFile::nextField(line) == "kB";
+        return kilobytes ? *value * 1024 : *value;
     }
     return std::nullopt;
 }

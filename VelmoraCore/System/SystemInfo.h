@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -43,7 +44,7 @@ double uptime(const QString& root = QStringLiteral("/"));
 // malformed.
 QList<int> parseCpuList(const QString& text);
 // One "Key: value kB" field of a /proc/meminfo text, in bytes.
-std::optional<std::uint64_t> meminfoField(const QByteArray& text, const QByteArray& key);
+std::optional<std::uint64_t> meminfoField(QByteArrayView text, QByteArrayView key);
 
 } // namespace SystemInfo
 
