@@ -1,5 +1,6 @@
 #include "Health/DiskCard.h"
 
+#include "Health/SeverityLook.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Card.h"
 #include "Shell/Design/StatTile.h"
@@ -156,28 +157,6 @@ QColor DiskCard::badgeColor(HealthSeverity overall)
     return {};
 }
 
-QString DiskCard::severitySymbol(HealthSeverity severity)
-{
-    switch (severity) {
-    case S::good: return QStringLiteral("checkmark.circle.fill");
-    case S::info: return QStringLiteral("info.circle.fill");
-    case S::warning: return QStringLiteral("exclamationmark.triangle.fill");
-    case S::critical: return QStringLiteral("xmark.octagon.fill");
-    }
-    return {};
-}
-
-QColor DiskCard::severityColor(HealthSeverity severity)
-{
-    switch (severity) {
-    case S::good: return SystemColor::green();
-    case S::info: return SystemColor::blue();
-    case S::warning: return SystemColor::orange();
-    case S::critical: return SystemColor::red();
-    }
-    return {};
-}
-
 DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidget(parent)
 {
     auto* outer = new QVBoxLayout(this);
@@ -228,8 +207,8 @@ DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidg
     for (const HealthFinding& finding : entry.findings) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        auto* mark = new SymbolView(severitySymbol(finding.severity), findingSymbolSize, content);
-        mark->setTint(severityColor(finding.severity));
+        auto* mark = new SymbolView(SeverityLook::of(finding.severity).symbol, findingSymbolSize, content);
+        mark->setTint(SeverityLook::of(finding.severity).color);
         row->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -242,12 +221,12 @@ DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidg
             auto* adviceRow = new QHBoxLayout;
             adviceRow->setSpacing(6);
             auto* bulb = new SymbolView(QStringLiteral("lightbulb.fill"), findingSymbolSize, content);
-            bulb->setTint(severityColor(finding.severity));
+            bulb->setTint(SeverityLook::of(finding.severity).color);
             adviceRow->addWidget(bulb, 0, Qt::AlignTop);
             QLabel* advice = plainLabel(*finding.advice, TextStyle::callout, content);
             advice->setWordWrap(true);
             QPalette palette = advice->palette();
-            palette.setColor(QPalette::WindowText, severityColor(finding.severity));
+            palette.setColor(QPalette::WindowText, SeverityLook::of(finding.severity).color);
             advice->setPalette(palette);
             adviceRow->addWidget(advice, 1);
             texts->addLayout(adviceRow);

@@ -41,9 +41,6 @@ public:
     static QString badgeText(HealthSeverity overall);
     static QString badgeSymbol(HealthSeverity overall);
     static QColor badgeColor(HealthSeverity overall);
-    // A finding row's symbol and colour.
-    static QString severitySymbol(HealthSeverity severity);
-    static QColor severityColor(HealthSeverity severity);
 
     QLabel* badge() const { return m_badge; }
     const QList<StatTile*>& tileWidgets() const { return m_tiles; }

@@ -24,15 +24,7 @@ namespace {
 
 const QString noValue = QStringLiteral("—");
 
-// The named colours the desktop lacks, in their usual light tones.
-QColor teal()
-{
-    return QColor::fromRgb(0x30B0C7);
-}
-QColor purple()
-{
-    return QColor::fromRgb(0xAF52DE);
-}
+// A named colour the desktop lacks, in its usual light tone.
 QColor pink()
 {
     return QColor::fromRgb(0xFF2D55);
@@ -84,13 +76,13 @@ QString title(HealthMetric metric)
 QColor tint(HealthMetric metric)
 {
     switch (metric) {
-    case HealthMetric::freeSpace: return teal();
+    case HealthMetric::freeSpace: return SystemColor::teal();
     case HealthMetric::ssdTemperature: return SystemColor::orange();
     case HealthMetric::ssdWear: return pink();
     case HealthMetric::battery: return SystemColor::green();
     case HealthMetric::latency: return colors(Feature::network)[1];
     case HealthMetric::startup: return SystemColor::blue();
-    case HealthMetric::autoStart: return purple();
+    case HealthMetric::autoStart: return SystemColor::purple();
     case HealthMetric::crashes: return SystemColor::red();
     }
     return {};

@@ -1,6 +1,6 @@
 #include "Health/InsightCard.h"
 
-#include "Health/DiskCard.h"
+#include "Health/SeverityLook.h"
 #include "Shell/Design/Card.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
@@ -65,8 +65,8 @@ InsightCard::InsightCard(const Insight& insight, std::function<void(Insight::Act
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* mark = new SymbolView(DiskCard::severitySymbol(insight.severity), 22, content);
-    mark->setTint(DiskCard::severityColor(insight.severity));
+    auto* mark = new SymbolView(SeverityLook::of(insight.severity).symbol, 22, content);
+    mark->setTint(SeverityLook::of(insight.severity).color);
     row->addWidget(mark, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
@@ -86,7 +86,7 @@ InsightCard::InsightCard(const Insight& insight, std::function<void(Insight::Act
     }
     row->addLayout(column, 1);
     outer->addWidget(card(content, cardPadding));
-    m_accent = new AccentBar(DiskCard::severityColor(insight.severity), this);
+    m_accent = new AccentBar(SeverityLook::of(insight.severity).color, this);
     m_accent->raise();
 }
 

@@ -1,6 +1,7 @@
 #include "Health/DiskCard.h"
 #include "Health/DiskHealthModel.h"
 #include "Health/DiskHealthView.h"
+#include "Health/SeverityLook.h"
 
 #include "App/WaitFor.h"
 #include "Shell/Design/Brand.h"
@@ -186,6 +187,6 @@ TEST(DiskHealthView, BadgePerOverallSeverity)
         EXPECT_EQ(DiskCard::badgeText(c.overall), QString::fromUtf8(c.text));
         EXPECT_EQ(DiskCard::badgeSymbol(c.overall), QString::fromUtf8(c.symbol));
     }
-    EXPECT_EQ(DiskCard::severitySymbol(S::critical), QStringLiteral("xmark.octagon.fill"));
-    EXPECT_EQ(DiskCard::severityColor(S::info), SystemColor::blue());
+    EXPECT_EQ(SeverityLook::of(S::critical), (SeverityLook{"xmark.octagon.fill", SystemColor::red()}));
+    EXPECT_EQ(SeverityLook::of(S::info), (SeverityLook{"info.circle.fill", SystemColor::blue()}));
 }

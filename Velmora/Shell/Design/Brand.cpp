@@ -61,11 +61,13 @@ QColor cardStroke(const QPalette& palette)
 
 namespace SystemColor {
 // The desktop has no named system colours; these are the usual light-appearance
-// tones of green, orange, red and blue.
+// tones of green, orange, red, blue, purple and teal.
 QColor green() { return QColor::fromRgb(0x28A745); }
 QColor orange() { return QColor::fromRgb(0xF08C00); }
 QColor red() { return QColor::fromRgb(0xE5383B); }
 QColor blue() { return QColor::fromRgb(0x1F7AE0); }
+QColor purple() { return QColor::fromRgb(0xAF52DE); }
+QColor teal() { return QColor::fromRgb(0x30B0C7); }
 } // namespace SystemColor
 
 } // namespace velmora::app

@@ -50,12 +50,14 @@ QColor cardStroke(const QPalette& palette);
 // A colour at the given opacity.
 QColor withOpacity(QColor color, double opacity);
 
-// The system colours the components name (green, orange, red, blue).
+// The system colours the components name.
 namespace SystemColor {
 QColor green();
 QColor orange();
 QColor red();
 QColor blue();
+QColor purple();
+QColor teal();
 } // namespace SystemColor
 
 } // namespace velmora::app
