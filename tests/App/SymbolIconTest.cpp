@@ -17,7 +17,12 @@ TEST(SymbolIcon, ComponentSymbolsAreBundledAndUnknownOnesAreNot)
                              "internaldrive.fill", "chevron.left", "arrow.right", "hand.raised.fill",
                              "arrow.uturn.backward", "wifi.slash", "sparkle", "sparkles", "house.fill",
                              // alerts screen
-                             "exclamationmark.octagon.fill", "bell.slash.fill", "heart.text.square", "battery.25"};
+                             "exclamationmark.octagon.fill", "bell.slash.fill", "heart.text.square", "battery.25",
+                             // network screen
+                             "arrow.down.circle.fill", "arrow.up.circle.fill", "speedometer", "timer", "waveform",
+                             "point.3.connected.trianglepath.dotted", "cable.connector",
+                             "antenna.radiowaves.left.and.right", "lock.shield", "network", "minus.circle",
+                             "lightbulb.fill", "arrow.down", "arrow.up", "arrow.clockwise", "wifi"};
     for (const char* name : bundled) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(SymbolIcon::resourcePath(QString::fromLatin1(name)).isEmpty());

@@ -147,6 +147,16 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("battery.25"), {"battery-low", "battery-low"}},
         {QStringLiteral("chart.line.uptrend.xyaxis"), {"chart-line", "utilities-system-monitor"}},
         {QStringLiteral("xmark.circle.fill"), {"xmark", "window-close"}},
+        // network screen
+        {QStringLiteral("arrow.down.circle.fill"), {"arrow-down-circle", "go-down"}},
+        {QStringLiteral("arrow.up.circle.fill"), {"arrow-up-circle", "go-up"}},
+        {QStringLiteral("speedometer"), {"speedometer", "utilities-system-monitor"}},
+        {QStringLiteral("timer"), {"timer", "chronometer"}},
+        {QStringLiteral("waveform"), {"waveform", "audio-x-generic"}},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"), {"point-3-connected", "network-workgroup"}},
+        {QStringLiteral("cable.connector"), {"cable-connector", "network-wired"}},
+        {QStringLiteral("antenna.radiowaves.left.and.right"), {"radiowaves", "network-cellular"}},
+        {QStringLiteral("lock.shield"), {"lock-shield", "security-high"}},
     };
     return table;
 }
