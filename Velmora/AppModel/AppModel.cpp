@@ -13,6 +13,7 @@
 #include "Organizer/WatchService.h"
 #include "Platform/AutostartEntry.h"
 #include "Mail/MailModel.h"
+#include "Network/NetworkModel.h"
 #include "Stats/StatsModel.h"
 #include "Stats/SystemReadingSource.h"
 #include "Store/ConversationStore.h"
@@ -228,6 +229,22 @@ CleanerModel& AppModel::cleaner()
 QString AppModel::healthHistoryPath() const
 {
     return QFileInfo(m_databaseURL).dir().filePath(QString::fromLatin1(HealthHistoryStore::fileName));
+}
+
+void AppModel::setNetworkEngines(NetworkEngines engines)
+{
+    Q_ASSERT(!m_network);
+    m_networkEngines = std::make_unique<NetworkEngines>(std::move(engines));
+}
+
+NetworkModel& AppModel::network()
+{
+    if (!m_network) {
+        if (!m_networkEngines)
+            m_networkEngines = std::make_unique<NetworkEngines>(NetworkEngines::live(NetworkEndpoints{}));
+        m_network = new NetworkModel(*m_networkEngines, this);
+    }
+    return *m_network;
 }
 
 DiskHealthModel& AppModel::diskHealth()

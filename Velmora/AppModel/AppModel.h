@@ -36,6 +36,8 @@ class StartupModel;
 class UninstallerModel;
 class WatchService;
 class MailModel;
+class NetworkModel;
+struct NetworkEngines;
 
 // How an activity record departs from the file tools' default.
 struct AuditOptions {
@@ -169,6 +171,12 @@ public:
     // Check Everything, made on first use and kept for the run.
     FullCheckModel& fullCheck();
 
+    // The network screen's model, made on first use over the engines given
+    // here (call before its first use; until then the machine's readers
+    // with no outside address) and kept for the run.
+    void setNetworkEngines(NetworkEngines engines);
+    NetworkModel& network();
+
 signals:
     void settingsChanged();
     void selectionChanged();
@@ -201,6 +209,8 @@ private:
     StartupModel* m_startup = nullptr;
     DiskHealthModel* m_diskHealth = nullptr;
     HealthMonitor* m_healthMonitor = nullptr;
+    NetworkModel* m_network = nullptr;
+    std::unique_ptr<NetworkEngines> m_networkEngines;
     // Declared last so that they go before the members above, which they use.
     std::unique_ptr<OrganizerModel> m_organizer;
     std::unique_ptr<WatchService> m_watch;

@@ -32,6 +32,7 @@ NetworkEngines NetworkEngines::live(const NetworkEndpoints& endpoints)
         }();
         return clock.elapsed();
     };
+    engines.speedTestServer = endpoints.speedTestServer();
     return engines;
 }
 

@@ -34,6 +34,8 @@ struct NetworkEngines {
     std::function<QList<AppTraffic>(double seconds)> sampler;
     // A monotonic clock in milliseconds.
     std::function<qint64()> nowMs;
+    // The host name of the speed-test service, as the screen quotes it.
+    QString speedTestServer;
 
     // This machine's readers, the doctor and the speed test aimed at
     // `endpoints`.
@@ -73,6 +75,7 @@ public:
     bool speedRunning() const { return m_speedRunning; }
     const std::optional<QString>& speedError() const { return m_speedError; }
     bool isLive() const { return m_rateTimer != nullptr; }
+    const QString& speedTestServer() const { return m_engines.speedTestServer; }
 
     // Reads a new snapshot in the background and publishes it.
     void refresh();

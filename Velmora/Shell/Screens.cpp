@@ -9,11 +9,11 @@
 #include "Health/AlertsView.h"
 #include "Health/DiskHealthView.h"
 #include "Health/InsightsView.h"
+#include "Network/NetworkView.h"
 #include "Shell/Activity/ActivityView.h"
 #include "Shell/Diagnostics/DiagnosticsView.h"
 #include "Shell/Feature.h"
 #include "Shell/HomeView.h"
-#include "Shell/PlaceholderScreen.h"
 #include "Shell/Report/ReportView.h"
 #include "Stats/StatsModel.h"
 #include "Stats/StatsView.h"
@@ -38,10 +38,9 @@ QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidg
     case SidebarItem::diskHealth: return DiskHealthView::create(model, parent);
     case SidebarItem::alerts: return AlertsView::create(model, parent);
     case SidebarItem::insights: return InsightsView::create(model, parent);
-    default: break;
+    case SidebarItem::network: return NetworkView::create(model, parent);
     }
-    // Each tool's own screen takes its case here as it arrives.
-    return new PlaceholderScreen(featureOf(selection.value_or(SidebarItem::home)), parent);
+    return HomeView::create(model, parent);
 }
 
 } // namespace velmora::app

@@ -3,6 +3,7 @@
 #include "AppModel/AppModel.h"
 #include "Files/SettingsStore.h"
 #include "Health/HealthMonitor.h"
+#include "Network/NetworkModel.h"
 #include "Shell/AppIcon.h"
 #include "Shell/DesktopWidgetWindow.h"
 #include "Shell/MainWindow.h"
@@ -34,6 +35,7 @@ VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& datab
 {
     m_model = std::make_unique<AppModel>(std::make_unique<SettingsStore>(*m_defaults, log), databasePath, log,
                                          std::move(health));
+    m_model->setNetworkEngines(NetworkEngines::live(endpoints));
     m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);
     HealthMonitor& monitor = m_model->health();
     m_widgetModel->setHealth(&monitor);

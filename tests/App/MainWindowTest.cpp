@@ -10,7 +10,7 @@
 #include "Shell/Design/MessageDialog.h"
 #include "Shell/MainWindow.h"
 #include "Shell/OnboardingOverlay.h"
-#include "Shell/PlaceholderScreen.h"
+#include "Network/NetworkView.h"
 #include "Health/InsightsView.h"
 #include "Cleaner/CleanerView.h"
 #include "Shell/SidebarView.h"
@@ -56,25 +56,15 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     AppFixture f;
     AppModel& model = makeOnboarded(f);
     MainWindow window(model, *f.defaults);
-    auto shown = [&window]() -> std::optional<Feature> {
-        auto* screen = qobject_cast<PlaceholderScreen*>(window.detail());
-        return screen ? std::optional(screen->feature()) : std::nullopt;
-    };
     EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
     model.setSelection(std::nullopt);
     EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
 
-    const struct {
-        SidebarItem item;
-        Feature feature;
-    } cases[] = {{SidebarItem::network, Feature::network}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(title(c.feature).toStdString());
-        QPointer<QWidget> before = window.detail();
-        model.setSelection(c.item);
-        EXPECT_EQ(shown(), c.feature);
-        EXPECT_NE(window.detail(), before.data());
-    }
+    QPointer<QWidget> before = window.detail();
+    model.setSelection(SidebarItem::network);
+    EXPECT_NE(qobject_cast<NetworkView*>(window.detail()), nullptr);
+    model.setSelection(SidebarItem::network);
+    EXPECT_NE(window.detail(), before.data());
     model.setSelection(SidebarItem::insights);
     EXPECT_NE(qobject_cast<InsightsView*>(window.detail()), nullptr);
     model.setSelection(SidebarItem::cleaner);

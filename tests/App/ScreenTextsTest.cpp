@@ -79,3 +79,11 @@ TEST(ScreenTexts, EveryKeyOfTheOrganizerScreensHasABulgarianText)
     keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Shell/Design")), {QStringLiteral("*.cpp")});
     EXPECT_GT(keys, 80);
 }
+
+// The same for the network screen and the texts of its model.
+TEST(ScreenTexts, EveryKeyOfTheNetworkScreenHasABulgarianText)
+{
+    const QString source = sourceDir();
+    ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
+    EXPECT_GT(expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Network")), {QStringLiteral("*.cpp")}), 40);
+}
