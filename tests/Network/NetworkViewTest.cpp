@@ -282,7 +282,7 @@ TEST(NetworkView, GaugeFormatsAndSpinners)
 TEST(NetworkView, HeaderRatesTabsAndLiveRates)
 {
     EXPECT_EQ(NetworkTexts::rate(0), "Zero KB/s");
-    EXPECT_EQ(NetworkTexts::rate(1'234'567.9), "1.23 MB/s");
+    EXPECT_EQ(NetworkTexts::rate(1'234'567.9), "1.2 MB/s"); // whole bytes, file style
     EXPECT_EQ(NetworkTexts::rate(999.9), "999 bytes/s");
 
     Fixture f;
