@@ -22,6 +22,8 @@
 #include "Mail/MailPreviewSheet.h"
 #include "Mail/MailTrashView.h"
 #include "Mail/MailView.h"
+#include "Network/NetworkModel.h"
+#include "Network/NetworkView.h"
 #include "Organizer/OrganizerListTab.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerView.h"
@@ -73,9 +75,11 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 using namespace velmora;
@@ -289,6 +293,148 @@ bool shootInsights(AppModel& model, MainWindow& window, const QString& output)
     }
     health.setSelectedMetric(std::nullopt);
     settle();
+    return ok;
+}
+
+// The network screen's engines over made-up answers: a laptop on Wi-Fi
+// with a weak-ish signal, a finished speed test (the first run fails, to
+// show its warning) and a handful of busy applications. Nothing is probed.
+NetworkEngines exampleNetwork()
+{
+    NetworkEngines engines;
+    engines.speedTestServer = QStringLiteral("speed.example.net");
+    engines.snapshot = [] {
+        NetworkSnapshot snapshot;
+        NetworkInterfaceInfo wifi;
+        wifi.bsdName = QStringLiteral("wlp2s0");
+        wifi.displayName = QStringLiteral("Wi-Fi");
+        wifi.kind = NetworkInterfaceInfo::Kind::wifi;
+        wifi.isUp = true;
+        wifi.ipv4 = {QStringLiteral("192.168.1.23")};
+        wifi.ipv6 = {QStringLiteral("fe80::1c2b:3aff:fe4d:5e6f"), QStringLiteral("2001:db8:4f1::23")};
+        wifi.bytesIn = 48'213'554'112;
+        wifi.bytesOut = 3'905'114'887;
+        NetworkInterfaceInfo ethernet;
+        ethernet.bsdName = QStringLiteral("enp3s0");
+        ethernet.displayName = QStringLiteral("Ethernet");
+        ethernet.kind = NetworkInterfaceInfo::Kind::ethernet;
+        ethernet.isUp = true;
+        ethernet.ipv6 = {QStringLiteral("fe80::2e4d:54ff:fe11:2233")};
+        NetworkInterfaceInfo vpn;
+        vpn.bsdName = QStringLiteral("wg0");
+        vpn.displayName = QStringLiteral("VPN (wg0)");
+        vpn.kind = NetworkInterfaceInfo::Kind::vpn;
+        vpn.isUp = true;
+        vpn.ipv4 = {QStringLiteral("10.8.0.2")};
+        vpn.bytesIn = 912'004'331;
+        vpn.bytesOut = 120'441'009;
+        snapshot.interfaces = {wifi, ethernet, vpn};
+        snapshot.gateway = QStringLiteral("192.168.1.1");
+        snapshot.gatewayInterface = QStringLiteral("wlp2s0");
+        snapshot.dnsServers = {QStringLiteral("192.168.1.1"), QStringLiteral("1.1.1.1"), QStringLiteral("9.9.9.9"),
+                               QStringLiteral("8.8.8.8")};
+        WiFiInfo link;
+        link.rssi = -64;
+        link.noise = -92;
+        link.transmitRate = 866.7;
+        link.band = QStringLiteral("5 GHz");
+        link.channel = 36;
+        link.ssid = QStringLiteral("Home");
+        snapshot.wifi = link;
+        return snapshot;
+    };
+    // One second passes between readings, and each moves the same bytes.
+    auto readings = std::make_shared<std::atomic<std::uint64_t>>(0);
+    engines.nowMs = [readings] { return qint64(readings->load()) * 1000; };
+    engines.counters = [readings] {
+        const std::uint64_t n = ++*readings;
+        return QMap<QString, TrafficCounter>{{QStringLiteral("wlp2s0"), {n * 1'234'567, n * 234'567}},
+                                             {QStringLiteral("lo"), {n * 999'999, n * 999'999}}};
+    };
+    engines.doctor = [](const std::function<void(const DoctorCheck&)>& onCheck) {
+        using Status = DoctorCheck::Status;
+        DoctorReport report;
+        const auto add = [&](const char* id, const QString& title, Status status, const QString& detail,
+                             std::optional<QString> fix = std::nullopt) {
+            report.checks.append({QString::fromLatin1(id), title, status, detail, fix});
+            onCheck(report.checks.last());
+        };
+        add("link", L("Network connection"), Status::pass,
+            L("Connected through %@ (%@).", {QStringLiteral("Wi-Fi"), QStringLiteral("192.168.1.23")}));
+        add("wifi", L("Wi-Fi signal"), Status::warning, L("Average signal (%@ dBm). Speed may drop at times.", {-64}),
+            L("Move closer to the router or remove obstacles between you and it."));
+        add("router", L("Router"), Status::pass, L("The router (%@) answers in %@ ms.", {QStringLiteral("192.168.1.1"), 3}));
+        add("internet", L("Internet access"), Status::pass, L("The internet can be reached."));
+        add("dns", L("DNS (name lookup)"), Status::pass,
+            L("Names are looked up quickly (%@ ms) using %@.", {18, QStringLiteral("192.168.1.1")}));
+        add("web", L("Web access"), Status::pass, L("Websites load normally."));
+        add("quality", L("Connection quality"), Status::pass,
+            L("Stable: %@ ms delay, %@ ms jitter, no loss.", {21, QStringLiteral("2.4")}));
+        report.verdict = L("Works, with something to improve: %@", {L("Wi-Fi signal")});
+        report.worst = Status::warning;
+        return report;
+    };
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    engines.speedTest = [runs](const std::function<void(const SpeedTestPhase&)>& progress, std::stop_token) {
+        progress(SpeedTestPhase::latency());
+        progress(SpeedTestPhase::latencyMeasured(14.2, 2.26));
+        progress(SpeedTestPhase::download(93.6));
+        if (++*runs == 1)
+            throw SpeedTestError::requestFailed(QStringLiteral("Connection closed by the server"));
+        progress(SpeedTestPhase::upload(41.2));
+        SpeedTestResult result;
+        result.latencyMs = 14.2;
+        result.jitterMs = 2.26;
+        result.downloadMbps = 93.6;
+        result.uploadMbps = 41.2;
+        result.bytesUsed = 187'400'000;
+        return result;
+    };
+    engines.sampler = [](double) {
+        return QList<AppTraffic>{
+            {QStringLiteral("firefox-esr"), 48'300'112, 2'004'551}, {QStringLiteral("Spotify"), 12'800'004, 190'221},
+            {QStringLiteral("thunderbird"), 3'911'208, 1'022'345},   {QStringLiteral("code"), 1'204'998, 388'101},
+            {QStringLiteral("Signal"), 602'117, 211'903},          {QStringLiteral("syncthing"), 221'440, 480'774},
+            {QStringLiteral("ssh"), 40'118, 12'907},               {QStringLiteral("flatpak"), 0, 0}};
+    };
+    return engines;
+}
+
+// The network screen: each tab from the example engines.
+bool shootNetwork(AppModel& model, MainWindow& window, const QString& output)
+{
+    bool ok = true;
+    model.setSelection(SidebarItem::network);
+    settle();
+    auto* view = qobject_cast<NetworkView*>(window.detail());
+    if (!view)
+        return false;
+    NetworkModel& network = model.network();
+    network.tick(); // a rate over the example's one second
+    network.diagnose();
+    for (QDeadlineTimer wait(5000); network.diagnosing() && !wait.hasExpired();)
+        settle(20);
+    settle();
+    ok &= save(window.grab(), output, QStringLiteral("main-network-diagnose"));
+
+    view->setTab(NetworkView::Tab::speed);
+    for (const char* name : {"main-network-speed-error", "main-network-speed"}) {
+        network.runSpeedTest();
+        for (QDeadlineTimer wait(5000); network.speedRunning() && !wait.hasExpired();)
+            settle(20);
+        settle();
+        ok &= save(window.grab(), output, QString::fromLatin1(name));
+    }
+
+    view->setTab(NetworkView::Tab::connections);
+    settle();
+    ok &= save(window.grab(), output, QStringLiteral("main-network-connections"));
+
+    view->setTab(NetworkView::Tab::usage);
+    for (QDeadlineTimer wait(5000); network.loadingApps() && !wait.hasExpired();)
+        settle(20);
+    settle();
+    ok &= save(window.grab(), output, QStringLiteral("main-network-usage"));
     return ok;
 }
 
@@ -726,6 +872,7 @@ int main(int argc, char* argv[])
         // the health screens read example readings.
         VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log, NetworkEndpoints{}, exampleHealth());
         AppModel& model = shell.model();
+        model.setNetworkEngines(exampleNetwork());
         recordExampleActivity(model);
         model.diskHealth().refresh();
         for (QDeadlineTimer wait(5000); model.diskHealth().isLoading() && !wait.hasExpired();)
@@ -942,6 +1089,7 @@ int main(int argc, char* argv[])
 
         ok &= saveStatsPages(model, home, output);
         ok &= shootInsights(model, window, output);
+        ok &= shootNetwork(model, window, output);
 
         shell.pinWidget();
         settle();
