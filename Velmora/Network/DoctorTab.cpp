@@ -139,6 +139,9 @@ void DoctorTab::refresh()
         m_dividers.append(line);
         m_rowColumn->addWidget(line);
     }
+    // A divider goes between rows only.
+    for (qsizetype i = 0; i < m_dividers.size(); ++i)
+        m_dividers[i]->setVisible(i + 1 < m_dividers.size());
     m_checks->setVisible(!checks.isEmpty());
     m_progress->setVisible(m_model.diagnosing());
 }

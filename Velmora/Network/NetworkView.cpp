@@ -44,7 +44,9 @@ QScrollArea* scrolled(QWidget* content, QWidget* parent)
     content->setParent(area);
     content->setMaximumWidth(NetworkView::maximumColumnWidth);
     centring->addStretch(1);
-    centring->addWidget(content, 100);
+    // Aligned to the top, the column is given the height its width needs,
+    // so wrapped texts and rows added later never take extra space or squeeze.
+    centring->addWidget(content, 100, Qt::AlignTop);
     centring->addStretch(1);
     scroll->setWidget(area);
     return scroll;

@@ -112,10 +112,12 @@ void VelmoraApp::showSettings()
         connect(m_settings.get(), &SettingsWindow::pinWidget, this, &VelmoraApp::pinWidget);
     }
     if (!m_settings->isVisible()) {
-        // Opens over the main window, where the user is looking.
-        QRect frame = m_settings->frameGeometry();
-        frame.moveCenter(m_main->frameGeometry().center());
-        m_settings->move(frame.topLeft());
+        // Opens over the main window, where the user is looking. Client
+        // areas are centred: before its first show the window's frame is
+        // not known yet.
+        QRect area = m_settings->geometry();
+        area.moveCenter(m_main->geometry().center());
+        m_settings->setGeometry(area);
     }
     m_settings->show();
     m_settings->raise();

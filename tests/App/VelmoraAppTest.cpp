@@ -96,7 +96,7 @@ TEST(VelmoraApp, BuildsTheWindowsAndPinsOneWidgetWindow)
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->size(), QSize(620, 520));
     // Centred over the main window.
-    EXPECT_EQ(settings->frameGeometry().center(), shell.mainWindow().frameGeometry().center());
+    EXPECT_EQ(settings->geometry().center(), shell.mainWindow().geometry().center());
     EXPECT_EQ(settings->tabs()->count(), 3);
     // "Pin the Widget to the Desktop" brings the one widget window back.
     emit settings->view().pinWidget();
