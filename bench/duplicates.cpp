@@ -232,7 +232,7 @@ int runFinder(const QString& root, const QString& out)
 
     QMap<QString, QStringList> groups;
     for (const CleanupCandidate& candidate : candidates)
-        groups[*candidate.duplicateOf].append(candidate.file.path);
+        groups[*candidate.duplicateOf].append(candidate.file.path());
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly))
         return 2;

@@ -283,17 +283,17 @@ int main(int argc, char* argv[])
     std::map<int, std::set<QString>> grouped; // scene -> members seen in candidates
     std::map<int, std::set<QString>> keptFor;
     for (const CleanupCandidate& candidate : candidates) {
-        const auto own = sceneOf.find(candidate.file.path);
+        const auto own = sceneOf.find(candidate.file.path());
         const auto kept = sceneOf.find(candidate.relatedTo.value_or(QString()));
         if (own == sceneOf.end() || kept == sceneOf.end()) {
             ++unknownPaths;
-            std::printf("  unknown path: %s -> %s\n", qPrintable(candidate.file.path),
+            std::printf("  unknown path: %s -> %s\n", qPrintable(candidate.file.path()),
                         qPrintable(candidate.relatedTo.value_or(QString())));
             continue;
         }
         if (kept->second != own->second)
             ++wrongPairs;
-        grouped[own->second].insert(candidate.file.path);
+        grouped[own->second].insert(candidate.file.path());
         grouped[own->second].insert(*candidate.relatedTo);
         keptFor[own->second].insert(*candidate.relatedTo);
     }

@@ -218,7 +218,7 @@ double timeScan(const std::string& root, qint64* recorded, double* meanPathLengt
     if (meanPathLength != nullptr && !result.files.isEmpty()) {
         qint64 characters = 0;
         for (const velmora::ScannedFile& file : result.files)
-            characters += file.path.size();
+            characters += file.path().size();
         *meanPathLength = double(characters) / double(result.files.size());
     }
     return seconds(end - start);

@@ -144,7 +144,7 @@ QString OrganizerListModel::path(int row) const
     if (const PlannedMove* item = move(row))
         return item->source;
     if (const CleanupCandidate* item = candidate(row))
-        return item->file.path;
+        return item->file.path();
     if (const JunkItem* item = junkItem(row))
         return item->path;
     return {};
@@ -179,7 +179,7 @@ void OrganizerListModel::setChecked(int row, bool on)
     if (const PlannedMove* item = move(row))
         m_model.selectMoves({item->source}, on);
     else if (const CleanupCandidate* item = candidate(row))
-        m_model.selectCandidatePaths({item->file.path}, on);
+        m_model.selectCandidatePaths({item->file.path()}, on);
     else if (const JunkItem* item = junkItem(row))
         m_model.selectJunkPaths({item->path}, on);
 }
@@ -229,7 +229,7 @@ QVariant OrganizerListModel::data(const QModelIndex& index, int role) const
         if (const PlannedMove* item = move(row))
             return fileName(item->source);
         if (const CleanupCandidate* item = candidate(row))
-            return item->file.name;
+            return item->file.name();
         if (const JunkItem* item = junkItem(row))
             return item->title;
         return {};

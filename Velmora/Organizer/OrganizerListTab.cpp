@@ -243,7 +243,7 @@ void OrganizerListTab::selectAll()
         QStringList safe;
         for (const CleanupCandidate& candidate : report->candidates) {
             if (candidate.confidence == CleanupConfidence::high)
-                safe.append(candidate.file.path);
+                safe.append(candidate.file.path());
         }
         m_model.selectCandidatePaths(safe, true);
         break;

@@ -49,7 +49,7 @@ OrganizerModel::Indexes OrganizerModel::Indexes::of(const OrganizationReport& re
         report.moves, [](const PlannedMove& move) { return move.source; },
         [](const PlannedMove& move) { return move.sizeBytes; });
     indexes.candidates = SelectionTotals::index(
-        report.candidates, [](const CleanupCandidate& candidate) { return candidate.file.path; },
+        report.candidates, [](const CleanupCandidate& candidate) { return candidate.file.path(); },
         [](const CleanupCandidate& candidate) { return candidate.file.sizeBytes; });
     indexes.junk = SelectionTotals::index(
         report.junk ? report.junk->items : QList<JunkItem>(), [](const JunkItem& item) { return item.path; },
@@ -414,7 +414,7 @@ std::optional<ScannedFile> OrganizerModel::scannedFile(const QString& path) cons
     if (!m_report)
         return std::nullopt;
     for (const ScannedFile& file : m_report->scan.files) {
-        if (file.path == path)
+        if (file.path() == path)
             return file;
     }
     return std::nullopt;
@@ -440,7 +440,7 @@ void choose(QSet<QString>& set, SelectionTotals& totals, const QString& path, bo
 void OrganizerModel::selectCandidates(const QList<CleanupCandidate>& candidates, bool selected)
 {
     for (const CleanupCandidate& candidate : candidates)
-        choose(m_selectedCandidates, m_candidateTotals, candidate.file.path, selected);
+        choose(m_selectedCandidates, m_candidateTotals, candidate.file.path(), selected);
     emit selectionChanged();
 }
 
@@ -571,7 +571,7 @@ void OrganizerModel::trashSelected()
     QList<CleanupCandidate> candidates;
     if (m_report) {
         for (const CleanupCandidate& candidate : m_report->candidates) {
-            if (m_selectedCandidates.contains(candidate.file.path))
+            if (m_selectedCandidates.contains(candidate.file.path()))
                 candidates.append(candidate);
         }
     }
@@ -585,7 +585,7 @@ void OrganizerModel::trashSelected()
             const QSet<QString> done = donePaths(outcomes);
             qint64 freed = 0;
             for (const CleanupCandidate& candidate : candidates) {
-                if (done.contains(candidate.file.path))
+                if (done.contains(candidate.file.path()))
                     freed += candidate.file.sizeBytes;
             }
             const qsizetype doneItems = doneCount(outcomes);
@@ -601,20 +601,20 @@ void OrganizerModel::trashSelected()
 void OrganizerModel::trashFile(const ScannedFile& file)
 {
     runAction(
-        L("Moving %@ to the Trash…", {file.name}), ToolID::trash,
+        L("Moving %@ to the Trash…", {file.name()}), ToolID::trash,
         [file](OrganizerExecutor& executor) { return executor.moveFilesToTrash({file}); },
         [this, file](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             ActionResult result;
             if (!outcomes.isEmpty() && outcomes.first().status.isDone()) {
                 m_app.recordSavings(file.sizeBytes, 1, SavingsSource::duplicates);
                 result.text =
-                    L("Moved “%@” to the Trash. You can restore it from the Trash until you empty it.", {file.name});
-                choose(m_selectedMoves, m_moveTotals, file.path, false);
-                choose(m_selectedCandidates, m_candidateTotals, file.path, false);
+                    L("Moved “%@” to the Trash. You can restore it from the Trash until you empty it.", {file.name()});
+                choose(m_selectedMoves, m_moveTotals, file.path(), false);
+                choose(m_selectedCandidates, m_candidateTotals, file.path(), false);
                 emit selectionChanged();
                 result.summary = L("Moved 1 file to the Trash");
             } else {
-                result.text = L("“%@” was not moved to the Trash.", {file.name}) + failureNote(outcomes);
+                result.text = L("“%@” was not moved to the Trash.", {file.name()}) + failureNote(outcomes);
                 result.isError = true;
                 result.summary = L("Trash failed");
             }

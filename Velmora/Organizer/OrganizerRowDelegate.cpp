@@ -242,8 +242,8 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     QString location;
     QString detail;
     if (const CleanupCandidate* candidate = list->candidate(r)) {
-        title = candidate->file.name;
-        location = DirectoryAuthorizer::abbreviateTilde(candidate->file.parentPath);
+        title = candidate->file.name();
+        location = DirectoryAuthorizer::abbreviateTilde(candidate->file.parentPath());
         detail = candidate->detail;
     } else if (const JunkItem* junk = list->junkItem(r)) {
         title = junk->title;

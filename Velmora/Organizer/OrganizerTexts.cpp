@@ -68,9 +68,9 @@ Confirmation trashCandidates(qsizetype count, qint64 bytes)
 
 Confirmation trashFile(const ScannedFile& file)
 {
-    return {L("Move “%@” to the Trash?", {file.name}),
+    return {L("Move “%@” to the Trash?", {file.name()}),
             L("%@\n%@. You can restore it from the Trash until you empty it.",
-              {DirectoryAuthorizer::abbreviateTilde(file.path), formatFileBytes(file.sizeBytes)}),
+              {DirectoryAuthorizer::abbreviateTilde(file.path()), formatFileBytes(file.sizeBytes)}),
             L("Move to Trash"), true};
 }
 

@@ -144,12 +144,13 @@ SizeNode build(const ScanResult& scan)
         Builder* rootBuilder = byRoot.value(file.root);
         if (rootBuilder == nullptr)
             continue;
-        const qsizetype slash = file.path.lastIndexOf(u'/');
-        const QStringView folder = QStringView(file.path).left(std::max<qsizetype>(slash, 0));
+        const QString path = file.path();
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QStringView folder = QStringView(path).left(std::max<qsizetype>(slash, 0));
         const bool sameFolder = chainRoot != nullptr && *chainRoot == file.root && folder == chainFolder
-            && folder.size() >= file.root.size() && !file.path.endsWith(u'/');
+            && folder.size() >= file.root.size() && !path.endsWith(u'/');
         if (!sameFolder) {
-            const QList<QStringView> parts = partsBelow(file.path, file.root);
+            const QList<QStringView> parts = partsBelow(path, file.root);
             if (parts.isEmpty())
                 continue;
             chain.assign(1, rootBuilder);
@@ -160,7 +161,7 @@ SizeNode build(const ScanResult& scan)
         }
         for (Builder* builder : chain)
             builder->add(file);
-        chain.back()->files.append(SizeNode(file.name, file.path, file.sizeBytes, 1, true, file.category, {}));
+        chain.back()->files.append(SizeNode(file.name(), path, file.sizeBytes, 1, true, file.category, {}));
     }
 
     if (roots.size() == 1)

@@ -313,20 +313,19 @@ private:
             m_result.protectedSkipped.append(entry.pathString());
             return WalkAction::skipChildren;
         }
+        if (!isFolder)
+            return record(entry, false) ? WalkAction::stop : WalkAction::proceed;
         QString path = pathOf(entry);
-        if (isFolder) {
-            if (m_scanner.m_isPackage(path))
-                return record(entry, std::move(path), true) ? WalkAction::stop : WalkAction::skipChildren;
-            if (isDependencyFolderName(entry.name))
-                return WalkAction::skipChildren;
-            // The project test and the progress report follow once the
-            // folder's listing is read (afterListing).
-            if (qsizetype(m_folders.size()) <= entry.depth)
-                m_folders.resize(size_t(entry.depth) + 1);
-            m_folders[size_t(entry.depth)] = std::move(path);
-            return WalkAction::proceed;
-        }
-        return record(entry, std::move(path), false) ? WalkAction::stop : WalkAction::proceed;
+        if (m_scanner.m_isPackage(path))
+            return record(entry, true) ? WalkAction::stop : WalkAction::skipChildren;
+        if (isDependencyFolderName(entry.name))
+            return WalkAction::skipChildren;
+        // The project test and the progress report follow once the folder's
+        // listing is read (afterListing).
+        if (qsizetype(m_folders.size()) <= entry.depth)
+            m_folders.resize(size_t(entry.depth) + 1);
+        m_folders[size_t(entry.depth)] = std::move(path);
+        return WalkAction::proceed;
     }
 
     WalkAction afterListing(const TreeEntry& folder, const std::vector<std::string_view>& names)
@@ -370,19 +369,30 @@ private:
         });
     }
 
-    // Appends the item; true when the file limit is reached.
-    bool record(const TreeEntry& entry, QString path, bool isPackage)
+    // Appends the item; true when the file limit is reached. The record
+    // shares its folder's text and holds only its own name: decoding the
+    // name alone gives the same text as decoding the whole path, since "/"
+    // never belongs to a multi-byte sequence.
+    bool record(const TreeEntry& entry, bool isPackage)
     {
         const qint64 size = isPackage ? 0 : entry.size;
         m_bytes += size;
         const QString& parent = m_folders[size_t(entry.depth) - 1];
         report(parent);
-        const FileCategory category = isPackage ? FileCategory::other : FileCategories::classify(path);
         std::optional<QDateTime> created;
         if (entry.created)
             created = toDateTime(*entry.created);
-        m_result.files.append(
-            ScannedFile(std::move(path), size, category, std::move(created), toDateTime(entry.modified), m_root, parent, isPackage));
+        if (entry.depth == 1 && !m_rootExact) {
+            const QString path = entry.pathString();
+            const FileCategory category = isPackage ? FileCategory::other : FileCategories::classify(path);
+            m_result.files.append(ScannedFile(path, size, category, std::move(created), toDateTime(entry.modified),
+                                              m_root, parent, isPackage));
+        } else {
+            QString name = entry.nameString();
+            const FileCategory category = isPackage ? FileCategory::other : FileCategories::classify(name);
+            m_result.files.append(ScannedFile::inFolder(parent, std::move(name), size, category, std::move(created),
+                                                        toDateTime(entry.modified), m_root, isPackage));
+        }
         if (m_result.files.size() < m_options.maxFiles)
             return false;
         m_result.reachedFileLimit = true;

@@ -4,6 +4,7 @@
 #include "Store/DirectoryAuthorizer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -70,21 +71,23 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
                                              const QList<OrganizerRule>& rules, const QDateTime& now) const
 {
     const QSet<QString> messy = messyFolders(scan.roots);
-    QList<const ScannedFile*> loose;
+    // Each loose file with its path, made once for the sort and the move.
+    QList<std::pair<QString, const ScannedFile*>> loose;
     if (!messy.isEmpty()) {
         for (const ScannedFile& file : scan.files) {
-            if (!file.isPackage && messy.contains(file.parentPath) && !excluding.contains(file.path)
-                && !file.name.startsWith(u'.'))
-                loose.append(&file);
+            if (file.isPackage || !messy.contains(file.parentPath()) || file.name().startsWith(u'.'))
+                continue;
+            QString path = file.path();
+            if (!excluding.contains(path))
+                loose.append({std::move(path), &file});
         }
     }
-    std::sort(loose.begin(), loose.end(),
-              [](const ScannedFile* a, const ScannedFile* b) { return codePointLess(a->path, b->path); });
+    std::sort(loose.begin(), loose.end(), [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
 
     QSet<QString> givenOut;
     const IsTaken isTaken = [&](const QString& path) { return givenOut.contains(path) || existsAt(path); };
     QList<PlannedMove> moves;
-    for (const ScannedFile* file : std::as_const(loose)) {
+    for (const auto& [path, file] : std::as_const(loose)) {
         std::optional<QString> folder;
         std::optional<QString> ruleName;
         const auto rule = std::find_if(rules.begin(), rules.end(),
@@ -95,18 +98,18 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
                 ruleName = rule->name;
         }
         if (!folder) {
-            folder = joined(file->parentPath, FileCategories::folderName(file->category));
+            folder = joined(file->parentPath(), FileCategories::folderName(file->category));
             if (file->category == FileCategory::images || file->category == FileCategory::videos) {
                 const std::optional<QDateTime> date = file->created ? file->created : file->modified;
                 if (date)
                     folder = joined(*folder, QString::number(date->toLocalTime().date().year()));
             }
         }
-        if (*folder == file->parentPath)
+        if (*folder == file->parentPath())
             continue;
-        const QString destination = uniquePath(*folder, file->name, isTaken);
+        const QString destination = uniquePath(*folder, file->name(), isTaken);
         givenOut.insert(destination);
-        moves.append(PlannedMove{file->path, destination, file->category, file->sizeBytes, ruleName});
+        moves.append(PlannedMove{path, destination, file->category, file->sizeBytes, ruleName});
     }
     return moves;
 }

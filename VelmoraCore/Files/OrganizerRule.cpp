@@ -60,7 +60,7 @@ std::optional<QString> OrganizerRule::destinationFolder(const ScannedFile& file)
     if (text.startsWith(u'~') || text.startsWith(u'/'))
         text = DirectoryAuthorizer::expandTilde(text);
     else
-        text = file.parentPath + u'/' + text;
+        text = file.parentPath() + u'/' + text;
     return DirectoryAuthorizer::lexicallyNormalize(text);
 }
 

@@ -49,12 +49,12 @@ bool nameMatches(const QString& text, const ScannedFile& file)
     const QString needle = trimmingSpacesAndTabs(text);
     if (needle.isEmpty())
         return false;
-    return foldedForSearch(file.name).contains(foldedForSearch(needle));
+    return foldedForSearch(file.name()).contains(foldedForSearch(needle));
 }
 
 bool extensionMatches(const QStringList& entries, const ScannedFile& file)
 {
-    const QString extension = pathExtension(file.name).toLower();
+    const QString extension = pathExtension(file.name()).toLower();
     for (const QString& entry : entries) {
         if (comparableExtension(entry) == extension)
             return true;

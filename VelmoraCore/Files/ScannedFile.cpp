@@ -40,36 +40,74 @@ QString deletingPathExtension(const QString& path)
 
 namespace {
 
-// The name of a file is the tail of its path. A scan holds hundreds of
-// thousands of files, so the name shares the path's buffer (a Qt 6 string may
-// start inside its block, as after erasing its front) instead of a copy of
-// its own. The tail ends where the path ends, so it stays NUL-terminated;
-// changing either string detaches it as usual.
-QString nameOf(const QString& path)
+bool isPlainName(const QString& name)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (path.data_ptr().d == nullptr || path.size() < 2 || slash < 0 || slash == path.size() - 1)
-        return lastPathComponent(path);
-    QString::DataPointer tail = path.data_ptr(); // takes a reference on the block
-    tail.ptr += slash + 1;
-    tail.size -= slash + 1;
-    return QString(std::move(tail));
+    return !name.isEmpty() && !name.contains(u'/');
 }
 
 } // namespace
 
-ScannedFile::ScannedFile(QString path_, qint64 sizeBytes_, FileCategory category_, std::optional<QDateTime> created_,
-                         std::optional<QDateTime> modified_, QString root_, QString parentPath_, bool isPackage_)
-    : path(std::move(path_))
-    , name(nameOf(path))
-    , sizeBytes(sizeBytes_)
+ScannedFile::ScannedFile(const QString& path, qint64 sizeBytes_, FileCategory category_,
+                         std::optional<QDateTime> created_, std::optional<QDateTime> modified_, QString root_,
+                         QString parentPath_, bool isPackage_)
+    : sizeBytes(sizeBytes_)
     , category(category_)
     , isPackage(isPackage_)
     , created(std::move(created_))
     , modified(std::move(modified_))
     , root(std::move(root_))
-    , parentPath(std::move(parentPath_))
+    , m_parentPath(std::move(parentPath_))
+    , m_tail(path)
 {
+    if (m_parentPath.isEmpty() || !path.startsWith(m_parentPath))
+        return;
+    const bool separator = !m_parentPath.endsWith(u'/');
+    const qsizetype start = m_parentPath.size() + qsizetype(separator);
+    if (separator && (path.size() <= m_parentPath.size() || path[m_parentPath.size()] != u'/'))
+        return;
+    QString name = path.mid(start);
+    if (!isPlainName(name))
+        return;
+    m_tail = std::move(name);
+    m_whole = false;
+}
+
+ScannedFile ScannedFile::inFolder(QString parentPath, QString name, qint64 sizeBytes, FileCategory category,
+                                  std::optional<QDateTime> created, std::optional<QDateTime> modified, QString root,
+                                  bool isPackage)
+{
+    Q_ASSERT(isPlainName(name));
+    ScannedFile file;
+    file.sizeBytes = sizeBytes;
+    file.category = category;
+    file.isPackage = isPackage;
+    file.created = std::move(created);
+    file.modified = std::move(modified);
+    file.root = std::move(root);
+    file.m_parentPath = std::move(parentPath);
+    file.m_tail = std::move(name);
+    file.m_whole = file.m_parentPath.isEmpty();
+    if (file.m_whole)
+        file.m_tail.prepend(u'/');
+    return file;
+}
+
+QString ScannedFile::path() const
+{
+    if (m_whole)
+        return m_tail;
+    const bool separator = !m_parentPath.endsWith(u'/');
+    QString out(m_parentPath.size() + qsizetype(separator) + m_tail.size(), Qt::Uninitialized);
+    QChar* at = std::copy(m_parentPath.cbegin(), m_parentPath.cend(), out.data());
+    if (separator)
+        *at++ = u'/';
+    std::copy(m_tail.cbegin(), m_tail.cend(), at);
+    return out;
+}
+
+QString ScannedFile::name() const
+{
+    return m_whole ? lastPathComponent(m_tail) : m_tail;
 }
 
 size_t qHash(const ScannedFile& file, size_t seed)
@@ -77,8 +115,8 @@ size_t qHash(const ScannedFile& file, size_t seed)
     const auto date = [](const std::optional<QDateTime>& value) {
         return value ? value->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     };
-    return qHashMulti(seed, file.path, file.name, file.sizeBytes, int(file.category), date(file.created),
-                      date(file.modified), file.root, file.parentPath, file.isPackage);
+    return qHashMulti(seed, file.path(), file.sizeBytes, int(file.category), date(file.created), date(file.modified),
+                      file.root, file.parentPath(), file.isPackage);
 }
 
 qint64 ScanResult::totalBytes() const

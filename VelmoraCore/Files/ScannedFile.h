@@ -11,26 +11,51 @@
 
 namespace velmora {
 
-// One file (or package) found in an authorised folder; identified by `path`.
+// One file (or package) found in an authorised folder; identified by its
+// path.
+//
+// A scan holds hundreds of thousands of these, so the path is not stored
+// whole: a file keeps its folder's text (`parentPath`, one string shared by
+// all files of that folder) and its name, and `path()` joins the two. A path
+// that is not its parent path plus one name (possible only for records made
+// by hand) is kept whole instead; either way `path()`, `name()` and
+// `parentPath()` give back exactly what the constructor was given.
 // (`isPackage` sits next to `category` only to save padding.)
-struct ScannedFile {
-    QString path;
-    QString name; // last component of path, derived
+class ScannedFile {
+public:
     qint64 sizeBytes = 0;
     FileCategory category = FileCategory::other;
     bool isPackage = false;
     std::optional<QDateTime> created;
     std::optional<QDateTime> modified;
     QString root;
-    QString parentPath;
 
     ScannedFile() = default;
-    ScannedFile(QString path, qint64 sizeBytes, FileCategory category, std::optional<QDateTime> created,
+    ScannedFile(const QString& path, qint64 sizeBytes, FileCategory category, std::optional<QDateTime> created,
                 std::optional<QDateTime> modified, QString root, QString parentPath, bool isPackage);
+    // The scanner's form: a file named `name` directly inside `parentPath`
+    // (a name holds no "/" and is not empty).
+    static ScannedFile inFolder(QString parentPath, QString name, qint64 sizeBytes, FileCategory category,
+                                std::optional<QDateTime> created, std::optional<QDateTime> modified, QString root,
+                                bool isPackage);
 
-    const QString& id() const { return path; }
+    QString path() const;
+    // The last component of the path, as lastPathComponent gives it.
+    QString name() const;
+    const QString& parentPath() const { return m_parentPath; }
+    QString id() const { return path(); }
+
     bool operator==(const ScannedFile&) const = default;
+
+private:
+    QString m_parentPath;
+    // The name when `m_whole` is false (the path is the parent path, a "/"
+    // unless the parent path ends with one, and the name), else the path.
+    QString m_tail;
+    bool m_whole = true;
 };
+
+size_t qHash(const ScannedFile& file, size_t seed = 0);
 
 } // namespace velmora
 
@@ -38,8 +63,6 @@ struct ScannedFile {
 Q_DECLARE_TYPEINFO(velmora::ScannedFile, Q_RELOCATABLE_TYPE);
 
 namespace velmora {
-
-size_t qHash(const ScannedFile& file, size_t seed = 0);
 
 // The last path component, as the platform's lastPathComponent gives it.
 QString lastPathComponent(const QString& path);

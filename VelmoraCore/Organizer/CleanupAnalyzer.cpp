@@ -30,9 +30,9 @@ class CandidateMap {
 public:
     void add(const CleanupCandidate& candidate)
     {
-        auto existing = m_byPath.find(candidate.file.path);
+        auto existing = m_byPath.find(candidate.file.path());
         if (existing == m_byPath.end())
-            m_byPath.insert(candidate.file.path, candidate);
+            m_byPath.insert(candidate.file.path(), candidate);
         else if (existing->confidence < candidate.confidence)
             *existing = candidate;
     }
@@ -58,7 +58,7 @@ bool comesBefore(const CleanupCandidate& a, const CleanupCandidate& b)
         return position(a.reason) < position(b.reason);
     if (a.file.sizeBytes != b.file.sizeBytes)
         return a.file.sizeBytes > b.file.sizeBytes;
-    return a.file.path < b.file.path;
+    return a.file.path() < b.file.path();
 }
 
 // The single-file rules of one call, over the call's folder list.
@@ -76,8 +76,8 @@ public:
 
     std::optional<CleanupCandidate> evaluate(const ScannedFile& file) const
     {
-        const QString extension = pathExtension(file.name).toLower();
-        const bool inDownloads = DirectoryAuthorizer::isDescendant(file.path, m_downloads);
+        const QString extension = pathExtension(file.name()).toLower();
+        const bool inDownloads = DirectoryAuthorizer::isDescendant(file.path(), m_downloads);
         auto make = [&](CleanupReason reason, CleanupConfidence confidence, const QString& detail) {
             return CleanupCandidate{file, reason, confidence, detail, std::nullopt, std::nullopt};
         };
@@ -85,7 +85,7 @@ public:
         if (CleanupAnalyzer::partialDownloadExtensions().contains(extension))
             return make(CleanupReason::partialDownload, CleanupConfidence::high,
                         L("Incomplete download (.%@); it cannot be opened.", {extension}));
-        if (file.name.startsWith(QStringLiteral("~$")))
+        if (file.name().startsWith(QStringLiteral("~$")))
             return make(CleanupReason::officeLockFile, CleanupConfidence::high,
                         L("Temporary lock file left behind by Microsoft Office."));
         if (file.sizeBytes == 0)
@@ -98,7 +98,7 @@ public:
                           "download it again if needed.",
                           {fileAge}));
         if (file.category == FileCategory::archives) {
-            const QString base = archiveBasePath(file.path);
+            const QString base = archiveBasePath(file.path());
             if (looksExtracted(base))
                 return make(CleanupReason::extractedArchive, CleanupConfidence::medium,
                             L("A folder with the same name (%@) exists next to it, so it was probably already "
@@ -150,7 +150,7 @@ private:
 
     qint64 daysWithoutUse(const ScannedFile& file) const
     {
-        std::optional<QDateTime> latest = m_lastUsedDate ? m_lastUsedDate(file.path) : std::nullopt;
+        std::optional<QDateTime> latest = m_lastUsedDate ? m_lastUsedDate(file.path()) : std::nullopt;
         if (file.modified && (!latest || *file.modified > *latest))
             latest = file.modified;
         return latest ? wholeDaysSince(*latest, m_analyzer.now()) : 0;
@@ -207,7 +207,7 @@ QList<CleanupCandidate> CleanupAnalyzer::analyze(const QList<ScannedFile>& files
     QList<ScannedFile> work;
     QSet<QString> folders;
     for (const ScannedFile& file : files) {
-        folders.insert(file.parentPath);
+        folders.insert(file.parentPath());
         if (!file.isPackage)
             work.append(file);
     }
@@ -220,7 +220,7 @@ QList<CleanupCandidate> CleanupAnalyzer::analyze(const QList<ScannedFile>& files
         // Files already offered as duplicates or copies are not compared again.
         QList<ScannedFile> images;
         for (const ScannedFile& file : work) {
-            if (!found.contains(file.path))
+            if (!found.contains(file.path()))
                 images.append(file);
         }
         found.add(SimilarityAnalyzer::similarImages(images, kMaxSimilarImages, kMaxImageDistance, stop, pause,

@@ -22,7 +22,7 @@ struct CleanupCandidate {
     std::optional<QString> duplicateOf;
     std::optional<QString> relatedTo;
 
-    const QString& id() const { return file.path; }
+    QString id() const { return file.path(); }
     bool operator==(const CleanupCandidate&) const = default;
 };
 

@@ -56,7 +56,7 @@ bool takeKeyOfSameFile(Member& member, const QList<Member*>& earlier)
 void markUnreadable(Member& member)
 {
     member.identity.reset();
-    member.key = kUnreadablePrefix + member.file->path;
+    member.key = kUnreadablePrefix + member.file->path();
     member.whole = true;
     member.digest.reset();
     member.open.reset();
@@ -69,7 +69,7 @@ void hashLeadingBytes(QList<Member*>& members, qint64 limit)
     int keptOpen = 0;
     for (Member* member : members) {
         try {
-            auto file = std::make_unique<HashingFile>(member->file->path);
+            auto file = std::make_unique<HashingFile>(member->file->path());
             member->identity = file->identity();
             if (takeKeyOfSameFile(*member, members))
                 continue;
@@ -101,7 +101,7 @@ void hashWholeFiles(QList<Member*>& members)
                 continue;
             std::unique_ptr<HashingFile> file = std::move(member->open);
             if (!file) {
-                file = std::make_unique<HashingFile>(member->file->path);
+                file = std::make_unique<HashingFile>(member->file->path());
                 // Replaced since the first stage: start again from its first byte.
                 if (!file->identity().sameFile(*member->identity) || !member->digest)
                     member->digest.emplace();
@@ -155,8 +155,8 @@ public:
 private:
     bool inTemporaryPlace(const ScannedFile& file) const
     {
-        return DirectoryAuthorizer::isDescendant(file.path, m_downloads)
-            || DirectoryAuthorizer::isDescendant(file.path, m_desktop);
+        return DirectoryAuthorizer::isDescendant(file.path(), m_downloads)
+            || DirectoryAuthorizer::isDescendant(file.path(), m_desktop);
     }
 
     qint64 dateOf(const ScannedFile& file) const
@@ -175,7 +175,7 @@ private:
         const qint64 currentDate = dateOf(current);
         if (challengerDate != currentDate)
             return challengerDate < currentDate;
-        return Redactor::characterCount(challenger.path) < Redactor::characterCount(current.path);
+        return Redactor::characterCount(challenger.path()) < Redactor::characterCount(current.path());
     }
 
     QString m_downloads;
@@ -213,8 +213,8 @@ QList<CleanupCandidate> duplicatesInSizeGroup(const QList<const ScannedFile*>& s
                 if (member == kept || member->identity->sameFile(*kept->identity) || member->identity->links > 1)
                     continue;
                 result.append(CleanupCandidate{*member->file, CleanupReason::duplicate, CleanupConfidence::high,
-                                               L("Identical to %@ (that copy is kept).", {kept->file->path}),
-                                               kept->file->path, std::nullopt});
+                                               L("Identical to %@ (that copy is kept).", {kept->file->path()}),
+                                               kept->file->path(), std::nullopt});
             }
         }
     }

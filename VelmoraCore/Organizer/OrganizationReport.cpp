@@ -219,7 +219,7 @@ QString OrganizationReport::modelSummary(int examplesPerGroup) const
         text += QStringLiteral("\n\nFILES THE USER COULD DELETE (tell the user about these)");
         for (const ReasonCandidates& group : candidatesByReason()) {
             for (const CleanupCandidate& candidate : group.items.mid(0, examplesPerGroup)) {
-                text += QStringLiteral("\n- ") + candidate.file.name + QStringLiteral(" — ") + title(group.reason)
+                text += QStringLiteral("\n- ") + candidate.file.name() + QStringLiteral(" — ") + title(group.reason)
                     + QStringLiteral(", ") + lowerLabel(candidate.confidence) + QStringLiteral(", ")
                     + formatFileBytes(candidate.file.sizeBytes) + QStringLiteral(": ") + candidate.detail;
             }

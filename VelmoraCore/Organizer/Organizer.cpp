@@ -73,7 +73,7 @@ OrganizationReport Organizer::analyze(const QStringList& roots, const QString& h
     QSet<QString> excluded;
     for (const CleanupCandidate& candidate : candidates) {
         if (candidate.confidence == CleanupConfidence::high)
-            excluded.insert(candidate.file.path);
+            excluded.insert(candidate.file.path());
     }
     QList<PlannedMove> moves =
         OrganizationPlanner(normalizedHome).plan(scan, excluded, options.rules, QDateTime::currentDateTimeUtc());

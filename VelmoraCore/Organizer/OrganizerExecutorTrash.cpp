@@ -94,7 +94,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::trash(const QList<TrashRequest>& 
     OpenFolders folders;
     for (const TrashRequest& request : requests) {
         if (stop.stop_requested())
-            outcomes.append({request.file.path, OrganizerItemStatus::cancelled()});
+            outcomes.append({request.file.path(), OrganizerItemStatus::cancelled()});
         else
             outcomes.append(trashOne(request, folders));
     }
@@ -106,7 +106,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::trash(const QList<TrashRequest>& 
 
 OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request, OpenFolders& folders) const
 {
-    const QString& given = request.file.path;
+    const QString given = request.file.path();
     QString path;
     try {
         path = m_authorizer.authorize(given, DirectoryAuthorizer::PathOrigin::program);

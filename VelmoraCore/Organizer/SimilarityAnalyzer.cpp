@@ -95,8 +95,8 @@ int keptMember(const QList<int>& members, const std::vector<HashedImage>& hashed
     int kept = members.first();
     for (qsizetype i = 1; i < members.size(); ++i) {
         const int member = members[i];
-        const qint64 keptPixels = pixels.value(hashed[size_t(kept)].file->path);
-        const qint64 memberPixels = pixels.value(hashed[size_t(member)].file->path);
+        const qint64 keptPixels = pixels.value(hashed[size_t(kept)].file->path());
+        const qint64 memberPixels = pixels.value(hashed[size_t(member)].file->path());
         if (memberPixels > keptPixels
             || (memberPixels == keptPixels && hashed[size_t(member)].file->sizeBytes > hashed[size_t(kept)].file->sizeBytes))
             kept = member;
@@ -136,16 +136,16 @@ QList<CleanupCandidate> numberedCopies(const QList<ScannedFile>& files)
 {
     QSet<QString> paths;
     for (const ScannedFile& file : files)
-        paths.insert(file.path);
+        paths.insert(file.path());
 
     QList<CleanupCandidate> result;
     for (const ScannedFile& file : files) {
         if (file.isPackage)
             continue;
-        const std::optional<QString> source = originalName(file.name);
+        const std::optional<QString> source = originalName(file.name());
         if (!source)
             continue;
-        const QString sourcePath = file.parentPath + u'/' + *source;
+        const QString sourcePath = file.parentPath() + u'/' + *source;
         if (!paths.contains(sourcePath))
             continue;
         result.append(CleanupCandidate{
@@ -196,7 +196,7 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
     for (const ScannedFile& file : files) {
         if (selected.size() >= maxImages)
             break;
-        if (!file.isPackage && file.sizeBytes >= 1 && imageExtensions().contains(pathExtension(file.name).toLower()))
+        if (!file.isPackage && file.sizeBytes >= 1 && imageExtensions().contains(pathExtension(file.name()).toLower()))
             selected.append(&file);
     }
 
@@ -207,7 +207,7 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
     // core, and their hashes taken here in input order.
     OrderedWorkers<std::optional<quint64>> workers(
         size_t(total), std::thread::hardware_concurrency(),
-        [&](size_t index) { return differenceHash(selected[qsizetype(index)]->path); }, stop, pause);
+        [&](size_t index) { return differenceHash(selected[qsizetype(index)]->path()); }, stop, pause);
     for (int i = 0; i < total; ++i) {
         checkpoint(stop, pause);
         if (const std::optional<quint64> hash = workers.take(size_t(i)))
@@ -238,19 +238,19 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
             continue;
         QHash<QString, qint64> pixels;
         for (int member : group)
-            pixels.insert(hashed[size_t(member)].file->path, pixelCount(hashed[size_t(member)].file->path));
+            pixels.insert(hashed[size_t(member)].file->path(), pixelCount(hashed[size_t(member)].file->path()));
         const int kept = keptMember(group, hashed, pixels);
         const ScannedFile& keptFile = *hashed[size_t(kept)].file;
         for (int member : group) {
             const ScannedFile& file = *hashed[size_t(member)].file;
-            if (file.path == keptFile.path)
+            if (file.path() == keptFile.path())
                 continue;
             const QString note =
-                pixels.value(file.path) < pixels.value(keptFile.path) ? L(" in a lower resolution") : QString();
+                pixels.value(file.path()) < pixels.value(keptFile.path()) ? L(" in a lower resolution") : QString();
             result.append(CleanupCandidate{file, CleanupReason::similarImage, CleanupConfidence::low,
                                            L("Looks like the same picture as %@%@ (kept: %@).",
-                                             {keptFile.name, note, keptFile.path}),
-                                           std::nullopt, keptFile.path});
+                                             {keptFile.name(), note, keptFile.path()}),
+                                           std::nullopt, keptFile.path()});
         }
     }
     return result;

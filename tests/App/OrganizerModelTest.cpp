@@ -180,7 +180,7 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
                             L(" They can be restored from the Trash until you empty it.");
     ASSERT_TRUE(settlesWith([&] { return model().message() == trashed; }));
     for (const CleanupCandidate& candidate : candidates)
-        EXPECT_FALSE(QFile::exists(candidate.file.path));
+        EXPECT_FALSE(QFile::exists(candidate.file.path()));
 
     // One file to the Trash, then one that is gone.
     const std::optional<ScannedFile> report = model().scannedFile(docs + QStringLiteral("/report.pdf"));

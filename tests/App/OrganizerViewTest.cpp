@@ -370,7 +370,7 @@ TEST_F(OrganizerViewTest, CleanUpTabSelectsAndSums)
     tab->listModel()->selectGroup(photoHeader, false);
     EXPECT_EQ(model().selectedCandidateCount(), 2);
     EXPECT_EQ(model().selectedTrashBytes(), 5000);
-    model().setSelectedCandidates({QStringLiteral("/nowhere"), report.candidates[0].file.path});
+    model().setSelectedCandidates({QStringLiteral("/nowhere"), report.candidates[0].file.path()});
     EXPECT_EQ(tab->summaryLabel()->text(), L("%@ selected · %@", {1, formatFileBytes(2000)}));
     tab->selectNoneButton()->click();
     EXPECT_TRUE(model().selectedCandidates().isEmpty());
@@ -393,7 +393,7 @@ TEST_F(OrganizerViewTest, SelectAllSafeOnAReportWithoutSafeItemsChangesNothing)
     show(report);
     model().selectCandidates({report.candidates[1]}, true);
     page->cleanupTab()->selectAll();
-    EXPECT_EQ(model().selectedCandidates(), QSet<QString>{report.candidates[1].file.path});
+    EXPECT_EQ(model().selectedCandidates(), QSet<QString>{report.candidates[1].file.path()});
 }
 
 TEST_F(OrganizerViewTest, TrashButtonsAreOffWhileBusyAndTicksStillWork)

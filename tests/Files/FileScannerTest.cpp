@@ -29,7 +29,7 @@ QStringList relativeFiles(const ScanResult& result, const QString& base)
 {
     QStringList out;
     for (const ScannedFile& file : result.files)
-        out.append(file.path.mid(base.size() + 1));
+        out.append(file.path().mid(base.size() + 1));
     out.sort();
     return out;
 }
@@ -128,13 +128,13 @@ TEST(FileScanner, RecordsFilesWithTheirDetails)
     const ScanResult result = FileScanner(folder.home()).scan({root});
 
     ASSERT_EQ(result.files.size(), 2);
-    const ScannedFile& image = result.files[result.files[0].name == "IMG_1.JPG" ? 0 : 1];
-    EXPECT_EQ(image.path, photo);
-    EXPECT_EQ(image.name, QStringLiteral("IMG_1.JPG"));
+    const ScannedFile& image = result.files[result.files[0].name() == "IMG_1.JPG" ? 0 : 1];
+    EXPECT_EQ(image.path(), photo);
+    EXPECT_EQ(image.name(), QStringLiteral("IMG_1.JPG"));
     EXPECT_EQ(image.sizeBytes, 1234);
     EXPECT_EQ(image.category, FileCategory::images);
     EXPECT_EQ(image.root, root);
-    EXPECT_EQ(image.parentPath, root + "/Trip");
+    EXPECT_EQ(image.parentPath(), root + "/Trip");
     EXPECT_FALSE(image.isPackage);
     const auto info = TreeWalker::stat(photo);
     ASSERT_TRUE(info.has_value());
@@ -180,15 +180,22 @@ TEST(FileScanner, NamesKeepTheirExactBytesAndClassifyByTheirExtension)
         const QByteArray bytes = parent + '/' + c.name;
         SCOPED_TRACE(bytes.toStdString());
         const auto found = std::find_if(result.files.begin(), result.files.end(),
-                                        [&](const ScannedFile& file) { return NativeName::encode(file.path) == bytes; });
+                                        [&](const ScannedFile& file) { return NativeName::encode(file.path()) == bytes; });
         ASSERT_NE(found, result.files.end());
-        EXPECT_EQ(found->path, NativeName::decode(bytes));
-        EXPECT_EQ(found->name, NativeName::decode(c.name));
-        EXPECT_EQ(found->parentPath, NativeName::decode(parent));
-        EXPECT_EQ(NativeName::encode(found->parentPath), parent);
+        EXPECT_EQ(found->path(), NativeName::decode(bytes));
+        EXPECT_EQ(NativeName::encode(found->name()), QByteArray(c.name));
+        EXPECT_EQ(found->parentPath(), NativeName::decode(parent));
+        EXPECT_EQ(NativeName::encode(found->parentPath()), parent);
         EXPECT_EQ(found->root, root);
         EXPECT_EQ(found->category, c.category);
-        EXPECT_EQ(found->category, FileCategories::classify(found->name));
+        EXPECT_EQ(found->category, FileCategories::classify(found->name()));
+    }
+    // The files of one folder hold one copy of its text between them.
+    for (const ScannedFile& a : result.files) {
+        for (const ScannedFile& b : result.files) {
+            if (a.parentPath() == b.parentPath())
+                EXPECT_EQ(a.parentPath().constData(), b.parentPath().constData());
+        }
     }
 }
 
@@ -295,8 +302,8 @@ TEST(FileScanner, PackagesAreOneItemAndThePredicateIsInjectable)
     const ScanResult result = FileScanner(folder.home()).scan({root});
     EXPECT_EQ(relativeFiles(result, root), (QStringList{"Album.Photoslibrary", "Editor.app", "plain.app.txt"}));
     for (const ScannedFile& file : result.files) {
-        SCOPED_TRACE(file.name.toStdString());
-        const bool package = file.name != "plain.app.txt";
+        SCOPED_TRACE(file.name().toStdString());
+        const bool package = file.name() != "plain.app.txt";
         EXPECT_EQ(file.isPackage, package);
         if (package) {
             EXPECT_EQ(file.sizeBytes, 0);

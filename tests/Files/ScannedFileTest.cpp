@@ -1,4 +1,5 @@
 #include "Files/ScannedFile.h"
+#include "Platform/NativeName.h"
 
 #include <QSet>
 
@@ -8,47 +9,93 @@ using namespace velmora;
 
 namespace {
 
-ScannedFile fileAt(const QString& path, qint64 size = 0, bool isPackage = false)
+ScannedFile fileAt(const QString& path, qint64 size = 0, bool isPackage = false, const QString& parent = QString())
 {
-    return ScannedFile(path, size, FileCategory::documents, std::nullopt, std::nullopt, QStringLiteral("/a"),
-                       lastPathComponent(path), isPackage);
+    return ScannedFile(path, size, FileCategory::documents, std::nullopt, std::nullopt, QStringLiteral("/a"), parent,
+                       isPackage);
 }
 
 } // namespace
 
-TEST(ScannedFile, NameIsTheLastComponentOfThePath)
+// A record keeps its folder's text and its name apart where the path allows
+// it, and the whole path where it does not; either way it gives back what it
+// was made from.
+TEST(ScannedFile, GivesBackThePathTheNameAndTheParentItWasMadeFrom)
 {
     struct Case {
         const char* name;
         QString path;
-        QString expected;
+        QString parent;
+        QString expectedName;
     };
+    const QString escaped = NativeName::decode(std::string_view("/a/caf\xe9-\xff.txt"));
     const Case cases[] = {
-        {"plain file", "/a/b/report.pdf", "report.pdf"},
-        {"trailing slash", "/a/b/folder/", "folder"},
-        {"root", "/", "/"},
-        {"relative name", "notes.txt", "notes.txt"},
-        {"empty", "", ""},
+        {"plain file", "/a/b/report.pdf", "/a/b", "report.pdf"},
+        {"file in the file system root", "/notes.txt", "/", "notes.txt"},
+        {"parent ending in a slash", "/a/b/x.txt", "/a/b/", "x.txt"},
+        {"non-ASCII name", QStringLiteral("/a/Снимки/плаж 🌊.jpg"), QStringLiteral("/a/Снимки"),
+         QStringLiteral("плаж 🌊.jpg")},
+        {"name that is not UTF-8", escaped, "/a", escaped.mid(3)},
+        {"trailing slash", "/a/b/folder/", "/a/b", "folder"},
+        {"parent that is not the path's folder", "/a/b/report.pdf", "/x", "report.pdf"},
+        {"parent that is only a text prefix", "/a/bc/report.pdf", "/a/b", "report.pdf"},
+        {"name two levels down", "/a/b/c/report.pdf", "/a/b", "report.pdf"},
+        {"no parent", "/a/b/report.pdf", "", "report.pdf"},
+        {"root", "/", "/", "/"},
+        {"relative name", "notes.txt", "", "notes.txt"},
+        {"empty", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fileAt(c.path).name, c.expected);
+        const ScannedFile file = fileAt(c.path, 0, false, c.parent);
+        EXPECT_EQ(file.path(), c.path);
+        EXPECT_EQ(file.id(), c.path);
+        EXPECT_EQ(file.name(), c.expectedName);
+        EXPECT_EQ(file.name(), lastPathComponent(c.path));
+        EXPECT_EQ(file.parentPath(), c.parent);
+        EXPECT_EQ(NativeName::encode(file.path()), NativeName::encode(c.path));
     }
 }
 
-TEST(ScannedFile, NameStaysIntactWhenThePathChangesOrGoes)
+TEST(ScannedFile, TheScannersFormEqualsTheWholePathForm)
 {
-    ScannedFile file = fileAt(QStringLiteral("/a/b/") + QStringLiteral("report.pdf"));
-    QString name = file.name;
-    file.path.replace(u'r', u'X');
-    file.path.append(QStringLiteral("more"));
-    EXPECT_EQ(name, QStringLiteral("report.pdf"));
-    EXPECT_EQ(file.path, QStringLiteral("/a/b/XepoXt.pdfmore"));
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    struct Case {
+        const char* name;
+        QString parent;
+        QString fileName;
+        QString path;
+    };
+    const Case cases[] = {
+        {"plain", "/r/Trip", "x.jpg", "/r/Trip/x.jpg"},
+        {"in the file system root", "/", "x.jpg", "/x.jpg"},
+        {"non-ASCII", QStringLiteral("/r/Пътуване"), QStringLiteral("снимка.jpg"), QStringLiteral("/r/Пътуване/снимка.jpg")},
+        {"no parent", "", "x.jpg", "/x.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScannedFile scanned
+            = ScannedFile::inFolder(c.parent, c.fileName, 10, FileCategory::images, std::nullopt, when, "/r", false);
+        const ScannedFile made(c.path, 10, FileCategory::images, std::nullopt, when, "/r", c.parent, false);
+        EXPECT_EQ(scanned.path(), c.path);
+        EXPECT_EQ(scanned.name(), c.fileName);
+        EXPECT_EQ(scanned.parentPath(), c.parent);
+        EXPECT_EQ(scanned, made);
+        EXPECT_EQ(qHash(scanned), qHash(made));
+        EXPECT_FALSE(scanned.created.has_value());
+        EXPECT_EQ(scanned.modified, when);
+    }
+}
+
+TEST(ScannedFile, NameStaysIntactWhenTheRecordGoes)
+{
+    ScannedFile file = fileAt(QStringLiteral("/a/b/") + QStringLiteral("report.pdf"), 0, false, QStringLiteral("/a/b"));
+    QString name = file.name();
     file = ScannedFile();
     EXPECT_EQ(name, QStringLiteral("report.pdf"));
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(name.utf16())), QStringLiteral("report.pdf")); // still NUL-terminated
     name.append(QStringLiteral(".bak"));
     EXPECT_EQ(name, QStringLiteral("report.pdf.bak"));
+    EXPECT_EQ(file.path(), QString());
 }
 
 TEST(ScannedFile, EqualFilesHashAlikeAndAnyFieldTellsThemApart)

@@ -37,7 +37,7 @@ inline ScannedFile scanned(const QString& path, qint64 size, std::optional<QDate
 inline const CleanupCandidate* candidateFor(const QList<CleanupCandidate>& candidates, const QString& path)
 {
     for (const CleanupCandidate& candidate : candidates) {
-        if (candidate.file.path == path)
+        if (candidate.file.path() == path)
             return &candidate;
     }
     return nullptr;

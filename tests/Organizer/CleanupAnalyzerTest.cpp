@@ -239,7 +239,7 @@ TEST(CleanupAnalyzer, MergeKeepsTheHigherConfidenceAndTheEarlierFindingOnTies)
     ASSERT_EQ(result.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(result[qsizetype(i)].file.path, expected[i].path);
+        EXPECT_EQ(result[qsizetype(i)].file.path(), expected[i].path);
         EXPECT_EQ(result[qsizetype(i)].reason, expected[i].reason);
     }
     EXPECT_EQ(result[0].duplicateOf, lockA);

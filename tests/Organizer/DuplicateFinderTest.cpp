@@ -52,7 +52,7 @@ QList<DuplicateRow> rowsOf(const QList<CleanupCandidate>& candidates)
         EXPECT_EQ(candidate.confidence, CleanupConfidence::high);
         EXPECT_EQ(candidate.detail, QStringLiteral("Identical to %1 (that copy is kept).").arg(*candidate.duplicateOf));
         EXPECT_EQ(candidate.relatedTo, std::nullopt);
-        rows.append({candidate.file.path, candidate.duplicateOf.value_or(QString())});
+        rows.append({candidate.file.path(), candidate.duplicateOf.value_or(QString())});
     }
     return rows;
 }
@@ -243,7 +243,7 @@ TEST(DuplicateFinder, UnreadableFifoAndLinkedEntriesTakeNoPart)
     // Without the rights to read one copy the two others still pair up.
     const int status = runAsUnprivileged([&] {
         const QList<CleanupCandidate> result = analyzer.findDuplicates(files);
-        return result.size() == 1 && result[0].file.path == b && result[0].duplicateOf == a ? 0 : 1;
+        return result.size() == 1 && result[0].file.path() == b && result[0].duplicateOf == a ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
 }

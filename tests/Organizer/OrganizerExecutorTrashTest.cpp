@@ -83,8 +83,8 @@ TEST(OrganizerExecutorTrashTest, AFileChangedMoreThanASecondSinceTheScanStays)
     ASSERT_EQ(outcomes.size(), files.size());
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
-        EXPECT_EQ(outcomes[i], rows[i].goes ? done(files[i].path) : skipped(files[i].path, "file changed since the analysis"));
-        EXPECT_EQ(exists(files[i].path), !rows[i].goes);
+        EXPECT_EQ(outcomes[i], rows[i].goes ? done(files[i].path()) : skipped(files[i].path(), "file changed since the analysis"));
+        EXPECT_EQ(exists(files[i].path()), !rows[i].goes);
     }
     EXPECT_EQ(trashed(fixture).size(), 4);
     EXPECT_EQ(fixture.messages(LogLevel::info), QStringList{QStringLiteral("Moved 4 of 6 file(s) to the Trash")});
@@ -179,9 +179,9 @@ TEST(OrganizerExecutorTrashTest, CancellingTurnsEveryRemainingFileIntoASkip)
 
     const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveFilesToTrash(files, stop.get_token());
 
-    EXPECT_EQ(outcomes, (QList<OrganizerItemOutcome>{done(files[0].path), skipped(files[1].path, "cancelled"),
-                                                     skipped(files[2].path, "cancelled")}));
-    EXPECT_TRUE(exists(files[1].path));
+    EXPECT_EQ(outcomes, (QList<OrganizerItemOutcome>{done(files[0].path()), skipped(files[1].path(), "cancelled"),
+                                                     skipped(files[2].path(), "cancelled")}));
+    EXPECT_TRUE(exists(files[1].path()));
 }
 
 TEST(OrganizerExecutorTrashTest, JunkGoesOnlyFromInsideTheJunkScannersOwnLocations)

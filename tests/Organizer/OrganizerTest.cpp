@@ -69,14 +69,14 @@ QStringList candidatePaths(const QList<CleanupCandidate>& candidates)
 {
     QStringList out;
     for (const CleanupCandidate& candidate : candidates)
-        out.append(candidate.file.path);
+        out.append(candidate.file.path());
     return out;
 }
 
 const CleanupCandidate* candidateFor(const OrganizationReport& report, const QString& path)
 {
     for (const CleanupCandidate& candidate : report.candidates) {
-        if (candidate.file.path == path)
+        if (candidate.file.path() == path)
             return &candidate;
     }
     return nullptr;

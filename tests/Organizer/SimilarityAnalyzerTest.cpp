@@ -65,7 +65,7 @@ QList<std::pair<QString, QString>> pairsOf(const QList<CleanupCandidate>& candid
     for (const CleanupCandidate& candidate : candidates) {
         EXPECT_EQ(candidate.reason, CleanupReason::similarImage);
         EXPECT_EQ(candidate.confidence, CleanupConfidence::low);
-        pairs.append({candidate.file.name, lastPathComponent(candidate.relatedTo.value_or(QString()))});
+        pairs.append({candidate.file.name(), lastPathComponent(candidate.relatedTo.value_or(QString()))});
     }
     std::sort(pairs.begin(), pairs.end());
     return pairs;
@@ -141,16 +141,16 @@ TEST(SimilarityAnalyzer, NumberedCopiesNeedTheirSourceInTheSameFolder)
     };
     const QList<CleanupCandidate> result = SimilarityAnalyzer::numberedCopies(files);
     ASSERT_EQ(result.size(), 3);
-    EXPECT_EQ(result[0].file.path, "/h/Pictures/photo (2).jpg");
+    EXPECT_EQ(result[0].file.path(), "/h/Pictures/photo (2).jpg");
     EXPECT_EQ(result[0].relatedTo, "/h/Pictures/photo.jpg");
     EXPECT_EQ(result[0].duplicateOf, std::nullopt);
     EXPECT_EQ(result[0].reason, CleanupReason::numberedCopy);
     EXPECT_EQ(result[0].confidence, CleanupConfidence::low);
     EXPECT_EQ(result[0].detail, "Looks like a copy of photo.jpg in the same folder (the contents are not identical — "
                                 "compare before deleting).");
-    EXPECT_EQ(result[1].file.path, "/h/Apps/Tool copy.zip");
+    EXPECT_EQ(result[1].file.path(), "/h/Apps/Tool copy.zip");
     // A package is never the copy, but can be the source.
-    EXPECT_EQ(result[2].file.path, "/h/Apps/Game (2).app");
+    EXPECT_EQ(result[2].file.path(), "/h/Apps/Game (2).app");
     EXPECT_EQ(result[2].relatedTo, "/h/Apps/Game.app");
 }
 
@@ -236,7 +236,7 @@ TEST(SimilarityAnalyzer, SelectsImagesByExtensionSizeAndCap)
     const QList<CleanupCandidate> capped = SimilarityAnalyzer::similarImages(
         files, 2, 5, {}, nullptr, [&](int done, int total) { reports.append({done, total}); });
     ASSERT_EQ(capped.size(), 1);
-    EXPECT_EQ(capped[0].file.name, "second.png");
+    EXPECT_EQ(capped[0].file.name(), "second.png");
     EXPECT_EQ(capped[0].relatedTo, folder.file("first.PNG"));
     EXPECT_EQ(reports.last(), std::make_pair(2, 2));
 
@@ -286,7 +286,7 @@ TEST(SimilarityAnalyzer, KeepsTheLargerJpegOverALowerResolutionHeic)
     const QList<CleanupCandidate> result = SimilarityAnalyzer::similarImages(
         {scanned(heic, QFileInfo(heic).size()), scanned(jpeg, QFileInfo(jpeg).size())}, 4000, 5);
     ASSERT_EQ(result.size(), 1);
-    EXPECT_EQ(result[0].file.path, heic);
+    EXPECT_EQ(result[0].file.path(), heic);
     EXPECT_EQ(result[0].relatedTo, jpeg);
     EXPECT_EQ(result[0].detail,
               QStringLiteral("Looks like the same picture as IMG_1.jpg in a lower resolution (kept: %1).").arg(jpeg));
@@ -344,7 +344,7 @@ TEST(SimilarityAnalyzer, GroupsAndOrderHoldThroughAPauseAndACancelStopsThePass)
     const auto inOrder = [](const QList<CleanupCandidate>& candidates) {
         QList<std::pair<QString, QString>> pairs;
         for (const CleanupCandidate& candidate : candidates)
-            pairs.append({candidate.file.name, lastPathComponent(candidate.relatedTo.value_or(QString()))});
+            pairs.append({candidate.file.name(), lastPathComponent(candidate.relatedTo.value_or(QString()))});
         return pairs;
     };
 
