@@ -188,13 +188,13 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
     model().trashFile(*report);
     ASSERT_TRUE(settlesWith([&] {
         return model().message() ==
-               L("Moved “%@” to the Trash. You can restore it from the Trash until you empty it.", {report->name});
+               L("Moved “%@” to the Trash. You can restore it from the Trash until you empty it.", {report->name()});
     }));
     model().trashFile(*report);
     ASSERT_TRUE(settlesWith([&] { return model().errorMessage().has_value(); }));
-    EXPECT_EQ(*model().errorMessage(), L("“%@” was not moved to the Trash.", {report->name}) +
+    EXPECT_EQ(*model().errorMessage(), L("“%@” was not moved to the Trash.", {report->name()}) +
                                            L(" %@ not processed (e.g. %@: %@).",
-                                             {1, report->name, L(SkipReason::noLongerExists)}));
+                                             {1, report->name(), L(SkipReason::noLongerExists)}));
 
     // Junk outside the known junk locations is refused.
     JunkItem junk;

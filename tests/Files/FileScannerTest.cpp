@@ -405,7 +405,7 @@ TEST(FileScanner, UnreadableFoldersAreCountedAndSampled)
             if (!result.unreadableSamples[i].startsWith(root + "/closed"))
                 return 3;
         }
-        if (result.files.size() != 1 || result.files[0].name != "open.txt")
+        if (result.files.size() != 1 || result.files[0].name() != "open.txt")
             return 4;
         return 0;
     });
