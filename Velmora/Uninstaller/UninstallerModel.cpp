@@ -110,6 +110,7 @@ UninstallerModel::~UninstallerModel()
     for (QFuture<void>& future : m_pending)
         future.waitForFinished();
     m_measurePool.waitForDone();
+    m_pool.waitForDone();
 }
 
 // ---- plain state ---------------------------------------------------------------
@@ -303,7 +304,7 @@ void UninstallerModel::reload()
     m_loadingApps = true;
     emit changed();
 
-    QFuture<QList<InstalledApp>> listing = QtConcurrent::run([engine = m_engine] { return engine.installedApps(); });
+    QFuture<QList<InstalledApp>> listing = QtConcurrent::run(&m_pool, [engine = m_engine] { return engine.installedApps(); });
     m_pending.append(QFuture<void>(listing));
     m_work = listing.then(this, [this](const QList<InstalledApp>& apps) {
         m_apps = apps;
@@ -358,7 +359,7 @@ void UninstallerModel::loadLeftovers()
     m_loadingLeftovers = true;
 
     const quint64 generation = m_leftoverGeneration;
-    QFuture<QList<AppLeftover>> search = QtConcurrent::run(
+    QFuture<QList<AppLeftover>> search = QtConcurrent::run(&m_pool,
         [engine = m_engine, app = *app, installed = m_apps] { return engine.leftovers(app, installed); });
     m_pending.append(QFuture<void>(search));
     m_work = search.then(this, [this, generation, id = app->id()](const QList<AppLeftover>& found) {
@@ -381,7 +382,7 @@ void UninstallerModel::loadOrphans()
     m_loadingOrphans = true;
     emit changed();
 
-    QFuture<QList<OrphanGroup>> search = QtConcurrent::run(
+    QFuture<QList<OrphanGroup>> search = QtConcurrent::run(&m_pool,
         [engine = m_engine, installed = m_apps, check = m_hooks.isInstalled] { return engine.orphans(installed, check); });
     m_pending.append(QFuture<void>(search));
     m_work = search.then(this, [this](const QList<OrphanGroup>& groups) {
@@ -449,7 +450,7 @@ void UninstallerModel::showInFileManager(const QString& path) const
 
 QFuture<UninstallerModel::Recycled> UninstallerModel::recycle(QList<TrashItem> items)
 {
-    return QtConcurrent::run([items = std::move(items), engine = m_engine, trash = m_hooks.trash, running = m_hooks.running] {
+    return QtConcurrent::run(&m_pool, [items = std::move(items), engine = m_engine, trash = m_hooks.trash, running = m_hooks.running] {
         Recycled result;
         for (const TrashItem& item : items) {
             // Each item is checked again just before its own move.

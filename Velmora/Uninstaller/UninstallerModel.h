@@ -194,6 +194,11 @@ private:
     QFuture<void> m_work;
     // Background halves, waited for on destruction.
     QList<QFuture<void>> m_pending;
+    // Listings, searches and removals run here, so that destruction can wait
+    // until each has also handed its result to the continuation: a finished
+    // future runs that hand-over after waitForFinished() has returned, and it
+    // must never meet a model that is already gone.
+    QThreadPool m_pool;
 };
 
 QString toRaw(UninstallerModel::Tab tab);
