@@ -1,9 +1,15 @@
 #include "Files/OrganizationPlanner.h"
 
+#include "Platform/NativeName.h"
 #include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -40,6 +46,55 @@ bool existsAt(const QString& path)
 {
     return TreeWalker::stat(path).has_value();
 }
+
+// Whether something exists at a path, for many paths in few folders: a
+// folder asked about often is listed once and its names kept, instead of a
+// look per path; a folder asked about a few times (a large one, say, that
+// gets three files) is looked at path by path.
+class Existing {
+public:
+    bool at(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return existsAt(path);
+        Folder& folder = m_folders[QStringView(path).left(slash).toString()];
+        if (!folder.names && ++folder.asked > kListAfter)
+            folder.names = list(path.left(slash));
+        if (!folder.names || folder.names->unlisted)
+            return existsAt(path);
+        return folder.names->names.contains(QStringView(path).mid(slash + 1).toString());
+    }
+
+private:
+    static constexpr int kListAfter = 16;
+
+    struct Names {
+        QSet<QString> names;
+        bool unlisted = false; // could not be listed: asked path by path
+    };
+    struct Folder {
+        int asked = 0;
+        std::optional<Names> names;
+    };
+
+    static Names list(const QString& folder)
+    {
+        Names listed;
+        const TreeWalker::Outcome outcome = TreeWalker::list(folder, [&listed](const std::vector<std::string_view>& names) {
+            listed.names.reserve(qsizetype(names.size()));
+            for (const std::string_view name : names)
+                listed.names.insert(NativeName::decode(name));
+        });
+        // A folder that is not there yet holds nothing; any other trouble
+        // (a link in its place, no right to read it) leaves each path to its own look.
+        if (!outcome.rootOpened && outcome.rootError != ENOENT)
+            listed.unlisted = true;
+        return listed;
+    }
+
+    QHash<QString, Folder> m_folders;
+};
 
 } // namespace
 
@@ -85,7 +140,8 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
     std::sort(loose.begin(), loose.end(), [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
 
     QSet<QString> givenOut;
-    const IsTaken isTaken = [&](const QString& path) { return givenOut.contains(path) || existsAt(path); };
+    Existing existing;
+    const IsTaken isTaken = [&](const QString& path) { return givenOut.contains(path) || existing.at(path); };
     QList<PlannedMove> moves;
     for (const auto& [path, file] : std::as_const(loose)) {
         std::optional<QString> folder;

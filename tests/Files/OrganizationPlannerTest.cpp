@@ -1,4 +1,5 @@
 #include "Files/OrganizationPlanner.h"
+#include "Platform/NativeName.h"
 
 #include "Store/JsonCoding.h"
 #include "Support/TestEnv.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -257,6 +259,42 @@ TEST(PlannedMove, JsonLeavesOutAMissingRuleNameAndReadsStrictly)
             ADD_FAILURE() << "read without error";
         } catch (const DecodingError& error) {
             EXPECT_EQ(error.kind(), c.kind);
+        }
+    }
+}
+
+// Many files into one folder: the names already there (a dangling link and a
+// name that is not UTF-8 too) are taken, also when the folder is reached
+// through a link.
+TEST(OrganizationPlanner, ManyFilesIntoOneFolderAvoidEveryNameAlreadyThere)
+{
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link" : "a plain folder");
+        Planning p;
+        const QString odd = NativeName::decode(QByteArray("odd\xff.txt"));
+        QList<ScannedFile> files;
+        for (int index = 0; index < 40; ++index)
+            files.append(looseFile(p.downloads, QStringLiteral("n%1.txt").arg(index), p.home));
+        files.append(looseFile(p.downloads, odd, p.home));
+        const QString held = linked ? p.folder.mkdir("elsewhere") : p.home + "/Texts";
+        if (linked)
+            ASSERT_EQ(::symlink(QFile::encodeName(held).constData(), QFile::encodeName(p.home + "/Texts").constData()), 0);
+        else
+            p.folder.mkdir("home/Texts");
+        QFile(held + "/n3.txt").open(QIODevice::WriteOnly);
+        ASSERT_EQ(::symlink("nowhere", QFile::encodeName(held + "/n30.txt").constData()), 0);
+        const int fd = ::open((NativeName::encode(held) + "/odd\xff.txt").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+
+        const QList<OrganizerRule> rules = {rule("Texts", {RuleCondition::extensionIs({"txt"})}, "~/Texts")};
+        const QList<PlannedMove> moves = p.plan({p.home}, files, rules);
+        ASSERT_EQ(moves.size(), files.size());
+        for (const PlannedMove& move : moves) {
+            const QString name = move.source.mid(p.downloads.size() + 1);
+            const bool taken = name == "n3.txt" || name == "n30.txt" || name == odd;
+            const QString expected = taken ? name.chopped(4) + " (2).txt" : name;
+            EXPECT_EQ(move.destination, p.home + "/Texts/" + expected) << qPrintable(name);
         }
     }
 }
