@@ -40,6 +40,80 @@ QString readPath(const QJsonObject& object, const QString& key, const QString& b
     return text;
 }
 
+// A JSON string as QJsonDocument writes it: quotes, backslashes and control
+// characters escaped (\u00XX in lower-case hex where there is no short
+// form), everything else in UTF-8, and a UTF-16 unit that is no part of a
+// valid pair written as \uXXXX.
+void appendString(QByteArray& text, QStringView value)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto escapeUnit = [&text](char16_t unit) {
+        text.append("\\u");
+        for (int shift = 12; shift >= 0; shift -= 4)
+            text.append(hex[(unit >> shift) & 0xf]);
+    };
+    text.append('"');
+    const qsizetype size = value.size();
+    for (qsizetype index = 0; index < size; ++index) {
+        const char16_t unit = value[index].unicode();
+        if (unit < 0x80) {
+            const char* shortForm = nullptr;
+            switch (unit) {
+            case u'"': shortForm = "\\\""; break;
+            case u'\\': shortForm = "\\\\"; break;
+            case u'\b': shortForm = "\\b"; break;
+            case u'\f': shortForm = "\\f"; break;
+            case u'\n': shortForm = "\\n"; break;
+            case u'\r': shortForm = "\\r"; break;
+            case u'\t': shortForm = "\\t"; break;
+            default: break;
+            }
+            if (shortForm)
+                text.append(shortForm);
+            else if (unit < 0x20)
+                escapeUnit(unit);
+            else
+                text.append(char(unit));
+        } else if (unit < 0x800) {
+            text.append(char(0xc0 | (unit >> 6)));
+            text.append(char(0x80 | (unit & 0x3f)));
+        } else if (!QChar::isSurrogate(unit)) {
+            text.append(char(0xe0 | (unit >> 12)));
+            text.append(char(0x80 | ((unit >> 6) & 0x3f)));
+            text.append(char(0x80 | (unit & 0x3f)));
+        } else if (QChar::isHighSurrogate(unit) && index + 1 < size && value[index + 1].isLowSurrogate()) {
+            const char32_t point = QChar::surrogateToUcs4(unit, value[++index].unicode());
+            text.append(char(0xf0 | (point >> 18)));
+            text.append(char(0x80 | ((point >> 12) & 0x3f)));
+            text.append(char(0x80 | ((point >> 6) & 0x3f)));
+            text.append(char(0x80 | (point & 0x3f)));
+        } else {
+            escapeUnit(unit);
+        }
+    }
+    text.append('"');
+}
+
+// `"key": ` at the given depth, as the indented form writes a member.
+void appendKey(QByteArray& text, int depth, const char* key)
+{
+    static constexpr char spaces[] = "                ";
+    static_assert(sizeof spaces > 4 * 3);
+    text.append(spaces, 4 * depth).append('"').append(key).append("\": ");
+}
+
+void appendPath(QByteArray& text, int depth, const char* key, const char* bytesKey, const QString& path, bool last)
+{
+    appendKey(text, depth, key);
+    appendString(text, path);
+    if (NativeName::hasEscapedBytes(path)) {
+        text.append(",\n");
+        appendKey(text, depth, bytesKey);
+        text.append('"').append(NativeName::encode(path).toBase64()).append('"');
+    }
+    text.append(last ? "\n" : ",\n");
+}
+
 } // namespace
 
 QJsonObject MoveBatch::toJson() const
@@ -57,6 +131,49 @@ QJsonObject MoveBatch::toJson() const
         {kEntries, entryArray},
         {kId, json::uuidText(id)},
     };
+}
+
+QByteArray MoveBatch::toJsonText() const
+{
+    QByteArray text;
+    appendJsonText(text);
+    return text;
+}
+
+void MoveBatch::appendJsonText(QByteArray& text) const
+{
+    const QString dateValue = json::dateText(date, kDate); // throws before anything is written
+    // Room for the whole text when the paths are ASCII, so it is not copied as it grows.
+    qsizetype room = 256;
+    for (const Entry& entry : entries)
+        room += entry.from.size() + entry.to.size() + 80;
+    for (const QString& folder : createdFolders)
+        room += folder.size() + 16;
+    text.reserve(text.size() + room);
+    text.append("{\n");
+    appendKey(text, 1, "createdFolders");
+    text.append("[\n");
+    for (qsizetype index = 0; index < createdFolders.size(); ++index) {
+        text.append("        ");
+        appendString(text, createdFolders[index]);
+        text.append(index + 1 < createdFolders.size() ? ",\n" : "\n");
+    }
+    text.append("    ],\n");
+    appendKey(text, 1, "date");
+    appendString(text, dateValue);
+    text.append(",\n");
+    appendKey(text, 1, "entries");
+    text.append("[\n");
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        text.append("        {\n");
+        appendPath(text, 3, "from", "fromBytes", entries[index].from, false);
+        appendPath(text, 3, "to", "toBytes", entries[index].to, true);
+        text.append(index + 1 < entries.size() ? "        },\n" : "        }\n");
+    }
+    text.append("    ],\n");
+    appendKey(text, 1, "id");
+    appendString(text, json::uuidText(id));
+    text.append("\n}\n");
 }
 
 MoveBatch MoveBatch::fromJson(const QJsonObject& object, const QString& path)

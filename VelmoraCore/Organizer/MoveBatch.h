@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -32,6 +33,12 @@ struct MoveBatch {
     // bytes in base64, for a name that is not valid UTF-8) and "id"
     // (upper-case UUID text).
     QJsonObject toJson() const;
+    // The indented JSON text of toJson(), byte for byte what QJsonDocument
+    // writes for it, written directly: a batch of many thousand moves is
+    // saved without building an object per move.
+    QByteArray toJsonText() const;
+    // The same text, appended to `text`.
+    void appendJsonText(QByteArray& text) const;
     // Every key is required; throws DecodingError for a missing key, a value
     // of the wrong type, or a date in any other form (a fraction included).
     // toJson throws EncodingError for a date outside the years 1 to 9999.

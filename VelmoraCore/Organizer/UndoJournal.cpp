@@ -102,8 +102,8 @@ QHash<QString, CachedJournal> journalCache;
 
 QByteArray textOf(const MoveBatch& batch)
 {
-    // QJsonObject keeps its keys sorted, so the file's keys are in sorted order.
-    QByteArray text = QJsonDocument(batch.toJson()).toJson(QJsonDocument::Indented);
+    // The keys are in sorted order, as QJsonObject keeps them.
+    QByteArray text = batch.toJsonText();
     text.chop(1); // the closing newline; the list puts its own separators
     return text;
 }
@@ -450,12 +450,15 @@ void UndoJournal::save(QList<MoveBatch> batches) const
             ++kept;
     }
     QList<qsizetype> sizes;
-    QByteArray tail;
+    // Written whole, the file starts with the list's opening; otherwise the
+    // text goes after the batches kept.
+    QByteArray tail = kept == 0 ? QByteArray("[\n") : QByteArray();
     for (qsizetype index = kept; index < batches.size(); ++index) {
-        const QByteArray text = textOf(batches[index]);
-        sizes.append(text.size());
         tail.append(index > 0 ? ",\n" : "");
-        tail.append(text);
+        const qsizetype start = tail.size();
+        batches[index].appendJsonText(tail);
+        tail.chop(1); // the closing newline; the list puts its own separators
+        sizes.append(tail.size() - start);
     }
     tail.append(batches.isEmpty() ? "]\n" : kClosing);
 
@@ -463,7 +466,7 @@ void UndoJournal::save(QList<MoveBatch> batches) const
     layout.known = true;
     qint64 at = 2;
     if (kept == 0) {
-        JsonFileStore::write(m_path, "[\n" + tail);
+        JsonFileStore::write(m_path, tail);
     } else {
         const qint64 start = cached.layout.starts[from];
         const qint64 end = cached.layout.ends[from + kept - 1];

@@ -1,8 +1,10 @@
 #include "ExecutorFixture.h"
 
 #include "Files/PlannedMove.h"
+#include "Organizer/MoveBatch.h"
 #include "Organizer/PendingBatchLog.h"
 #include "Organizer/UndoJournal.h"
+#include "Platform/NativeName.h"
 #include "Store/DiagnosticsLog.h"
 
 #include <QDir>
@@ -104,6 +106,34 @@ TEST(UndoJournalTest, TheFileIsAPrettyPrintedListWithSortedKeysUpperCaseIdsAndWh
     EXPECT_LT(text.indexOf("\"createdFolders\""), text.indexOf("\"date\""));
     EXPECT_LT(text.indexOf("\"entries\""), text.indexOf("\"id\""));
     EXPECT_TRUE(text.contains("\n    "));
+}
+
+// The journal writes a batch's text itself; it must be exactly what
+// QJsonDocument writes, whatever the names hold.
+TEST(UndoJournalTest, ABatchsTextIsWhatQJsonDocumentWritesForIt)
+{
+    const QString odd[] = {
+        QStringLiteral("/home/u/plain.txt"),
+        QStringLiteral("/home/u/quote\" back\\slash"),
+        QString::fromUtf8("/home/u/ctl\x01\x1f\x7f\ttab\nline\rret\bbs\fff"),
+        QString::fromUtf8("/home/u/\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x84.pdf"),
+        QStringLiteral("/home/u/lone") + QChar(0xD83D) + QStringLiteral("high") + QChar(0xDC00) + QStringLiteral("low"),
+        NativeName::decode(QByteArray("/home/u/latin1-\xe9\xff\x80.txt")),
+        QString(),
+    };
+    const MoveBatch empty{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(0, Qt::UTC), {}, {}};
+    MoveBatch full{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC), {}, {}};
+    for (const QString& from : odd) {
+        for (const QString& to : odd)
+            full.entries.append({from, to});
+        full.createdFolders.append(from);
+    }
+    MoveBatch one{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(86'400, Qt::UTC), {{odd[0], odd[5]}}, {odd[3]}};
+    for (const MoveBatch& batch : {empty, full, one}) {
+        const QByteArray expected = QJsonDocument(batch.toJson()).toJson(QJsonDocument::Indented);
+        EXPECT_EQ(batch.toJsonText(), expected);
+        EXPECT_EQ(MoveBatch::fromJson(QJsonDocument::fromJson(batch.toJsonText()).object(), QString()), batch);
+    }
 }
 
 TEST(UndoJournalTest, AJournalThatCannotBeWrittenLeavesTheMovesAndHandsBackTheBatch)
