@@ -1,9 +1,14 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -25,7 +30,8 @@ public:
         bool exists = false; // something other than a link stands there
     };
 
-    explicit AuthorizedFolders(const DirectoryAuthorizer& authorizer);
+    // `protectedPaths`: the locations isProtected() answers for.
+    explicit AuthorizedFolders(const DirectoryAuthorizer& authorizer, const QStringList& protectedPaths = {});
 
     // The look of `path` (a path the program holds) when its folder is
     // authorised (asked once per operation), the path already is canonical,
@@ -35,16 +41,48 @@ public:
     // path and throws what it throws.
     std::optional<Look> look(const QString& path);
 
+    // Whether `path` lies in (or is) one of the protected locations, as
+    // DirectoryAuthorizer::isDescendant answers, each folder's answer
+    // worked out once.
+    bool isProtected(const QString& path);
+
 private:
+    // At most this many folders are held open at once.
+    static constexpr qsizetype openLimit = 64;
+
     struct Folder {
         bool usable = false; // authorised, canonical as given, its mount known
         std::uint64_t mount = 0;
+        // The folder itself, opened on the first look once it exists: its
+        // files are looked at through it, one name each, and a link that
+        // takes the folder's path later does not change what is looked at.
+        std::shared_ptr<UniqueFd> fd;
     };
 
-    const Folder& folder(const QString& path);
+    Folder& folder(const QString& path);
+    // Opens `holder`'s folder at `path`: true when it is open (and is the
+    // folder at exactly that path), false when it does not exist; throws
+    // nothing and marks the folder unusable when it cannot be trusted.
+    bool open(const QString& path, Folder& holder);
 
     const DirectoryAuthorizer& m_authorizer;
+    // Which of a list of areas hold a path: a path in a folder lies in an
+    // area when its folder does or when it is the area itself.
+    class Areas {
+    public:
+        explicit Areas(const QStringList& areas);
+        bool hold(const QString& path);
+
+    private:
+        QStringList m_areas;
+        QSet<QString> m_exact; // the areas by their segments, joined with single slashes
+        QHash<QString, bool> m_folders;
+    };
+
     QHash<QString, Folder> m_folders;
+    Areas m_excluded;
+    Areas m_protected;
+    qsizetype m_openCount = 0;
 };
 
 } // namespace velmora

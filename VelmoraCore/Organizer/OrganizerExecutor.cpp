@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QUuid>
 
 #include <cerrno>
@@ -61,16 +62,30 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
     }
     ApplyResult result;
-    AuthorizedFolders authorized(m_authorizer);
+    AuthorizedFolders authorized(m_authorizer, m_scanner.protectedPaths());
     OpenFolders folders;
-    for (const PlannedMove& move : moves) {
-        if (stop.stop_requested())
-            result.outcomes.append({move.source, OrganizerItemStatus::cancelled()});
-        else if (logFailure)
-            result.outcomes.append({move.source, *logFailure});
-        else
-            result.outcomes.append(applyOne(move, batch, authorized, folders, &*pending));
-    }
+    const auto refused = [&](OrganizerItemStatus status) { return GatedMove{{}, {}, std::move(status)}; };
+    inLogGroups(
+        moves.size(), logFailure ? nullptr : &*pending,
+        [&](qsizetype index) {
+            const PlannedMove& move = moves[index];
+            if (stop.stop_requested())
+                return refused(OrganizerItemStatus::cancelled());
+            if (logFailure)
+                return refused(*logFailure);
+            return gate(move.source, move.destination, SkipReason::noLongerExists, SkipReason::destinationExists,
+                        authorized);
+        },
+        [&](qsizetype index) { return moves[index].source; },
+        [&](qsizetype index, const GatedMove& gated) {
+            const PlannedMove& move = moves[index];
+            if (gated.refusal)
+                result.outcomes.append({move.source, *gated.refusal});
+            else if (stop.stop_requested())
+                result.outcomes.append({move.source, OrganizerItemStatus::cancelled()});
+            else
+                result.outcomes.append(applyOne(move, gated, batch, folders, &*pending));
+        });
     const qsizetype notMoved = result.outcomes.size() - doneCount(result.outcomes);
     m_log.info(QLatin1String(logCategory), QStringLiteral("Moved %1 file(s); %2 not moved").arg(batch.entries.size()).arg(notMoved));
     if (batch.entries.isEmpty()) {
@@ -91,16 +106,10 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
     return result;
 }
 
-OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBatch& batch,
-                                                 AuthorizedFolders& authorized, OpenFolders& folders,
-                                                 PendingBatchLog* pending) const
+OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, const GatedMove& gated, MoveBatch& batch,
+                                                 OpenFolders& folders, PendingBatchLog* pending) const
 {
     const auto outcome = [&move](OrganizerItemStatus status) { return OrganizerItemOutcome{move.source, std::move(status)}; };
-    const GatedMove gated =
-        gate(move.source, move.destination, SkipReason::noLongerExists, SkipReason::destinationExists, authorized);
-    if (gated.refusal)
-        return outcome(*gated.refusal);
-
     QStringList created;
     const std::optional<OrganizerItemStatus> refusal = moveWithoutReplacing(
         gated, SkipReason::noLongerExists, SkipReason::destinationExists, gated.source, folders, &created, pending);
@@ -114,11 +123,54 @@ OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, MoveBa
     return outcome(OrganizerItemStatus::done());
 }
 
+void OrganizerExecutor::inLogGroups(qsizetype count, PendingBatchLog* pending,
+                                    const std::function<GatedMove(qsizetype)>& gateAt,
+                                    const std::function<QString(qsizetype)>& failurePathAt,
+                                    const std::function<void(qsizetype, const GatedMove&)>& makeAt) const
+{
+    qsizetype index = 0;
+    while (index < count) {
+        const qsizetype start = index;
+        QList<GatedMove> group;
+        QSet<QString> touched;
+        QList<MoveBatch::Entry> logged;
+        while (index < count && group.size() < logGroup) {
+            GatedMove gated = gateAt(index);
+            // A refused move counts too: a move before it may be what refused it.
+            if (touched.contains(gated.source) || touched.contains(gated.destination))
+                break; // gated again in the next group, after this group's moves
+            if (!gated.source.isEmpty())
+                touched.insert(gated.source);
+            if (!gated.destination.isEmpty())
+                touched.insert(gated.destination);
+            if (!gated.refusal)
+                logged.append({gated.source, gated.destination});
+            group.append(std::move(gated));
+            ++index;
+        }
+        // Every move is in the log before the first of its group is made.
+        if (pending) {
+            try {
+                pending->recordMoves(logged);
+            } catch (...) {
+                for (qsizetype at = 0; at < group.size(); ++at) {
+                    if (!group[at].refusal)
+                        group[at].refusal = failure(failurePathAt(start + at));
+                }
+            }
+        }
+        for (qsizetype at = 0; at < group.size(); ++at)
+            makeAt(start + at, group[at]);
+    }
+}
+
 OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, const QString& destination,
                                                      const char* sourceGone, const char* destinationTaken,
                                                      AuthorizedFolders& authorized) const
 {
-    GatedMove gated;
+    // The paths as given until they are authorised: a refused move still
+    // names what it touches.
+    GatedMove gated{source, destination, std::nullopt};
     // Paths in folders authorised earlier in the operation take one look at
     // the entry; the others go through the authorizer and are looked at again.
     const std::optional<AuthorizedFolders::Look> from = authorized.look(source);
@@ -136,7 +188,7 @@ OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, cons
         gated.refusal = failure(destination);
         return gated;
     }
-    if (m_scanner.isProtected(gated.source) || m_scanner.isProtected(gated.destination)) {
+    if (authorized.isProtected(gated.source) || authorized.isProtected(gated.destination)) {
         gated.refusal = OrganizerItemStatus::skippedFor(SkipReason::protectedLocation);
         return gated;
     }
@@ -181,12 +233,6 @@ std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const
     struct stat info {};
     if (::fstatat(from, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
         return OrganizerItemStatus::skippedFor(sourceGone);
-    try {
-        if (pending)
-            pending->recordMove(move.source, move.destination);
-    } catch (...) {
-        return failure(failurePath);
-    }
     beforeChange(move.source, move.destination);
     try {
         if (SafeMove::moveAt(from, fromName, to, toName) == SafeMove::Outcome::sourceChanged)

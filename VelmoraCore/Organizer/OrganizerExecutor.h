@@ -104,6 +104,9 @@ public:
     static QStringList createFolder(const QString& path);
 
 private:
+    // How many moves are gated and written to the log together.
+    static constexpr qsizetype logGroup = 64;
+
     struct TrashRequest;
     // Both paths of a move authorised (canonical), or the status that refuses it.
     struct GatedMove {
@@ -114,10 +117,20 @@ private:
 
     QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);
     OrganizerItemOutcome trashOne(const TrashRequest& request, OpenFolders& folders) const;
-    OrganizerItemOutcome applyOne(const PlannedMove& move, MoveBatch& batch, AuthorizedFolders& authorized,
+    // Makes one move that passed its gate and was written to the log.
+    OrganizerItemOutcome applyOne(const PlannedMove& move, const GatedMove& gated, MoveBatch& batch,
                                   OpenFolders& folders, PendingBatchLog* pending) const;
-    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, AuthorizedFolders& authorized, OpenFolders& folders,
+    OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, const GatedMove& gated, OpenFolders& folders,
                                  PendingBatchLog* pending) const;
+    // Runs `count` moves in groups of up to `logGroup`: each group's moves are
+    // gated (`gateAt`), the ones that passed are written to `pending` in one
+    // write (when that fails, each is refused as failed for `failurePathAt`),
+    // then each is handed to `makeAt`, which makes it. A group ends before a
+    // move that touches a path the group already touches, so every move is
+    // gated after the moves before it that could change its answer.
+    void inLogGroups(qsizetype count, PendingBatchLog* pending, const std::function<GatedMove(qsizetype)>& gateAt,
+                     const std::function<QString(qsizetype)>& failurePathAt,
+                     const std::function<void(qsizetype, const GatedMove&)>& makeAt) const;
     // Journals what an interrupted sort's log shows as moved, cleans the
     // temporaries of its moves and removes the log; for an interrupted undo,
     // settles its moves the same way and leaves in the journal only the files
@@ -141,8 +154,8 @@ private:
     GatedMove gate(const QString& source, const QString& destination, const char* sourceGone,
                    const char* destinationTaken, AuthorizedFolders& authorized) const;
     // Opens both folders below their authorised folders (the destination's
-    // made when missing, its new folders appended to `created`), re-checks
-    // the source there, writes the move to `pending`, runs the test hook,
+    // made when missing, its new folders appended to `created` and written
+    // to `pending`), re-checks the source there, runs the test hook,
     // then moves without replacing: nothing when done, else skipped with
     // `sourceGone` when the source is gone or a link, with `takenReason` when
     // something took the destination after the check, as changed when the

@@ -92,10 +92,26 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
             outcomes.append({entry->to, refused});
         return outcomes;
     }
-    AuthorizedFolders authorized(m_authorizer);
+    AuthorizedFolders authorized(m_authorizer, m_scanner.protectedPaths());
     OpenFolders folders;
-    for (auto entry = batch.entries.crbegin(); entry != batch.entries.crend(); ++entry)
-        outcomes.append(undoOne(*entry, authorized, folders, &*pending));
+    // Last moved, first back.
+    const qsizetype count = batch.entries.size();
+    const auto entryAt = [&batch, count](qsizetype index) -> const MoveBatch::Entry& {
+        return batch.entries[count - 1 - index];
+    };
+    inLogGroups(
+        count, &*pending,
+        [&](qsizetype index) {
+            // The journal is a file anyone with the user's rights can edit: both of
+            // its paths pass the same gate as a planned move.
+            return gate(entryAt(index).to, entryAt(index).from, SkipReason::notWhereMoved, SkipReason::originalTaken,
+                        authorized);
+        },
+        [&](qsizetype index) { return entryAt(index).to; },
+        [&](qsizetype index, const GatedMove& gated) {
+            outcomes.append(gated.refusal ? OrganizerItemOutcome{entryAt(index).to, *gated.refusal}
+                                          : undoOne(entryAt(index), gated, folders, &*pending));
+        });
     removeCreatedFolders(batch.createdFolders, folders);
 
     try {
@@ -111,16 +127,10 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
     return outcomes;
 }
 
-OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, AuthorizedFolders& authorized,
+OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, const GatedMove& gated,
                                                 OpenFolders& folders, PendingBatchLog* pending) const
 {
     const auto outcome = [&entry](OrganizerItemStatus status) { return OrganizerItemOutcome{entry.to, std::move(status)}; };
-    // The journal is a file anyone with the user's rights can edit: both of
-    // its paths pass the same gate as a planned move.
-    const GatedMove gated =
-        gate(entry.to, entry.from, SkipReason::notWhereMoved, SkipReason::originalTaken, authorized);
-    if (gated.refusal)
-        return outcome(*gated.refusal);
     // Folders made again for a missing original folder are recorded nowhere.
     QStringList created;
     if (std::optional<OrganizerItemStatus> refusal = moveWithoutReplacing(

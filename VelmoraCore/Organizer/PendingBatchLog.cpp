@@ -97,6 +97,17 @@ void PendingBatchLog::recordMove(const QString& from, const QString& to)
     append(line({{kFrom, pathText(from)}, {kTo, pathText(to)}}));
 }
 
+void PendingBatchLog::recordMoves(const QList<MoveBatch::Entry>& moves)
+{
+    if (moves.isEmpty())
+        return;
+    QByteArray text;
+    text.reserve(moves.size() * 160);
+    for (const MoveBatch::Entry& move : moves)
+        text.append(line({{kFrom, pathText(move.from)}, {kTo, pathText(move.to)}}));
+    append(text, int(moves.size()));
+}
+
 void PendingBatchLog::recordFolder(const QString& folder)
 {
     append(line({{kFolder, pathText(folder)}}));
@@ -108,7 +119,7 @@ void PendingBatchLog::discard()
     ::unlink(NativeName::encode(m_path).constData());
 }
 
-void PendingBatchLog::append(const QByteArray& text)
+void PendingBatchLog::append(const QByteArray& text, int lines)
 {
     qsizetype done = 0;
     while (done < text.size()) {
@@ -119,7 +130,8 @@ void PendingBatchLog::append(const QByteArray& text)
             throw PlatformError::posix(written < 0 ? errno : EIO);
         done += written;
     }
-    if (++m_unsynced >= syncGroup) {
+    m_unsynced += lines;
+    if (m_unsynced >= syncGroup) {
         m_unsynced = 0;
         ::fdatasync(m_fd.get()); // a failure here costs only durability across a power cut
     }

@@ -49,8 +49,10 @@ public:
     PendingBatchLog& operator=(const PendingBatchLog&) = delete;
     ~PendingBatchLog();
 
-    // Each throws PlatformError when the line cannot be written.
+    // Each throws PlatformError when the lines cannot be written.
     void recordMove(const QString& from, const QString& to);
+    // Several moves about to be made, in one write.
+    void recordMoves(const QList<MoveBatch::Entry>& moves);
     void recordFolder(const QString& folder);
     // Removes the log: its batch is in the journal now (or moved nothing).
     void discard();
@@ -63,7 +65,7 @@ public:
     static std::optional<Contents> read(const QString& path);
 
 private:
-    void append(const QByteArray& line);
+    void append(const QByteArray& text, int lines = 1);
 
     QString m_path;
     UniqueFd m_fd;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,4 +75,75 @@ TEST(AuthorizedFoldersTest, AnswersOnlyWhatTheAuthorizerAnswers)
         EXPECT_EQ(NativeName::encode(look->canonical), NativeName::encode(row.path));
         EXPECT_EQ(look->exists, lstatExists(row.path));
     }
+}
+
+// A folder is looked at through the folder it was when first opened: one
+// made later is found once it exists, many folders are looked at as they
+// are, and a link that takes a folder's place shows nothing behind it.
+TEST(AuthorizedFoldersTest, LooksFollowFoldersAsTheyAreMadeButNeverALinkPutInTheirPlace)
+{
+    TestFolder folder;
+    const QString root = canonical(folder.mkdir(QStringLiteral("r")));
+    const QString outside = canonical(folder.mkdir(QStringLiteral("outside")));
+    folder.write(QStringLiteral("outside/t.txt"), "o");
+    const DirectoryAuthorizer authorizer({root});
+    AuthorizedFolders authorized(authorizer);
+
+    const QString later = root + QStringLiteral("/Later/a.txt");
+    ASSERT_TRUE(authorized.look(later).has_value());
+    EXPECT_FALSE(authorized.look(later)->exists);
+    folder.write(QStringLiteral("r/Later/a.txt"), "a");
+    ASSERT_TRUE(authorized.look(later).has_value());
+    EXPECT_TRUE(authorized.look(later)->exists);
+
+    const int count = 150; // more folders than are held open at once
+    for (int index = 0; index < count; ++index)
+        folder.write(QStringLiteral("r/F%1/x").arg(index), "x");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int index = 0; index < count; ++index) {
+            const QString there = root + QStringLiteral("/F%1/x").arg(index);
+            const QString missing = root + QStringLiteral("/F%1/y").arg(index);
+            ASSERT_TRUE(authorized.look(there).has_value());
+            EXPECT_TRUE(authorized.look(there)->exists) << qPrintable(there);
+            ASSERT_TRUE(authorized.look(missing).has_value());
+            EXPECT_FALSE(authorized.look(missing)->exists);
+        }
+    }
+
+    folder.write(QStringLiteral("r/Swapped/s.txt"), "s");
+    ASSERT_TRUE(authorized.look(root + QStringLiteral("/Swapped/s.txt")).has_value());
+    ASSERT_EQ(::rename(NativeName::encode(root + QStringLiteral("/Swapped")).constData(),
+                       NativeName::encode(root + QStringLiteral("/Kept")).constData()),
+              0);
+    makeLink(outside, root + QStringLiteral("/Swapped"));
+    const std::optional<AuthorizedFolders::Look> behind = authorized.look(root + QStringLiteral("/Swapped/t.txt"));
+    EXPECT_FALSE(behind && behind->exists);
+}
+
+// The per-folder answer for protected locations is the one the full
+// comparison gives, also for an area that is a single entry or is written
+// with doubled or trailing slashes.
+TEST(AuthorizedFoldersTest, ProtectedLocationsAreAnsweredAsTheFullComparisonAnswers)
+{
+    const DirectoryAuthorizer authorizer({QStringLiteral("/home/u")});
+    const QStringList areas = {QStringLiteral("/home/u/.Trash"), QStringLiteral("/home/u/Docs/keep.txt"),
+                               QStringLiteral("/home//u/Mail/"), QStringLiteral("/srv")};
+    const QString paths[] = {
+        QStringLiteral("/home/u/.Trash"),         QStringLiteral("/home/u/.Trash/a"),
+        QStringLiteral("/home/u/.Trash/b/c"),     QStringLiteral("/home/u/.Trashy"),
+        QStringLiteral("/home/u/Docs/keep.txt"),  QStringLiteral("/home/u/Docs/keep.txt/x"),
+        QStringLiteral("/home/u/Docs/other.txt"), QStringLiteral("/home/u/Docs/keep.txt2"),
+        QStringLiteral("/home/u/Mail"),           QStringLiteral("/home/u/Mail/inbox"),
+        QStringLiteral("/srv"),                   QStringLiteral("/srv/x"),
+        QStringLiteral("/home/u"),                QStringLiteral("/home/u/"),
+        QStringLiteral("/"),                      QStringLiteral("/home/u/Docs/keep.txt"),
+    };
+    AuthorizedFolders authorized(authorizer, areas);
+    for (const QString& path : paths) {
+        const bool expected = std::any_of(areas.begin(), areas.end(), [&path](const QString& area) {
+            return DirectoryAuthorizer::isDescendant(path, area);
+        });
+        EXPECT_EQ(authorized.isProtected(path), expected) << qPrintable(path);
+    }
+    EXPECT_FALSE(AuthorizedFolders(authorizer).isProtected(QStringLiteral("/home/u/.Trash")));
 }
