@@ -50,7 +50,11 @@ bool AuthorizedFolders::Areas::hold(const QString& path)
                                       [&folder](const QString& area) { return DirectoryAuthorizer::isDescendant(folder, area); });
         found = m_folders.insert(folder, held);
     }
-    return found.value() || m_exact.contains(segments(path));
+    if (found.value())
+        return true;
+    // A path already in single-slash form (as canonical paths are) is its own segments.
+    const bool plain = path.startsWith(u'/') && !path.contains(QLatin1String("//"));
+    return m_exact.contains(plain ? path : segments(path));
 }
 
 AuthorizedFolders::AuthorizedFolders(const DirectoryAuthorizer& authorizer, const QStringList& protectedPaths)

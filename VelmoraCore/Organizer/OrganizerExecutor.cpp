@@ -62,6 +62,8 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
     }
     ApplyResult result;
+    result.outcomes.reserve(moves.size());
+    batch.entries.reserve(moves.size());
     AuthorizedFolders authorized(m_authorizer, m_scanner.protectedPaths());
     OpenFolders folders;
     const auto refused = [&](OrganizerItemStatus status) { return GatedMove{{}, {}, std::move(status)}; };

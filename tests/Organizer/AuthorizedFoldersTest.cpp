@@ -137,6 +137,8 @@ TEST(AuthorizedFoldersTest, ProtectedLocationsAreAnsweredAsTheFullComparisonAnsw
         QStringLiteral("/srv"),                   QStringLiteral("/srv/x"),
         QStringLiteral("/home/u"),                QStringLiteral("/home/u/"),
         QStringLiteral("/"),                      QStringLiteral("/home/u/Docs/keep.txt"),
+        QStringLiteral("srv"),                    QStringLiteral("home/u/Docs/keep.txt"),
+        QStringLiteral("/home/u//Docs/keep.txt"), QStringLiteral("/home/u/Mail//"),
     };
     AuthorizedFolders authorized(authorizer, areas);
     for (const QString& path : paths) {
