@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <cstdio>
 #include <map>
@@ -43,26 +44,37 @@ struct Settings {
     bool regenerate = false;
 };
 
-// A photo-like picture: a sky gradient, a horizon, a few shapes in colours
-// and places drawn from the seed.
+// A photo-like picture: a sky and a few shapes in colours and places drawn
+// from the seed, each lit from one side as things in photos are.
 QImage scene(quint64 seed, int width, int height)
 {
     std::mt19937_64 random(seed);
     auto unit = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(random); };
     auto colour = [&] { return QColor::fromHsvF(unit(), 0.3 + 0.6 * unit(), 0.2 + 0.8 * unit()); };
+    // The far side of a lit area: the same colour, 35 to 55 % darker.
+    auto shaded = [&](const QColor& near) {
+        return QColor::fromHsvF(near.hsvHueF(), near.hsvSaturationF(), near.valueF() * (0.45 + 0.2 * unit()));
+    };
+    // Light along a diagonal, from the left or the right, so that the
+    // brightness changes across the picture and not only down it.
+    auto lit = [&](const QRectF& box) {
+        const bool fromLeft = unit() < 0.5;
+        QLinearGradient light(fromLeft ? box.topLeft() : box.topRight(), fromLeft ? box.bottomRight() : box.bottomLeft());
+        const QColor near = colour();
+        light.setColorAt(0, near);
+        light.setColorAt(1, shaded(near));
+        return light;
+    };
 
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, width * unit(), height);
-    sky.setColorAt(0, colour());
-    sky.setColorAt(1, colour());
-    painter.fillRect(image.rect(), sky);
+    painter.fillRect(image.rect(), lit(QRectF(image.rect())));
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 7; ++i) {
-        painter.setBrush(colour());
         const QRectF box(width * (unit() - 0.2), height * (unit() - 0.2), width * (0.15 + 0.5 * unit()),
                          height * (0.15 + 0.5 * unit()));
+        painter.setBrush(lit(box));
         if (i % 2 == 0)
             painter.drawEllipse(box);
         else
@@ -78,6 +90,62 @@ QImage scene(quint64 seed, int width, int height)
         }
     }
     return image;
+}
+
+// The pass's largest Hamming distance between two forms of one picture.
+constexpr int kMaxDistance = 5;
+
+// The difference hash compares neighbouring cells of a 9 × 8 grid by their
+// grey bytes. Where two neighbours lie within a grey level or so of each
+// other (a flat or dim area), their bit is decided by rounding and encoder
+// noise, and any re-encoding may flip it. A picture with more such pairs
+// than the distance allows cannot be promised to group whatever decodes
+// it, so a miss there would say nothing about our code: such a picture is
+// drawn again from the next seed. The check below thus fails only where
+// every form should land within the distance of the others.
+constexpr int kGridWidth = 9;
+constexpr int kGridHeight = 8;
+constexpr double kNoiseMargin = 2.0; // grey levels
+
+// Neighbour pairs of the grid whose exact mean greys (the hash's grey
+// weights, no rounding) differ by less than the noise margin.
+int noiseDecidedPairs(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    double grey[kGridHeight][kGridWidth] = {};
+    for (int cy = 0; cy < kGridHeight; ++cy) {
+        for (int cx = 0; cx < kGridWidth; ++cx) {
+            const int x0 = cx * image.width() / kGridWidth;
+            const int x1 = (cx + 1) * image.width() / kGridWidth;
+            const int y0 = cy * image.height() / kGridHeight;
+            const int y1 = (cy + 1) * image.height() / kGridHeight;
+            double sum = 0;
+            for (int y = y0; y < y1; ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = x0; x < x1; ++x)
+                    sum += (qRed(row[x]) * 11 + qGreen(row[x]) * 16 + qBlue(row[x]) * 5) / 32.0;
+            }
+            grey[cy][cx] = sum / std::max(1.0, double(x1 - x0) * double(y1 - y0));
+        }
+    }
+    int pairs = 0;
+    for (int y = 0; y < kGridHeight; ++y) {
+        for (int x = 0; x + 1 < kGridWidth; ++x)
+            pairs += std::abs(grey[y][x] - grey[y][x + 1]) < kNoiseMargin ? 1 : 0;
+    }
+    return pairs;
+}
+
+// The picture of scene `index`: the first draw whose hash its content
+// decides. `redrawn` counts the draws left aside.
+QImage usableScene(quint64 seed, int index, const QSize& size, int& redrawn)
+{
+    for (quint64 attempt = 0;; ++attempt) {
+        QImage picture = scene(seed * 1000 + quint64(index) + (attempt << 32), size.width(), size.height());
+        if (noiseDecidedPairs(picture) <= kMaxDistance)
+            return picture;
+        ++redrawn;
+    }
 }
 
 QImage brighter(const QImage& source, int shift)
@@ -108,7 +176,7 @@ bool save(const QImage& image, const QString& path, const char* format, int qual
 }
 
 // Writes every picture of the set; returns them in input order.
-std::vector<Variant> generate(const Settings& settings, bool write)
+std::vector<Variant> generate(const Settings& settings, bool write, int& redrawn)
 {
     std::vector<Variant> out;
     const bool heic = HeifImage::canWrite();
@@ -122,7 +190,7 @@ std::vector<Variant> generate(const Settings& settings, bool write)
         const QString shifted = base + QStringLiteral("-bright.jpg");
         const QString converted = base + QStringLiteral(".heic");
         if (write) {
-            const QImage picture = scene(settings.seed * 1000 + quint64(s), size.width(), size.height());
+            const QImage picture = usableScene(settings.seed, s, size, redrawn);
             save(picture, original, "JPEG", 92);
             const QImage half = picture.scaled(size / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             save(half, resized, "PNG");
@@ -175,7 +243,7 @@ int main(int argc, char* argv[])
     settings.regenerate = parser.isSet(QStringLiteral("regenerate"));
 
     const QString marker = settings.dir + QStringLiteral("/params.txt");
-    const QByteArray params = QStringLiteral("scenes=%1 large=%2 seed=%3 heic=%4 layout=1\n")
+    const QByteArray params = QStringLiteral("scenes=%1 large=%2 seed=%3 heic=%4 layout=3\n")
                                   .arg(settings.scenes)
                                   .arg(settings.large)
                                   .arg(settings.seed)
@@ -185,19 +253,22 @@ int main(int argc, char* argv[])
     const bool fresh = markerFile.open(QIODevice::ReadOnly) && markerFile.readAll() == params;
     markerFile.close();
     std::vector<Variant> variants;
+    int redrawn = 0;
     if (!fresh || settings.regenerate) {
         QDir(settings.dir).removeRecursively();
         QDir().mkpath(settings.dir);
         std::printf("Generating %d pictures in %s...\n", settings.scenes, qPrintable(settings.dir));
         std::fflush(stdout);
         const auto start = std::chrono::steady_clock::now();
-        variants = generate(settings, true);
-        std::printf("  %zu files in %.1f s\n", variants.size(), secondsSince(start));
+        variants = generate(settings, true, redrawn);
+        std::printf("  %zu files in %.1f s; %d draws left aside, more than %d neighbour pairs of their grid within "
+                    "%.0f grey levels\n",
+                    variants.size(), secondsSince(start), redrawn, kMaxDistance, kNoiseMargin);
         QFile out(marker);
         out.open(QIODevice::WriteOnly);
         out.write(params);
     } else {
-        variants = generate(settings, false);
+        variants = generate(settings, false, redrawn);
         std::printf("Reusing %zu files in %s\n", variants.size(), qPrintable(settings.dir));
     }
     if (!HeifImage::canWrite())
@@ -247,7 +318,7 @@ int main(int argc, char* argv[])
     };
     const auto timePass = [](const QList<ScannedFile>& files) {
         const auto start = std::chrono::steady_clock::now();
-        SimilarityAnalyzer::similarImages(files, 4000, 5);
+        SimilarityAnalyzer::similarImages(files, 4000, kMaxDistance);
         return secondsSince(start);
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -269,7 +340,7 @@ int main(int argc, char* argv[])
     }
     const QList<ScannedFile> files = scannedFiles([](const Variant&) { return true; });
     const auto start = std::chrono::steady_clock::now();
-    const QList<CleanupCandidate> candidates = SimilarityAnalyzer::similarImages(files, 4000, 5);
+    const QList<CleanupCandidate> candidates = SimilarityAnalyzer::similarImages(files, 4000, kMaxDistance);
     const double passSeconds = secondsSince(start);
 
     // Check: every file offered and every kept file is one of the set and
