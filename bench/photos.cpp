@@ -2,7 +2,8 @@
 // and HEIC sets (12-megapixel JPEGs included), and checks that transformed
 // copies of one picture (resized, re-encoded, brightness-shifted, converted)
 // are grouped together and apart from every other picture. Prints the
-// pass's speed on every core for 12-megapixel JPEGs and for HEIC files, and
+// pass's speed on every core for 12-megapixel JPEGs and for HEIC files (with
+// a stored thumbnail, as cameras write them, and without one), and
 // exits non-zero when a form misses its picture's group, a picture is split,
 // a pair crosses pictures or a path is not one of the set.
 //
@@ -160,6 +161,12 @@ QImage brighter(const QImage& source, int shift)
     return image;
 }
 
+// The long side of the thumbnail a camera HEIC stores (phones store 320 × 240).
+constexpr int kStoredThumbnailPixelSize = 320;
+
+const QString kHeicThumbnail = QStringLiteral("HEIC thumbnail");
+const QString kHeicFull = QStringLiteral("HEIC full");
+
 struct Variant {
     QString kind; // for the timing table
     QString path;
@@ -189,6 +196,7 @@ std::vector<Variant> generate(const Settings& settings, bool write, int& redrawn
         const QString reencoded = base + QStringLiteral("-q40.jpg");
         const QString shifted = base + QStringLiteral("-bright.jpg");
         const QString converted = base + QStringLiteral(".heic");
+        const QString convertedFull = base + QStringLiteral("-full.heic");
         if (write) {
             const QImage picture = usableScene(settings.seed, s, size, redrawn);
             save(picture, original, "JPEG", 92);
@@ -196,15 +204,20 @@ std::vector<Variant> generate(const Settings& settings, bool write, int& redrawn
             save(half, resized, "PNG");
             save(picture, reencoded, "JPEG", 40);
             save(brighter(picture, 25), shifted, "JPEG", 85);
-            if (heic)
-                HeifImage::write(picture.scaled(size / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation), converted, 60);
+            if (heic) {
+                const QImage halfSize = picture.scaled(size / 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                HeifImage::write(halfSize, converted, 60, kStoredThumbnailPixelSize);
+                HeifImage::write(halfSize, convertedFull, 60);
+            }
         }
         out.push_back({large ? QStringLiteral("JPEG 12 MP") : QStringLiteral("JPEG 3 MP"), original, s});
         out.push_back({QStringLiteral("PNG"), resized, s});
         out.push_back({large ? QStringLiteral("JPEG 12 MP") : QStringLiteral("JPEG 3 MP"), reencoded, s});
         out.push_back({large ? QStringLiteral("JPEG 12 MP") : QStringLiteral("JPEG 3 MP"), shifted, s});
-        if (heic)
-            out.push_back({QStringLiteral("HEIC"), converted, s});
+        if (heic) {
+            out.push_back({kHeicThumbnail, converted, s});
+            out.push_back({kHeicFull, convertedFull, s});
+        }
     }
     return out;
 }
@@ -223,7 +236,7 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Times thumbnails and hashes and checks similar-photo groups."));
     parser.addHelpOption();
     parser.addOptions({
-        {QStringLiteral("scenes"), QStringLiteral("Pictures, each in five forms (40)."), QStringLiteral("N")},
+        {QStringLiteral("scenes"), QStringLiteral("Pictures, each in six forms (40)."), QStringLiteral("N")},
         {QStringLiteral("large"), QStringLiteral("How many of them are 12-megapixel (10)."), QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the pictures."), QStringLiteral("S")},
         {QStringLiteral("dir"), QStringLiteral("Where they are written (/home/quenfold-bench-dup/photos)."),
@@ -243,7 +256,7 @@ int main(int argc, char* argv[])
     settings.regenerate = parser.isSet(QStringLiteral("regenerate"));
 
     const QString marker = settings.dir + QStringLiteral("/params.txt");
-    const QByteArray params = QStringLiteral("scenes=%1 large=%2 seed=%3 heic=%4 layout=3\n")
+    const QByteArray params = QStringLiteral("scenes=%1 large=%2 seed=%3 heic=%4 layout=4\n")
                                   .arg(settings.scenes)
                                   .arg(settings.large)
                                   .arg(settings.seed)
@@ -298,9 +311,9 @@ int main(int argc, char* argv[])
         if (!thumbnail)
             std::printf("  unreadable: %s\n", qPrintable(variant.path));
     }
-    std::printf("\n%-12s %6s %14s %12s %10s\n", "kind", "files", "thumbnail ms", "hash ms", "avg KB");
+    std::printf("\n%-14s %6s %14s %12s %10s\n", "kind", "files", "thumbnail ms", "hash ms", "avg KB");
     for (const auto& [kind, t] : timings)
-        std::printf("%-12s %6d %14.2f %12.3f %10.0f\n", qPrintable(kind), t.count, 1000 * t.thumbnail / t.count,
+        std::printf("%-14s %6d %14.2f %12.3f %10.0f\n", qPrintable(kind), t.count, 1000 * t.thumbnail / t.count,
                     1000 * t.hash / t.count, double(t.bytes) / t.count / 1000);
 
     // The pass as the analyzer runs it (decoding on every core), over the
@@ -329,14 +342,21 @@ int main(int argc, char* argv[])
         const double seconds = timePass(large);
         const double rate = double(large.size()) / seconds;
         goalMet = rate >= 150;
-        std::printf("  12 MP JPEG  %4lld images in %6.2f s: %6.1f images/s (goal >= 150 on 8 cores: %s)\n",
+        std::printf("  12 MP JPEG     %4lld images in %6.2f s: %6.1f images/s (goal >= 150 on 8 cores: %s)\n",
                     qlonglong(large.size()), seconds, rate, goalMet ? "met" : "NOT met");
     }
-    const QList<ScannedFile> heif = scannedFiles([](const Variant& v) { return v.kind == QStringLiteral("HEIC"); });
-    if (!heif.isEmpty()) {
+    const std::pair<QString, QString> heifKinds[] = {
+        {kHeicThumbnail, QStringLiteral("%1-px thumbnail stored, read instead of the image").arg(kStoredThumbnailPixelSize)},
+        {kHeicFull, QStringLiteral("no thumbnail stored, image decoded whole")},
+    };
+    for (const auto& [kind, label] : heifKinds) {
+        const QString& wanted = kind;
+        const QList<ScannedFile> heif = scannedFiles([&wanted](const Variant& v) { return v.kind == wanted; });
+        if (heif.isEmpty())
+            continue;
         const double seconds = timePass(heif);
-        std::printf("  HEIC        %4lld images in %6.2f s: %6.1f images/s\n", qlonglong(heif.size()), seconds,
-                    double(heif.size()) / seconds);
+        std::printf("  %-14s %4lld images in %6.2f s: %6.1f images/s (%s)\n", qPrintable(kind),
+                    qlonglong(heif.size()), seconds, double(heif.size()) / seconds, qPrintable(label));
     }
     const QList<ScannedFile> files = scannedFiles([](const Variant&) { return true; });
     const auto start = std::chrono::steady_clock::now();

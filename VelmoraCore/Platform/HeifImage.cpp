@@ -140,7 +140,7 @@ bool canWrite()
     return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
-bool write(const QImage& source, const QString& path, int quality)
+bool write(const QImage& source, const QString& path, int quality, int thumbnailPixelSize)
 {
     if (source.isNull() || !canWrite())
         return false;
@@ -163,8 +163,21 @@ bool write(const QImage& source, const QString& path, int quality)
         return false;
     Encoder encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), quality);
-    if (!ok(heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr)))
+    heif_image_handle* rawPrimary = nullptr;
+    if (!ok(heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &rawPrimary)))
         return false;
+    const Handle primary(rawPrimary);
+    if (thumbnailPixelSize > 0) {
+        // Scaled from the full image and tied to the primary by libheif;
+        // the handle it gives back (null when none was needed) is only ours
+        // to release.
+        heif_image_handle* rawThumbnail = nullptr;
+        const heif_error stored = heif_context_encode_thumbnail(context.get(), image.get(), primary.get(),
+                                                                encoder.get(), nullptr, thumbnailPixelSize, &rawThumbnail);
+        const Handle thumbnail(rawThumbnail);
+        if (!ok(stored))
+            return false;
+    }
     return ok(heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()));
 }
 

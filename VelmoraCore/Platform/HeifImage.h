@@ -28,7 +28,9 @@ QSize pixelSize(const QString& path);
 bool canWrite();
 
 // Writes `image` as a HEIC file with the given lossy quality (0..100);
-// false when no encoder is available or writing fails.
-bool write(const QImage& image, const QString& path, int quality = 80);
+// false when no encoder is available or writing fails. With a positive
+// `thumbnailPixelSize` the file also stores a thumbnail of that long side,
+// as camera files do (none when the image is no larger).
+bool write(const QImage& image, const QString& path, int quality = 80, int thumbnailPixelSize = 0);
 
 } // namespace velmora::HeifImage

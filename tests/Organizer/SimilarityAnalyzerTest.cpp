@@ -2,6 +2,7 @@
 
 #include "Files/PauseGate.h"
 #include "Organizer/AnalyzerFixtures.h"
+#include "Organizer/CleanupAnalyzer.h"
 #include "Platform/HeifImage.h"
 #include "Store/ToolError.h"
 #include "Support/TestEnv.h"
@@ -290,6 +291,26 @@ TEST(SimilarityAnalyzer, KeepsTheLargerJpegOverALowerResolutionHeic)
     EXPECT_EQ(result[0].relatedTo, jpeg);
     EXPECT_EQ(result[0].detail,
               QStringLiteral("Looks like the same picture as IMG_1.jpg in a lower resolution (kept: %1).").arg(jpeg));
+}
+
+TEST(SimilarityAnalyzer, HashesAHeicByItsStoredThumbnailLikeByItsFullImage)
+{
+    if (!HeifImage::canWrite())
+        GTEST_SKIP() << "this libheif has no HEVC encoder";
+    TestFolder folder;
+    // The same picture with a stored thumbnail, as cameras write it, and
+    // without one, which the pass decodes whole.
+    const QString camera = folder.file("camera.heic");
+    ASSERT_TRUE(HeifImage::write(scene(1600, 1200), camera, 70, 320));
+    const QString plain = folder.file("plain.heic");
+    ASSERT_TRUE(HeifImage::write(scene(1600, 1200), plain, 70));
+    ASSERT_EQ(HeifImage::readSmall(camera, SimilarityAnalyzer::kThumbnailMaxPixelSize).value_or(QImage()).size(),
+              QSize(320, 240));
+
+    const quint64 fromThumbnail = SimilarityAnalyzer::differenceHash(camera).value();
+    const quint64 fromFullImage = SimilarityAnalyzer::differenceHash(plain).value();
+    EXPECT_LE(std::popcount(fromThumbnail ^ fromFullImage), CleanupAnalyzer::kMaxImageDistance);
+    EXPECT_EQ(SimilarityAnalyzer::pixelCount(camera), 1600 * 1200);
 }
 
 TEST(SimilarityAnalyzer, UnreadableImagesAndFifosAreSkipped)
