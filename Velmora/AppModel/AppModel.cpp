@@ -28,7 +28,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -103,6 +102,7 @@ AppModel::~AppModel()
     delete m_uninstaller;
     delete m_startup;
     delete m_healthMonitor;
+    m_pool.waitForDone();
 }
 
 StatsModel& AppModel::stats()
@@ -198,7 +198,7 @@ QFuture<void> AppModel::audit(const QString& toolID, const QString& summary, qin
     const ToolInvocationRecord record =
         auditRecord(toolID, summary, total, failed, startedAt, QDateTime::currentDateTimeUtc(), options);
     std::shared_ptr<ConversationStore> store = m_store;
-    return QtConcurrent::run([store, record]() -> std::optional<QString> {
+    return m_pool.run([store, record]() -> std::optional<QString> {
                try {
                    store->insertInvocation(record);
                    return std::nullopt;

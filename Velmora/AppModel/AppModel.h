@@ -3,6 +3,7 @@
 #include "AppModel/HealthServices.h"
 #include "AppModel/SettingsAccess.h"
 #include "AppModel/SidebarItem.h"
+#include "AppModel/TaskPool.h"
 #include "Files/AppSettings.h"
 #include "Store/SavingsEntry.h"
 #include "System/HealthAlert.h"
@@ -214,6 +215,8 @@ private:
     // Declared last so that they go before the members above, which they use.
     std::unique_ptr<OrganizerModel> m_organizer;
     std::unique_ptr<WatchService> m_watch;
+    // The activity records' insertions; waited for on destruction.
+    TaskPool m_pool;
 
     // Feature models, declared last so that they go first: they hold a
     // reference to this model.

@@ -9,7 +9,6 @@
 #include "Store/ToolError.h"
 
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora::app {
 
@@ -31,8 +30,7 @@ BrowserModel::BrowserModel(AppModel& app, BrowserCleaner cleaner, QObject* paren
 BrowserModel::~BrowserModel()
 {
     m_stop.request_stop();
-    m_scanTask.waitForFinished();
-    m_removalTask.waitForFinished();
+    m_pool.waitForDone();
 }
 
 void BrowserModel::setChosen(const QString& itemID, bool chosen)
@@ -119,7 +117,7 @@ void BrowserModel::startScan(bool clearError)
     emit changed();
 
     const std::stop_token stop = m_stop.get_token();
-    m_scanTask = QtConcurrent::run([cleaner = m_cleaner, stop]() -> ScanResult {
+    QFuture<ScanResult> scanning = m_pool.run([cleaner = m_cleaner, stop]() -> ScanResult {
         try {
             return {cleaner.scan(stop), false, {}};
         } catch (const ToolError& error) {
@@ -130,7 +128,7 @@ void BrowserModel::startScan(bool clearError)
             return {std::nullopt, false, QString::fromUtf8(error.what())};
         }
     });
-    m_work = m_scanTask.then(this, [this](const ScanResult& result) { publish(result); });
+    m_work = scanning.then(this, [this](const ScanResult& result) { publish(result); });
 }
 
 void BrowserModel::publish(const ScanResult& result)
@@ -168,10 +166,10 @@ void BrowserModel::clean()
     emit changed();
 
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
-    m_removalTask = QtConcurrent::run([cleaner = m_cleaner, items] { return cleaner.moveToTrash(items); });
-    m_removalTask.then(this, [this, items, startedAt](const QList<OrganizerItemOutcome>& outcomes) {
-        finishRemoval(items, outcomes, startedAt);
-    });
+    m_pool.run([cleaner = m_cleaner, items] { return cleaner.moveToTrash(items); })
+        .then(this, [this, items, startedAt](const QList<OrganizerItemOutcome>& outcomes) {
+            finishRemoval(items, outcomes, startedAt);
+        });
 }
 
 void BrowserModel::finishRemoval(const QList<BrowserDataItem>& items, const QList<OrganizerItemOutcome>& outcomes,

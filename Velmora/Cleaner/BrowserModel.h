@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/TaskPool.h"
 #include "Cleaning/BrowserCleaner.h"
 #include "Cleaning/BrowserReport.h"
 
@@ -83,10 +84,9 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_errorMessage;
     QFuture<void> m_work;
-    // The background halves, waited for on destruction.
-    QFuture<ScanResult> m_scanTask;
-    QFuture<QList<OrganizerItemOutcome>> m_removalTask;
     std::stop_source m_stop;
+    // Scans and removals; stopped and waited for on destruction.
+    TaskPool m_pool;
 };
 
 } // namespace velmora::app

@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -88,7 +87,7 @@ CleanerModel::CleanerModel(AppModel& app, QObject* parent)
 CleanerModel::~CleanerModel()
 {
     m_scanStop.request_stop();
-    m_detached.waitForFinished();
+    m_pool.waitForDone();
 }
 
 void CleanerModel::setSelected(const QSet<QString>& paths)
@@ -209,7 +208,7 @@ void CleanerModel::scan()
     };
 
     QFuture<ScanResult> background =
-        QtConcurrent::run([cleaner, junkScanner, stop = m_scanStop.get_token(), applyProgress]() -> ScanResult {
+        m_pool.run([cleaner, junkScanner, stop = m_scanStop.get_token(), applyProgress]() -> ScanResult {
             ScanResult result;
             try {
                 result.report = cleaner.scan(QDateTime::currentDateTimeUtc(), nullptr,
@@ -233,7 +232,6 @@ void CleanerModel::scan()
             }
             return result;
         });
-    m_detached = QFuture<void>(background);
     background.then(this, [this, generation, promise, inhibitor](const ScanResult& result) {
         finishScan(generation, result);
         inhibitor->release();
@@ -334,7 +332,7 @@ void CleanerModel::removeSelected()
     const TempFileReport report = *m_report;
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
 
-    QtConcurrent::run([cleaner, executor, junkScanner, items, junkItems]() -> RemovalResult {
+    m_pool.run([cleaner, executor, junkScanner, items, junkItems]() -> RemovalResult {
         RemovalResult result;
         result.outcomes = cleaner.moveToTrash(items, QDateTime::currentDateTimeUtc());
         if (!junkItems.isEmpty())

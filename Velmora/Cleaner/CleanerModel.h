@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/TaskPool.h"
 #include "Cleaning/TempFileCleaner.h"
 #include "Cleaning/TempFileReport.h"
 #include "Organizer/JunkReport.h"
@@ -64,7 +65,8 @@ public:
     static constexpr auto logCategory = "cleaner";
 
     explicit CleanerModel(AppModel& app, QObject* parent = nullptr);
-    // Cancels a running scan and waits for its background part.
+    // Cancels a running scan and waits for the background work (a running
+    // removal included).
     ~CleanerModel() override;
 
     const Phase& phase() const { return m_phase; }
@@ -133,12 +135,13 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_errorMessage;
     std::shared_ptr<const FileTrashing> m_trasher;
-    // The background part of the last scan and its stop request.
-    QFuture<void> m_detached;
+    // The stop request of the last scan.
     std::stop_source m_scanStop;
     QFuture<void> m_work;
     // Raised by each scan; progress of an older scan is dropped.
     quint64 m_generation = 0;
+    // Scans and removals; waited for on destruction.
+    TaskPool m_pool;
 };
 
 } // namespace velmora::app

@@ -7,7 +7,6 @@
 #include "Store/Localization.h"
 
 #include <QDateTime>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora::app {
 
@@ -25,9 +24,7 @@ StartupModel::StartupModel(AppModel& app, StartupManager manager, QObject* paren
 
 StartupModel::~StartupModel()
 {
-    m_scanTask.waitForFinished();
-    m_changeTask.waitForFinished();
-    m_rescanTask.waitForFinished();
+    m_pool.waitForDone();
 }
 
 void StartupModel::setMessage(std::optional<QString> message)
@@ -52,8 +49,7 @@ void StartupModel::scan()
         return;
     m_isLoading = true;
     emit changed();
-    m_scanTask = QtConcurrent::run([manager = m_manager] { return manager.scan(); });
-    m_work = m_scanTask.then(this, [this](const StartupReport& report) {
+    m_work = m_pool.run([manager = m_manager] { return manager.scan(); }).then(this, [this](const StartupReport& report) {
         m_report = report;
         m_isLoading = false;
         if (report.loginItemsProblem)
@@ -72,7 +68,7 @@ void StartupModel::set(const StartupItem& item, bool enabled)
     emit changed();
 
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
-    m_changeTask = QtConcurrent::run([manager = m_manager, item, enabled]() -> std::optional<QString> {
+    auto changing = m_pool.run([manager = m_manager, item, enabled]() -> std::optional<QString> {
         try {
             manager.setEnabled(item, enabled);
             return std::nullopt;
@@ -84,7 +80,7 @@ void StartupModel::set(const StartupItem& item, bool enabled)
             return FileErrorMapper::map(error, item.path).errorDescription();
         }
     });
-    m_changeTask.then(this, [this, item, enabled, startedAt](const std::optional<QString>& failure) {
+    changing.then(this, [this, item, enabled, startedAt](const std::optional<QString>& failure) {
         finishChange(item, enabled, failure, startedAt);
     });
 }
@@ -106,8 +102,7 @@ void StartupModel::finishChange(const StartupItem& item, bool enabled, const std
                                     : L("Turned off startup item %@", {item.name});
     m_app.audit(toolID, summary, 1, failure ? 1 : 0, startedAt).then(this, [this] {
         // The rescan shows the state read back, also after a failure.
-        m_rescanTask = QtConcurrent::run([manager = m_manager] { return manager.scan(); });
-        m_rescanTask.then(this, [this](const StartupReport& report) {
+        m_pool.run([manager = m_manager] { return manager.scan(); }).then(this, [this](const StartupReport& report) {
             m_report = report;
             m_changing.reset();
             emit changed();

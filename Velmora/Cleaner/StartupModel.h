@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/TaskPool.h"
 #include "Cleaning/StartupManager.h"
 #include "Cleaning/StartupReport.h"
 
@@ -63,10 +64,8 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_errorMessage;
     QFuture<void> m_work;
-    // The background halves, waited for on destruction.
-    QFuture<StartupReport> m_scanTask;
-    QFuture<std::optional<QString>> m_changeTask;
-    QFuture<StartupReport> m_rescanTask;
+    // Scans and changes; waited for on destruction.
+    TaskPool m_pool;
 };
 
 } // namespace velmora::app

@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -72,6 +71,7 @@ FullCheckModel::FullCheckModel(AppModel& app, QObject* parent)
 FullCheckModel::~FullCheckModel()
 {
     m_measureStop.request_stop();
+    m_pool.waitForDone();
 }
 
 void FullCheckModel::setResult(std::optional<Result> result)
@@ -234,7 +234,7 @@ void FullCheckModel::browsers(const Next& next)
         const BrowserReport report = *browsers.report();
         const QString home = QDir::homePath();
         const std::stop_token stop = m_measureStop.get_token();
-        QFuture<Measurement> measuring = QtConcurrent::run([report, excluded, home, stop] {
+        QFuture<Measurement> measuring = m_pool.run([report, excluded, home, stop] {
             Measurement measurement;
             try {
                 const BrowserCleaner cleaner(home, std::make_shared<SystemTrash>(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/TaskPool.h"
 #include "System/HealthAlert.h"
 
 #include <QFuture>
@@ -60,7 +61,8 @@ public:
     static constexpr auto logCategory = "check";
 
     explicit FullCheckModel(AppModel& app, QObject* parent = nullptr);
-    // Stops a running cache measurement; its result is dropped.
+    // Stops a running cache measurement and waits for it; its result is
+    // dropped.
     ~FullCheckModel() override;
 
     // The step under way; absent between runs.
@@ -123,6 +125,8 @@ private:
     std::optional<QFuture<void>> m_analysis;
     // Stops the browser cache measurement when the model goes.
     std::stop_source m_measureStop;
+    // The browser cache measurement; waited for on destruction.
+    TaskPool m_pool;
 };
 
 } // namespace velmora::app

@@ -20,7 +20,6 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora::app {
 
@@ -90,6 +89,11 @@ FilePreviewWindow::FilePreviewWindow(QWidget* parent) : QDialog(parent)
     });
 }
 
+FilePreviewWindow::~FilePreviewWindow()
+{
+    m_pool.waitForDone();
+}
+
 const QString& FilePreviewWindow::currentPath() const
 {
     static const QString none;
@@ -135,7 +139,7 @@ void FilePreviewWindow::load()
     setWindowTitle(QFileInfo(path).fileName());
     m_counter->setText(m_items.size() > 1 ? L("%@ of %@", {m_position + 1, m_items.size()}) : QString());
     const quint64 generation = ++m_generation;
-    QtConcurrent::run([path] { return FilePreviewContent::load(path); })
+    m_pool.run([path] { return FilePreviewContent::load(path); })
         .then(this, [this, generation](FilePreviewContent content) {
             // A step taken meanwhile wins.
             if (generation == m_generation)

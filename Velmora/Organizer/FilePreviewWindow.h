@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/TaskPool.h"
 #include "Organizer/FilePreviewContent.h"
 
 #include <QDialog>
@@ -20,6 +21,8 @@ class FilePreviewWindow : public QDialog {
     Q_OBJECT
 public:
     explicit FilePreviewWindow(QWidget* parent = nullptr);
+    // Waits for a file still being read.
+    ~FilePreviewWindow() override;
 
     // Shows `path` out of `items` (which it should contain) and raises the window.
     void show(const QStringList& items, const QString& path);
@@ -59,6 +62,8 @@ private:
     QLabel* m_factsText;
     QPushButton* m_open;
     QPushButton* m_reveal;
+    // Reads the files; waited for on destruction.
+    TaskPool m_pool;
 };
 
 } // namespace velmora::app

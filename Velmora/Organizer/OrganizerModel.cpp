@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -120,7 +119,7 @@ OrganizerModel::OrganizerModel(AppModel& app, QObject* parent)
 {
     // A full journal takes seconds to read: the undo button appears once it is read.
     std::shared_ptr<OrganizerExecutor> executor = makeExecutor();
-    m_journalRead = QtConcurrent::run(&m_pool, [executor] { return executor->lastBatch(); })
+    m_journalRead = m_pool.run([executor] { return executor->lastBatch(); })
                         .then(this, [this, generation = m_batchGeneration](std::optional<MoveBatch> batch) {
                             // An action that finished first has read a newer one.
                             if (generation == m_batchGeneration)
@@ -298,7 +297,7 @@ void OrganizerModel::analyze(const QStringList& roots)
     const QString home = QDir::homePath();
     std::shared_ptr<const PauseGate> gate = m_pauseGate;
     const std::stop_token stop = m_stop.get_token();
-    QFuture<AnalysisResult> work = QtConcurrent::run(&m_pool, [roots, home, options, gate, progress, stop] {
+    QFuture<AnalysisResult> work = m_pool.run([roots, home, options, gate, progress, stop] {
         AnalysisResult result;
         try {
             result.report = Organizer::analyze(roots, home, options, std::nullopt, std::nullopt, std::nullopt,
@@ -494,7 +493,7 @@ void OrganizerModel::runAction(const QString& phaseText, const QString& toolID, 
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
 
     QFuture<QList<OrganizerItemOutcome>> running =
-        QtConcurrent::run(&m_pool, [executor, work] { return work(*executor); });
+        m_pool.run([executor, work] { return work(*executor); });
     m_task = running.then(this, [this, executor, finish, toolID, startedAt](QList<OrganizerItemOutcome> outcomes) {
         const ActionResult result = finish(outcomes, *executor);
         m_app.audit(toolID, result.summary, outcomes.size(), countNotDone(outcomes), startedAt)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/TaskPool.h"
 #include "Files/SizeNode.h"
 #include "Organizer/AnalysisProgress.h"
 #include "Organizer/MoveBatch.h"
@@ -12,7 +13,6 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -205,7 +205,7 @@ private:
     int m_accessWaitMs = accessWaitMs;
     // Runs the analysis and the executor calls; last, so that it waits for
     // them before the state above goes.
-    QThreadPool m_pool;
+    TaskPool m_pool;
 };
 
 } // namespace velmora::app

@@ -14,7 +14,6 @@
 #include "Store/ToolError.h"
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -107,8 +106,6 @@ UninstallerModel::UninstallerModel(AppModel& app, AppUninstaller engine, Hooks h
 
 UninstallerModel::~UninstallerModel()
 {
-    for (QFuture<void>& future : m_pending)
-        future.waitForFinished();
     m_measurePool.waitForDone();
     m_pool.waitForDone();
 }
@@ -304,8 +301,7 @@ void UninstallerModel::reload()
     m_loadingApps = true;
     emit changed();
 
-    QFuture<QList<InstalledApp>> listing = QtConcurrent::run(&m_pool, [engine = m_engine] { return engine.installedApps(); });
-    m_pending.append(QFuture<void>(listing));
+    QFuture<QList<InstalledApp>> listing = m_pool.run([engine = m_engine] { return engine.installedApps(); });
     m_work = listing.then(this, [this](const QList<InstalledApp>& apps) {
         m_apps = apps;
         QHash<QString, qint64> kept;
@@ -329,9 +325,7 @@ void UninstallerModel::measure(QList<InstalledApp> apps, qsizetype index)
     if (index >= apps.size())
         return;
     const QString id = apps[index].id();
-    QFuture<qint64> size = QtConcurrent::run(&m_measurePool, [measure = m_hooks.measure, path = apps[index].path] { return measure(path); });
-    m_pending.removeIf([](const QFuture<void>& future) { return future.isFinished(); });
-    m_pending.append(QFuture<void>(size));
+    QFuture<qint64> size = m_measurePool.run([measure = m_hooks.measure, path = apps[index].path] { return measure(path); });
     m_work = size.then(this, [this, apps = std::move(apps), index, id](qint64 bytes) {
         // A size is kept only while its application is listed: the count of
         // sizes tells the page whether measuring still runs.
@@ -359,9 +353,8 @@ void UninstallerModel::loadLeftovers()
     m_loadingLeftovers = true;
 
     const quint64 generation = m_leftoverGeneration;
-    QFuture<QList<AppLeftover>> search = QtConcurrent::run(&m_pool,
+    QFuture<QList<AppLeftover>> search = m_pool.run(
         [engine = m_engine, app = *app, installed = m_apps] { return engine.leftovers(app, installed); });
-    m_pending.append(QFuture<void>(search));
     m_work = search.then(this, [this, generation, id = app->id()](const QList<AppLeftover>& found) {
         // A newer search, or another selection, owns the pane now.
         if (generation != m_leftoverGeneration || m_selectedAppID != id)
@@ -382,9 +375,8 @@ void UninstallerModel::loadOrphans()
     m_loadingOrphans = true;
     emit changed();
 
-    QFuture<QList<OrphanGroup>> search = QtConcurrent::run(&m_pool,
+    QFuture<QList<OrphanGroup>> search = m_pool.run(
         [engine = m_engine, installed = m_apps, check = m_hooks.isInstalled] { return engine.orphans(installed, check); });
-    m_pending.append(QFuture<void>(search));
     m_work = search.then(this, [this](const QList<OrphanGroup>& groups) {
         m_orphans = groups;
         m_chosenOrphans.clear();
@@ -450,7 +442,7 @@ void UninstallerModel::showInFileManager(const QString& path) const
 
 QFuture<UninstallerModel::Recycled> UninstallerModel::recycle(QList<TrashItem> items)
 {
-    return QtConcurrent::run(&m_pool, [items = std::move(items), engine = m_engine, trash = m_hooks.trash, running = m_hooks.running] {
+    return m_pool.run([items = std::move(items), engine = m_engine, trash = m_hooks.trash, running = m_hooks.running] {
         Recycled result;
         for (const TrashItem& item : items) {
             // Each item is checked again just before its own move.
@@ -520,7 +512,6 @@ void UninstallerModel::uninstallSelected()
     const qsizetype tried = items.size();
     const bool included = m_includeApp;
     QFuture<Recycled> moving = recycle(std::move(items));
-    m_pending.append(QFuture<void>(moving));
     m_work = moving.then(this, [this, app = *app, included, safe, tried, startedAt](const Recycled& result) {
         finishUninstall(app, included, safe, tried, result, startedAt);
     });
@@ -586,7 +577,6 @@ void UninstallerModel::removeChosenOrphans()
     emit changed();
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
     QFuture<Recycled> moving = recycle(std::move(trashItems));
-    m_pending.append(QFuture<void>(moving));
     m_work = moving.then(this, [this, items, startedAt](const Recycled& result) {
         finishOrphans(items, result, startedAt);
     });

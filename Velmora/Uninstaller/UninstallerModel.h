@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/TaskPool.h"
 #include "Cleaning/AppLeftover.h"
 #include "Cleaning/AppUninstaller.h"
 #include "Cleaning/InstalledApp.h"
@@ -12,7 +13,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -190,15 +190,10 @@ private:
     // Raised by every leftover search; a result of an older one is dropped.
     quint64 m_leftoverGeneration = 0;
     // Sizes are measured here, one at a time, below normal priority.
-    QThreadPool m_measurePool;
+    TaskPool m_measurePool;
     QFuture<void> m_work;
-    // Background halves, waited for on destruction.
-    QList<QFuture<void>> m_pending;
-    // Listings, searches and removals run here, so that destruction can wait
-    // until each has also handed its result to the continuation: a finished
-    // future runs that hand-over after waitForFinished() has returned, and it
-    // must never meet a model that is already gone.
-    QThreadPool m_pool;
+    // Listings, searches and removals; waited for on destruction.
+    TaskPool m_pool;
 };
 
 QString toRaw(UninstallerModel::Tab tab);

@@ -1,6 +1,7 @@
 #include "Cleaner/CleanerModel.h"
 
 #include "App/AppFixture.h"
+#include "App/TaskGate.h"
 #include "App/WaitFor.h"
 #include "Cleaning/CleaningSupport.h"
 #include "Store/ByteCountFormatter.h"
@@ -17,6 +18,20 @@ using namespace velmora::app;
 using namespace velmora::test;
 
 namespace {
+
+// Holds every move at a gate, then moves nothing.
+class GatedTrash final : public FileTrashing {
+public:
+    explicit GatedTrash(std::shared_ptr<TaskGate> gate) : m_gate(std::move(gate)) {}
+    std::optional<QString> trash(const QString&) const override
+    {
+        m_gate->pass();
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<TaskGate> m_gate;
+};
 
 class CleanerModelTest : public ::testing::Test {
 protected:
@@ -202,4 +217,27 @@ TEST_F(CleanerModelTest, RemovalWithoutAStoreStillUpdatesEverything)
     EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Moved 1 of 1 item(s)")));
     EXPECT_EQ(f.model->activityVersion(), 0);
     EXPECT_EQ(SavingsLedger(SavingsLedger::defaultPath()).load().size(), 1);
+}
+
+TEST_F(CleanerModelTest, DestructionWaitsForARemovalEndingMeanwhile)
+{
+    oldFile(QStringLiteral("a.tmp"));
+    AppSettings settings;
+    settings.authorizedDirectories = {area()};
+    f.storeSettings(settings);
+    f.make();
+    // Each round ends a removal at the moment its model goes; the outcome is
+    // handed to a model that is being destroyed, never to one that is gone.
+    for (int round = 0; round < destructionRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto gate = std::make_shared<TaskGate>();
+        auto model = std::make_unique<CleanerModel>(*f.model);
+        model->setTrasher(std::make_shared<GatedTrash>(gate));
+        model->scan();
+        finish(*model);
+        ASSERT_EQ(model->selected().size(), 1);
+        model->removeSelected();
+        ASSERT_TRUE(waitFor([&] { return gate->entered(); }));
+        EXPECT_TRUE(destroyWhileReleasing(model, *gate));
+    }
 }

@@ -3,6 +3,7 @@
 #include "Uninstaller/UninstallerFixture.h"
 
 #include "App/AppFixture.h"
+#include "App/TaskGate.h"
 #include "App/WaitFor.h"
 #include "Platform/FileTrashing.h"
 #include "Platform/RunningApplications.h"
@@ -364,5 +365,26 @@ TEST(UninstallerModelTest, AnOpenAppImageIsRefusedUntilItQuits)
         EXPECT_EQ(model->runningInstance(app), std::nullopt);
         other.kill();
         other.waitForFinished();
+    }
+}
+
+TEST(UninstallerModelTest, DestructionWaitsForAMeasurementEndingMeanwhile)
+{
+    UninstallerFixture f;
+    f.entry(QStringLiteral("org.example.Anna"), QStringLiteral("Anna"));
+    // Each round ends a measurement at the moment its model goes; the size
+    // is handed to a model that is being destroyed, never to one that is gone.
+    for (int round = 0; round < destructionRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto gate = std::make_shared<TaskGate>();
+        UninstallerModel::Hooks hooks;
+        hooks.measure = [gate](const QString&) {
+            gate->pass();
+            return qint64(1);
+        };
+        std::unique_ptr<UninstallerModel> model = f.uninstaller(std::move(hooks));
+        model->reload();
+        ASSERT_TRUE(waitFor([&] { return gate->entered(); }, patienceMs));
+        EXPECT_TRUE(destroyWhileReleasing(model, *gate));
     }
 }
