@@ -49,7 +49,8 @@ void StartupModel::scan()
         return;
     m_isLoading = true;
     emit changed();
-    m_work = m_pool.run([manager = m_manager] { return manager.scan(); }).then(this, [this](const StartupReport& report) {
+    QFuture<StartupReport> scanning = m_pool.run([manager = m_manager] { return manager.scan(); });
+    m_work = scanning.then(this, [this](const StartupReport& report) {
         m_report = report;
         m_isLoading = false;
         if (report.loginItemsProblem)

@@ -325,7 +325,8 @@ void UninstallerModel::measure(QList<InstalledApp> apps, qsizetype index)
     if (index >= apps.size())
         return;
     const QString id = apps[index].id();
-    QFuture<qint64> size = m_measurePool.run([measure = m_hooks.measure, path = apps[index].path] { return measure(path); });
+    QFuture<qint64> size =
+        m_measurePool.run([measure = m_hooks.measure, path = apps[index].path] { return measure(path); });
     m_work = size.then(this, [this, apps = std::move(apps), index, id](qint64 bytes) {
         // A size is kept only while its application is listed: the count of
         // sizes tells the page whether measuring still runs.
