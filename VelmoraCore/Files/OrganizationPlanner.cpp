@@ -156,7 +156,9 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
         if (!folder) {
             folder = joined(file->parentPath(), FileCategories::folderName(file->category));
             if (file->category == FileCategory::images || file->category == FileCategory::videos) {
-                const std::optional<QDateTime> date = file->created ? file->created : file->modified;
+                std::optional<QDateTime> date = file->created();
+                if (!date)
+                    date = file->modified();
                 if (date)
                     folder = joined(*folder, QString::number(date->toLocalTime().date().year()));
             }

@@ -18,7 +18,7 @@ const QString kParentFolder = QStringLiteral("..");
 QString fillTemplate(QString text, const ScannedFile& file)
 {
     // Sorting by date prefers when the file came into being.
-    const QDateTime when = file.created ? *file.created : (file.modified ? *file.modified : QDateTime::currentDateTime());
+    const QDateTime when = file.created().value_or(file.modified().value_or(QDateTime::currentDateTime()));
     const QDate date = when.toLocalTime().date();
     text.replace(QStringLiteral("{year}"), QString::number(date.year()));
     text.replace(QStringLiteral("{month}"), QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));

@@ -64,7 +64,9 @@ bool extensionMatches(const QStringList& entries, const ScannedFile& file)
 
 bool isOlderThan(qint64 days, const ScannedFile& file, const QDateTime& now)
 {
-    const std::optional<QDateTime>& reference = file.modified ? file.modified : file.created;
+    std::optional<QDateTime> reference = file.modified();
+    if (!reference)
+        reference = file.created();
     if (!reference)
         return false;
     const double ageSeconds = double(reference->msecsTo(now)) / 1000.0;

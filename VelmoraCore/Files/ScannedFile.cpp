@@ -3,7 +3,6 @@
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <limits>
 
 namespace velmora {
 
@@ -47,15 +46,33 @@ bool isPlainName(const QString& name)
 
 } // namespace
 
+qint64 ScannedFile::stored(const std::optional<QDateTime>& date)
+{
+    if (!date)
+        return kAbsentDate;
+    if (!date->isValid())
+        return kInvalidDate;
+    return date->toMSecsSinceEpoch();
+}
+
+std::optional<QDateTime> ScannedFile::dateFrom(qint64 stored)
+{
+    if (stored == kAbsentDate)
+        return std::nullopt;
+    if (stored == kInvalidDate)
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(stored, Qt::UTC);
+}
+
 ScannedFile::ScannedFile(const QString& path, qint64 sizeBytes_, FileCategory category_,
-                         std::optional<QDateTime> created_, std::optional<QDateTime> modified_, QString root_,
-                         QString parentPath_, bool isPackage_)
+                         const std::optional<QDateTime>& created_, const std::optional<QDateTime>& modified_,
+                         QString root_, QString parentPath_, bool isPackage_)
     : sizeBytes(sizeBytes_)
     , category(category_)
     , isPackage(isPackage_)
-    , created(std::move(created_))
-    , modified(std::move(modified_))
     , root(std::move(root_))
+    , m_created(stored(created_))
+    , m_modified(stored(modified_))
     , m_parentPath(std::move(parentPath_))
     , m_tail(path)
 {
@@ -73,16 +90,16 @@ ScannedFile::ScannedFile(const QString& path, qint64 sizeBytes_, FileCategory ca
 }
 
 ScannedFile ScannedFile::inFolder(QString parentPath, QString name, qint64 sizeBytes, FileCategory category,
-                                  std::optional<QDateTime> created, std::optional<QDateTime> modified, QString root,
-                                  bool isPackage)
+                                  const std::optional<QDateTime>& created, const std::optional<QDateTime>& modified,
+                                  QString root, bool isPackage)
 {
     Q_ASSERT(isPlainName(name));
     ScannedFile file;
     file.sizeBytes = sizeBytes;
     file.category = category;
     file.isPackage = isPackage;
-    file.created = std::move(created);
-    file.modified = std::move(modified);
+    file.m_created = stored(created);
+    file.m_modified = stored(modified);
     file.root = std::move(root);
     file.m_parentPath = std::move(parentPath);
     file.m_tail = std::move(name);
@@ -112,11 +129,8 @@ QString ScannedFile::name() const
 
 size_t qHash(const ScannedFile& file, size_t seed)
 {
-    const auto date = [](const std::optional<QDateTime>& value) {
-        return value ? value->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    };
-    return qHashMulti(seed, file.path(), file.sizeBytes, int(file.category), date(file.created), date(file.modified),
-                      file.root, file.parentPath(), file.isPackage);
+    return qHashMulti(seed, file.path(), file.sizeBytes, int(file.category), file.m_created, file.m_modified, file.root,
+                      file.parentPath(), file.isPackage);
 }
 
 qint64 ScanResult::totalBytes() const

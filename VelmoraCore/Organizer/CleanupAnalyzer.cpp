@@ -144,15 +144,18 @@ public:
 private:
     qint64 age(const ScannedFile& file) const
     {
-        const std::optional<QDateTime>& date = file.modified ? file.modified : file.created;
+        std::optional<QDateTime> date = file.modified();
+        if (!date)
+            date = file.created();
         return date ? wholeDaysSince(*date, m_analyzer.now()) : 0;
     }
 
     qint64 daysWithoutUse(const ScannedFile& file) const
     {
         std::optional<QDateTime> latest = m_lastUsedDate ? m_lastUsedDate(file.path()) : std::nullopt;
-        if (file.modified && (!latest || *file.modified > *latest))
-            latest = file.modified;
+        const std::optional<QDateTime> modified = file.modified();
+        if (modified && (!latest || *modified > *latest))
+            latest = modified;
         return latest ? wholeDaysSince(*latest, m_analyzer.now()) : 0;
     }
 

@@ -27,3 +27,7 @@ struct CleanupCandidate {
 };
 
 } // namespace velmora
+
+// A clean-up analysis can offer tens of thousands of files: let the list grow
+// in place.
+Q_DECLARE_TYPEINFO(velmora::CleanupCandidate, Q_RELOCATABLE_TYPE);

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -161,8 +161,7 @@ private:
 
     qint64 dateOf(const ScannedFile& file) const
     {
-        const QDateTime& date = file.created ? *file.created : file.modified ? *file.modified : m_now;
-        return date.toMSecsSinceEpoch();
+        return file.created().value_or(file.modified().value_or(m_now)).toMSecsSinceEpoch();
     }
 
     // Whether `challenger` replaces `current` as the copy that stays.
@@ -183,16 +182,64 @@ private:
     QDateTime m_now;
 };
 
+// The files of one size, in scan order: a range of the finder's list of
+// files sorted by size.
+struct SizeGroup {
+    qint64 size = 0;
+    std::span<const ScannedFile* const> files;
+};
+
+// The files that share their size with another (empty files left out), in
+// `members`: the groups ordered by size, each in scan order. One flat list,
+// sorted, rather than a container per size: most sizes hold a single file.
+std::vector<SizeGroup> groupBySize(const QList<ScannedFile>& files, std::vector<const ScannedFile*>& members)
+{
+    std::vector<std::pair<qint64, qsizetype>> sorted; // size, index in `files`
+    sorted.reserve(size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (files[i].sizeBytes > 0)
+            sorted.emplace_back(files[i].sizeBytes, i);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    // The end of the run of one size that starts at `begin`.
+    const auto runEnd = [&sorted](size_t begin) {
+        size_t end = begin + 1;
+        while (end < sorted.size() && sorted[end].first == sorted[begin].first)
+            ++end;
+        return end;
+    };
+    size_t count = 0;
+    for (size_t begin = 0, end = 0; begin < sorted.size(); begin = end) {
+        end = runEnd(begin);
+        if (end - begin >= 2)
+            count += end - begin;
+    }
+    // Reserved whole, so that the groups' ranges stay valid.
+    members.clear();
+    members.reserve(count);
+    std::vector<SizeGroup> groups;
+    for (size_t begin = 0, end = 0; begin < sorted.size(); begin = end) {
+        end = runEnd(begin);
+        if (end - begin < 2)
+            continue;
+        const size_t first = members.size();
+        for (size_t i = begin; i < end; ++i)
+            members.push_back(&files[sorted[i].second]);
+        groups.push_back(SizeGroup{sorted[begin].first, std::span(members).subspan(first)});
+    }
+    return groups;
+}
+
 // The duplicates within one size group: both hash stages, then one
 // candidate per offered copy.
-QList<CleanupCandidate> duplicatesInSizeGroup(const QList<const ScannedFile*>& sizeGroup,
-                                              const KeptCopyChooser& chooser)
+QList<CleanupCandidate> duplicatesInSizeGroup(const SizeGroup& sizeGroup, const KeptCopyChooser& chooser)
 {
-    std::vector<Member> members(size_t(sizeGroup.size()));
+    std::vector<Member> members(sizeGroup.files.size());
     QList<Member*> all;
-    for (qsizetype i = 0; i < sizeGroup.size(); ++i) {
-        members[size_t(i)].file = sizeGroup[i];
-        all.append(&members[size_t(i)]);
+    all.reserve(qsizetype(members.size()));
+    for (size_t i = 0; i < members.size(); ++i) {
+        members[i].file = sizeGroup.files[i];
+        all.append(&members[i]);
     }
     QList<CleanupCandidate> result;
     hashLeadingBytes(all, CleanupAnalyzer::kPartialHashBytes);
@@ -207,14 +254,20 @@ QList<CleanupCandidate> duplicatesInSizeGroup(const QList<const ScannedFile*>& s
             if (identical.size() < 2 || identical.first()->key.startsWith(kUnreadablePrefix))
                 continue;
             const Member* kept = chooser.choose(identical);
+            // One text of each for all copies of the group, shared.
+            QString keptPath;
+            QString detail;
             for (const Member* member : identical) {
                 // Another name of the kept file is that file; and trashing one
                 // name of a file that has more names frees nothing.
                 if (member == kept || member->identity->sameFile(*kept->identity) || member->identity->links > 1)
                     continue;
+                if (keptPath.isNull()) {
+                    keptPath = kept->file->path();
+                    detail = L("Identical to %@ (that copy is kept).", {keptPath});
+                }
                 result.append(CleanupCandidate{*member->file, CleanupReason::duplicate, CleanupConfidence::high,
-                                               L("Identical to %@ (that copy is kept).", {kept->file->path()}),
-                                               kept->file->path(), std::nullopt});
+                                               detail, keptPath, std::nullopt});
             }
         }
     }
@@ -232,35 +285,28 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
                                                         const PauseGate* pause, const ByteProgress& progress) const
 {
     // Ordered by size so that the pace of the work does not depend on hashing.
-    std::map<qint64, QList<const ScannedFile*>> bySize;
-    for (const ScannedFile& file : files) {
-        if (file.sizeBytes > 0)
-            bySize[file.sizeBytes].append(&file);
-    }
-    std::erase_if(bySize, [](const auto& entry) { return entry.second.size() < 2; });
+    std::vector<const ScannedFile*> members;
+    const std::vector<SizeGroup> groups = groupBySize(files, members);
 
     auto report = [&](qint64 checked, qint64 total) {
         if (progress)
             progress(checked, total);
     };
-    if (bySize.empty()) {
+    if (groups.empty()) {
         report(0, 0);
         return {};
     }
     qint64 totalBytes = 0;
-    for (const auto& [size, group] : bySize)
-        totalBytes += size * group.size();
+    for (const SizeGroup& group : groups)
+        totalBytes += group.size * qint64(group.files.size());
     report(0, totalBytes);
     if (stop.stop_requested())
         throw ToolError::cancelled();
 
     const KeptCopyChooser chooser(m_home, m_now);
-    std::vector<std::pair<qint64, const QList<const ScannedFile*>*>> groups;
-    for (const auto& [size, sizeGroup] : bySize)
-        groups.emplace_back(size, &sizeGroup);
     OrderedWorkers<QList<CleanupCandidate>> workers(
-        groups.size(), kMaxHashingThreads,
-        [&](size_t index) { return duplicatesInSizeGroup(*groups[index].second, chooser); }, stop, pause);
+        groups.size(), kMaxHashingThreads, [&](size_t index) { return duplicatesInSizeGroup(groups[index], chooser); },
+        stop, pause);
 
     QList<CleanupCandidate> result;
     qint64 checkedBytes = 0;
@@ -270,7 +316,7 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
         if (index > 0 && stop.stop_requested())
             throw ToolError::cancelled();
         result += workers.take(index);
-        checkedBytes += groups[index].first * groups[index].second->size();
+        checkedBytes += groups[index].size * qint64(groups[index].files.size());
         const auto now = std::chrono::steady_clock::now();
         if (!lastReport || now - *lastReport > kProgressInterval || checkedBytes == totalBytes) {
             lastReport = now;

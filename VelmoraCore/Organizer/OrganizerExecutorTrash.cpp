@@ -123,7 +123,8 @@ OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request, Op
     // was; a path given in its canonical form was looked at just now.
     if (given == path ? found->type == EntryType::symlink : missingOrLink(given))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
-    if (request.file.modified && changedSince(found->modified, *request.file.modified))
+    const std::optional<QDateTime> scannedModified = request.file.modified();
+    if (scannedModified && changedSince(found->modified, *scannedModified))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
     if (request.related && !somethingAt(*request.related))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::relatedMissing));

@@ -138,9 +138,9 @@ TEST(FileScanner, RecordsFilesWithTheirDetails)
     EXPECT_FALSE(image.isPackage);
     const auto info = TreeWalker::stat(photo);
     ASSERT_TRUE(info.has_value());
-    ASSERT_TRUE(image.modified.has_value());
-    EXPECT_EQ(*image.modified, toDateTime(info->modified));
-    EXPECT_EQ(image.created.has_value(), info->created.has_value());
+    ASSERT_TRUE(image.modified().has_value());
+    EXPECT_EQ(*image.modified(), toDateTime(info->modified));
+    EXPECT_EQ(image.created().has_value(), info->created.has_value());
     EXPECT_EQ(result.totalBytes(), 1234);
     EXPECT_EQ(result.unreadableCount, 0);
     EXPECT_FALSE(result.reachedFileLimit);

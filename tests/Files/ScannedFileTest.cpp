@@ -82,8 +82,67 @@ TEST(ScannedFile, TheScannersFormEqualsTheWholePathForm)
         EXPECT_EQ(scanned.parentPath(), c.parent);
         EXPECT_EQ(scanned, made);
         EXPECT_EQ(qHash(scanned), qHash(made));
-        EXPECT_FALSE(scanned.created.has_value());
-        EXPECT_EQ(scanned.modified, when);
+        EXPECT_FALSE(scanned.created().has_value());
+        EXPECT_EQ(scanned.modified(), when);
+    }
+}
+
+// Dates come back from the record as the instants they were, in UTC, and
+// records compare and hash by those instants.
+TEST(ScannedFile, DatesSurviveTheRecordAndCompareByTheirInstant)
+{
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> date;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt},
+        {"invalid", QDateTime()},
+        {"with milliseconds", QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC)},
+        {"the epoch", QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
+        {"before 1970", QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40, 5), Qt::UTC)},
+        {"long before 1970", QDateTime(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"far future", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)},
+        {"very far future", QDateTime(QDate(200000, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"other time zone", QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::OffsetFromUTC, 7200)},
+        {"same instant in UTC", QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC)},
+    };
+    const auto made = [](const std::optional<QDateTime>& created, const std::optional<QDateTime>& modified) {
+        return ScannedFile(QStringLiteral("/r/x.jpg"), 10, FileCategory::images, created, modified,
+                           QStringLiteral("/r"), QStringLiteral("/r"), false);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScannedFile whole = made(c.date, c.date);
+        const ScannedFile scanned = ScannedFile::inFolder(QStringLiteral("/r"), QStringLiteral("x.jpg"), 10,
+                                                          FileCategory::images, c.date, c.date, QStringLiteral("/r"),
+                                                          false);
+        ScannedFile set = made(std::nullopt, std::nullopt);
+        set.setCreated(c.date);
+        set.setModified(c.date);
+        for (const ScannedFile& file : {whole, scanned, set}) {
+            EXPECT_EQ(file.created(), c.date);
+            EXPECT_EQ(file.modified(), c.date);
+            EXPECT_EQ(file.created().has_value(), c.date.has_value());
+            if (c.date && c.date->isValid()) {
+                EXPECT_EQ(file.created()->toMSecsSinceEpoch(), c.date->toMSecsSinceEpoch());
+                EXPECT_EQ(file.created()->timeSpec(), Qt::UTC);
+            } else if (c.date) {
+                EXPECT_FALSE(file.created()->isValid());
+            }
+            EXPECT_EQ(file, whole);
+            EXPECT_EQ(qHash(file), qHash(whole));
+        }
+        // Against every other case: equal exactly when the dates are, each
+        // date on its own.
+        for (const Case& other : cases) {
+            SCOPED_TRACE(other.name);
+            const bool same = c.date == other.date;
+            EXPECT_EQ(made(other.date, c.date) == whole, same);
+            EXPECT_EQ(made(c.date, other.date) == whole, same);
+            if (same)
+                EXPECT_EQ(qHash(made(other.date, other.date)), qHash(whole));
+        }
     }
 }
 
@@ -110,7 +169,7 @@ TEST(ScannedFile, EqualFilesHashAlikeAndAnyFieldTellsThemApart)
     EXPECT_EQ(base.id(), QStringLiteral("/r/x.jpg"));
 
     ScannedFile noCreation = base;
-    noCreation.created.reset();
+    noCreation.setCreated(std::nullopt);
     ScannedFile package = base;
     package.isPackage = true;
     ScannedFile bigger = base;
