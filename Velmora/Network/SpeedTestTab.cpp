@@ -20,8 +20,6 @@ namespace {
 
 constexpr int introPadding = 18;
 constexpr int buttonExtraHeight = 8;
-// The banner draws a 20-point inset of its own; the column is full width.
-constexpr int bannerInset = 20;
 
 } // namespace
 
@@ -52,7 +50,7 @@ SpeedTestTab::SpeedTestTab(NetworkModel& model, QWidget* parent) : QWidget(paren
     column->addWidget(card(intro, introPadding));
 
     m_bannerSlot = new QVBoxLayout;
-    m_bannerSlot->setContentsMargins(-bannerInset, 0, -bannerInset, 0);
+    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_bannerSlot);
 
     m_grid = new AdaptiveGrid(minimumTileWidth, tileSpacing, this);
@@ -89,6 +87,8 @@ void SpeedTestTab::refresh()
     }
     if (error && !m_banner) {
         m_banner = new NoticeBanner(NoticeBanner::Kind::warning, *error, {}, this);
+        // The column already keeps the screen's margins: the banner lines up with the cards.
+        m_banner->setInset(false);
         m_bannerSlot->addWidget(m_banner);
     }
 

@@ -1,5 +1,7 @@
 #include "Shell/Design/NoticeBanner.h"
 
+#include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QToolButton>
 
@@ -44,4 +46,33 @@ TEST(NoticeBanner, EachKindHasItsOwnSymbolAndColour)
     EXPECT_EQ(symbols.size(), 4);
     EXPECT_EQ(colours.size(), 4);
     EXPECT_EQ(NoticeBanner::symbol(NoticeBanner::Kind::error), QStringLiteral("xmark.octagon.fill"));
+}
+
+// In a column, a banner is as tall as its text needs at the width it gets:
+// one line when it fits, more when it wraps, never the height of the
+// narrower width a wrapped label guesses for itself.
+TEST(NoticeBanner, IsAsTallAsItsTextAtTheWidthItGets)
+{
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* banner = new NoticeBanner(NoticeBanner::Kind::warning,
+                                    QStringLiteral("The speed test could not finish: Connection closed by the server"),
+                                    {}, &page);
+    banner->setInset(false);
+    column->addWidget(banner);
+    column->addStretch(1);
+    QLabel* text = banner->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    const int line = text->fontMetrics().height();
+
+    page.resize(1000, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_LT(text->height(), 2 * line);
+    EXPECT_LT(banner->height(), 24 + 2 * line);
+
+    page.resize(260, 600);
+    QCoreApplication::processEvents();
+    EXPECT_GE(text->height(), 2 * line);
+    EXPECT_GE(banner->height(), 24 + text->heightForWidth(text->width()));
 }

@@ -8,6 +8,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <QToolButton>
 
 namespace velmora {
@@ -24,8 +27,9 @@ namespace app {
 namespace {
 
 // The banner itself keeps 20 points left and right and 10 above.
-constexpr QMargins outerMargins{20, 10, 20, 0};
+constexpr QMargins insetMargins{20, 10, 20, 0};
 constexpr int innerMargin = 12;
+constexpr QMargins innerMargins{innerMargin, innerMargin, innerMargin, innerMargin};
 
 } // namespace
 
@@ -58,13 +62,14 @@ NoticeBanner::NoticeBanner(Kind kind, const QString& text, std::function<void()>
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(outerMargins + QMargins(innerMargin, innerMargin, innerMargin, innerMargin));
+    row->setContentsMargins(insetMargins + innerMargins);
     row->setSpacing(10);
 
     const int glyph = QFontMetrics(app::font(TextStyle::body)).height();
     auto* icon = new SymbolView(symbol(kind), glyph, this);
     icon->setTint(color(kind));
     row->addWidget(icon, 0, Qt::AlignTop);
+    m_icon = icon;
 
     m_text = plainLabel(text, TextStyle::body, this);
     m_text->setWordWrap(true);
@@ -91,12 +96,59 @@ QString NoticeBanner::text() const
     return m_text->text();
 }
 
+void NoticeBanner::setInset(bool inset)
+{
+    m_inset = inset;
+    layout()->setContentsMargins(outerMargins() + innerMargins);
+    updateGeometry();
+    update();
+}
+
+QMargins NoticeBanner::outerMargins() const
+{
+    return m_inset ? insetMargins : QMargins();
+}
+
+QSize NoticeBanner::sizeHint() const
+{
+    return atWidth(QWidget::sizeHint());
+}
+
+QSize NoticeBanner::minimumSizeHint() const
+{
+    return atWidth(QWidget::minimumSizeHint());
+}
+
+QSize NoticeBanner::atWidth(QSize hint) const
+{
+    // The row lays its text out at the width it was given; before the first
+    // layout there is none yet.
+    const int textHeight = m_text->width() > 0 ? m_text->heightForWidth(m_text->width()) : -1;
+    if (textHeight < 0)
+        return hint;
+    int content = std::max(textHeight, m_icon->sizeHint().height());
+    if (m_dismissButton)
+        content = std::max(content, m_dismissButton->sizeHint().height());
+    const QMargins margins = layout()->contentsMargins();
+    return {hint.width(), margins.top() + content + margins.bottom()};
+}
+
+void NoticeBanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The height follows the width of the text: the layout asks again.
+    if (m_text->width() != m_laidOutWidth) {
+        m_laidOutWidth = m_text->width();
+        updateGeometry();
+    }
+}
+
 void NoticeBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tint = color(m_kind);
-    const QRectF box = QRectF(rect().marginsRemoved(outerMargins)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(rect().marginsRemoved(outerMargins())).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(withOpacity(tint, 0.25), 1));
     painter.setBrush(withOpacity(tint, 0.12));
     painter.drawRoundedRect(box, 12, 12);

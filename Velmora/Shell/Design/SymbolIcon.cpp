@@ -104,7 +104,6 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("magnifyingglass"), {"magnifier", "edit-find"}},
         {QStringLiteral("magnifyingglass.circle"), {"magnifier", "edit-find"}},
         {QStringLiteral("doc.text.magnifyingglass"), {"magnifier", "edit-find"}},
-        {QStringLiteral("trash"), {"trash", "user-trash"}},
         {QStringLiteral("app.badge"), {"window", "application-x-executable"}},
         {QStringLiteral("hammer"), {"gear", "applications-development"}},
         {QStringLiteral("iphone"), {"drive", "phone"}},
