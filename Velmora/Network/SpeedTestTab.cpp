@@ -50,7 +50,6 @@ SpeedTestTab::SpeedTestTab(NetworkModel& model, QWidget* parent) : QWidget(paren
     column->addWidget(card(intro, introPadding));
 
     m_bannerSlot = new QVBoxLayout;
-    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_bannerSlot);
 
     m_grid = new AdaptiveGrid(minimumTileWidth, tileSpacing, this);

@@ -92,11 +92,6 @@ PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime&
 
 PendingBatchLog::~PendingBatchLog() = default;
 
-void PendingBatchLog::recordMove(const QString& from, const QString& to)
-{
-    append(line({{kFrom, pathText(from)}, {kTo, pathText(to)}}));
-}
-
 void PendingBatchLog::recordMoves(const QList<MoveBatch::Entry>& moves)
 {
     if (moves.isEmpty())

@@ -50,8 +50,7 @@ public:
     ~PendingBatchLog();
 
     // Each throws PlatformError when the lines cannot be written.
-    void recordMove(const QString& from, const QString& to);
-    // Several moves about to be made, in one write.
+    // The moves about to be made, in one write.
     void recordMoves(const QList<MoveBatch::Entry>& moves);
     void recordFolder(const QString& folder);
     // Removes the log: its batch is in the journal now (or moved nothing).

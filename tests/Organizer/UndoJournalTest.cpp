@@ -394,7 +394,7 @@ TEST(UndoJournalTest, AnInterruptedAdditionIsJournaledByTheNextSort)
     const MoveBatch cut{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC), {{second, moved}}, {}};
     {
         PendingBatchLog pending(PendingBatchLog::pathFor(fixture.executor.journalPath()), cut.id, cut.date);
-        pending.recordMove(second, moved);
+        pending.recordMoves({{second, moved}});
     }
     ASSERT_TRUE(QFile::rename(second, moved));
     QByteArray text = contents(fixture.executor.journalPath());
