@@ -679,6 +679,22 @@ bool AppUninstaller::isSafeToRemove(const InstalledApp& app) const
     return false;
 }
 
+QString AppUninstaller::removalRoot(const QString& path) const
+{
+    const QString standard = absolutePath(path);
+    QStringList allowed = m_applicationFolders;
+    allowed.append(m_entriesFolder);
+    for (const Location& location : m_locations)
+        allowed.append(location.folder);
+    for (const QString& folder : allowed) {
+        const QString root = absolutePath(folder);
+        if (!standard.startsWith(root + u'/'))
+            continue;
+        return root != m_home && DirectoryAuthorizer::isDescendant(root, m_home) ? m_home : root;
+    }
+    return {};
+}
+
 AppUninstaller::IsInstalled AppUninstaller::installedCheck() const
 {
     QStringList applications = {m_entriesFolder};

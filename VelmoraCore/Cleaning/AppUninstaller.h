@@ -116,6 +116,11 @@ public:
     // An unprotected application file of the user at most one subfolder deep
     // in an application folder, still holding the same identifier.
     bool isSafeToRemove(const InstalledApp& app) const;
+    // The folder a removal of `path` (a leftover or an application file)
+    // opens its way from (FolderTrash): the home folder when the allowed
+    // folder holding `path` lies in it, else that allowed folder; empty when
+    // no allowed folder holds it.
+    QString removalRoot(const QString& path) const;
 
     // The system's answer for Linux: a desktop entry "<id>.desktop" in the
     // applications folder of $XDG_DATA_HOME, $XDG_DATA_DIRS or Flatpak's two

@@ -252,12 +252,7 @@ std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const
 
 QString OrganizerExecutor::rootOf(const QString& path) const
 {
-    QString best;
-    for (const QString& root : m_authorizer.rootPaths()) {
-        if (root.size() > best.size() && DirectoryAuthorizer::isDescendant(path, root))
-            best = root;
-    }
-    return best;
+    return m_authorizer.rootOf(path);
 }
 
 void OrganizerExecutor::startLog(std::optional<PendingBatchLog>& log, const MoveBatch& batch,

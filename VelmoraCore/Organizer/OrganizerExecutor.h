@@ -20,6 +20,7 @@
 namespace velmora {
 
 class AuthorizedFolders;
+class FolderTrash;
 class DiagnosticsLog;
 class FileTrashing;
 class OpenFolders;
@@ -116,7 +117,7 @@ private:
     };
 
     QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);
-    OrganizerItemOutcome trashOne(const TrashRequest& request, OpenFolders& folders) const;
+    OrganizerItemOutcome trashOne(const TrashRequest& request, FolderTrash& folders) const;
     // Makes one move that passed its gate and was written to the log.
     OrganizerItemOutcome applyOne(const PlannedMove& move, const GatedMove& gated, MoveBatch& batch,
                                   OpenFolders& folders, PendingBatchLog* pending) const;
