@@ -13,6 +13,7 @@
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/FileErrorMapper.h"
+#include "Store/Localization.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -49,7 +50,6 @@ OrganizerExecutor::OrganizerExecutor(DirectoryAuthorizer authorizer, FileScanner
 OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<PlannedMove>& moves, const std::stop_token& stop)
 {
     const std::lock_guard guard(*m_lock);
-    reconcile();
     // The journal keeps whole seconds; the batch handed back is the one read back later.
     MoveBatch batch{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC), {}, {}};
     std::optional<PendingBatchLog> pending;
@@ -58,7 +58,7 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
         startLog(pending, batch, PendingBatchLog::Kind::sort);
     } catch (const std::exception& error) {
         // Without the log no move is made: none could be undone after a crash.
-        logFailure = failure(m_journal.path());
+        logFailure = this->logFailure();
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
     }
     ApplyResult result;
@@ -259,7 +259,21 @@ void OrganizerExecutor::startLog(std::optional<PendingBatchLog>& log, const Move
                                  PendingBatchLog::Kind kind) const
 {
     Directories::makePath(DataFolder::folderOf(m_journal.path()), kJournalFolderMode);
-    log.emplace(PendingBatchLog::pathFor(m_journal.path()), batch.id, batch.date, kind);
+    log.emplace(PendingBatchLog::pathFor(m_journal.path()));
+    reconcile(*log);
+    log->start(batch.id, batch.date, kind);
+}
+
+OrganizerItemStatus OrganizerExecutor::logFailure() const
+{
+    try {
+        throw;
+    } catch (const PlatformError& error) {
+        if (error.isPosix() && error.code() == PendingBatchLog::busyCode)
+            return OrganizerItemStatus::failed(L("Another window is sorting or undoing; try again when it has finished."));
+    } catch (...) {
+    }
+    return failure(m_journal.path());
 }
 
 std::optional<MoveBatch> OrganizerExecutor::lastBatch() const

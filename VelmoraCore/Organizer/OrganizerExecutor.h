@@ -133,13 +133,25 @@ private:
                      const std::function<QString(qsizetype)>& failurePathAt,
                      const std::function<void(qsizetype, const GatedMove&)>& makeAt) const;
     // Journals what an interrupted sort's log shows as moved, cleans the
-    // temporaries of its moves and removes the log; for an interrupted undo,
+    // temporaries of its moves and empties the log; for an interrupted undo,
     // settles its moves the same way and leaves in the journal only the files
-    // that did not come back. Called with the lock held.
+    // that did not come back. Answers false, the log kept, when the journal
+    // could not be written. Called with both locks held.
+    bool reconcile(PendingBatchLog& held) const;
+    // Settles a log an interrupted operation left, when there is one and no
+    // other process holds it (its operation runs), and removes it. Called
+    // with the in-process lock held; never throws.
     void reconcile() const;
-    // Makes the journal's folder and starts the write-ahead log of `batch`. Throws.
+    // Makes the journal's folder, takes the write-ahead log (the lock of the
+    // journal across processes), settles what an interrupted operation left
+    // in it and starts it for `batch`. Throws; PendingBatchLog::busyCode when
+    // another process sorts or undoes.
     void startLog(std::optional<PendingBatchLog>& log, const MoveBatch& batch, PendingBatchLog::Kind kind) const;
-    void reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches) const;
+    bool reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches, PendingBatchLog& held) const;
+    // `failed` for an operation whose log could not be taken: the plain
+    // text when another window holds it, else the mapped error. Only inside
+    // a catch block.
+    OrganizerItemStatus logFailure() const;
     // Whether the logged move `entry` happened, settling a move across file
     // systems that was cut short (its temporaries removed, a source set
     // aside put back or, when its copy is complete, removed).
