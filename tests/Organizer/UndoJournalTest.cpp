@@ -446,3 +446,27 @@ TEST(UndoJournalTest, OneBadBatchAmongGoodOnesCostsNoBatchAndTheNextSortStaysUnd
         EXPECT_LE(fixture.messages(LogLevel::error).size(), 1);
     }
 }
+
+TEST(UndoJournalTest, AJournalReplacedByALinkIsNeverWrittenThrough)
+{
+    ExecutorFixture fixture;
+    const QString first = fixture.write(QStringLiteral("a.txt"), "a");
+    ASSERT_TRUE(fixture.executor.applyMoves({plannedMove(first, fixture.path(QStringLiteral("Sorted/a.txt")))}).batch);
+    // The link leads to a file that looks like the journal itself.
+    const QString journal = fixture.executor.journalPath();
+    const QString target = fixture.folder.file(QStringLiteral("elsewhere.json"));
+    ASSERT_TRUE(QFile::copy(journal, target));
+    const QByteArray before = contents(target);
+    ASSERT_TRUE(QFile::remove(journal));
+    makeLink(target, journal);
+
+    const QString second = fixture.write(QStringLiteral("b.txt"), "b");
+    const auto applied = fixture.executor.applyMoves({plannedMove(second, fixture.path(QStringLiteral("Sorted/b.txt")))});
+    ASSERT_TRUE(applied.batch);
+    EXPECT_EQ(contents(fixture.path(QStringLiteral("Sorted/b.txt"))), QByteArray("b"));
+    EXPECT_EQ(contents(target), before);
+    EXPECT_TRUE(QFileInfo(journal).isSymLink());
+    const QStringList errors = fixture.messages(LogLevel::error);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Could not save the undo journal: "))) << errors.last().toStdString();
+}
