@@ -43,6 +43,11 @@ struct ScannedFile;
 // the next operation on the journal, so it can be undone.
 // Operations are synchronous and may run on any thread; each holds the lock
 // of its journal file (one per file for the whole process) from start to end.
+// A sort or an undo also holds the write-ahead log, the journal's lock
+// across processes, from before it reads the journal until its batch is
+// journaled: while another process (another window) holds it, every item
+// fails with "Another window is sorting or undoing; try again when it has
+// finished." and nothing moves. Moves to the Trash go through FolderTrash.
 class OrganizerExecutor {
 public:
     // Called after an item passed its re-checks, right before it is changed:
