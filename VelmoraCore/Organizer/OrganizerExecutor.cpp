@@ -260,8 +260,16 @@ void OrganizerExecutor::startLog(std::optional<PendingBatchLog>& log, const Move
 {
     Directories::makePath(DataFolder::folderOf(m_journal.path()), kJournalFolderMode);
     log.emplace(PendingBatchLog::pathFor(m_journal.path()));
-    reconcile(*log);
-    log->start(batch.id, batch.date, kind);
+    try {
+        // A log whose batch could not be journaled stays as it is: starting
+        // the new batch over it would leave its moves with no way back.
+        if (!reconcile(*log))
+            throw PlatformError::posix(EIO);
+        log->start(batch.id, batch.date, kind);
+    } catch (...) {
+        log.reset(); // let go, never removed: what it holds is for the next operation
+        throw;
+    }
 }
 
 OrganizerItemStatus OrganizerExecutor::logFailure() const
