@@ -1,5 +1,6 @@
 #include "AppModel/HealthServices.h"
 
+#include "Cleaning/StartupManager.h"
 #include "Platform/BackingDisks.h"
 #include "Platform/VolumeSpace.h"
 #include "System/DiskHealthReader.h"
@@ -10,11 +11,15 @@
 
 namespace velmora::app {
 
-HealthServices HealthServices::system(const QString& home, const QString& pingTarget)
+HealthServices HealthServices::system(const QString& home, const QString& pingTarget, DiagnosticsLog& log)
 {
+    // What starts by itself is what the startup programs screen lists.
+    SystemProbe::AutoStartReader autoStart = [startup = StartupManager::forThisSystem(log)] {
+        return startup.scan().enabledIdentifiers();
+    };
     // One probe shared by the readings: a value whose members are safe from
     // any thread.
-    const auto probe = std::make_shared<const SystemProbe>(pingTarget);
+    const auto probe = std::make_shared<const SystemProbe>(pingTarget, std::move(autoStart));
     HealthServices services;
     services.snapshot = [probe, home](bool measureLatency, const QDateTime& now) {
         return probe->snapshot(home, measureLatency, now);
