@@ -73,7 +73,7 @@ int runView(int seconds)
     auto defaults = velmora::UserDefaults::open(home.filePath(QStringLiteral("defaults.json")));
     DiagnosticsLog log;
     app::AppModel model(std::make_unique<SettingsStore>(*defaults, log), home.filePath(QStringLiteral("a.sqlite")), log,
-                        app::HealthServices::system(home.path(), QString()));
+                        app::HealthServices::system(home.path(), QString(), log));
     app::StatsModel stats(*defaults, std::make_shared<app::SystemReadingSource>());
     app::StatsView view(model, stats);
     view.resize(1180, 760);

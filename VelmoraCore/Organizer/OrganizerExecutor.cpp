@@ -1,4 +1,5 @@
 #include "Organizer/OrganizerExecutor.h"
+#include "Organizer/OwnChanges.h"
 
 #include "Files/PlannedMove.h"
 #include "Files/ScannedFile.h"
@@ -236,6 +237,23 @@ std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const
     if (::fstatat(from, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
         return OrganizerItemStatus::skippedFor(sourceGone);
     beforeChange(move.source, move.destination);
+    // Registered before the move so that no check of the folder watcher can
+    // see the file without knowing it as this program's own.
+    if (m_ownChanges)
+        m_ownChanges->add(move.destination);
+    const std::optional<OrganizerItemStatus> refusal = moveAt(from, fromName, to, toName, takenReason, failurePath);
+    if (m_ownChanges) {
+        // Moved on: an own arrival at the source is over, whether or not a
+        // check saw it. Not moved: nothing arrives at the destination.
+        m_ownChanges->remove(refusal ? move.destination : move.source);
+    }
+    return refusal;
+}
+
+std::optional<OrganizerItemStatus> OrganizerExecutor::moveAt(int from, const QByteArray& fromName, int to,
+                                                             const QByteArray& toName, const char* takenReason,
+                                                             const QString& failurePath)
+{
     try {
         if (SafeMove::moveAt(from, fromName, to, toName) == SafeMove::Outcome::sourceChanged)
             return OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis);

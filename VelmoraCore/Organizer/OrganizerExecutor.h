@@ -24,6 +24,7 @@ class FolderTrash;
 class DiagnosticsLog;
 class FileTrashing;
 class OpenFolders;
+class OwnChanges;
 class JunkScanner;
 struct CleanupCandidate;
 struct JunkItem;
@@ -74,6 +75,11 @@ public:
     const QString& journalPath() const { return m_journal.path(); }
 
     void setBeforeChange(BeforeChange hook) { m_beforeChange = std::move(hook); }
+    // Where each move's destination is registered just before the move (and
+    // taken out again when the move did not happen; a moved file's source is
+    // taken out), so that folder watching does not announce this program's
+    // own moves as new files.
+    void setOwnChanges(std::shared_ptr<OwnChanges> ownChanges) { m_ownChanges = std::move(ownChanges); }
 
     // Moves each planned source to its destination (only those two fields
     // are used) and journals the moves that succeeded as one batch. Outcomes
@@ -182,6 +188,11 @@ private:
                                                             const char* takenReason, const QString& failurePath,
                                                             OpenFolders& folders, QStringList* created,
                                                             PendingBatchLog* pending) const;
+    // The move itself, in the opened folders: nothing when done, else the
+    // skip or failure as above.
+    static std::optional<OrganizerItemStatus> moveAt(int from, const QByteArray& fromName, int to,
+                                                     const QByteArray& toName, const char* takenReason,
+                                                     const QString& failurePath);
     void removeCreatedFolders(const QStringList& folders, OpenFolders& open) const;
     void beforeChange(const QString& source, const QString& destination) const;
 
@@ -201,6 +212,7 @@ private:
     DiagnosticsLog& m_log;
     std::shared_ptr<std::mutex> m_lock; // the journal file's lock, held by every public operation
     BeforeChange m_beforeChange;
+    std::shared_ptr<OwnChanges> m_ownChanges;
 };
 
 } // namespace velmora

@@ -205,6 +205,55 @@ TEST(UninstallerModelTest, UninstallMovesTheAppAndItsChosenFilesToTheTrash)
     }
 }
 
+// The launcher starts a program of ~/Applications without the AppImage
+// bytes: the list shows the program's size and the uninstall takes the
+// program, its launcher and its autostart entry to the Trash.
+TEST(UninstallerModelTest, UninstallingALaunchersProgramTakesItAlong)
+{
+    UninstallerFixture f;
+    const QString program = f.folder.write(QStringLiteral("home/Applications/Obsidian.AppImage"), QByteArray(500000, 'o'));
+    const QString launcher = f.folder.write(QStringLiteral("home/.local/share/applications/obsidian.desktop"),
+                                            "[Desktop Entry]\nType=Application\nName=Obsidian\nExec=\"" + program.toUtf8()
+                                                + "\" --no-sandbox %U\n");
+    const QString autostart = f.folder.write(QStringLiteral("home/.config/autostart/Obsidian-start.desktop"),
+                                             "[Desktop Entry]\nType=Application\nExec=" + program.toUtf8() + "\n");
+    const QString config = QFileInfo(f.data(QStringLiteral(".config/obsidian/obsidian.json"), 3000)).path();
+    const QString other = f.folder.write(QStringLiteral("home/.config/autostart/other.desktop"),
+                                         "[Desktop Entry]\nType=Application\nExec=/usr/bin/other\n");
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    listAndMeasure(*model);
+    ASSERT_EQ(names(model->apps()), QStringList{"Obsidian"});
+    EXPECT_EQ(model->apps()[0].path, program);
+    EXPECT_EQ(model->sizes().value(program), AppUninstaller::size(program));
+    EXPECT_GE(model->sizes().value(program), 500000);
+
+    select(*model, program);
+    QStringList leftovers;
+    for (const AppLeftover& item : model->leftovers())
+        leftovers.append(item.path);
+    leftovers.sort();
+    QStringList expected = {config, autostart, launcher};
+    expected.sort();
+    EXPECT_EQ(leftovers, expected);
+    const qint64 bytes = model->chosenBytes();
+    EXPECT_EQ(bytes, AppUninstaller::size(program) + AppUninstaller::size(config) + AppUninstaller::size(autostart)
+                         + AppUninstaller::size(launcher));
+
+    model->uninstallSelected();
+    ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Obsidian was moved to the Trash with 3 of its files (%1). Empty the Trash to free the space.")
+                  .arg(formatFileBytes(bytes)));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    for (const QString& gone : {program, launcher, autostart, config}) {
+        SCOPED_TRACE(gone.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(gone));
+        EXPECT_TRUE(QFileInfo::exists(f.trashed(QFileInfo(gone).fileName())));
+    }
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(model->apps().isEmpty());
+}
+
 TEST(UninstallerModelTest, EveryItemFailingGivesAFailedRecord)
 {
     UninstallerFixture f;
