@@ -15,6 +15,7 @@
 #include <functional>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -185,6 +186,26 @@ inline std::string selfPath()
     return std::string(path, size_t(length));
 }
 
+// This process's environment with `changes` ("NAME=value") put in, each
+// in place of the variable of its name: the list to hand to a child.
+inline std::vector<char*> environmentWith(const std::vector<std::string>& changes)
+{
+    std::vector<char*> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const std::string& change) {
+            const size_t name = change.find('=');
+            return text.size() > name && text.compare(0, name + 1, change, 0, name + 1) == 0;
+        });
+        if (!changed)
+            variables.push_back(*variable);
+    }
+    for (const std::string& change : changes)
+        variables.push_back(const_cast<char*>(change.c_str()));
+    variables.push_back(nullptr);
+    return variables;
+}
+
 struct ProcessRun {
     double wall = 0;         // from the spawn until the process is reaped
     double cpu = 0;          // user and system time of the process
@@ -208,12 +229,7 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv, const std::ve
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    std::vector<char*> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        variables.push_back(*variable);
-    for (const std::string& variable : environment)
-        variables.push_back(const_cast<char*>(variable.c_str()));
-    variables.push_back(nullptr);
+    std::vector<char*> variables = environmentWith(environment);
     ProcessRun run;
     const auto start = Clock::now();
     pid_t pid = 0;
