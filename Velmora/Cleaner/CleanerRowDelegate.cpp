@@ -115,7 +115,7 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QString title = index.data(Qt::DisplayRole).toString();
         const QString count = CleanerTexts::groupCount(group.itemCount(), group.bytes);
         const QFont countFont = numeric(font(TextStyle::caption));
-        const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+        const int countWidth = RowPainting::textWidth(count, countFont);
         RowPainting::text(*painter, QRect(line1.right() - countWidth, line1.top(), countWidth, line1.height()), count,
                           countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
         x += RowPainting::text(*painter, QRect(x, line1.top(), line1.right() - countWidth - x - spacing,

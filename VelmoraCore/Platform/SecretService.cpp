@@ -105,6 +105,21 @@ void store(const QString& schemaName, const Attributes& attributes, const QStrin
         raise(error);
 }
 
+Problem problemOf(const PlatformError& error)
+{
+    const QByteArray domain = error.domain().toUtf8();
+    const GQuark quark = g_quark_try_string(domain.constData());
+    if (quark == 0)
+        return Problem::refused;
+    if (quark == SECRET_ERROR && error.code() == SECRET_ERROR_IS_LOCKED)
+        return Problem::locked;
+    // The bus itself is missing (G_IO_ERROR) or nobody owns the service's
+    // name on it (G_DBUS_ERROR).
+    if (quark == G_IO_ERROR || quark == G_DBUS_ERROR)
+        return Problem::unreachable;
+    return Problem::refused;
+}
+
 void clear(const QString& schemaName, const Attributes& attributes)
 {
     const Schema schema(schemaName, attributes);
