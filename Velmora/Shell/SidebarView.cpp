@@ -3,12 +3,12 @@
 #include "AppModel/AppModel.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/FeatureIcon.h"
+#include "Shell/Design/RowPainting.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSettings>
@@ -221,14 +221,14 @@ QTreeWidgetItem* SidebarView::section(const QString& key) const
 
 QStringList SidebarView::elidedTitles() const
 {
-    const QFontMetrics metrics(app::font(TextStyle::body));
+    const QFont body = app::font(TextStyle::body);
     const int rowWidth = m_list->viewport()->width();
     QStringList elided;
     for (int s = 0; s < m_list->topLevelItemCount(); ++s) {
         const QTreeWidgetItem* header = m_list->topLevelItem(s);
         for (int r = 0; r < header->childCount(); ++r) {
             const QString text = header->child(r)->text(0);
-            if (metrics.horizontalAdvance(text) > titleRect(QRect(0, 0, rowWidth, 1)).width())
+            if (RowPainting::textWidth(text, body) > titleRect(QRect(0, 0, rowWidth, 1)).width())
                 elided.append(text);
         }
     }
@@ -237,12 +237,12 @@ QStringList SidebarView::elidedTitles() const
 
 int SidebarView::widthForTitles() const
 {
-    const QFontMetrics metrics(app::font(TextStyle::body));
+    const QFont body = app::font(TextStyle::body);
     int widest = 0;
     for (int s = 0; s < m_list->topLevelItemCount(); ++s) {
         const QTreeWidgetItem* header = m_list->topLevelItem(s);
         for (int r = 0; r < header->childCount(); ++r)
-            widest = std::max(widest, metrics.horizontalAdvance(header->child(r)->text(0)));
+            widest = std::max(widest, RowPainting::textWidth(header->child(r)->text(0), body));
     }
     // What a row keeps beside its title, and the list's own frame.
     const int rowWidth = 1000;

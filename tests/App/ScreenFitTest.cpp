@@ -138,6 +138,10 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultSize)
             settle();
             ASSERT_EQ(window.size(), MainWindow::defaultWindowSize);
             EXPECT_EQ(window.sidebar()->elidedTitles(), QStringList());
+            // A screen wider than the room beside the sidebar squeezes the
+            // sidebar or runs off the window.
+            EXPECT_LE(window.detail()->minimumSizeHint().width(),
+                      window.width() - window.sidebar()->widthForTitles() - 8);
             const QStringList cut = cutTexts(*window.detail());
             EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
         }
