@@ -113,10 +113,20 @@ Problem problemOf(const PlatformError& error)
         return Problem::refused;
     if (quark == SECRET_ERROR && error.code() == SECRET_ERROR_IS_LOCKED)
         return Problem::locked;
-    // The bus itself is missing (G_IO_ERROR) or nobody owns the service's
-    // name on it (G_DBUS_ERROR).
-    if (quark == G_IO_ERROR || quark == G_DBUS_ERROR)
+    // The bus itself is missing (G_IO_ERROR), or nobody answers for the
+    // service's name on it. Other D-Bus errors come from the service.
+    if (quark == G_IO_ERROR)
         return Problem::unreachable;
+    if (quark == G_DBUS_ERROR) {
+        switch (error.code()) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND: return Problem::unreachable;
+        default: return Problem::refused;
+        }
+    }
     return Problem::refused;
 }
 

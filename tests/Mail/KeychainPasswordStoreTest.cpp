@@ -102,6 +102,10 @@ TEST(KeychainPasswordStoreTest, LockedKeyringFailsWithKeychainError)
     } catch (const MailError& mailError) {
         EXPECT_EQ(mailError.kind(), MailError::Kind::keychain);
         EXPECT_FALSE(mailError.text().isEmpty());
+        // One of the reasons in the user's language, never the system's own text.
+        const QStringList reasons = {L("the keyring is locked; unlock it and try again"),
+                                     L("the keyring refused the request")};
+        EXPECT_TRUE(reasons.contains(mailError.text())) << mailError.text().toStdString();
     }
 }
 
