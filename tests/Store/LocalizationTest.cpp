@@ -118,8 +118,7 @@ const QRegularExpression& foreignWords()
     static const QRegularExpression pattern(QStringLiteral(
         R"re(\bMac\b|\bmacOS\b|\bFinder\b|\bKeychain\b|\bLibrary\b|(?i:\bmenu bar\b)|\bApp Store\b|\bQuick Look\b|)re"
         R"re(\bSystem Settings\b|\bPrivacy Settings\b|\bFull Disk Access\b|\bActivity Monitor\b|)re"
-        // "Apple ID" names the account an iCloud mailbox signs in with.
-        R"re(\bApple\b(?! ID)|\bHomebrew\b|\bAirPods\b|\bMagic accessories\b|\bLogin Items\b)re"));
+        R"re(\bApple\b|\bHomebrew\b|\bAirPods\b|\bMagic accessories\b|\bLogin Items\b)re"));
     return pattern;
 }
 
@@ -274,7 +273,7 @@ QStringList englishWordsIn(const QString& text)
         "IMAP", "IP", "TCP", "USB", "VPN", "NUL", "PDF", "pdf", "docx", "CAD", "UTF", "SSL", "TLS", "Wi", "Fi",
         // names of programs, services, devices and companies
         "Quenfold", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
-        "Windows", "Firefox", "Safari", "iCloud", "iPhone", "iPad", "iOS", "Apple", "ID", "Xcode", "DerivedData", "Java",
+        "Windows", "Firefox", "Safari", "iCloud", "iPhone", "iPad", "iOS", "Xcode", "DerivedData", "Java",
         "Python", "Gradle", "npm", "pip", "Yarn", "Parcel", "Ruff", "Sass", "Stylelint", "ESLint", "mypy", "pytest",
         "Vim", "systemd", "Secret", "Service"};
     static const QRegularExpression token(QStringLiteral(R"re([^\s,;:()«»„“”"'!?…·›]+)re"));
