@@ -1042,7 +1042,7 @@ int main(int argc, char* argv[])
         }
 
         model.setSelection(SidebarItem::home);
-        model.setAlertMessage(L("Settings could not be saved: %@", {QStringLiteral("No space left on device")}));
+        model.setAlertMessage(L("Settings could not be saved: %@", {L("Unknown error")}));
         settle();
         if (MessageDialog* alert = window.alert()) {
             ok &= save(withDialog(window, *alert), output, QStringLiteral("main-alert"));

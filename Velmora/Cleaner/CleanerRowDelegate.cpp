@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace velmora::app {
 
 namespace {
@@ -52,6 +54,35 @@ QRect CleanerRowDelegate::revealRect(const QRect& row)
                  revealSize);
 }
 
+QRect CleanerRowDelegate::explanationRect(int rowWidth, const QString& explanation)
+{
+    const int left = checkRect(QRect(0, 0, rowWidth, 1)).right() + spacing;
+    const int width = std::max(1, rowWidth - left - spacing);
+    const QFontMetrics metrics(font(TextStyle::caption));
+    const int height = metrics.boundingRect(QRect(0, 0, width, 10'000), Qt::TextWordWrap, explanation).height();
+    return QRect(left, explanationTop, width, std::max(height, metrics.height()));
+}
+
+namespace {
+
+QString explanationOf(const CleanerTreeModel& tree, const QModelIndex& index)
+{
+    const CleanerTreeModel::Group& group = tree.group(index);
+    return tree.rowKind(index) == RowKind::junkGroup ? CleanerTexts::junkGroupNote()
+                                                     : velmora::explanation(group.tempKind);
+}
+
+// The width rows get: the view's, as the row's own rectangle is not known
+// when its height is asked for.
+int rowWidthOf(const QStyleOptionViewItem& option)
+{
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
+}
+
+} // namespace
+
 QSize CleanerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const CleanerTreeModel* tree = treeOf(index);
@@ -59,8 +90,10 @@ QSize CleanerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
         return QStyledItemDelegate::sizeHint(option, index);
     switch (tree->rowKind(index)) {
     case RowKind::junkGroup:
-    case RowKind::tempGroup:
-        return {option.rect.width(), headerHeight};
+    case RowKind::tempGroup: {
+        const QRect note = explanationRect(rowWidthOf(option), explanationOf(*tree, index));
+        return {option.rect.width(), std::max(headerHeight, note.bottom() + 1 + explanationBottomMargin)};
+    }
     case RowKind::more:
         return {option.rect.width(), moreHeight};
     default:
@@ -115,7 +148,7 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QString title = index.data(Qt::DisplayRole).toString();
         const QString count = CleanerTexts::groupCount(group.itemCount(), group.bytes);
         const QFont countFont = numeric(font(TextStyle::caption));
-        const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+        const int countWidth = RowPainting::textWidth(count, countFont);
         RowPainting::text(*painter, QRect(line1.right() - countWidth, line1.top(), countWidth, line1.height()), count,
                           countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
         x += RowPainting::text(*painter, QRect(x, line1.top(), line1.right() - countWidth - x - spacing,
@@ -125,10 +158,11 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             RowPainting::text(*painter, QRect(x + spacing, line1.top(), 160, line1.height()),
                               CleanerTexts::partlySelected(), font(TextStyle::caption), secondary(palette));
         }
-        const QString explanation = kind == RowKind::junkGroup ? CleanerTexts::junkGroupNote()
-                                                               : velmora::explanation(group.tempKind);
-        RowPainting::text(*painter, QRect(left, row.top() + 26, row.right() - left - spacing, 20), explanation,
-                          font(TextStyle::caption), secondary(palette));
+        const QString explanation = explanationOf(*tree, index);
+        painter->setFont(font(TextStyle::caption));
+        painter->setPen(secondary(palette));
+        painter->drawText(explanationRect(row.width(), explanation).translated(row.topLeft()),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, explanation);
         painter->restore();
         return;
     }

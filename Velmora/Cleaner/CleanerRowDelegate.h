@@ -22,6 +22,10 @@ public:
     static constexpr int headerHeight = 50;
     static constexpr int itemHeight = 40;
     static constexpr int moreHeight = 24;
+    // The explanation of a group starts this far below the row's top and
+    // keeps this much room below it.
+    static constexpr int explanationTop = 28;
+    static constexpr int explanationBottomMargin = 6;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -35,6 +39,9 @@ public:
     // Where the check box and the reveal button of a row lie.
     static QRect checkRect(const QRect& row);
     static QRect revealRect(const QRect& row);
+    // Where a group's explanation goes in a row `rowWidth` wide whose top is
+    // 0: as many lines as it needs, so that it is never cut.
+    static QRect explanationRect(int rowWidth, const QString& explanation);
 
 signals:
     void revealRequested(const QString& path);

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QResizeEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -277,6 +278,7 @@ QWidget* CleanerView::makeResults()
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->installEventFilter(this);
     connect(delegate, &CleanerRowDelegate::revealRequested, this,
             [](const QString& path) { FileManagerReveal::reveal(path); });
     // Sections are always open.
@@ -485,6 +487,16 @@ void CleanerView::openSheet()
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_sheet, &QDialog::finished, this, [this] { m_sheet = nullptr; });
     m_sheet->open();
+}
+
+bool CleanerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<const QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            m_list->doItemsLayout();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace velmora::app

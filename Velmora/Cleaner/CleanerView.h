@@ -60,6 +60,11 @@ public:
     CleanerConfirmSheet* sheet() const { return m_sheet; }
     void openSheet();
 
+protected:
+    // Lays the list out again when its width changes: group explanations
+    // wrap to the width, so their rows' heights follow it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makeIntro();
     QWidget* makeResults();

@@ -223,8 +223,7 @@ QWidget* MailCleanupView::makeResults()
     column->addWidget(m_list, 1);
     column->addWidget(MailViewParts::divider(page));
 
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(12, 12, 12, 12);
+    QHBoxLayout* footer = MailViewParts::footerRow();
     m_selectNone = new QPushButton(L("Select None"), page);
     connect(m_selectNone, &QPushButton::clicked, this, [this] { m_model.setSelectedIDs({}); });
     m_selection = secondaryText(QString(), TextStyle::body, page);

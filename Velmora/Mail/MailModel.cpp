@@ -70,7 +70,10 @@ MailScanReport without(const MailScanReport& report, const QSet<QString>& ids)
 } // namespace
 
 MailModel::MailModel(AppModel& app, QObject* parent)
-    : MailModel(app, std::make_shared<KeychainPasswordStore>(), {}, parent)
+    : MailModel(app,
+                std::make_shared<KeychainPasswordStore>(QString::fromLatin1(KeychainPasswordStore::mailService),
+                                                        &app.log()),
+                {}, parent)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "Mail/MailPreviewSheet.h"
 
 #include "Shell/Design/Typography.h"
+#include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 
 #include <QFrame>
@@ -82,7 +83,8 @@ void MailPreviewSheet::setMessage(const MailMessage& message)
     m_subject->setText(message.subject.isEmpty() ? L("(no subject)") : message.subject);
     m_sender->setText(message.from.display() + QStringLiteral(" <") + message.from.email + u'>');
     m_date->setVisible(message.date.has_value());
-    m_date->setText(message.date ? QLocale().toString(message.date->toLocalTime(), QLocale::ShortFormat) : QString());
+    m_date->setText(message.date ? interfaceLocale().toString(message.date->toLocalTime(), QLocale::ShortFormat)
+                                 : QString());
     setWindowTitle(m_subject->text());
 }
 

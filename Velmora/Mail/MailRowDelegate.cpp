@@ -7,6 +7,7 @@
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 
 #include <QAbstractItemView>
@@ -26,6 +27,7 @@ namespace {
 
 using RowPainting::secondary;
 using RowPainting::numeric;
+using RowPainting::textWidth;
 
 using RowKind = MailListModel::RowKind;
 using Part = MailRowDelegate::Part;
@@ -36,13 +38,6 @@ constexpr int capsulePadding = 5;
 const MailListModel* listOf(const QModelIndex& index)
 {
     return qobject_cast<const MailListModel*>(index.model());
-}
-
-// The width `text` needs, with room for the rounding of a fractional advance
-// (an exact width would elide the last letters).
-int textWidth(const QString& text, const QFont& font)
-{
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2;
 }
 
 QRect checkRect(const QRect& row)
@@ -108,7 +103,7 @@ void paintGroupCheck(QPainter& painter, const QRect& box, Qt::CheckState state, 
 
 QString MailRowDelegate::shortDate(const QDateTime& date)
 {
-    return QLocale().toString(date.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+    return interfaceLocale().toString(date.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
 }
 
 bool MailRowDelegate::mayOpen(const QUrl& link)

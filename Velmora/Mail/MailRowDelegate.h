@@ -50,7 +50,8 @@ public:
     static bool openUnsubscribe(const QUrl& link);
     // The help text of the Unsubscribe button: the link's host, else all of it.
     static QString unsubscribeHelp(const QUrl& link);
-    // A message's date as day, short month name and year in the locale.
+    // A message's date as day, short month name and year in the interface
+    // language.
     static QString shortDate(const QDateTime& date);
 
 signals:

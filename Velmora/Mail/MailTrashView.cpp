@@ -87,8 +87,7 @@ MailTrashView::MailTrashView(MailModel& model, QWidget* parent) : QWidget(parent
     column->addWidget(m_listStack, 1);
     column->addWidget(MailViewParts::divider(m_page));
 
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(12, 12, 12, 12);
+    QHBoxLayout* footer = MailViewParts::footerRow();
     m_selectAll = new QPushButton(L("Select All"), m_page);
     connect(m_selectAll, &QPushButton::clicked, this, &MailTrashView::selectAll);
     m_selectNone = new QPushButton(L("Select None"), m_page);

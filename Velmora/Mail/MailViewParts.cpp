@@ -3,6 +3,7 @@
 #include "Mail/MailRowDelegate.h"
 #include "Shell/Design/Brand.h"
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QPushButton>
 #include <QTreeView>
@@ -35,6 +36,14 @@ QFrame* divider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
+}
+
+QHBoxLayout* footerRow()
+{
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(12, 12, 12, 12);
+    footer->setSpacing(8);
+    return footer;
 }
 
 QPushButton* destructiveButton(const QString& text, QWidget* parent)

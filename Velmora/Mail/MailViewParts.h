@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFrame;
+class QHBoxLayout;
 class QPushButton;
 class QTreeView;
 class QWidget;
@@ -19,6 +20,9 @@ QColor purple();
 // delegate): no header, no selection, scrolled by pixels.
 QTreeView* makeList(QWidget* parent);
 QFrame* divider(QWidget* parent);
+// The row of buttons under a list, with a spacing of its own (a column of
+// zero spacing would otherwise put the selection's size against a button).
+QHBoxLayout* footerRow();
 // A prominent red button for an action that removes mail.
 QPushButton* destructiveButton(const QString& text, QWidget* parent);
 

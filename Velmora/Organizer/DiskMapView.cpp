@@ -171,7 +171,7 @@ protected:
             SymbolIcon::paint(painter, QRectF(4, y + 4, 14, 14), node.isFile ? QStringLiteral("doc") : QStringLiteral("folder.fill"),
                               color);
             const QString size = formatFileBytes(node.sizeBytes);
-            const int sizeWidth = QFontMetrics(caption).horizontalAdvance(size);
+            const int sizeWidth = RowPainting::textWidth(size, caption);
             painter.setFont(caption);
             painter.setPen(secondary);
             painter.drawText(QRect(width() - 4 - sizeWidth, y + 2, sizeWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
@@ -258,12 +258,15 @@ DiskMapView::DiskMapView(SizeNode tree, Preview preview, QWidget* parent)
     auto* footer = new QHBoxLayout;
     m_footer = plainLabel(QString(), TextStyle::caption, this);
     makeSecondary(m_footer);
-    footer->addWidget(m_footer);
-    footer->addStretch(1);
+    // Both notes wrap rather than widening the page beyond the window.
+    m_footer->setWordWrap(true);
+    footer->addWidget(m_footer, 1);
     QLabel* note = plainLabel(L("Software projects, app contents and app data are not counted here."),
                               TextStyle::caption, this);
     makeSecondary(note);
-    footer->addWidget(note);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    footer->addWidget(note, 1);
     column->addLayout(footer);
     refresh();
 }

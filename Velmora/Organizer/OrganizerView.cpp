@@ -201,6 +201,8 @@ QWidget* OrganizerView::makeOptions()
     QLabel* safety = plainLabel(L("Only loose files are sorted. System folders, apps and projects are never touched."),
                                 TextStyle::caption, m_folderOptions);
     makeSecondary(safety);
+    // Wraps rather than widening the page (a longer translation would squeeze the sidebar).
+    safety->setWordWrap(true);
     settingsRow->addWidget(safety);
     rows->addLayout(settingsRow);
     m_optionsStack->addWidget(m_folderOptions);

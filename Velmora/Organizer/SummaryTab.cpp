@@ -2,6 +2,7 @@
 
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/FittedLabel.h"
+#include "Shell/Design/RowPainting.h"
 #include "Shell/Design/StatTile.h"
 #include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora::app {
 
@@ -42,11 +45,19 @@ QList<double> CategoryBars::barWidths(double areaWidth) const
     return widths;
 }
 
+int CategoryBars::labelColumnWidth() const
+{
+    int widest = labelWidth;
+    for (const CategoryStat& stat : m_stats)
+        widest = std::max(widest, RowPainting::textWidth(FileCategories::label(stat.category), font()));
+    return std::min(widest, maximumLabelWidth);
+}
+
 QSize CategoryBars::sizeHint() const
 {
     const int rows = int(m_stats.size());
     const int height = rows == 0 ? 0 : rows * rowHeight() + (rows - 1) * rowSpacing;
-    return {labelWidth + figuresWidth + 100, height};
+    return {labelColumnWidth() + figuresWidth + 100, height};
 }
 
 QSize CategoryBars::minimumSizeHint() const
@@ -58,7 +69,8 @@ void CategoryBars::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int area = std::max(0, width() - labelWidth - figuresWidth - 16);
+    const int labelColumn = labelColumnWidth();
+    const int area = std::max(0, width() - labelColumn - figuresWidth - 16);
     const QList<double> widths = barWidths(area);
     const QColor accent = withOpacity(Brand::accent.resolve(palette()), 0.6);
     QFont figures = velmora::app::font(TextStyle::caption);
@@ -69,11 +81,11 @@ void CategoryBars::paintEvent(QPaintEvent*)
         const QRect row(0, y, width(), rowHeight());
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(0, y, labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(FileCategories::label(stat.category), Qt::ElideRight, labelWidth));
+        painter.drawText(QRect(0, y, labelColumn, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(FileCategories::label(stat.category), Qt::ElideRight, labelColumn));
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
-        painter.drawRoundedRect(QRectF(labelWidth + 8, row.center().y() - barHeight / 2.0, widths[i], barHeight), 3,
+        painter.drawRoundedRect(QRectF(labelColumn + 8, row.center().y() - barHeight / 2.0, widths[i], barHeight), 3,
                                 3);
         painter.setFont(figures);
         painter.setPen(palette().color(QPalette::PlaceholderText));

@@ -17,7 +17,10 @@ class StatTile;
 class CategoryBars : public QWidget {
     Q_OBJECT
 public:
+    // The label column: this wide, wider where a label needs it (up to the
+    // maximum), so that no category name is cut.
     static constexpr int labelWidth = 140;
+    static constexpr int maximumLabelWidth = 280;
     static constexpr int figuresWidth = 150;
     static constexpr int barHeight = 10;
     static constexpr int rowSpacing = 6;
@@ -29,6 +32,7 @@ public:
     const QList<CategoryStat>& stats() const { return m_stats; }
     // The width of each row's bar for a bar area of `areaWidth`.
     QList<double> barWidths(double areaWidth) const;
+    int labelColumnWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -16,6 +16,8 @@
 #include <QShowEvent>
 #include <QSplitter>
 
+#include <algorithm>
+
 namespace velmora::app {
 
 MainWindow::MainWindow(AppModel& model, QSettings& defaults, QWidget* parent)
@@ -33,7 +35,8 @@ MainWindow::MainWindow(AppModel& model, QSettings& defaults, QWidget* parent)
     m_split = new QSplitter(Qt::Horizontal, central);
     m_split->setChildrenCollapsible(false);
     m_sidebar = new SidebarView(model, defaults, m_split);
-    m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+    // Long titles (in Bulgarian) widen the sidebar rather than being cut.
+    m_sidebar->setMinimumWidth(std::clamp(m_sidebar->widthForTitles(), sidebarMinimumWidth, sidebarIdealWidth));
     m_sidebar->setMaximumWidth(sidebarMaximumWidth);
     m_detailHost = new QWidget(m_split);
     m_detailHost->setAutoFillBackground(true);

@@ -3,6 +3,7 @@
 #include "AppModel/AppModel.h"
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/FeatureIcon.h"
+#include "Shell/Design/RowPainting.h"
 #include "Shell/Design/SymbolIcon.h"
 #include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
@@ -15,6 +16,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace velmora::app {
 
 namespace {
@@ -23,6 +26,15 @@ enum Role { itemRole = Qt::UserRole + 1, keyRole, foldableRole };
 
 constexpr int rowVerticalMargin = 2;
 constexpr int rowSpacing = 6;
+
+// Where a tool row's title goes in the row's rectangle: after the icon, up to
+// the row's inner edge.
+QRect titleRect(const QRect& row)
+{
+    const QRect area = row.adjusted(6, 0, -6, 0);
+    const int iconRight = area.left() + 8 + SidebarView::iconSize - 1;
+    return {iconRight + 1 + rowSpacing + 2, area.top(), area.right() - iconRight - rowSpacing - 4, area.height()};
+}
 
 // Draws section headers as small secondary headings (with a fold chevron
 // where the section folds) and tool rows with a rounded highlight.
@@ -75,11 +87,10 @@ public:
         FeatureIcon::paint(*painter, QRectF(icon), featureOf(SidebarItem(index.data(itemRole).toInt())));
         painter->setFont(font(TextStyle::body));
         painter->setPen(palette.color(QPalette::WindowText));
-        const QRect text(icon.right() + 1 + rowSpacing + 2, area.top(), area.right() - icon.right() - rowSpacing - 4,
-                         area.height());
+        const QRect text = titleRect(option.rect);
         painter->drawText(text, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
-                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                        text.width()));
+                          painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                            text.width()));
         painter->restore();
     }
 };
@@ -206,6 +217,36 @@ QTreeWidgetItem* SidebarView::section(const QString& key) const
             return m_list->topLevelItem(s);
     }
     return nullptr;
+}
+
+QStringList SidebarView::elidedTitles() const
+{
+    const QFont body = app::font(TextStyle::body);
+    const int rowWidth = m_list->viewport()->width();
+    QStringList elided;
+    for (int s = 0; s < m_list->topLevelItemCount(); ++s) {
+        const QTreeWidgetItem* header = m_list->topLevelItem(s);
+        for (int r = 0; r < header->childCount(); ++r) {
+            const QString text = header->child(r)->text(0);
+            if (RowPainting::textWidth(text, body) > titleRect(QRect(0, 0, rowWidth, 1)).width())
+                elided.append(text);
+        }
+    }
+    return elided;
+}
+
+int SidebarView::widthForTitles() const
+{
+    const QFont body = app::font(TextStyle::body);
+    int widest = 0;
+    for (int s = 0; s < m_list->topLevelItemCount(); ++s) {
+        const QTreeWidgetItem* header = m_list->topLevelItem(s);
+        for (int r = 0; r < header->childCount(); ++r)
+            widest = std::max(widest, RowPainting::textWidth(header->child(r)->text(0), body));
+    }
+    // What a row keeps beside its title, and the list's own frame.
+    const int rowWidth = 1000;
+    return widest + rowWidth - titleRect(QRect(0, 0, rowWidth, 1)).width() + 2 * m_list->frameWidth();
 }
 
 void SidebarView::followSelection()

@@ -41,6 +41,10 @@ public:
     QTreeWidgetItem* section(const QString& key) const;
     QTreeWidget* list() const { return m_list; }
     QToolButton* settingsButton() const { return m_settingsButton; }
+    // The tool titles cut short at the list's present width.
+    QStringList elidedTitles() const;
+    // The width at which every tool title shows whole.
+    int widthForTitles() const;
 
 signals:
     void settingsRequested();

@@ -68,8 +68,10 @@ CPUStatsPage::CPUStatsPage(StatsModel& model, QWidget* parent) : QWidget(parent)
     m_coreRow = new QHBoxLayout;
     m_coreRow->setSpacing(10);
     cores->contentLayout()->addLayout(m_coreRow);
-    cores->contentLayout()->addWidget(
-        new Legend({{L("Efficiency cores"), efficiencyColor()}, {L("Performance cores"), performanceColor()}}, cores));
+    m_coreKindLegend =
+        new Legend({{L("Efficiency cores"), efficiencyColor()}, {L("Performance cores"), performanceColor()}}, cores);
+    m_coreKindLegend->setVisible(m_model.coreLayout().has_value());
+    cores->contentLayout()->addWidget(m_coreKindLegend);
     page->addWidget(cores);
 
     auto* load = new Panel(L("Average load"), this);
@@ -194,6 +196,11 @@ QString CPUStatsPage::layoutText() const
 bool CPUStatsPage::showsPower() const
 {
     return m_power->isVisibleTo(this);
+}
+
+bool CPUStatsPage::showsCoreKindLegend() const
+{
+    return m_coreKindLegend->isVisibleTo(this);
 }
 
 } // namespace velmora::app

@@ -33,6 +33,9 @@ public:
     QStringList coreHelps() const;
     QString layoutText() const;
     bool showsPower() const;
+    // The efficiency / performance legend, shown only where the kernel
+    // reports two kinds of cores.
+    bool showsCoreKindLegend() const;
     HistoryChart* chart() const { return m_chart; }
     ProcessTable* processTable() const { return m_processes; }
 
@@ -47,6 +50,7 @@ private:
     HistoryChart* m_chart;
     QHBoxLayout* m_coreRow;
     QList<CoreColumn*> m_cores;
+    QWidget* m_coreKindLegend;
     Panel* m_power;
     QLabel* m_notAvailable;
     QWidget* m_frequencyGrid;

@@ -175,7 +175,7 @@ StatsReading SampleReadingSource::read(const StatsRequest& request)
             {QStringLiteral("MX Keys"), QStringLiteral("D4:3A:2C:10:7F:01"), QStringLiteral("Keyboard"), true, {{QString(), 80}}},
             {QStringLiteral("WH-1000XM4"), QStringLiteral("38:18:4C:22:A1:9E"), QStringLiteral("Headphones"), true,
              {{QStringLiteral("Case"), 55}, {QStringLiteral("Left"), 62}, {QStringLiteral("Right"), 64}}},
-            {QStringLiteral("Magic Mouse"), QStringLiteral("F0:B3:EC:05:6D:42"), QStringLiteral("Mouse"), false, {}},
+            {QStringLiteral("MX Master 3"), QStringLiteral("F0:B3:EC:05:6D:42"), QStringLiteral("Mouse"), false, {}},
         };
         reading.bluetooth = bluetooth;
     }

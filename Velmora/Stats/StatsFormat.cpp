@@ -13,7 +13,7 @@ QString rate(std::optional<double> bytesPerSecond)
     if (!bytesPerSecond || !std::isfinite(*bytesPerSecond))
         return QString::fromUtf8(missing);
     const double clamped = std::clamp(*bytesPerSecond, 0.0, double(std::numeric_limits<qint64>::max() / 2));
-    return formatFileBytes(qint64(clamped)) + QStringLiteral("/s");
+    return L("%@/s", {formatFileBytes(qint64(clamped))});
 }
 
 QString memory(std::uint64_t bytes)

@@ -4,6 +4,8 @@
 #include "Mail/MailError.h"
 #include "Platform/PlatformError.h"
 #include "Platform/SecretService.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/Localization.h"
 
 namespace velmora {
 
@@ -17,14 +19,32 @@ SecretService::Attributes attributesFor(const QString& service, const MailAccoun
 
 } // namespace
 
-KeychainPasswordStore::KeychainPasswordStore(QString service) : m_service(std::move(service)) {}
+KeychainPasswordStore::KeychainPasswordStore(QString service, DiagnosticsLog* log)
+    : m_service(std::move(service)), m_log(log)
+{
+}
+
+void KeychainPasswordStore::fail(const PlatformError& error) const
+{
+    if (m_log)
+        m_log->warning(QStringLiteral("mail"), QStringLiteral("Keyring: %1 %2: %3")
+                                                   .arg(error.domain())
+                                                   .arg(error.code())
+                                                   .arg(error.description()));
+    switch (SecretService::problemOf(error)) {
+    case SecretService::Problem::unreachable: throw MailError::keychain(L("no keyring service could be reached"));
+    case SecretService::Problem::locked: throw MailError::keychain(L("the keyring is locked; unlock it and try again"));
+    case SecretService::Problem::refused: break;
+    }
+    throw MailError::keychain(L("the keyring refused the request"));
+}
 
 std::optional<QString> KeychainPasswordStore::password(const MailAccount& account) const
 {
     try {
         return SecretService::lookup(m_service, attributesFor(m_service, account));
     } catch (const PlatformError& error) {
-        throw MailError::keychain(error.description());
+        fail(error);
     }
 }
 
@@ -34,7 +54,7 @@ void KeychainPasswordStore::setPassword(const QString& password, const MailAccou
         SecretService::store(m_service, attributesFor(m_service, account),
                              QStringLiteral("Quenfold \u2013 ") + account.email, password);
     } catch (const PlatformError& error) {
-        throw MailError::keychain(error.description());
+        fail(error);
     }
 }
 
@@ -43,7 +63,7 @@ void KeychainPasswordStore::deletePassword(const MailAccount& account) const
     try {
         SecretService::clear(m_service, attributesFor(m_service, account));
     } catch (const PlatformError& error) {
-        throw MailError::keychain(error.description());
+        fail(error);
     }
 }
 

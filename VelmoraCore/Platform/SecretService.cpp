@@ -105,6 +105,31 @@ void store(const QString& schemaName, const Attributes& attributes, const QStrin
         raise(error);
 }
 
+Problem problemOf(const PlatformError& error)
+{
+    const QByteArray domain = error.domain().toUtf8();
+    const GQuark quark = g_quark_try_string(domain.constData());
+    if (quark == 0)
+        return Problem::refused;
+    if (quark == SECRET_ERROR && error.code() == SECRET_ERROR_IS_LOCKED)
+        return Problem::locked;
+    // The bus itself is missing (G_IO_ERROR), or nobody answers for the
+    // service's name on it. Other D-Bus errors come from the service.
+    if (quark == G_IO_ERROR)
+        return Problem::unreachable;
+    if (quark == G_DBUS_ERROR) {
+        switch (error.code()) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND: return Problem::unreachable;
+        default: return Problem::refused;
+        }
+    }
+    return Problem::refused;
+}
+
 void clear(const QString& schemaName, const Attributes& attributes)
 {
     const Schema schema(schemaName, attributes);

@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace velmora {
+class PlatformError;
+}
+
 namespace velmora::SecretService {
 
 // Attribute names and values that identify one secret.
@@ -27,5 +31,11 @@ void store(const QString& schema, const Attributes& attributes, const QString& l
 
 // Removes every matching item; none matching is no error.
 void clear(const QString& schema, const Attributes& attributes);
+
+// What went wrong, told from an error these functions threw, for a message
+// in the user's language: no keyring service could be reached (no session
+// bus, no service on it), the keyring is locked, or the service refused.
+enum class Problem { unreachable, locked, refused };
+Problem problemOf(const PlatformError& error);
 
 } // namespace velmora::SecretService

@@ -1,5 +1,7 @@
 #include "Store/ByteCountFormatter.h"
 
+#include "Store/Localization.h"
+
 #include <array>
 #include <cmath>
 
@@ -34,12 +36,12 @@ QString trimZeros(QString text, const QLocale& locale)
 QString formatBytes(qint64 bytes, const QLocale& locale, double step)
 {
     if (bytes == 0)
-        return QStringLiteral("Zero KB");
+        return L("Zero KB");
     const QString sign = bytes < 0 ? locale.negativeSign() : QString();
     const double magnitude = std::abs(double(bytes));
     if (magnitude < step) {
         const qint64 whole = qint64(magnitude);
-        return sign + locale.toString(whole) + (whole == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        return sign + (whole == 1 ? L("%@ byte", {locale.toString(whole)}) : L("%@ bytes", {locale.toString(whole)}));
     }
     double value = magnitude / step;
     std::size_t index = 0;

@@ -1,6 +1,7 @@
 #include "Shell/Report/ReportModel.h"
 
 #include "Store/DiagnosticsLog.h"
+#include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 
 #include "Support/TestEnv.h"
@@ -165,4 +166,14 @@ TEST_F(ReportModelTest, AnUnreadableLedgerKeepsTheEarlierFiguresAndSaysSo)
     model.reload(ledger, log);
     EXPECT_FALSE(model.reportError());
     EXPECT_EQ(model.summaryTitle(), QStringLiteral("You cleaned up Zero KB"));
+}
+
+// The month picker speaks the interface language, whatever the system's
+// locale says.
+TEST_F(ReportModelTest, MonthNamesFollowTheInterfaceLanguage)
+{
+    Localization::loadLanguage(QStringLiteral("bg"));
+    EXPECT_EQ(model.monthLabel(local(2026, 12, 1, 0)), QStringLiteral("декември 2026"));
+    Localization::loadLanguage(QStringLiteral("en"));
+    EXPECT_EQ(model.monthLabel(local(2026, 12, 1, 0)), QStringLiteral("December 2026"));
 }

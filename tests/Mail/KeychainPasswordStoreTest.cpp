@@ -3,6 +3,8 @@
 #include "Mail/MailError.h"
 #include "Platform/SecretService.h"
 #include "PrivateKeyring.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/Localization.h"
 #include "Support/TestEnv.h"
 
 #include <QDBusArgument>
@@ -100,5 +102,45 @@ TEST(KeychainPasswordStoreTest, LockedKeyringFailsWithKeychainError)
     } catch (const MailError& mailError) {
         EXPECT_EQ(mailError.kind(), MailError::Kind::keychain);
         EXPECT_FALSE(mailError.text().isEmpty());
+        // One of the reasons in the user's language, never the system's own text.
+        const QStringList reasons = {L("the keyring is locked; unlock it and try again"),
+                                     L("the keyring refused the request")};
+        EXPECT_TRUE(reasons.contains(mailError.text())) << mailError.text().toStdString();
     }
+}
+
+// Without a keyring service the user reads a reason in the interface
+// language; the system's own message (in English, whatever the language)
+// goes to the log only.
+TEST(KeychainPasswordStoreTest, UnreachableKeyringIsToldInTheUsersLanguage)
+{
+    test::TestFolder folder;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder.file(QStringLiteral("no-bus"))).toUtf8());
+    struct Case {
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en", "Keyring error: no keyring service could be reached"},
+        {"bg", "Грешка в ключодържателя: няма достъпна услуга за ключодържател"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Localization::loadLanguage(QString::fromLatin1(c.language));
+        DiagnosticsLog log(50, LogLevel::debug, false);
+        const KeychainPasswordStore store(QString::fromLatin1(KeychainPasswordStore::mailService), &log);
+        try {
+            store.password(account(QStringLiteral("cy@example.com")));
+            FAIL() << "read a password without a keyring";
+        } catch (const MailError& mailError) {
+            EXPECT_EQ(mailError.kind(), MailError::Kind::keychain);
+            EXPECT_EQ(mailError.errorDescription(), QString::fromUtf8(c.shown));
+        }
+        const QList<LogEntry> entries = log.entries();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].level, LogLevel::warning);
+        EXPECT_TRUE(entries[0].message.startsWith(QStringLiteral("Keyring: g-io-error-quark ")))
+            << entries[0].message.toStdString();
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
 }

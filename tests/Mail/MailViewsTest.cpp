@@ -9,6 +9,7 @@
 #include "Mail/MailSignInView.h"
 #include "Mail/MailTrashView.h"
 #include "Mail/MailView.h"
+#include "Store/Localization.h"
 #include "Shell/Design/FittedLabel.h"
 #include "Shell/Design/MessageDialog.h"
 #include "Shell/Design/NoticeBanner.h"
@@ -389,6 +390,17 @@ TEST_F(MailViewsTest, UnsubscribeOpensWebAndMailLinksOnly)
               QStringLiteral("Opens the sender's unsubscribe page: shop.example"));
     EXPECT_EQ(MailRowDelegate::unsubscribeHelp(QUrl(QStringLiteral("mailto:off@shop.example"))),
               QStringLiteral("Opens the sender's unsubscribe page: mailto:off@shop.example"));
+}
+
+// The lists' dates speak the interface language.
+TEST_F(MailViewsTest, ShortDatesFollowTheInterfaceLanguage)
+{
+    const QDateTime date(QDate(2026, 12, 5), QTime(12, 0));
+    Localization::loadLanguage(QStringLiteral("bg"));
+    EXPECT_EQ(MailRowDelegate::shortDate(date), QStringLiteral("5 дек 2026"));
+    Localization::loadLanguage(QStringLiteral("en"));
+    EXPECT_EQ(MailRowDelegate::shortDate(date).right(4), QStringLiteral("2026"));
+    EXPECT_TRUE(MailRowDelegate::shortDate(date).contains(QStringLiteral("Dec")));
 }
 
 TEST_F(MailViewsTest, ThePageFollowsTheAccountAndTheScreensRouteIt)

@@ -30,7 +30,7 @@ TEST(JunkKind, DecodesOnlyExactRawValues)
     for (JunkKind kind : allCases<JunkKind>())
         EXPECT_EQ(fromRaw<JunkKind>(toRaw(kind)), kind);
     EXPECT_EQ(allCases<JunkKind>().size(), 7);
-    EXPECT_EQ(title(JunkKind::packageManagerCache), QStringLiteral("Package manager caches (Homebrew, npm, pip, …)"));
+    EXPECT_EQ(title(JunkKind::packageManagerCache), QStringLiteral("Package manager caches (npm, pip, Yarn, …)"));
     EXPECT_EQ(title(JunkKind::iosBackup), QStringLiteral("iPhone & iPad backups"));
 }
 

@@ -27,6 +27,7 @@ TEST(CPUStatsPage, BeforeTheFirstReading)
     EXPECT_TRUE(page.coreLabels().isEmpty());
     EXPECT_EQ(page.layoutText(), QString());
     EXPECT_FALSE(page.showsPower()); // the fake has no power source
+    EXPECT_FALSE(page.showsCoreKindLegend()); // one kind of core
     EXPECT_FALSE(page.chart()->showsPlot());
 }
 
@@ -55,6 +56,7 @@ TEST(CPUStatsPage, ReadingsOfAHybridMachine)
     EXPECT_EQ(page.coreLabels(), (QStringList{"P1", "E1", "E2"}));
     EXPECT_EQ(page.coreHelps(), (QStringList{"Performance core 1", "Efficiency core 1", "Efficiency core 2"}));
     EXPECT_EQ(page.layoutText(), QStringLiteral("2 efficiency · 1 performance"));
+    EXPECT_TRUE(page.showsCoreKindLegend());
     ASSERT_EQ(page.processTable()->rows().size(), 2);
     EXPECT_EQ(page.processTable()->rows()[0], (std::pair<QString, QString>{"<b>bold</b>", "12.5%"}));
     EXPECT_EQ(page.chart()->pillTexts(), (QStringList{"Now 37%", "Average 37%", "Peak 37%"}));

@@ -1,4 +1,5 @@
 #include "Store/ByteCountFormatter.h"
+#include "Store/Localization.h"
 
 #include <gtest/gtest.h>
 
@@ -45,4 +46,39 @@ TEST(ByteCountFormatter, UsesTheLocalesDecimalSeparator)
     EXPECT_EQ(formatFileBytes(1'234'567'890, bulgarian), QStringLiteral("1,23 GB"));
     EXPECT_EQ(formatFileBytes(1'000'000, bulgarian), QStringLiteral("1 MB"));
     EXPECT_EQ(formatFileBytes(999, bulgarian), QStringLiteral("999 bytes"));
+}
+
+// The words follow the loaded interface language and, by default, so do the
+// digits and separators.
+TEST(ByteCountFormatter, SpeaksTheInterfaceLanguage)
+{
+    struct Case {
+        const char* language;
+        qint64 bytes;
+        const char* file;
+        const char* memory;
+    };
+    const Case cases[] = {
+        {"en", 0, "Zero KB", "Zero KB"},
+        {"en", 1, "1 byte", "1 byte"},
+        {"en", 1023, "1 KB", "1,023 bytes"},
+        {"en", 1000, "1 KB", "1,000 bytes"},
+        {"en", -2, "-2 bytes", "-2 bytes"},
+        {"en", 1'500'000, "1.5 MB", "1.4 MB"},
+        {"en", 1'000'000'000'000, "1 TB", "931.32 GB"},
+        {"bg", 0, "0 KB", "0 KB"},
+        {"bg", 1, "1 байт", "1 байт"},
+        {"bg", 1023, "1 KB", "1023 байта"},
+        {"bg", 1000, "1 KB", "1000 байта"},
+        {"bg", -2, "-2 байта", "-2 байта"},
+        {"bg", 1'500'000, "1,5 MB", "1,4 MB"},
+        {"bg", 1'000'000'000'000, "1 TB", "931,32 GB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.bytes));
+        Localization::loadLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(formatFileBytes(c.bytes), QString::fromUtf8(c.file));
+        EXPECT_EQ(formatMemoryBytes(c.bytes), QString::fromUtf8(c.memory));
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
 }

@@ -117,7 +117,8 @@ const QRegularExpression& foreignWords()
 {
     static const QRegularExpression pattern(QStringLiteral(
         R"re(\bMac\b|\bmacOS\b|\bFinder\b|\bKeychain\b|\bLibrary\b|(?i:\bmenu bar\b)|\bApp Store\b|\bQuick Look\b|)re"
-        R"re(\bSystem Settings\b|\bPrivacy Settings\b|\bFull Disk Access\b|\bActivity Monitor\b)re"));
+        R"re(\bSystem Settings\b|\bPrivacy Settings\b|\bFull Disk Access\b|\bActivity Monitor\b|)re"
+        R"re(\bApple\b|\bHomebrew\b|\bAirPods\b|\bMagic accessories\b|\bLogin Items\b)re"));
     return pattern;
 }
 
@@ -215,6 +216,85 @@ QList<SourceText> literalsOf(const QString& code)
     return texts;
 }
 
+// The language codes of the compiled-in tables.
+QSet<QString> translationCodes()
+{
+    QSet<QString> codes;
+    for (const QString& name : QDir(QStringLiteral(":/translations")).entryList({QStringLiteral("*.json")}))
+        codes.insert(name.section(u'.', 0, 0));
+    return codes;
+}
+
+// The texts the code and the tables use as keys, and every string literal of
+// the code.
+struct ShownKeys {
+    QSet<QString> keys;
+    QSet<QString> literals;
+};
+
+ShownKeys shownKeys()
+{
+    ShownKeys found;
+    const QString source = qEnvironmentVariable("QUENFOLD_SOURCE_DIR");
+    EXPECT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
+    for (const QString& area : {QStringLiteral("/Velmora"), QStringLiteral("/VelmoraCore")}) {
+        QDirIterator files(source + area, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            for (const SourceText& literal : literalsOf(QString::fromUtf8(file.readAll()))) {
+                found.literals.insert(literal.text);
+                // Texts kept in tables of the code and handed to L() later
+                // are sentences; paths and identifiers are not shown.
+                const bool sentence = literal.text.contains(u' ') && literal.text.front().isLetter();
+                if (literal.isKey || (sentence && foreignWords().match(literal.text).hasMatch()))
+                    found.keys.insert(literal.text);
+            }
+        }
+    }
+    for (const QString& code : translationCodes()) {
+        const QHash<QString, QString> table = Localization::tableFor(code);
+        for (auto it = table.begin(); it != table.end(); ++it)
+            found.keys.insert(it.key());
+    }
+    return found;
+}
+
+// The Latin-letter words of a Bulgarian text that are neither names nor
+// units. Paths, file names, addresses and placeholders ("~/.cache",
+// "Thumbs.db", "{year}") are not words; nor is a token starting with a digit
+// ("4K", "5GHz").
+QStringList englishWordsIn(const QString& text)
+{
+    static const QSet<QString> namesAndUnits = {
+        // units and abbreviations
+        "KB", "MB", "GB", "TB", "PB", "EB", "GHz", "Mbit", "dBm", "ms", "s", "C", "Ctrl", "DNS", "SSD", "SMART",
+        "IMAP", "IP", "TCP", "USB", "VPN", "NUL", "PDF", "pdf", "docx", "CAD", "UTF", "SSL", "TLS", "Wi", "Fi",
+        // names of programs, services, devices and companies
+        "Quenfold", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
+        "Windows", "Firefox", "Safari", "iCloud", "iPhone", "iPad", "iOS", "Xcode", "DerivedData", "Java",
+        "Python", "Gradle", "npm", "pip", "Yarn", "Parcel", "Ruff", "Sass", "Stylelint", "ESLint", "mypy", "pytest",
+        "Vim", "systemd", "Secret", "Service"};
+    static const QRegularExpression token(QStringLiteral(R"re([^\s,;:()«»„“”"'!?…·›]+)re"));
+    static const QRegularExpression notAWord(QStringLiteral(R"re([/~_{}$\\@#]|\w\.\w|^\.|^\d)re"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]+"));
+    QString plain = text;
+    plain.remove(QStringLiteral("%@"));
+    QStringList words;
+    for (auto t = token.globalMatch(plain); t.hasNext();) {
+        const QString piece = t.next().captured();
+        if (notAWord.match(piece).hasMatch())
+            continue;
+        for (auto w = latin.globalMatch(piece); w.hasNext();) {
+            const QString word = w.next().captured();
+            if (!namesAndUnits.contains(word))
+                words.append(word);
+        }
+    }
+    return words;
+}
+
 } // namespace
 
 // Every text the code and the tables use as a key, shown in every interface
@@ -222,42 +302,15 @@ QList<SourceText> literalsOf(const QString& code)
 // this system by the English table, which every language starts from.
 TEST(Localization, NoShownTextNamesAnotherPlatform)
 {
-    const QString source = qEnvironmentVariable("QUENFOLD_SOURCE_DIR");
-    ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
-    QSet<QString> keys;
-    QSet<QString> literals;
-    for (const QString& area : {QStringLiteral("/Velmora"), QStringLiteral("/VelmoraCore")}) {
-        QDirIterator files(source + area, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            for (const SourceText& literal : literalsOf(QString::fromUtf8(file.readAll()))) {
-                literals.insert(literal.text);
-                // Texts kept in tables of the code and handed to L() later
-                // are sentences; paths and identifiers are not shown.
-                const bool sentence = literal.text.contains(u' ') && literal.text.front().isLetter();
-                if (literal.isKey || (sentence && foreignWords().match(literal.text).hasMatch()))
-                    keys.insert(literal.text);
-            }
-        }
-    }
-    ASSERT_GT(keys.size(), 600);
-
-    QSet<QString> codes;
-    for (const QString& name : QDir(QStringLiteral(":/translations")).entryList({QStringLiteral("*.json")}))
-        codes.insert(name.section(u'.', 0, 0));
+    const ShownKeys found = shownKeys();
+    ASSERT_GT(found.keys.size(), 600);
+    const QSet<QString> codes = translationCodes();
     ASSERT_TRUE(codes.contains(QStringLiteral("en")));
     ASSERT_TRUE(codes.contains(QStringLiteral("bg")));
-    for (const QString& code : std::as_const(codes)) {
-        const QHash<QString, QString> table = Localization::tableFor(code);
-        for (auto it = table.begin(); it != table.end(); ++it)
-            keys.insert(it.key());
-    }
     // A wording entry whose key neither the code nor another table uses
     // would hide nothing.
-    QSet<QString> otherKeys = literals;
-    for (const QString& code : std::as_const(codes)) {
+    QSet<QString> otherKeys = found.literals;
+    for (const QString& code : codes) {
         if (code == QStringLiteral("en"))
             continue;
         const QHash<QString, QString> table = Localization::tableFor(code);
@@ -266,15 +319,50 @@ TEST(Localization, NoShownTextNamesAnotherPlatform)
     for (const QString& key : Localization::tableFor(QStringLiteral("en")).keys())
         EXPECT_TRUE(otherKeys.contains(key)) << "unused wording key: " << key.toStdString();
 
-    for (const QString& code : std::as_const(codes)) {
+    for (const QString& code : codes) {
         SCOPED_TRACE(code.toStdString());
         Localization::loadLanguage(code);
-        for (const QString& key : std::as_const(keys)) {
+        for (const QString& key : found.keys) {
             const QString shown = L(key);
             EXPECT_FALSE(foreignWords().match(shown).hasMatch()) << key.toStdString() << " -> " << shown.toStdString();
         }
     }
     Localization::loadLanguage(QStringLiteral("en"));
+}
+
+// In Bulgarian every key shows Bulgarian words: Latin letters only in names,
+// units, paths and file names.
+TEST(Localization, BulgarianShowsNoEnglishWord)
+{
+    const ShownKeys found = shownKeys();
+    Localization::loadLanguage(QStringLiteral("bg"));
+    for (const QString& key : found.keys) {
+        const QString shown = L(key);
+        const QStringList words = englishWordsIn(shown);
+        EXPECT_TRUE(words.isEmpty()) << key.toStdString() << " -> " << shown.toStdString() << " ["
+                                     << words.join(u' ').toStdString() << "]";
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
+}
+
+// The word check above tells names, units and paths from words.
+TEST(Localization, EnglishWordCheckKnowsNamesUnitsAndPaths)
+{
+    struct Case {
+        const char* text;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"Кеш в ~/.cache и Thumbs.db, {year}", {}},
+        {"Firefox и Gmail: 5 GHz, 40 °C, 4K, %@ MB/s", {}},
+        {"1 byte", {"byte"}},
+        {"Грешка: No such file", {"No", "such", "file"}},
+        {"Отвори Finder", {"Finder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(englishWordsIn(QString::fromUtf8(c.text)), c.words);
+    }
 }
 
 // The walk above finds keys in the sources as the compiler sees them.

@@ -60,7 +60,8 @@ TEST(HealthAlertEngine, DiskHealthBatteryAndOrder)
     EXPECT_EQ(alerts[0].severity, S::critical);
     EXPECT_EQ(alerts[2].title, "The battery is worn: 79% of its original capacity");
     EXPECT_EQ(alerts[2].body,
-              "After 0 charge cycles it holds noticeably less charge. Apple recommends service below 80%.");
+              "After 0 charge cycles it holds noticeably less charge. A battery below 80% of its original capacity is "
+              "worth replacing.");
     EXPECT_TRUE(HealthAlertEngine::evaluate(std::nullopt, std::nullopt, {{S::info, "i", "", {}}}, 80, 5).isEmpty());
 }
 

@@ -1,10 +1,13 @@
 #include "Shell/Design/RowPainting.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
+
+#include <cmath>
 
 namespace velmora::app::RowPainting {
 
@@ -17,6 +20,11 @@ QFont numeric(QFont font)
 {
     font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     return font;
+}
+
+int textWidth(const QString& text, const QFont& font)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2;
 }
 
 int text(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,

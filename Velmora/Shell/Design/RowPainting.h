@@ -17,6 +17,9 @@ namespace RowPainting {
 QColor secondary(const QPalette& palette);
 // The font with digits of equal width where the font has them.
 QFont numeric(QFont font);
+// The width `text` needs in `font`, with room for the rounding of a
+// fractional advance (an exact whole-pixel width elides the last letters).
+int textWidth(const QString& text, const QFont& font);
 // Draws `text` elided into `rect`; returns the width it took (nothing is
 // drawn into an empty rectangle).
 int text(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,

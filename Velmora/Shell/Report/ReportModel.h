@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Store/MonthlyReport.h"
+#include "Store/InterfaceLocale.h"
 #include "Store/SavingsEntry.h"
 
 #include <QDateTime>
@@ -65,7 +66,7 @@ public:
     // chosen month is always among them, also when no entry is left in it.
     QList<QDateTime> monthOptions() const;
     // The month's full name and year in `locale`.
-    QString monthLabel(const QDateTime& month, const QLocale& locale = QLocale()) const;
+    QString monthLabel(const QDateTime& month, const QLocale& locale = interfaceLocale()) const;
 
     const MonthlyReport& report() const { return m_report; }
     QString summaryTitle() const;
