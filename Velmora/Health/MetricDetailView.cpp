@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -25,6 +26,7 @@ constexpr int spacing = 16;
 constexpr int chartHeight = 260;
 constexpr int noticeHeight = 240;
 constexpr int noticeTextWidth = 420;
+constexpr int detailMinimumHeight = 120;
 const QString noValue = QStringLiteral("—");
 
 // A rounded surface in the text colour at a faint opacity, or in a tint.
@@ -152,12 +154,24 @@ MetricDetailView::MetricDetailView(HealthMetric metric, HealthMonitor& monitor, 
     m_body->addWidget(notice);
     column->addWidget(m_body);
 
-    m_details = new QWidget(this);
+    // The list scrolls in the room the sheet has left, so that every line
+    // keeps its own height however many programs there are.
+    m_detailScroll = new QScrollArea(this);
+    m_detailScroll->setFrameShape(QFrame::NoFrame);
+    m_detailScroll->setWidgetResizable(true);
+    m_detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detailScroll->viewport()->setAutoFillBackground(false);
+    m_details = new QWidget(m_detailScroll);
+    m_details->setAutoFillBackground(false);
     m_detailLayout = new QVBoxLayout(m_details);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailLayout->setSpacing(4);
-    column->addWidget(m_details);
-    column->addStretch(1);
+    m_detailScroll->setWidget(m_details);
+    m_detailScroll->setMinimumHeight(detailMinimumHeight);
+    m_detailScroll->hide();
+    column->addWidget(m_detailScroll, 1);
+    // Without a list the content stays at the top.
+    column->addStretch(0);
 
     connect(&m_monitor, &HealthMonitor::historyChanged, this, &MetricDetailView::refresh);
     connect(&m_monitor, &HealthMonitor::liveChanged, this, &MetricDetailView::refresh);
@@ -244,7 +258,8 @@ void MetricDetailView::refresh()
         }
         m_detailLayout->addWidget(line);
     }
-    m_details->setVisible(!texts.isEmpty());
+    m_detailLayout->addStretch(1);
+    m_detailScroll->setVisible(!texts.isEmpty());
 }
 
 } // namespace velmora::app
