@@ -17,6 +17,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace velmora::app {
 
 namespace {
@@ -26,7 +28,8 @@ constexpr int spacing = 16;
 constexpr int chartHeight = 260;
 constexpr int noticeHeight = 240;
 constexpr int noticeTextWidth = 420;
-constexpr int detailMinimumHeight = 120;
+// The list shows whole up to this height, and scrolls beyond it.
+constexpr int detailMostHeight = 200;
 const QString noValue = QStringLiteral("—");
 
 // A rounded surface in the text colour at a faint opacity, or in a tint.
@@ -167,7 +170,6 @@ MetricDetailView::MetricDetailView(HealthMetric metric, HealthMonitor& monitor, 
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailLayout->setSpacing(4);
     m_detailScroll->setWidget(m_details);
-    m_detailScroll->setMinimumHeight(detailMinimumHeight);
     m_detailScroll->hide();
     column->addWidget(m_detailScroll, 1);
     // Without a list the content stays at the top.
@@ -176,6 +178,15 @@ MetricDetailView::MetricDetailView(HealthMetric metric, HealthMonitor& monitor, 
     connect(&m_monitor, &HealthMonitor::historyChanged, this, &MetricDetailView::refresh);
     connect(&m_monitor, &HealthMonitor::liveChanged, this, &MetricDetailView::refresh);
     refresh();
+    fitHeight();
+}
+
+void MetricDetailView::fitHeight()
+{
+    // An explicit minimum would let the layout squeeze the chart and the
+    // list below their own: the sheet takes the larger of the two.
+    layout()->invalidate();
+    setMinimumHeight(std::max(sheetMinimumHeight, layout()->minimumSize().height()));
 }
 
 void MetricDetailView::setRange(MetricRange range)
@@ -259,7 +270,9 @@ void MetricDetailView::refresh()
         m_detailLayout->addWidget(line);
     }
     m_detailLayout->addStretch(1);
+    m_detailScroll->setMinimumHeight(std::min(m_details->sizeHint().height(), detailMostHeight));
     m_detailScroll->setVisible(!texts.isEmpty());
+    fitHeight();
 }
 
 } // namespace velmora::app

@@ -53,6 +53,8 @@ public:
 
 private:
     void refresh();
+    // Makes the sheet at least as tall as its content needs.
+    void fitHeight();
 
     const HealthMetric m_metric;
     HealthMonitor& m_monitor;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineSeries>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -212,9 +213,12 @@ TEST(MetricDetailView, ALongProgramListStaysReadable)
         stored.autoStartItems.append(QStringLiteral("org.example.Program%1.desktop").arg(i));
     auto monitor = f.loaded({stored});
     MetricDetailView view(HealthMetric::autoStart, *monitor);
-    view.resize(MetricDetailView::sheetWidth, 760);
+    // Asked to be as small as a sheet may be: the chart keeps its height.
+    view.resize(MetricDetailView::sheetWidth, MetricDetailView::sheetMinimumHeight);
     view.show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(view.chart()->height(), view.chart()->minimumHeight());
+    EXPECT_GE(view.height(), view.layout()->minimumSize().height());
     ASSERT_EQ(view.detailTexts().size(), 32);
     EXPECT_EQ(view.detailTexts()[1], QStringLiteral("• org.example.Program0.desktop"));
     QScrollArea* area = view.detailArea();
@@ -235,6 +239,17 @@ TEST(MetricDetailView, ALongProgramListStaysReadable)
     EXPECT_GT(area->widget()->height(), area->viewport()->height());
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(area->height(), 100);
+
+    // A short list shows whole, without scrolling.
+    DetailFixture g;
+    SystemSnapshot few = reading(kNow, kBoot);
+    few.autoStartItems = {QStringLiteral("a.desktop"), QStringLiteral("b.service"), QStringLiteral("c.desktop")};
+    auto second = g.loaded({few});
+    MetricDetailView shortList(HealthMetric::autoStart, *second);
+    shortList.resize(MetricDetailView::sheetWidth, MetricDetailView::sheetMinimumHeight);
+    shortList.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortList.detailArea()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(MetricDetailView, AWidgetTileOpensTheInsightsScreenWithThatDetail)
