@@ -288,6 +288,11 @@ bool shootInsights(AppModel& model, MainWindow& window, const QString& output)
         settle(300);
         if (MetricDetailView* startup = insights->detailView())
             ok &= save(startup->grab(), output, QStringLiteral("insights-detail-startup"));
+        // The sheet with its list of the programs that start automatically.
+        health.setSelectedMetric(HealthMetric::autoStart);
+        settle(300);
+        if (MetricDetailView* autoStart = insights->detailView())
+            ok &= save(autoStart->grab(), output, QStringLiteral("insights-detail-autostart"));
     } else {
         ok = false;
     }

@@ -280,10 +280,18 @@ void StartupView::buildReport(const StartupReport& report)
     footer->addWidget(note, 1);
     const QString loginItems = QString::fromLatin1(SystemSettingsLinks::loginItems);
     m_loginItemsButton = new QPushButton(L("Open Login Items Settings"), m_content);
-    connect(m_loginItemsButton, &QPushButton::clicked, this, [loginItems] { openSystemSettings(loginItems); });
     m_loginItemsButton->setVisible(hasSystemSettingsPage(loginItems));
     footer->addWidget(m_loginItemsButton, 0, Qt::AlignVCenter);
     column->addLayout(footer);
+    // Said under the footer when nothing could open the login items.
+    m_loginItemsFailure = secondaryText(QString(), TextStyle::caption, m_content);
+    m_loginItemsFailure->hide();
+    column->addWidget(m_loginItemsFailure);
+    connect(m_loginItemsButton, &QPushButton::clicked, this, [this, loginItems] {
+        const bool opened = openSystemSettings(loginItems);
+        m_loginItemsFailure->setText(opened ? QString() : openFailureText(loginItems));
+        m_loginItemsFailure->setVisible(!opened);
+    });
     column->addStretch(1);
     m_reportColumn->addWidget(m_content);
 }

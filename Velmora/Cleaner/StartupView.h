@@ -54,6 +54,9 @@ public:
     QLabel* problemText() const { return m_problemText; }
     QPushButton* automationButton() const { return m_automationButton; }
     QPushButton* loginItemsButton() const { return m_loginItemsButton; }
+    // What the footer says when the login items could not be opened; null
+    // before a report is shown.
+    QLabel* loginItemsFailure() const { return m_loginItemsFailure; }
     // The values of the two tiles ("Start by themselves", "Turned off").
     QStringList tileValues() const { return m_tileValues; }
 
@@ -86,6 +89,7 @@ private:
     QLabel* m_problemText = nullptr;
     QPushButton* m_automationButton = nullptr;
     QPushButton* m_loginItemsButton = nullptr;
+    QLabel* m_loginItemsFailure = nullptr;
     QStringList m_tileValues;
 };
 

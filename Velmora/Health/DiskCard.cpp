@@ -81,6 +81,11 @@ private:
     QColor m_color;
 };
 
+bool unknown(HealthSeverity overall, bool hasHealthData)
+{
+    return !hasHealthData && overall <= S::info;
+}
+
 QString count(quint64 value)
 {
     return QLocale().toString(qulonglong(value));
@@ -124,8 +129,10 @@ QList<DiskCard::Tile> DiskCard::tiles(const DiskInfo& disk)
     };
 }
 
-QString DiskCard::badgeText(HealthSeverity overall)
+QString DiskCard::badgeText(HealthSeverity overall, bool hasHealthData)
 {
+    if (unknown(overall, hasHealthData))
+        return L("Unknown");
     switch (overall) {
     case S::good:
     case S::info: return L("Healthy");
@@ -135,8 +142,10 @@ QString DiskCard::badgeText(HealthSeverity overall)
     return {};
 }
 
-QString DiskCard::badgeSymbol(HealthSeverity overall)
+QString DiskCard::badgeSymbol(HealthSeverity overall, bool hasHealthData)
 {
+    if (unknown(overall, hasHealthData))
+        return QStringLiteral("questionmark.circle.fill");
     switch (overall) {
     case S::good:
     case S::info: return QStringLiteral("checkmark.seal.fill");
@@ -146,8 +155,10 @@ QString DiskCard::badgeSymbol(HealthSeverity overall)
     return {};
 }
 
-QColor DiskCard::badgeColor(HealthSeverity overall)
+QColor DiskCard::badgeColor(HealthSeverity overall, bool hasHealthData)
 {
+    if (unknown(overall, hasHealthData))
+        return gray();
     switch (overall) {
     case S::good:
     case S::info: return SystemColor::green();
@@ -180,7 +191,8 @@ DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidg
     names->addWidget(secondaryText(summary(disk), TextStyle::callout, content));
     header->addLayout(names, 1);
     const HealthSeverity overall = DiskHealthAssessment::overall(entry.findings);
-    m_badge = new Badge(badgeText(overall), badgeSymbol(overall), badgeColor(overall), content);
+    const bool known = DiskHealthAssessment::hasHealthData(disk);
+    m_badge = new Badge(badgeText(overall, known), badgeSymbol(overall, known), badgeColor(overall, known), content);
     header->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addLayout(header);
 

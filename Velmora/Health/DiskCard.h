@@ -37,10 +37,12 @@ public:
     static QString summary(const DiskInfo& disk);
     // The eight tiles of an NVMe log; none without one.
     static QList<Tile> tiles(const DiskInfo& disk);
-    // The badge's text, symbol and colour for the overall severity.
-    static QString badgeText(HealthSeverity overall);
-    static QString badgeSymbol(HealthSeverity overall);
-    static QColor badgeColor(HealthSeverity overall);
+    // The badge's text, symbol and colour for the overall severity. A disk
+    // without health data of its own is "Unknown" in grey unless a finding
+    // (its free space) calls for attention.
+    static QString badgeText(HealthSeverity overall, bool hasHealthData = true);
+    static QString badgeSymbol(HealthSeverity overall, bool hasHealthData = true);
+    static QColor badgeColor(HealthSeverity overall, bool hasHealthData = true);
 
     QLabel* badge() const { return m_badge; }
     const QList<StatTile*>& tileWidgets() const { return m_tiles; }

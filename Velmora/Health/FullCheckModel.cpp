@@ -22,15 +22,18 @@ namespace velmora::app {
 
 namespace {
 
+// Counts the selected items as junk, the others as items to check first.
 template <typename Item>
-qint64 countSelected(const QList<Item>& items, const QSet<QString>& selected)
+void addUp(const QList<Item>& items, const QSet<QString>& selected, FullCheckModel::Result& result)
 {
-    qint64 count = 0;
     for (const Item& item : items) {
-        if (selected.contains(item.path))
-            ++count;
+        if (selected.contains(item.path)) {
+            ++result.junkCount;
+        } else {
+            ++result.checkFirstCount;
+            result.checkFirstBytes += item.sizeBytes;
+        }
     }
-    return count;
 }
 
 // What a measurement on the pool hands back: the bytes or the failure text.
@@ -176,8 +179,10 @@ void FullCheckModel::junk(const Next& next)
         if (cleaner.errorMessage())
             addProblem(Step::junk, *cleaner.errorMessage());
         m_running.junkBytes = cleaner.selectedBytes();
-        m_running.junkCount = (cleaner.report() ? countSelected(cleaner.report()->items, cleaner.selected()) : 0) +
-                              (cleaner.junk() ? countSelected(cleaner.junk()->items, cleaner.selected()) : 0);
+        if (cleaner.report())
+            addUp(cleaner.report()->items, cleaner.selected(), m_running);
+        if (cleaner.junk())
+            addUp(cleaner.junk()->items, cleaner.selected(), m_running);
         next();
     });
 }

@@ -41,6 +41,10 @@ public:
     struct Result {
         qint64 junkBytes = 0;
         qint64 junkCount = 0;
+        // What the Free Up Space scan found but did not select: the items
+        // marked "check first", not counted in the total.
+        qint64 checkFirstBytes = 0;
+        qint64 checkFirstCount = 0;
         qint64 duplicateBytes = 0;
         qint64 duplicateCount = 0;
         qint64 browserBytes = 0;

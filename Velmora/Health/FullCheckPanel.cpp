@@ -56,6 +56,15 @@ QWidget* symbolLabel(const QString& symbol, int size, const QColor& color, QLabe
     return row;
 }
 
+// The junk line: what is safe and how many items, and beside it what was
+// found but is marked "check first".
+QString junkText(const FullCheckModel::Result& result)
+{
+    if (result.checkFirstBytes <= 0)
+        return L("%@ · %@ item(s)", {formatFileBytes(result.junkBytes), result.junkCount});
+    return L("%@ safe · %@ to check first", {formatFileBytes(result.junkBytes), formatFileBytes(result.checkFirstBytes)});
+}
+
 } // namespace
 
 FullCheckPanel::FullCheckPanel(AppModel& app, FullCheckModel& model, QWidget* parent)
@@ -198,6 +207,9 @@ void FullCheckPanel::renderResults(const FullCheckModel::Result& result)
     QString headline;
     if (result.cancelled)
         headline = L("The check was cancelled");
+    else if (total < 1 && result.checkFirstBytes > 0)
+        // Nothing is safe, but the scan did find something: say how much.
+        headline = L("Nothing safe to clean up · %@ to check first", {formatFileBytes(result.checkFirstBytes)});
     else if (total < 1)
         headline = L("Nothing to clean up");
     else
@@ -241,9 +253,8 @@ void FullCheckPanel::renderResults(const FullCheckModel::Result& result)
     column->addWidget(divider);
 
     if (!result.skippedFolders) {
-        addLine(content, Feature::cleaner, FullCheckModel::title(FullCheckModel::Step::junk),
-                L("%@ · %@ item(s)", {formatFileBytes(result.junkBytes), result.junkCount}), SidebarItem::cleaner,
-                false);
+        addLine(content, Feature::cleaner, FullCheckModel::title(FullCheckModel::Step::junk), junkText(result),
+                SidebarItem::cleaner, false);
         addLine(content, Feature::organizer, FullCheckModel::title(FullCheckModel::Step::duplicates),
                 L("%@ · %@ file(s)", {formatFileBytes(result.duplicateBytes), result.duplicateCount}),
                 SidebarItem::organizer, false);

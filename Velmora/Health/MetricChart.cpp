@@ -3,6 +3,7 @@
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/Typography.h"
 #include "Shell/Feature.h"
+#include "Stats/ChartAxis.h"
 #include "Stats/HistoryMath.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
@@ -15,6 +16,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::app {
 
@@ -168,6 +170,8 @@ void MetricChart::setPoints(const QList<MetricPoint>& points)
     QList<QPointF> raw;
     QList<double> values;
     for (const MetricPoint& point : points) {
+        if (!std::isfinite(point.second))
+            continue;
         raw.append({double(point.first.toMSecsSinceEpoch()), point.second});
         values.append(point.second);
     }
@@ -191,15 +195,14 @@ void MetricChart::setPoints(const QList<MetricPoint>& points)
         const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
         range = {std::max(0.0, *lo - 1), *hi + 1};
     }
-    m_values->setRange(range.lower, range.upper);
+    ChartAxis::setRange(*m_values, range.lower, range.upper, range.lower, range.upper - range.lower);
     if (m_look == Look::overview)
         m_values->applyNiceNumbers();
     // Marks at round values inside the domain (40, 50, 60, 70 over
     // 38.5 … 75), written with the decimals their step needs.
     const HistoryMath::Ticks ticks = HistoryMath::niceTicks(m_values->min(), m_values->max(), desiredValueTicks);
     if (!ticks.values.isEmpty()) {
-        m_values->setTickAnchor(ticks.values.constFirst());
-        m_values->setTickInterval(ticks.step);
+        ChartAxis::setRange(*m_values, m_values->min(), m_values->max(), ticks.values.constFirst(), ticks.step);
         m_values->setLabelFormat(QStringLiteral("%.") + QString::number(ticks.decimals) + u'f');
     }
     const DateMarks marks = dateMarks(qint64(first), qint64(last));

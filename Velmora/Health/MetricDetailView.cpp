@@ -12,9 +12,12 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace velmora::app {
 
@@ -25,6 +28,8 @@ constexpr int spacing = 16;
 constexpr int chartHeight = 260;
 constexpr int noticeHeight = 240;
 constexpr int noticeTextWidth = 420;
+// The list shows whole up to this height, and scrolls beyond it.
+constexpr int detailMostHeight = 200;
 const QString noValue = QStringLiteral("—");
 
 // A rounded surface in the text colour at a faint opacity, or in a tint.
@@ -152,16 +157,36 @@ MetricDetailView::MetricDetailView(HealthMetric metric, HealthMonitor& monitor, 
     m_body->addWidget(notice);
     column->addWidget(m_body);
 
-    m_details = new QWidget(this);
+    // The list scrolls in the room the sheet has left, so that every line
+    // keeps its own height however many programs there are.
+    m_detailScroll = new QScrollArea(this);
+    m_detailScroll->setFrameShape(QFrame::NoFrame);
+    m_detailScroll->setWidgetResizable(true);
+    m_detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detailScroll->viewport()->setAutoFillBackground(false);
+    m_details = new QWidget(m_detailScroll);
+    m_details->setAutoFillBackground(false);
     m_detailLayout = new QVBoxLayout(m_details);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailLayout->setSpacing(4);
-    column->addWidget(m_details);
-    column->addStretch(1);
+    m_detailScroll->setWidget(m_details);
+    m_detailScroll->hide();
+    column->addWidget(m_detailScroll, 1);
+    // Without a list the content stays at the top.
+    column->addStretch(0);
 
     connect(&m_monitor, &HealthMonitor::historyChanged, this, &MetricDetailView::refresh);
     connect(&m_monitor, &HealthMonitor::liveChanged, this, &MetricDetailView::refresh);
     refresh();
+    fitHeight();
+}
+
+void MetricDetailView::fitHeight()
+{
+    // An explicit minimum would let the layout squeeze the chart and the
+    // list below their own: the sheet takes the larger of the two.
+    layout()->invalidate();
+    setMinimumHeight(std::max(sheetMinimumHeight, layout()->minimumSize().height()));
 }
 
 void MetricDetailView::setRange(MetricRange range)
@@ -244,7 +269,10 @@ void MetricDetailView::refresh()
         }
         m_detailLayout->addWidget(line);
     }
-    m_details->setVisible(!texts.isEmpty());
+    m_detailLayout->addStretch(1);
+    m_detailScroll->setMinimumHeight(std::min(m_details->sizeHint().height(), detailMostHeight));
+    m_detailScroll->setVisible(!texts.isEmpty());
+    fitHeight();
 }
 
 } // namespace velmora::app

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -47,9 +48,13 @@ public:
     MetricChart* chart() const { return m_chart; }
     // The heading and lines under the chart; empty without a list.
     QStringList detailTexts() const;
+    // The scroll area holding that list.
+    QScrollArea* detailArea() const { return m_detailScroll; }
 
 private:
     void refresh();
+    // Makes the sheet at least as tall as its content needs.
+    void fitHeight();
 
     const HealthMetric m_metric;
     HealthMonitor& m_monitor;
@@ -60,6 +65,7 @@ private:
     QList<FittedLabel*> m_statValues;
     QStackedWidget* m_body;
     MetricChart* m_chart;
+    QScrollArea* m_detailScroll;
     QWidget* m_details;
     QVBoxLayout* m_detailLayout;
     QStringList m_detailTexts;

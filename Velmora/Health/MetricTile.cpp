@@ -85,7 +85,8 @@ void MetricTile::setSnapshot(const SystemSnapshot& snapshot)
     m_value->setNumeric(!explains);
     if (m_compact)
         m_value->setFont(explains ? app::font(TextStyle::caption) : app::font(compactSizes.valueStyle, QFont::DemiBold));
-    m_value->setText(explains ? L("Not available yet") : tileValue(m_metric, snapshot));
+    m_value->setText(explains ? (m_unavailable.isEmpty() ? L("Not available yet") : m_unavailable)
+                              : tileValue(m_metric, snapshot));
 }
 
 QString MetricTile::value() const

@@ -26,6 +26,9 @@ public:
     HealthMetric metric() const { return m_metric; }
     bool isCompact() const { return m_compact; }
     void setSnapshot(const SystemSnapshot& snapshot);
+    // What a compact tile says without a reading ("Not available yet" until
+    // set); applies from the next snapshot on.
+    void setUnavailableText(const QString& text) { m_unavailable = text; }
     // The reading as shown.
     QString value() const;
     bool isHovering() const { return m_hovering; }
@@ -50,6 +53,7 @@ private:
     FittedLabel* m_value;
     FittedLabel* m_title;
     SymbolView* m_hint;
+    QString m_unavailable;
 };
 
 } // namespace velmora::app

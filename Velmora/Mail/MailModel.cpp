@@ -444,20 +444,20 @@ void MailModel::preview(const MailMessage& message)
 // ---- removal and the Trash -------------------------------------------------
 
 void MailModel::recordActivity(const QString& toolID, const QString& summary, qint64 count, bool failed,
-                               const std::optional<QString>& error)
+                               const std::optional<QString>& error, const QDateTime& startedAt)
 {
     AuditOptions options;
     options.argumentKey = QStringLiteral("emails");
     options.failed = failed;
     options.error = error;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     QFuture<void> written = m_app.audit(
-        toolID, summary, count, 0, now,
+        toolID, summary, count, 0, startedAt,
         AppModel::AuditFailureLine{kCategory, QStringLiteral("Could not record mail clean-up activity: ")}, options);
     written.then(this, [this] { setPhase(Phase::idle()); });
 }
 
-void MailModel::applyRemoval(bool trash, const QList<MailMessage>& asked, const MailCleaner::Removal& removal)
+void MailModel::applyRemoval(bool trash, const QList<MailMessage>& asked, const MailCleaner::Removal& removal,
+                             const QDateTime& startedAt)
 {
     const QString& tool = trash ? kEraseTool : kMoveTool;
     const QString doneSentence = trash
@@ -488,9 +488,9 @@ void MailModel::applyRemoval(bool trash, const QList<MailMessage>& asked, const 
     if (removal.failure) {
         const QString description = removal.failure->errorDescription();
         setErrorMessage(description);
-        recordActivity(tool, description, asked.size(), true, description);
+        recordActivity(tool, description, asked.size(), true, description, startedAt);
     } else {
-        recordActivity(tool, summary, asked.size(), false, std::nullopt);
+        recordActivity(tool, summary, asked.size(), false, std::nullopt, startedAt);
     }
 }
 
@@ -507,16 +507,17 @@ void MailModel::deleteSelected()
     if (chosen.isEmpty())
         return;
     setPhase(Phase::of(Phase::Kind::deleting, int(chosen.size())));
-    start(*saved, [this, chosen](MailCleaner& cleaner) -> std::function<void()> {
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    start(*saved, [this, chosen, startedAt](MailCleaner& cleaner) -> std::function<void()> {
         SleepInhibitor activity(QStringLiteral("Moving mail to Trash"));
         try {
             const MailCleaner::Removal removal = cleaner.moveToTrash(chosen);
-            return [this, chosen, removal] { applyRemoval(false, chosen, removal); };
+            return [this, chosen, removal, startedAt] { applyRemoval(false, chosen, removal, startedAt); };
         } catch (...) {
             const Failure failure = failureOf(std::current_exception());
-            return [this, chosen, failure] {
+            return [this, chosen, failure, startedAt] {
                 setErrorMessage(L("Nothing was deleted: %@", {failure.description}));
-                recordActivity(kMoveTool, failure.description, chosen.size(), true, failure.description);
+                recordActivity(kMoveTool, failure.description, chosen.size(), true, failure.description, startedAt);
             };
         }
     });
@@ -603,16 +604,17 @@ void MailModel::deleteTrashSelectedPermanently()
         return;
     setErrorMessage(std::nullopt);
     setPhase(Phase::of(Phase::Kind::deletingPermanently, int(chosen.size())));
-    start(*saved, [this, chosen](MailCleaner& cleaner) -> std::function<void()> {
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    start(*saved, [this, chosen, startedAt](MailCleaner& cleaner) -> std::function<void()> {
         SleepInhibitor activity(QStringLiteral("Deleting mail permanently"));
         try {
             const MailCleaner::Removal removal = cleaner.deletePermanentlyFromTrash(chosen);
-            return [this, chosen, removal] { applyRemoval(true, chosen, removal); };
+            return [this, chosen, removal, startedAt] { applyRemoval(true, chosen, removal, startedAt); };
         } catch (...) {
             const Failure failure = failureOf(std::current_exception());
-            return [this, chosen, failure] {
+            return [this, chosen, failure, startedAt] {
                 setErrorMessage(L("Nothing was deleted: %@", {failure.description}));
-                recordActivity(kEraseTool, failure.description, chosen.size(), true, failure.description);
+                recordActivity(kEraseTool, failure.description, chosen.size(), true, failure.description, startedAt);
             };
         }
     });

@@ -6,6 +6,7 @@
 #include "Mail/MailProvider.h"
 #include "Mail/MailScanReport.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -125,9 +126,11 @@ private:
     // is applied on the main thread if this model still exists.
     void start(const MailAccount& account, Work work, bool isTask = true);
     void setPhase(Phase phase);
+    // `startedAt`: when the removal was asked for, so that the record carries its real duration.
     void recordActivity(const QString& toolID, const QString& summary, qint64 count, bool failed,
-                        const std::optional<QString>& error);
-    void applyRemoval(bool trash, const QList<MailMessage>& asked, const MailCleaner::Removal& removal);
+                        const std::optional<QString>& error, const QDateTime& startedAt);
+    void applyRemoval(bool trash, const QList<MailMessage>& asked, const MailCleaner::Removal& removal,
+                      const QDateTime& startedAt);
 
     AppModel& m_app;
     std::shared_ptr<const PasswordStore> m_passwords;

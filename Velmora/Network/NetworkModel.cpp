@@ -129,6 +129,7 @@ void NetworkModel::refreshApps()
         post(guard, [apps = std::move(apps)](NetworkModel& model) {
             model.m_apps = apps;
             model.m_loadingApps = false;
+            model.m_appsMeasured = true;
             emit model.appsChanged();
         });
     });

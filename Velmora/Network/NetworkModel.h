@@ -67,6 +67,9 @@ public:
     double upRate() const { return m_upRate; }
     const QList<AppTraffic>& apps() const { return m_apps; }
     bool loadingApps() const { return m_loadingApps; }
+    // Whether a sample has finished since the model was made (an empty
+    // `apps` then means that no app used the network).
+    bool appsMeasured() const { return m_appsMeasured; }
     const QList<DoctorCheck>& doctorChecks() const { return m_doctorChecks; }
     const std::optional<DoctorReport>& doctorReport() const { return m_doctorReport; }
     bool diagnosing() const { return m_diagnosing; }
@@ -107,6 +110,7 @@ private:
     double m_upRate = 0;
     QList<AppTraffic> m_apps;
     bool m_loadingApps = false;
+    bool m_appsMeasured = false;
     QList<DoctorCheck> m_doctorChecks;
     std::optional<DoctorReport> m_doctorReport;
     bool m_diagnosing = false;

@@ -84,7 +84,13 @@ void UsageTab::refreshApps()
     m_apps->setApps(apps);
     m_listCard->setVisible(!apps.isEmpty());
     m_empty->setVisible(apps.isEmpty());
-    m_empty->setText(loading ? L("Measuring…") : L("Press Measure to see which apps send or receive data right now."));
+    if (loading)
+        m_empty->setText(L("Measuring…"));
+    else if (m_model.appsMeasured())
+        // A finished sample without traffic says so, rather than asking again.
+        m_empty->setText(L("No app sent or received data in the last 2 seconds. Press Measure to look again."));
+    else
+        m_empty->setText(L("Press Measure to see which apps send or receive data right now."));
 }
 
 } // namespace velmora::app

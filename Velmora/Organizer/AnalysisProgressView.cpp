@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::app {
@@ -89,11 +90,13 @@ AnalysisProgressView::AnalysisProgressView(QWidget* parent) : QWidget(parent)
 void AnalysisProgressView::setProgress(const AnalysisProgress& progress)
 {
     m_stage->setText(AnalysisProgress::title(progress.stage));
-    if (progress.fraction) {
-        const double fraction = std::clamp(*progress.fraction, 0.0, 1.0);
-        m_percent->setText(QLocale().toString(qRound(fraction * 100)) + QLocale().percent());
+    if (progress.fraction && std::isfinite(*progress.fraction)) {
+        // The percentage as reported: the duplicate stage's byte total is an
+        // estimate, and its count may pass 100 %. Only the bar stops full.
+        const double fraction = std::max(*progress.fraction, 0.0);
+        m_percent->setText(QLocale().toString(qRound64(fraction * 100)) + QLocale().percent());
         m_bar->setRange(0, barRange);
-        m_bar->setValue(int(std::lround(fraction * barRange)));
+        m_bar->setValue(int(std::lround(std::min(fraction, 1.0) * barRange)));
     } else {
         m_percent->clear();
         m_bar->setRange(0, 0);

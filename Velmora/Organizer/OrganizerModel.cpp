@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <optional>
 
 namespace velmora::app {
 
@@ -67,25 +68,36 @@ struct AnalysisResult {
 };
 
 // Passes reports on to the main thread, at most one per interval unless the
-// kind of report changes. Called from the pipeline's threads.
+// kind of report changes. The newest report held back goes first when the
+// kind changes: a stage's last report carries its final figures (the files
+// the scan found), which the stages after it go on showing. Called from the
+// pipeline's threads.
 class ProgressThrottle {
 public:
-    bool shouldPass(const OrganizerPhase& phase)
+    // The reports to pass on now, in order.
+    QList<OrganizerPhase> due(const OrganizerPhase& phase)
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_clock.isValid() || phase.kind() != m_lastKind ||
-            m_clock.elapsed() >= OrganizerModel::progressIntervalMs) {
+        QList<OrganizerPhase> due;
+        const bool changed = phase.kind() != m_lastKind;
+        if (changed && m_held)
+            due.append(*m_held);
+        if (!m_clock.isValid() || changed || m_clock.elapsed() >= OrganizerModel::progressIntervalMs) {
             m_clock.start();
             m_lastKind = phase.kind();
-            return true;
+            m_held.reset();
+            due.append(phase);
+        } else {
+            m_held = phase;
         }
-        return false;
+        return due;
     }
 
 private:
-    std::mutex m_mutex; // guards both fields
+    std::mutex m_mutex; // guards the three fields
     QElapsedTimer m_clock;
     OrganizerPhase::Kind m_lastKind = OrganizerPhase::Kind::scanning;
+    std::optional<OrganizerPhase> m_held;
 };
 
 qint64 countNotDone(const QList<OrganizerItemOutcome>& outcomes)
@@ -285,13 +297,16 @@ void OrganizerModel::analyze(const QStringList& roots)
     const QPointer<OrganizerModel> self(this);
     auto throttle = std::make_shared<ProgressThrottle>();
     Organizer::Progress progress = [self, generation, throttle](const OrganizerPhase& phase) {
-        if (!throttle->shouldPass(phase))
+        const QList<OrganizerPhase> due = throttle->due(phase);
+        if (due.isEmpty())
             return;
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation, phase] {
-                if (self)
-                    self->applyPhase(generation, phase);
+            [self, generation, due] {
+                for (const OrganizerPhase& each : due) {
+                    if (self)
+                        self->applyPhase(generation, each);
+                }
             },
             Qt::QueuedConnection);
     };

@@ -187,6 +187,8 @@ void WidgetPanel::showChosen()
     const SystemSnapshot reading = m_model.shownReading();
     for (HealthMetric metric : chosen) {
         auto* tile = new MetricTile(metric, reading, true, m_readings);
+        tile->setUnavailableText(m_model.unavailableText(metric));
+        tile->setSnapshot(reading);
         connect(tile, &MetricTile::clicked, this,
                 [this, metric] { showInApp(SidebarItem::insights, metric); });
         const int index = static_cast<int>(m_tiles.size());

@@ -1,5 +1,6 @@
 #include "Stats/HistoryChart.h"
 
+#include "Stats/ChartAxis.h"
 #include "Stats/HistoryMath.h"
 #include "Stats/StatsModule.h"
 #include "Shell/Design/Typography.h"
@@ -17,6 +18,8 @@
 #include <QStackedWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace velmora::app {
 
@@ -214,8 +217,13 @@ void HistoryChart::restyle()
     m_valueAxis->setGridLinePen(gridPen);
 }
 
-void HistoryChart::setSeries(const QList<Series>& series)
+void HistoryChart::setSeries(const QList<Series>& given)
 {
+    // A reading that is not a number (a counter that wrapped, a sensor that
+    // failed) has no place on the plot: its point is left out.
+    QList<Series> series = given;
+    for (Series& s : series)
+        s.points.removeIf([](const StatPoint& point) { return !std::isfinite(point.value); });
     m_series = series;
     // Pills for a single series with points.
     while (QLayoutItem* item = m_pillLayout->takeAt(0)) {
@@ -245,7 +253,6 @@ void HistoryChart::setSeries(const QList<Series>& series)
     m_spanRow->setVisible(plot);
     m_span->setText(HistoryMath::span(all));
     const double top = HistoryMath::axisTop(all, m_maximum);
-    m_valueAxis->setRange(0, top);
     // The marks carry the page's own label (bytes per second, watts, °C);
     // a mark whose text repeats the one below it is left out.
     double unit = 1;
@@ -259,7 +266,7 @@ void HistoryChart::setSeries(const QList<Series>& series)
         if (m_marks.isEmpty() || m_marks.constLast().first != text)
             m_marks.append({text, value});
     }
-    m_valueAxis->setTickInterval(ticks.step > 0 ? ticks.step * unit : top);
+    ChartAxis::setRange(*m_valueAxis, 0, top, 0, ticks.step * unit);
     // Room on the trailing side for the widest label.
     const QFontMetrics metrics(app::font(TextStyle::caption));
     int widest = 0;

@@ -42,6 +42,7 @@ public:
 
     HistoryChart(int height, std::optional<double> maximum, Label label = {}, QWidget* parent = nullptr);
 
+    // Points whose value is not a finite number are left out.
     void setSeries(const QList<Series>& series);
     // Marks at round numbers of binary units (512 MB of 1024 × 1024 bytes),
     // for charts of memory sizes; decimal round numbers otherwise.

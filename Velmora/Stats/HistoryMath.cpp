@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::app::HistoryMath {
 
 namespace {
 constexpr double headroom = 1.25;
 constexpr double smallestTop = 1.0;
+// No axis ever gets more marks than this, whatever its range.
+constexpr int mostTicks = 100;
 } // namespace
 
 std::optional<Pills> pills(const QList<StatPoint>& points)
@@ -33,29 +36,35 @@ double axisTop(const QList<QList<StatPoint>>& series, std::optional<double> maxi
 {
     if (maximum)
         return *maximum;
-    std::optional<double> largest;
+    double largest = 0;
     for (const auto& points : series)
         for (const StatPoint& point : points)
-            largest = largest ? std::max(*largest, point.value) : point.value;
-    return largest ? std::max(smallestTop, headroom * *largest) : smallestTop;
+            if (std::isfinite(point.value))
+                largest = std::max(largest, point.value);
+    // The headroom may not carry the largest finite values past the end of the numbers.
+    return std::min(std::max(smallestTop, headroom * largest), std::numeric_limits<double>::max());
 }
 
 Ticks niceTicks(double lower, double upper, int desired)
 {
     Ticks ticks;
-    if (!std::isfinite(lower) || !std::isfinite(upper) || upper <= lower)
+    if (!std::isfinite(upper - lower) || upper <= lower)
         return ticks;
+    // The ends widened by a hair, so that a mark on an end is kept; at the
+    // end of the numbers the ends stay as they are.
     const double slack = (upper - lower) * 1e-9;
-    const auto marks = [&](double step) {
-        return std::floor((upper + slack) / step) - std::ceil((lower - slack) / step) + 1;
-    };
+    const double low = std::isfinite(lower - slack) ? lower - slack : lower;
+    const double high = std::isfinite(upper + slack) ? upper + slack : upper;
+    const auto marks = [&](double step) { return std::floor(high / step) - std::ceil(low / step) + 1; };
     // Of the steps 1, 2 and 5 times a power of ten, the one whose number of
     // marks comes closest to the wish; on a tie the one with more marks.
     const double magnitude = std::pow(10.0, std::floor(std::log10(upper - lower)));
     double best = 0, bestMarks = 0;
-    for (double power = magnitude / 100; power <= magnitude * 10 * (1 + 1e-9); power *= 10) {
+    for (const double power : {magnitude / 100, magnitude / 10, magnitude, magnitude * 10}) {
         for (const double factor : {1.0, 2.0, 5.0}) {
             const double step = factor * power;
+            if (!std::isfinite(step) || step <= 0)
+                continue;
             const double count = marks(step);
             if (count < 1)
                 continue;
@@ -66,6 +75,8 @@ Ticks niceTicks(double lower, double upper, int desired)
             }
         }
     }
+    if (best == 0)
+        return ticks;
     ticks.step = best;
     while (ticks.decimals < 9) {
         const double scaled = best * std::pow(10.0, ticks.decimals);
@@ -74,8 +85,15 @@ Ticks niceTicks(double lower, double upper, int desired)
         ++ticks.decimals;
     }
     // Marks as whole multiples of the step, so that 0.2 × 3 lands on 0.6.
-    for (double k = std::ceil((lower - slack) / best); k * best <= upper + slack; ++k)
-        ticks.values.append(k * best == 0 ? 0.0 : k * best);
+    // Counted by an integer: far from zero, adding 1 to a multiple of the
+    // step may not change it.
+    const double first = std::ceil(low / best);
+    for (int i = 0; i < mostTicks; ++i) {
+        const double value = (first + i) * best;
+        if (!(value <= high))
+            break;
+        ticks.values.append(value == 0 ? 0.0 : value);
+    }
     return ticks;
 }
 

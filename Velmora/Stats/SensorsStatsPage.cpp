@@ -126,12 +126,13 @@ SensorsStatsPage::SensorsStatsPage(StatsModel& model, QWidget* parent) : StatsPa
     }
     stack()->addWidget(statsGrid(tiles, 3, 10, this));
 
-    Panel* history = addPanel(L("Temperature history"));
-    history->contentLayout()->addWidget(new Legend(
-        {{L("Processor"), cpuColor()}, {L("SSD"), ssdColor()}, {L("Battery"), batteryColor()}}, history));
+    m_history = addPanel(L("Temperature history"));
+    m_history->contentLayout()->addWidget(new Legend(
+        {{L("Processor"), cpuColor()}, {L("SSD"), ssdColor()}, {L("Battery"), batteryColor()}}, m_history));
     m_chart = new HistoryChart(HistoryChart::pageHeight, 100.0,
-                               [](double value) { return QStringLiteral("%1 °C").arg(qint64(std::trunc(value))); }, history);
-    history->contentLayout()->addWidget(m_chart);
+                               [](double value) { return QStringLiteral("%1 °C").arg(qint64(std::trunc(value))); },
+                               m_history);
+    m_history->contentLayout()->addWidget(m_chart);
 
     m_empty = addPanel();
     m_empty->contentLayout()->addWidget(
@@ -159,6 +160,12 @@ void SensorsStatsPage::refresh()
                         {QStringLiteral("battery"), m_model.batteryTempHistory().points(), batteryColor()}});
 
     const QList<SensorReading>& sensors = m_model.sensors();
+    // A machine without sensors (and without a battery temperature) never
+    // gets a reading: the note below says so, and no chart waits for one.
+    const bool anyPoint = !m_model.cpuTempHistory().points().isEmpty() ||
+                          !m_model.ssdTempHistory().points().isEmpty() ||
+                          !m_model.batteryTempHistory().points().isEmpty();
+    m_history->setVisible(!sensors.isEmpty() || anyPoint);
     m_empty->setVisible(sensors.isEmpty());
     m_all->setVisible(!sensors.isEmpty());
     while (m_bars.size() > sensors.size())
@@ -183,6 +190,11 @@ QStringList SensorsStatsPage::tileValues() const
 bool SensorsStatsPage::showsEmptyState() const
 {
     return !m_empty->isHidden();
+}
+
+bool SensorsStatsPage::showsHistory() const
+{
+    return !m_history->isHidden();
 }
 
 QList<std::pair<QString, QString>> SensorsStatsPage::sensorRows() const

@@ -47,6 +47,9 @@ public:
     // What is shown, for tests.
     QStringList tileValues() const;
     bool showsEmptyState() const;
+    // The temperature history panel; hidden while there is neither a sensor
+    // nor a temperature to wait for.
+    bool showsHistory() const;
     QList<std::pair<QString, QString>> sensorRows() const;
 
 protected:
@@ -55,6 +58,7 @@ protected:
 private:
     QList<ThermoTile*> m_tiles;
     HistoryChart* m_chart;
+    Panel* m_history;
     Panel* m_empty;
     Panel* m_all;
     QGridLayout* m_grid;

@@ -1,7 +1,11 @@
 #include "Platform/SystemSettingsLinks.h"
 
+#include "Platform/DesktopApplications.h"
+#include "Platform/DesktopEntry.h"
+
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -20,7 +24,7 @@ QString autostartFolder()
 }
 
 // The notification pages of the desktops' settings programs, in the order
-// tried; each opens with a fixed argument list.
+// tried; each opens with a fixed argument list (none without a page).
 struct SettingsProgram {
     const char* program;
     const char* page;
@@ -29,6 +33,30 @@ constexpr SettingsProgram notificationPages[] = {
     {"gnome-control-center", "notifications"},
     {"systemsettings", "kcm_notifications"},
 };
+// The desktops' own autostart settings.
+constexpr SettingsProgram loginItemsPages[] = {
+    {"systemsettings", "kcm_autostart"},
+    {"xfce4-session-settings", nullptr},
+    {"lxqt-config-session", nullptr},
+};
+
+// The first of `pages` whose program is installed.
+template <std::size_t N>
+std::optional<SystemSettingsAction> installedPage(const SettingsProgram (&pages)[N])
+{
+    for (const SettingsProgram& page : pages) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(page.program));
+        if (program.isEmpty())
+            continue;
+        QStringList arguments;
+        if (page.page)
+            arguments.append(QString::fromLatin1(page.page));
+        return SystemSettingsAction{SystemSettingsAction::Kind::runProgram, program, arguments};
+    }
+    return std::nullopt;
+}
+
+const QString kFolderType = QStringLiteral("inode/directory");
 
 } // namespace
 
@@ -39,17 +67,13 @@ bool isSettingsAddress(const QString& link)
 
 std::optional<SystemSettingsAction> actionFor(const QString& link)
 {
-    if (link == QLatin1String(loginItems))
+    if (link == QLatin1String(loginItems)) {
+        if (auto page = installedPage(loginItemsPages))
+            return page;
         return SystemSettingsAction{SystemSettingsAction::Kind::openFolder, autostartFolder()};
-    if (link == QLatin1String(notifications)) {
-        for (const SettingsProgram& page : notificationPages) {
-            const QString program = QStandardPaths::findExecutable(QString::fromLatin1(page.program));
-            if (!program.isEmpty())
-                return SystemSettingsAction{SystemSettingsAction::Kind::runProgram, program,
-                                            {QString::fromLatin1(page.page)}};
-        }
-        return std::nullopt;
     }
+    if (link == QLatin1String(notifications))
+        return installedPage(notificationPages);
     // Full Disk Access and the automation permission do not exist here.
     return std::nullopt;
 }
@@ -58,13 +82,32 @@ bool perform(const SystemSettingsAction& action)
 {
     switch (action.kind) {
     case SystemSettingsAction::Kind::openFolder:
-        if (!QDir().mkpath(action.target))
+        if (!QDir().mkpath(action.target) || !hasFolderOpener())
             return false;
         return QDesktopServices::openUrl(QUrl::fromLocalFile(action.target));
     case SystemSettingsAction::Kind::runProgram:
         return QProcess::startDetached(action.target, action.arguments);
     }
     return false;
+}
+
+bool hasFolderOpener(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        QDirIterator entries(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const std::optional<DesktopEntry> entry = DesktopEntry::read(entries.next());
+            if (entry && !entry->isTrue(QStringLiteral("Hidden")) &&
+                entry->value(QStringLiteral("MimeType")).split(u';').contains(kFolderType))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool hasFolderOpener()
+{
+    return hasFolderOpener(DesktopApplications::applicationFolders());
 }
 
 } // namespace velmora::SystemSettingsLinks

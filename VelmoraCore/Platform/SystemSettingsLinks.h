@@ -36,11 +36,20 @@ bool isSettingsAddress(const QString& link);
 
 // The action for a settings-page address, or none. Reads $XDG_CONFIG_HOME
 // and $PATH at each call: a desktop's settings program counts only while it
-// is installed.
+// is installed. The login items open the desktop's own autostart settings
+// where there are any, else the autostart folder.
 std::optional<SystemSettingsAction> actionFor(const QString& link);
 
-// Carries out the action; false when it could not be started.
+// Carries out the action; false when it could not be started, and for a
+// folder also when no installed application opens folders.
 bool perform(const SystemSettingsAction& action);
+
+// Whether an application of `folders` (desktop entries, searched with their
+// subfolders) opens folders: its MimeType lists inode/directory. Without one
+// the desktop's opener fails without a word. The default folders are those
+// of DesktopApplications::applicationFolders().
+bool hasFolderOpener(const QStringList& folders);
+bool hasFolderOpener();
 
 } // namespace SystemSettingsLinks
 

@@ -9,6 +9,10 @@ namespace velmora::DiskHealthAssessment {
 
 namespace {
 
+// SMART statuses, compared in lower case.
+constexpr QStringView failingStatus = u"failing";
+constexpr QStringView verifiedStatus = u"verified";
+
 constexpr int hotCelsius = 80;
 constexpr int warmCelsius = 70;
 constexpr int lifetimeReachedPercent = 100;
@@ -40,11 +44,11 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
     const QString status = disk.smartStatus.toLower();
     using S = HealthSeverity;
 
-    if (status == u"failing")
+    if (status == failingStatus)
         findings.append(finding(S::critical, L("The disk reports it is failing"),
                                 L("SMART, the disk's own self-test, says the drive is failing."),
                                 L("Back up your files now and have the disk checked or replaced.")));
-    else if (status == u"verified")
+    else if (status == verifiedStatus)
         findings.append(finding(S::good, L("SMART status: Verified"), L("The disk's own self-test reports no problems.")));
 
     if (const std::optional<NVMeHealthLog>& log = disk.nvme) {
@@ -158,6 +162,12 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
     std::stable_sort(findings.begin(), findings.end(),
                      [](const HealthFinding& a, const HealthFinding& b) { return a.severity > b.severity; });
     return findings;
+}
+
+bool hasHealthData(const DiskInfo& disk)
+{
+    const QString status = disk.smartStatus.toLower();
+    return disk.nvme || status == failingStatus || status == verifiedStatus;
 }
 
 HealthSeverity overall(const QList<HealthFinding>& findings)

@@ -28,6 +28,11 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
 // The highest severity of the list; good when it is empty.
 HealthSeverity overall(const QList<HealthFinding>& findings);
 
+// Whether the disk says anything about its health: an NVMe log, or a SMART
+// status of verified or failing. Without either, findings such as the free
+// space say nothing about the drive itself.
+bool hasHealthData(const DiskInfo& disk);
+
 // Wear in percentage points per day: from an earlier (date, percent) more
 // than 14 days old with a lower percentage, else from the power-on hours
 // (one day per 8 hours, from 49 hours and 1 % on); absent otherwise.

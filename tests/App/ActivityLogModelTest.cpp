@@ -85,7 +85,7 @@ TEST_F(ActivityLogModelTest, WithoutADatabaseLoadingDoesNothing)
 
 TEST_F(ActivityLogModelTest, UnknownToolsShowTheirIdentifierAndErrorsShowInRed)
 {
-    ToolInvocationRecord failed = record(QStringLiteral("startup_toggle"), base);
+    ToolInvocationRecord failed = record(QStringLiteral("some_later_tool"), base);
     failed.status = ToolInvocationStatus::failed;
     failed.error = QStringLiteral("1 item(s) not processed");
     ToolInvocationRecord plain = record(QStringLiteral("mail_move_to_trash"), base.addSecs(-5));
@@ -98,7 +98,7 @@ TEST_F(ActivityLogModelTest, UnknownToolsShowTheirIdentifierAndErrorsShowInRed)
 
     const ActivityTableModel& table = *model.table();
     ASSERT_EQ(table.rowCount(), 2);
-    EXPECT_EQ(cell(table, 0, ActivityTableModel::actionColumn), QStringLiteral("startup_toggle"));
+    EXPECT_EQ(cell(table, 0, ActivityTableModel::actionColumn), QStringLiteral("some_later_tool"));
     EXPECT_EQ(cell(table, 0, ActivityTableModel::statusColumn), QStringLiteral("Failed"));
     EXPECT_EQ(cell(table, 0, ActivityTableModel::resultColumn), QStringLiteral("1 item(s) not processed"));
     EXPECT_EQ(table.data(table.index(0, ActivityTableModel::resultColumn), Qt::ForegroundRole).value<QColor>(),

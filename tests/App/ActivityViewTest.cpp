@@ -72,7 +72,7 @@ TEST_F(ActivityViewTest, ANewRecordShowsAtTheTopAfterAReload)
     ASSERT_TRUE(reload());
     ASSERT_EQ(table->model()->rowCount(), 2);
     EXPECT_EQ(table->model()->index(0, ActivityTableModel::actionColumn).data().toString(),
-              QStringLiteral("startup_toggle"));
+              QStringLiteral("Switched a startup program on or off"));
     EXPECT_EQ(table->model()->index(0, ActivityTableModel::durationColumn).data().toString(), QStringLiteral("12.0 s"));
     // The selected record stays selected in its new row.
     const QModelIndexList selected = table->selectionModel()->selectedRows();

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace velmora::app {
@@ -84,6 +86,36 @@ TEST_F(OrganizerModelTest, AnalysisSelectsEveryMoveAndNoCandidate)
               QStringLiteral("Analysis: 3 files, %1 moves, %2 cleanup candidates")
                   .arg(report.moves.size())
                   .arg(report.candidates.size()));
+}
+
+// A scan too quick for a second report: its last report, held back by the
+// throttle, still reaches the screen before the next stage, so every stage
+// after the scan shows the files it found (never "0 files · Zero KB").
+TEST_F(OrganizerModelTest, StagesAfterTheScanShowTheFilesItFound)
+{
+    QList<AnalysisProgress> seen;
+    QObject::connect(&model(), &OrganizerModel::progressChanged, &model(),
+                     [&] { seen.append(model().progress()); });
+    analyzeAndWait();
+    const OrganizationReport& report = *model().report();
+    ASSERT_EQ(report.scan.files.size(), 3);
+    using Stage = AnalysisProgress::Stage;
+    qsizetype after = 0;
+    for (const AnalysisProgress& progress : seen) {
+        if (progress.stage == Stage::starting || progress.stage == Stage::waitingForAccess ||
+            progress.stage == Stage::scanning)
+            continue;
+        ++after;
+        SCOPED_TRACE(toRaw(progress.stage).toStdString());
+        EXPECT_EQ(progress.filesFound, 3);
+        EXPECT_EQ(progress.bytesFound, report.scan.totalBytes());
+    }
+    EXPECT_GE(after, 1);
+    // The scan's own last report says it is complete.
+    const auto lastScan = std::find_if(seen.rbegin(), seen.rend(),
+                                       [](const AnalysisProgress& p) { return p.stage == Stage::scanning; });
+    ASSERT_NE(lastScan, seen.rend());
+    EXPECT_EQ(lastScan->fraction, 1.0);
 }
 
 TEST_F(OrganizerModelTest, MissingFoldersAreAnError)

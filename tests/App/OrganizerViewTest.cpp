@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -211,6 +212,42 @@ TEST_F(OrganizerViewTest, WithoutFoldersOnlyTheWaysToAddThem)
     EXPECT_TRUE(page->headerTexts().isEmpty());
     EXPECT_TRUE(page->analyzeButton()->isHidden());
     EXPECT_FALSE(page->showsTabs());
+}
+
+// The percentage is the fraction as the pipeline reported it, above 100 %
+// too (the duplicate stage's byte total is an estimate); the bar stops full.
+TEST(AnalysisProgressView, ShowsTheFractionAsReported)
+{
+    const struct {
+        const char* name;
+        std::optional<double> fraction;
+        const char* percent;
+        int barValue; // of the bar's maximum, in thousandths; -1: indeterminate
+    } cases[] = {
+        {"none", std::nullopt, "", -1},
+        {"half", 0.5, "50%", 500},
+        {"done", 1.0, "100%", 1000},
+        {"past the estimate", 1.07, "107%", 1000},
+        {"far past it", 2.5, "250%", 1000},
+    };
+    AnalysisProgressView view;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisProgress progress;
+        progress.stage = AnalysisProgress::Stage::duplicates;
+        progress.fraction = c.fraction;
+        progress.filesFound = 190;
+        progress.bytesFound = 2'000'000;
+        view.setProgress(progress);
+        EXPECT_EQ(view.percentText(), QString::fromUtf8(c.percent));
+        if (c.barValue < 0) {
+            EXPECT_EQ(view.bar()->maximum(), 0);
+        } else {
+            ASSERT_GT(view.bar()->maximum(), 0);
+            EXPECT_EQ(qint64(view.bar()->value()) * 1000 / view.bar()->maximum(), c.barValue);
+        }
+        EXPECT_EQ(view.figureTexts().first(), QStringLiteral("190 files · 2 MB"));
+    }
 }
 
 TEST_F(OrganizerViewTest, HeaderControlsFollowThePhase)

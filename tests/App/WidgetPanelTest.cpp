@@ -37,12 +37,37 @@ protected:
     QSettings* defaults = app.defaults.get();
     CountingHealth health;
     DiskSpace home; // the home volume as the fake reader gives it
-    WidgetModel model{*app.defaults, app.make(), [this] { return home; }};
+    bool battery = true; // whether the machine has an internal battery
+    WidgetModel model{*app.defaults, app.make(), [this] { return home; }, [this] { return battery; }};
 
     void SetUp() override { model.setHealth(&health); }
 };
 
 } // namespace
+
+// A machine without a battery: its tile says so, instead of waiting for a
+// reading that never comes.
+TEST_F(WidgetPanelTest, WithoutABatteryTheTileSaysNoBattery)
+{
+    battery = false;
+    WidgetPanel panel(model, false);
+    ASSERT_EQ(tileMetrics(panel), (QList<HealthMetric>{M::freeSpace, M::ssdTemperature, M::battery, M::latency}));
+    const QString unknown = QStringLiteral("Not available yet");
+    QStringList values;
+    for (const MetricTile* tile : panel.tiles())
+        values.append(tile->value());
+    EXPECT_EQ(values, (QStringList{unknown, unknown, QStringLiteral("No battery"), unknown}));
+    // The text stays through a new reading without battery figures.
+    SystemSnapshot reading;
+    reading.latencyMs = 17.5;
+    health.shown = reading;
+    model.notifyReading();
+    EXPECT_EQ(panel.tiles()[2]->value(), QStringLiteral("No battery"));
+    EXPECT_EQ(model.unavailableText(M::battery), QStringLiteral("No battery"));
+    EXPECT_EQ(model.unavailableText(M::latency), unknown);
+    battery = true;
+    EXPECT_EQ(model.unavailableText(M::battery), unknown);
+}
 
 TEST_F(WidgetPanelTest, TheDefaultMetricsShowAsTilesWithoutReadings)
 {

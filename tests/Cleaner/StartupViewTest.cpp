@@ -6,6 +6,7 @@
 #include "Cleaner/StartupSwitch.h"
 #include "Shell/Design/NoticeBanner.h"
 #include "Store/Localization.h"
+#include "Support/PathOverride.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -119,6 +120,23 @@ TEST(StartupView, IntroThenDaemonsOnly)
     EXPECT_EQ(view.problemText(), nullptr);
     ASSERT_TRUE(view.loginItemsButton());
     EXPECT_FALSE(view.loginItemsButton()->isHidden());
+}
+
+// With neither the desktop's autostart settings nor an application that
+// opens folders, the button says so instead of doing nothing.
+TEST(StartupView, LoginItemsSayWhenNothingCanOpenThem)
+{
+    ViewFixture f;
+    const PathOverride path(f.folder.mkdir(QStringLiteral("bin")));
+    const EnvOverride dataDirs("XDG_DATA_DIRS", f.folder.mkdir(QStringLiteral("usr/share")));
+    StartupView view(*f.startup);
+    f.scan();
+    ASSERT_TRUE(view.loginItemsButton());
+    ASSERT_TRUE(view.loginItemsFailure());
+    EXPECT_TRUE(view.loginItemsFailure()->isHidden());
+    view.loginItemsButton()->click();
+    EXPECT_FALSE(view.loginItemsFailure()->isHidden());
+    EXPECT_EQ(view.loginItemsFailure()->text(), QStringLiteral("No file manager is installed to open ~/.config/autostart."));
 }
 
 TEST(StartupView, ChangingRowShowsTheSpinnerAndLocksTheOtherSwitches)

@@ -7,6 +7,8 @@
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/StatTile.h"
 #include "Shell/Design/EmptyStateView.h"
+#include "Shell/Design/SymbolIcon.h"
+#include "System/DiskHealthAssessment.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -107,7 +109,8 @@ TEST(DiskHealthView, LoadingEmptyAndCards)
     EXPECT_EQ(view.cards()[0]->tileWidgets().size(), 8);
     EXPECT_EQ(view.cards()[1]->tileWidgets().size(), 0);
     EXPECT_EQ(view.cards()[0]->badge()->text(), QStringLiteral("Healthy"));
-    EXPECT_EQ(view.cards()[1]->badge()->text(), QStringLiteral("Healthy")); // info only
+    // The USB disk shares no health data: its verdict is not known.
+    EXPECT_EQ(view.cards()[1]->badge()->text(), QStringLiteral("Unknown"));
     EXPECT_EQ(view.cards()[1]->findingTitles().first()->text(), QStringLiteral("No health data from this disk"));
 
     // A new read keeps the cards on show with the button off.
@@ -187,6 +190,37 @@ TEST(DiskHealthView, BadgePerOverallSeverity)
         EXPECT_EQ(DiskCard::badgeText(c.overall), QString::fromUtf8(c.text));
         EXPECT_EQ(DiskCard::badgeSymbol(c.overall), QString::fromUtf8(c.symbol));
     }
+    // Without health data of the disk's own, good and info say nothing about
+    // the drive: "Unknown" in grey; a warning about its space still shows.
+    const QColor grey = QColor::fromRgb(0x8E8E93);
+    const struct {
+        S overall;
+        const char* text;
+        const char* symbol;
+        QColor color;
+    } unknownCases[] = {
+        {S::good, "Unknown", "questionmark.circle.fill", grey},
+        {S::info, "Unknown", "questionmark.circle.fill", grey},
+        {S::warning, "Needs attention", "exclamationmark.triangle.fill", SystemColor::orange()},
+        {S::critical, "Problem", "xmark.octagon.fill", SystemColor::red()},
+    };
+    for (const auto& c : unknownCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DiskCard::badgeText(c.overall, false), QString::fromUtf8(c.text));
+        EXPECT_EQ(DiskCard::badgeSymbol(c.overall, false), QString::fromUtf8(c.symbol));
+        EXPECT_EQ(DiskCard::badgeColor(c.overall, false), c.color);
+    }
+    EXPECT_EQ(DiskCard::badgeColor(S::info), SystemColor::green());
+    EXPECT_TRUE(SymbolIcon::isAvailable(QStringLiteral("questionmark.circle.fill")));
+
+    // Health data is an NVMe log or a SMART verdict; "Not Supported" is none.
+    DiskInfo usb = usbDisk();
+    EXPECT_FALSE(DiskHealthAssessment::hasHealthData(usb));
+    for (const char* status : {"Verified", "FAILING"}) {
+        usb.smartStatus = QString::fromUtf8(status);
+        EXPECT_TRUE(DiskHealthAssessment::hasHealthData(usb)) << status;
+    }
+    EXPECT_TRUE(DiskHealthAssessment::hasHealthData(nvmeDisk()));
     EXPECT_EQ(SeverityLook::of(S::critical), (SeverityLook{"xmark.octagon.fill", SystemColor::red()}));
     EXPECT_EQ(SeverityLook::of(S::info), (SeverityLook{"info.circle.fill", SystemColor::blue()}));
 }

@@ -24,6 +24,7 @@ namespace {
 
 constexpr int patienceMs = 60000;
 constexpr qsizetype duplicateSize = 20'000;
+constexpr qsizetype appCacheSize = 1'500'000; // past the junk scan's smallest size
 
 // A Trash that holds every call until released: a removal that stays busy.
 class HoldingTrash final : public FileTrashing {
@@ -81,6 +82,8 @@ protected:
         for (const char* name : {"a.tmp", "b.tmp", ".DS_Store"})
             setAge(f.folder.write(QStringLiteral("home/Documents/") + QString::fromLatin1(name), name), now, 30 * kDay);
         f.folder.write(QStringLiteral("home/.cache/google-chrome/Default/Cache/data_1"), QByteArray(1'200'000, 'c'));
+        // An app's own cache: found, but to check first.
+        f.folder.write(QStringLiteral("home/.cache/example-player/offline/track_1"), QByteArray(appCacheSize, 'a'));
         f.folder.write(QStringLiteral("home/.config/google-chrome/Default/Code Cache/js/index"),
                        QByteArray(50'000, 'j'));
         f.folder.write(QStringLiteral("home/.config/google-chrome/Default/History"), "h");
@@ -140,6 +143,21 @@ protected:
             const CleanerModel& cleaner = f.model->cleaner();
             r.junkBytes = cleaner.selectedBytes();
             r.junkCount = cleaner.selectedItems().size() + cleaner.selectedJunk().size();
+            const auto notSelected = [&](const QString& path, qint64 size) {
+                if (!cleaner.selected().contains(path)) {
+                    ++r.checkFirstCount;
+                    r.checkFirstBytes += size;
+                }
+            };
+            if (cleaner.report()) {
+                for (const TempFileItem& item : cleaner.report()->items)
+                    notSelected(item.path, item.sizeBytes);
+            }
+            // The junk of the home folder's caches only when the home folder is allowed.
+            if (cleaner.junk()) {
+                for (const JunkItem& item : cleaner.junk()->items)
+                    notSelected(item.path, item.sizeBytes);
+            }
             for (const CleanupCandidate& candidate : f.model->organizer().report()->candidates) {
                 if (candidate.reason == CleanupReason::duplicate) {
                     r.duplicateBytes += candidate.file.sizeBytes;
@@ -205,6 +223,10 @@ TEST_F(FullCheckModelTest, StepsFollowTheFoldersAndNumbersMatchTheTools)
             EXPECT_TRUE(std::any_of(f.model->cleaner().junk()->items.begin(), f.model->cleaner().junk()->items.end(),
                                     [&](const JunkItem& item) { return item.path == junkCache; }));
             EXPECT_GT(r.browserBytes, 0);
+            // The app cache the junk scan found is there, outside the safe total.
+            EXPECT_GE(r.checkFirstCount, 1);
+            EXPECT_GE(r.checkFirstBytes, appCacheSize);
+            EXPECT_FALSE(f.model->cleaner().selected().contains(home + QStringLiteral("/.cache/example-player")));
         }
     }
 }

@@ -113,9 +113,14 @@ TEST_F(FullCheckPanelTest, HeadlineFollowsCancelledAndTheTotal)
     cancelled.browserBytes = 5'000'000;
     FullCheckModel::Result oneByte;
     oneByte.duplicateBytes = 1;
+    // Nothing safe, but caches to look at: the headline says how much.
+    FullCheckModel::Result toCheck;
+    toCheck.checkFirstBytes = 100'000'000;
+    toCheck.checkFirstCount = 3;
     const QList<Case> cases = {
         {"cancelled", cancelled, QStringLiteral("The check was cancelled")},
         {"nothing", FullCheckModel::Result(), QStringLiteral("Nothing to clean up")},
+        {"only to check first", toCheck, QStringLiteral("Nothing safe to clean up · 100 MB to check first")},
         {"one byte", oneByte, QStringLiteral("You can safely free up ") + formatFileBytes(1)},
     };
     for (const Case& c : cases) {
@@ -132,6 +137,16 @@ TEST_F(FullCheckPanelTest, HeadlineFollowsCancelledAndTheTotal)
     }
     EXPECT_EQ(line(SidebarItem::browsers)->value->text(), formatFileBytes(0) + QStringLiteral(" more in their caches"));
     EXPECT_EQ(line(SidebarItem::organizer)->value->text(), formatFileBytes(1) + QStringLiteral(" · 0 file(s)"));
+
+    // The junk line says what is safe and what is there to check first.
+    EXPECT_EQ(line(SidebarItem::cleaner)->value->text(), QStringLiteral("Zero KB · 0 item(s)"));
+    check.setResult(toCheck);
+    EXPECT_EQ(line(SidebarItem::cleaner)->value->text(), QStringLiteral("Zero KB safe · 100 MB to check first"));
+    toCheck.junkBytes = 2'000'000;
+    toCheck.junkCount = 4;
+    check.setResult(toCheck);
+    EXPECT_EQ(panel->headline()->text(), QStringLiteral("You can safely free up 2 MB"));
+    EXPECT_EQ(line(SidebarItem::cleaner)->value->text(), QStringLiteral("2 MB safe · 100 MB to check first"));
 }
 
 // Skipped folders: the notice with its button replaces the junk and

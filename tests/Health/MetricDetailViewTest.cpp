@@ -10,8 +10,15 @@
 #include "Shell/WidgetPanel.h"
 #include "Store/Localization.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QLineSeries>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +201,55 @@ TEST(MetricDetailView, TheCrashListGoesByCountAndFollowsTheLiveReading)
     EXPECT_EQ(following.detailTexts(), (QStringList{QStringLiteral("Crashes by app (7 days)"), QStringLiteral("• D: 1")}));
     EXPECT_EQ(following.statTexts().first(), QStringLiteral("1"));
     second->stopLive();
+}
+
+// Thirty-one programs start automatically: every line keeps a full line's
+// height, none overlaps the next, and the list scrolls inside the sheet.
+TEST(MetricDetailView, ALongProgramListStaysReadable)
+{
+    DetailFixture f;
+    SystemSnapshot stored = reading(kNow, kBoot);
+    for (int i = 0; i < 31; ++i)
+        stored.autoStartItems.append(QStringLiteral("org.example.Program%1.desktop").arg(i));
+    auto monitor = f.loaded({stored});
+    MetricDetailView view(HealthMetric::autoStart, *monitor);
+    // Asked to be as small as a sheet may be: the chart keeps its height.
+    view.resize(MetricDetailView::sheetWidth, MetricDetailView::sheetMinimumHeight);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.chart()->height(), view.chart()->minimumHeight());
+    EXPECT_GE(view.height(), view.layout()->minimumSize().height());
+    ASSERT_EQ(view.detailTexts().size(), 32);
+    EXPECT_EQ(view.detailTexts()[1], QStringLiteral("• org.example.Program0.desktop"));
+    QScrollArea* area = view.detailArea();
+    ASSERT_TRUE(area->isVisible());
+    QList<QLabel*> lines;
+    for (QLabel* label : area->widget()->findChildren<QLabel*>())
+        if (view.detailTexts().contains(label->text()))
+            lines.append(label);
+    ASSERT_EQ(lines.size(), 32);
+    std::sort(lines.begin(), lines.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]->text().toStdString());
+        EXPECT_GE(lines[i]->height(), lines[i]->fontMetrics().height());
+        if (i > 0)
+            EXPECT_GE(lines[i]->y(), lines[i - 1]->y() + lines[i - 1]->height());
+    }
+    // More lines than the sheet has room for: the rest is a scroll away.
+    EXPECT_GT(area->widget()->height(), area->viewport()->height());
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(area->height(), 100);
+
+    // A short list shows whole, without scrolling.
+    DetailFixture g;
+    SystemSnapshot few = reading(kNow, kBoot);
+    few.autoStartItems = {QStringLiteral("a.desktop"), QStringLiteral("b.service"), QStringLiteral("c.desktop")};
+    auto second = g.loaded({few});
+    MetricDetailView shortList(HealthMetric::autoStart, *second);
+    shortList.resize(MetricDetailView::sheetWidth, MetricDetailView::sheetMinimumHeight);
+    shortList.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortList.detailArea()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(MetricDetailView, AWidgetTileOpensTheInsightsScreenWithThatDetail)

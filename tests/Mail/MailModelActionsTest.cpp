@@ -102,6 +102,41 @@ TEST_F(MailModelActionsTest, AFailedMoveWritesAFailedRecord)
     EXPECT_EQ(records[0].resultSummary, std::nullopt);
 }
 
+// The record of a move runs from the moment it was asked for to its end,
+// whether it succeeded or failed: never the zero of a record stamped once.
+TEST_F(MailModelActionsTest, TheRecordCarriesTheMovesRealDuration)
+{
+    make();
+    signedIn();
+    ASSERT_NO_FATAL_FAILURE(scanAndSelect(3));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "moved");
+        if (fails) {
+            ASSERT_NO_FATAL_FAILURE(scanAndSelect(2));
+            box.failure = MailError::timeout();
+        }
+        const qint64 version = f.model->activityVersion();
+        box.hold();
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        model->deleteSelected();
+        const QDateTime asked = QDateTime::currentDateTimeUtc();
+        // The move is held until the clock has moved on.
+        ASSERT_TRUE(waitFor([&] { return QDateTime::currentDateTimeUtc() > asked; }));
+        const QDateTime released = QDateTime::currentDateTimeUtc();
+        box.release();
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(waitFor([&] { return f.model->activityVersion() == version + 1; }));
+        const auto records = f.model->store()->invocations(std::nullopt, 1);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].status, fails ? ToolInvocationStatus::failed : ToolInvocationStatus::completed);
+        ASSERT_TRUE(records[0].startedAt && records[0].completedAt);
+        EXPECT_GE(*records[0].startedAt, before);
+        EXPECT_LE(*records[0].startedAt, asked);
+        EXPECT_GE(*records[0].completedAt, released);
+        EXPECT_GT(records[0].startedAt->msecsTo(*records[0].completedAt), 0);
+    }
+}
+
 TEST_F(MailModelActionsTest, APartialMoveReportsWhatMoved)
 {
     make();

@@ -424,6 +424,29 @@ TEST(NetworkView, AddressLineAndState)
     }
 }
 
+// A sample in which no app used the network says so; it does not ask for
+// the measurement again as if none had run.
+TEST(NetworkView, AQuietSampleSaysNoAppUsedTheNetwork)
+{
+    Fixture f;
+    NetworkModel model(f.engines());
+    UsageTab tab(model);
+    tab.show();
+    EXPECT_FALSE(model.appsMeasured());
+    EXPECT_EQ(tab.emptyText()->text(), "Press Measure to see which apps send or receive data right now.");
+    tab.measureButton()->click();
+    EXPECT_EQ(tab.emptyText()->text(), "Measuring…");
+    f.sampleGate->release();
+    ASSERT_TRUE(waitFor([&] { return !model.loadingApps(); }));
+    EXPECT_TRUE(model.appsMeasured());
+    EXPECT_TRUE(model.apps().isEmpty());
+    EXPECT_TRUE(tab.emptyText()->isVisible());
+    EXPECT_FALSE(tab.listCard()->isVisible());
+    EXPECT_EQ(tab.emptyText()->text(),
+              "No app sent or received data in the last 2 seconds. Press Measure to look again.");
+    EXPECT_EQ(tab.measureButton()->text(), "Measure");
+}
+
 TEST(NetworkView, TwentyAppsShowFifteenRowsAndTheBusiestFillsItsBar)
 {
     Fixture f;

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -64,4 +65,54 @@ TEST(SystemSettingsLinks, NotificationSettingsOpenTheInstalledDesktopsPage)
     while (!QFile::exists(record) && !deadline.hasExpired())
         QThread::msleep(10);
     EXPECT_EQ(contents(record), QByteArray("notifications|"));
+}
+
+// The login items open the desktop's own autostart settings where one is
+// installed, else the autostart folder.
+TEST(SystemSettingsLinks, LoginItemsOpenTheDesktopsAutostartSettingsOrTheFolder)
+{
+    TestFolder folder;
+    const PathOverride path(folder.mkdir(QStringLiteral("bin")));
+    const QString link = QString::fromLatin1(SystemSettingsLinks::loginItems);
+    const QString xfce = folder.writeScript(QStringLiteral("bin/xfce4-session-settings"), "exit 0\n");
+    EXPECT_EQ(SystemSettingsLinks::actionFor(link),
+              (SystemSettingsAction{SystemSettingsAction::Kind::runProgram, xfce, {}}));
+    const QString kde = folder.writeScript(QStringLiteral("bin/systemsettings"), "exit 0\n");
+    EXPECT_EQ(SystemSettingsLinks::actionFor(link),
+              (SystemSettingsAction{SystemSettingsAction::Kind::runProgram, kde, {QStringLiteral("kcm_autostart")}}));
+}
+
+// A folder opens only when some application opens folders; without one,
+// opening it fails instead of passing in silence.
+TEST(SystemSettingsLinks, AFolderNeedsAnApplicationThatOpensFolders)
+{
+    TestFolder folder;
+    const QString local = folder.mkdir(QStringLiteral("home/.local/share/applications"));
+    const QString shared = folder.mkdir(QStringLiteral("usr/share/applications"));
+    const QStringList folders{local, shared};
+    const EnvOverride dataDirs("XDG_DATA_DIRS", folder.file(QStringLiteral("usr/share")));
+    EXPECT_FALSE(SystemSettingsLinks::hasFolderOpener(folders));
+    EXPECT_FALSE(SystemSettingsLinks::hasFolderOpener());
+    const QString autostart = folder.home() + QStringLiteral("/.config/autostart");
+    EXPECT_FALSE(SystemSettingsLinks::perform({SystemSettingsAction::Kind::openFolder, autostart}));
+    EXPECT_TRUE(QFileInfo(autostart).isDir()); // made for the entries to come
+
+    struct Case {
+        const char* name;
+        QByteArray entry;
+        bool opensFolders;
+    } cases[] = {
+        {"an image viewer", "[Desktop Entry]\nType=Application\nExec=viewer %U\nMimeType=image/png;image/jpeg;\n", false},
+        {"a hidden file manager",
+         "[Desktop Entry]\nType=Application\nExec=files %U\nHidden=true\nMimeType=inode/directory;\n", false},
+        {"a file manager", "[Desktop Entry]\nType=Application\nExec=files %U\nMimeType=text/plain;inode/directory;\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString entry = folder.write(QStringLiteral("usr/share/applications/sub/app.desktop"), c.entry);
+        EXPECT_EQ(SystemSettingsLinks::hasFolderOpener(folders), c.opensFolders);
+        EXPECT_EQ(SystemSettingsLinks::hasFolderOpener(), c.opensFolders);
+        QFile::remove(entry);
+    }
 }

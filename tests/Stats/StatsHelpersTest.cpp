@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,10 @@ TEST(HistoryMath, NiceTicksAreRoundStepsInsideTheRange)
         {0, 9.32, 3, {0, 5}, 5, 0},
         {5, 5, 3, {}, 0, 0},
         {0, std::nan(""), 3, {}, 0, 0},
+        // At the end of the numbers, and far from zero: still a few marks.
+        {0, std::numeric_limits<double>::max(), 3, {0, 5e307, 1e308, 1.5e308}, 5e307, 0},
+        {1e20, 1e20 + 65536, 3, {1e20, 1e20 + 2e4, 1e20 + 4e4, 1e20 + 6e4}, 2e4, 0},
+        {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 3, {}, 0, 0},
     };
     for (const Case& c : cases) {
         const HistoryMath::Ticks ticks = HistoryMath::niceTicks(c.lower, c.upper, c.desired);

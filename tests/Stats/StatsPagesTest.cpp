@@ -295,6 +295,28 @@ TEST(BluetoothStatsPage, DevicesBeforeAndAfterTheFirstReading)
     EXPECT_FALSE(page.showsPaired());
 }
 
+// A machine without sensors or a battery: the note says so, and no chart
+// sits beside it collecting readings that never come.
+TEST(SensorsStatsPage, NoSensorsNoWaitingChart)
+{
+    PageFixture f;
+    f.make();
+    SensorsStatsPage page(*f.model);
+    for (int i = 0; i < 3; ++i)
+        f.tick(StatsReading{});
+    EXPECT_TRUE(page.showsEmptyState());
+    EXPECT_FALSE(page.showsHistory());
+    const QString dash = QStringLiteral("\u2014");
+    EXPECT_EQ(page.tileValues(), (QStringList{dash, dash, dash}));
+
+    // A sensor appears: the chart comes with it.
+    StatsReading one;
+    one.sensors = {{QStringLiteral("coretemp Package"), SensorReading::Group::cpu, 50}};
+    f.tick(one);
+    EXPECT_FALSE(page.showsEmptyState());
+    EXPECT_TRUE(page.showsHistory());
+}
+
 TEST(SensorsStatsPage, TilesBarsAndEmptyState)
 {
     PageFixture f;
@@ -318,6 +340,7 @@ TEST(SensorsStatsPage, TilesBarsAndEmptyState)
     none.battery->temperature = 31.5;
     f.tick(none);
     EXPECT_TRUE(page.showsEmptyState());
+    EXPECT_TRUE(page.showsHistory());
     EXPECT_EQ(page.tileValues(), (QStringList{"46 °C", "115 °C", "32 °C"})); // the newest points stay
 
     EXPECT_DOUBLE_EQ(ThermoTile::fillHeight(45.6), 0.456 * 56);

@@ -1,3 +1,4 @@
+#include "Stats/ChartAxis.h"
 #include "Stats/HistoryChart.h"
 #include "Stats/InfoRow.h"
 #include "Stats/Panel.h"
@@ -7,6 +8,14 @@
 #include "Stats/StatsModule.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/ValueChip.h"
+
+#include "Support/AxisMarkWatch.h"
+
+#include <QChartView>
+#include <QValueAxis>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +145,92 @@ TEST(HistoryChart, AxisMarksUseTheChartsLabel)
     HistoryChart percent(HistoryChart::pageHeight, 100.0);
     percent.setSeries({{QString(), rates, QColor()}});
     EXPECT_EQ(percent.axisLabels(), (QStringList{"0%", "50%", "100%"}));
+}
+
+// Readings jump from an idle 0 to a terabyte a second, turn into NaN or
+// infinity, go negative and fall back: the value axis follows each with a few
+// marks, and never passes through a state with more (the old step over the new
+// range laid out millions of marks and froze the window).
+TEST(HistoryChart, StaysBoundedForAnyJumpOfValues)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    const auto series = [&](const QList<double>& values) {
+        QList<StatPoint> points;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            points.append({start.addSecs(i), values[i]});
+        return QList<HistoryChart::Series>{{QString(), points, QColor()}};
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double biggest = std::numeric_limits<double>::max();
+    struct Step {
+        const char* name;
+        QList<double> values;
+        double top;
+        bool plot;
+    } steps[] = {
+        {"idle", {0, 0}, 1, true},
+        {"a terabyte a second", {0, 1e12}, 1.25e12, true},
+        {"back to a byte", {0, 0.4}, 1, true},
+        {"a reading that is not a number", {nan, 4, nan, 8}, 10, true},
+        {"only one number left", {nan, 8}, 10, false},
+        {"infinity", {inf, 2e6, 1e6, -inf}, 2.5e6, true},
+        {"all negative", {-5e9, -3}, 1, true},
+        {"the largest numbers", {biggest, 1e300}, biggest, true},
+        {"idle again", {0, 0}, 1, true},
+    };
+    HistoryChart chart(HistoryChart::pageHeight, std::nullopt,
+                       [](double value) { return StatsFormat::rate(std::max(0.0, std::trunc(value))); });
+    chart.resize(600, 260);
+    chart.show();
+    auto* view = chart.findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    auto* axis = qobject_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(axis, nullptr);
+    test::AxisMarkWatch watch(*axis);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        watch.reset();
+        chart.setSeries(series(step.values));
+        EXPECT_DOUBLE_EQ(chart.axisTop(), step.top);
+        EXPECT_DOUBLE_EQ(axis->min(), 0);
+        EXPECT_LE(watch.most(), ChartAxis::mostMarks);
+        const double marks = (axis->max() - axis->min()) / axis->tickInterval() + 1;
+        EXPECT_GE(marks, 2);
+        EXPECT_LE(marks, 6);
+        EXPECT_GE(chart.axisLabels().size(), 1);
+        EXPECT_LE(chart.axisLabels().size(), 6);
+        EXPECT_EQ(chart.showsPlot(), step.plot);
+        for (const QString& pill : chart.pillTexts())
+            EXPECT_FALSE(pill.contains(QStringLiteral("nan"), Qt::CaseInsensitive)) << pill.toStdString();
+    }
+    // The pills leave out what is not a number: 4 and 8 average 6.
+    chart.setSeries(series({nan, 4, nan, 8}));
+    EXPECT_EQ(chart.pillTexts(), (QStringList{"Now 8 bytes/s", "Average 6 bytes/s", "Peak 8 bytes/s"}));
+}
+
+// The axis refuses a range that is not finite and keeps the one it had; a
+// step that would lay out too many marks is widened.
+TEST(ChartAxis, RefusesBadRangesAndBoundsTheMarks)
+{
+    QValueAxis axis;
+    axis.setTickType(QValueAxis::TicksDynamic);
+    test::AxisMarkWatch watch(axis);
+    ChartAxis::setRange(axis, 0, 1, 0, 0.5);
+    ChartAxis::setRange(axis, 0, 1e12, 0, 5e11);
+    EXPECT_DOUBLE_EQ(axis.max(), 1e12);
+    EXPECT_DOUBLE_EQ(axis.tickInterval(), 5e11);
+    EXPECT_LE(watch.most(), 3);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [lower, upper] : {std::pair{0.0, nan}, {nan, 1.0}, {0.0, std::numeric_limits<double>::infinity()},
+                                       {5.0, 5.0}, {3.0, -3.0}}) {
+        ChartAxis::setRange(axis, lower, upper, 0, 1);
+        EXPECT_DOUBLE_EQ(axis.min(), 0) << lower << ' ' << upper;
+        EXPECT_DOUBLE_EQ(axis.max(), 1e12) << lower << ' ' << upper;
+    }
+    watch.reset();
+    ChartAxis::setRange(axis, 0, 100, 0, 1e-9);
+    EXPECT_DOUBLE_EQ(axis.tickInterval(), 100.0 / ChartAxis::mostMarks);
+    ChartAxis::setRange(axis, -10, 10, 0, nan);
+    EXPECT_DOUBLE_EQ(axis.tickInterval(), 20);
+    EXPECT_LE(watch.most(), ChartAxis::mostMarks + 1);
 }

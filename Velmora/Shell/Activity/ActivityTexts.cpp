@@ -23,6 +23,8 @@ constexpr KnownTool knownTools[] = {
     {"uninstaller_trash", "Uninstalled an app"},
     {"mail_move_to_trash", "Moved e-mails to the Trash"},
     {"mail_delete_permanently", "Emptied e-mails from the mail Trash"},
+    {"startup_toggle", "Switched a startup program on or off"},
+    {"browsers_trash", "Moved browser data to the Trash"},
 };
 
 } // namespace

@@ -65,6 +65,7 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("xmark.octagon.fill"), {"xmark-octagon", "dialog-error"}},
         {QStringLiteral("info.circle.fill"), {"info-circle", "dialog-information"}},
         {QStringLiteral("info.circle"), {"info-circle", "dialog-information"}},
+        {QStringLiteral("questionmark.circle.fill"), {"question-circle", "dialog-question"}},
         {QStringLiteral("pin"), {"pin", "window-pin"}},
         {QStringLiteral("pin.slash"), {"pin-slash", "window-unpin"}},
         {QStringLiteral("macwindow"), {"window", "window-new"}},

@@ -1,8 +1,11 @@
 #include "Shell/Design/SystemSettings.h"
 
 #include "Platform/SystemSettingsLinks.h"
+#include "Store/DirectoryAuthorizer.h"
+#include "Store/Localization.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace velmora::app {
@@ -30,6 +33,16 @@ bool openSystemSettings(const QString& link)
         return false;
     QDesktopServices::openUrl(*url);
     return true;
+}
+
+QString openFailureText(const QString& link)
+{
+    const auto action = SystemSettingsLinks::actionFor(link);
+    if (action && action->kind == SystemSettingsAction::Kind::openFolder)
+        return L("No file manager is installed to open %@.", {DirectoryAuthorizer::abbreviateTilde(action->target)});
+    if (action)
+        return L("%@ could not be started.", {QFileInfo(action->target).fileName()});
+    return L("%@ could not be opened.", {link});
 }
 
 bool hasSystemSettingsPage(const QString& link)

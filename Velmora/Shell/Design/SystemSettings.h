@@ -14,4 +14,9 @@ bool openSystemSettings(const QString& link);
 // Whether `link` leads anywhere here: buttons for a link without a page are hidden.
 bool hasSystemSettingsPage(const QString& link);
 
+// What to tell the user when openSystemSettings(link) opened nothing: that no
+// file manager is installed to show the page's folder, or that its settings
+// program could not be started.
+QString openFailureText(const QString& link);
+
 } // namespace velmora::app

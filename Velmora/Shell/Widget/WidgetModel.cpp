@@ -3,18 +3,30 @@
 #include "AppModel/AppModel.h"
 #include "Shell/Widget/WidgetChoice.h"
 #include "Shell/Widget/WidgetHealth.h"
+#include "Store/Localization.h"
+#include "System/BatteryMonitor.h"
 
 #include <QSettings>
 #include <QTimer>
 
 namespace velmora::app {
 
-WidgetModel::WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk, QObject* parent)
+WidgetModel::WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk, BatteryCheck hasBattery,
+                         QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_app(app)
     , m_readDisk(readDisk ? std::move(readDisk) : DiskReader(&DiskSpace::current))
+    , m_hasBattery(hasBattery ? std::move(hasBattery)
+                              : BatteryCheck([] { return !BatteryMonitor::batteryFolder(QStringLiteral("/")).isEmpty(); }))
 {
+}
+
+QString WidgetModel::unavailableText(HealthMetric metric) const
+{
+    if (metric == HealthMetric::battery && !m_hasBattery())
+        return L("No battery");
+    return L("Not available yet");
 }
 
 QList<HealthMetric> WidgetModel::chosen() const

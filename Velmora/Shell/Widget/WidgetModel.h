@@ -31,10 +31,14 @@ public:
     static constexpr int metricSelectionDelayMs = 200;
 
     using DiskReader = std::function<DiskSpace()>;
+    using BatteryCheck = std::function<bool()>;
 
     // `defaults` and `app` must outlive the model. `readDisk` reads the
-    // volume of the home folder (DiskSpace::current when none is given).
-    WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk = {}, QObject* parent = nullptr);
+    // volume of the home folder (DiskSpace::current when none is given);
+    // `hasBattery` tells whether the machine has an internal battery (read
+    // from the power supplies when none is given).
+    WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk = {}, BatteryCheck hasBattery = {},
+                QObject* parent = nullptr);
 
     // The health monitor, not owned; none until it exists. Claims already
     // made are not moved to a new monitor.
@@ -46,6 +50,9 @@ public:
     // its free space read from the home volume at the call, as the home
     // screen reads it; the monitor's own free space only when that read fails.
     SystemSnapshot shownReading() const;
+    // What a tile says while its metric has no reading: "No battery" for the
+    // battery of a machine without one, "Not available yet" otherwise.
+    QString unavailableText(HealthMetric metric) const;
     // The monitor's reading changed.
     void notifyReading() { emit readingChanged(); }
 
@@ -71,6 +78,7 @@ private:
     QSettings& m_defaults;
     AppModel& m_app;
     DiskReader m_readDisk;
+    BatteryCheck m_hasBattery;
     WidgetHealth* m_health = nullptr;
 };
 
