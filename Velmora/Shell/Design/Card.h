@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    class ShadowEffect;
+
     int m_padding;
     QVBoxLayout* m_layout;
     QColor m_border;
