@@ -2,6 +2,7 @@
 
 #include "Health/IntervalChoices.h"
 #include "Stats/StatsModel.h"
+#include "Shell/Design/FramePacer.h"
 #include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
@@ -43,10 +44,8 @@ StatsIntervalMenu::StatsIntervalMenu(StatsModel& model, QWidget* parent)
     m_pulse->setEasingCurve(QEasingCurve::OutCubic);
     // Only the dot changes while it pulses: laying out the label again on
     // every frame of the pulse cost more than the readings themselves.
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_scale = value.toDouble();
-        update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1));
-    });
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { m_scale = value.toDouble(); });
+    new FramePacer(m_pulse, [this] { update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
     connect(&m_model, &StatsModel::updated, this, [this] {
         m_pulse->stop();
         m_pulse->start();

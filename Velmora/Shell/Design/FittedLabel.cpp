@@ -1,5 +1,7 @@
 #include "Shell/Design/FittedLabel.h"
 
+#include "Shell/Design/FramePacer.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStaticText>
@@ -98,7 +100,7 @@ void FittedLabel::setText(const QString& text)
             m_roll->setEndValue(1.0);
             m_roll->setDuration(rollMs);
             m_roll->setEasingCurve(QEasingCurve::OutCubic);
-            connect(m_roll, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+            new FramePacer(m_roll, [this] { update(); });
         }
         m_roll->stop();
         m_previous = m_text;
