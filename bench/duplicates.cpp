@@ -1,16 +1,19 @@
-// Times the analysis' scan and exact-duplicate finder against jdupes (and
-// fdupes and rmlint when present) on one generated tree, as medians of
-// rounds with the tools' order rotated, warm and (with --cold) cold; checks
-// that its groups equal jdupes' groups and that no offered file has more
-// than one name. Fails when jdupes is missing.
+// Times the analysis' scan and exact-duplicate finder against jdupes and
+// rmlint (and fdupes when present) on one generated tree, every tool a whole
+// process, as medians of rounds with the tools' order rotated, warm and
+// (with --cold, as root) cold; prints the goals with the ratios of the same
+// rounds; checks that its groups equal jdupes' and rmlint's groups and that
+// no offered file has more than one name. Fails when jdupes or rmlint is
+// missing.
 //
 //   bench_duplicates [--files N] [--gigabytes G] [--seed S] [--dir PATH] [--regenerate] [--skip-others]
 //                    [--rounds N] [--cold]
 //
 // The tree (copies, equal sizes with other contents, equal first 64 KiB with
 // other tails, empty files, hard links, symbolic links) is made once under
-// --dir and reused while its parameters stay the same. Every tool runs as its
-// own process; warm rounds follow one untimed pass of each tool.
+// --dir and reused while its parameters stay the same. Warm rounds follow one
+// untimed pass of each tool; a cold run follows sync and the emptying of the
+// page cache, dentries and inodes.
 #include "Files/ScannedFile.h"
 #include "Files/FileScanner.h"
 #include "Organizer/CleanupAnalyzer.h"
@@ -18,7 +21,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -219,11 +221,11 @@ QString paramsText(const Settings& settings)
 
 // ---- the project's finder, run in its own process -----------------------
 
-int runFinder(const QString& root, const QString& out)
+int runFinder(const QStringList& roots, const QString& out)
 {
     const auto start = std::chrono::steady_clock::now();
     // The analysis pipeline's own scan: regular files only, links never followed.
-    const ScanResult scanned = FileScanner(QDir::homePath()).scan({root});
+    const ScanResult scanned = FileScanner(QDir::homePath()).scan(roots);
     const QList<ScannedFile>& files = scanned.files;
     const auto walked = std::chrono::steady_clock::now();
     const CleanupAnalyzer analyzer(QDir::homePath(), QDateTime::currentDateTimeUtc(), {});
@@ -309,19 +311,19 @@ RunResult medianRun(std::vector<RunResult> runs)
     return out;
 }
 
-// Drops the pages of every file under `root` from the page cache.
-void dropFromCache(const std::string& root)
+// Empties the page cache and the dentry and inode caches of the whole
+// machine, after writing out what is dirty (root only). Dropping a tree's
+// pages file by file would leave its directories and inodes cached, which is
+// most of what a cold walk pays for.
+bool dropCaches()
 {
     ::sync();
-    QDirIterator it(QString::fromStdString(root), QDir::Files | QDir::NoSymLinks | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close(fd);
-        }
-    }
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return dropped;
 }
 
 // ---- comparing groups ----------------------------------------------------
@@ -400,8 +402,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--finder-only"))
-        return runFinder(args[2], args[3]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--finder-only"))
+        return runFinder(args.mid(3), args[2]);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the duplicate finder against jdupes, fdupes and rmlint."));
@@ -413,9 +415,10 @@ int main(int argc, char* argv[])
         {QStringLiteral("dir"), QStringLiteral("Where the tree is made (/home/quenfold-bench-dup)."),
          QStringLiteral("PATH")},
         {QStringLiteral("regenerate"), QStringLiteral("Make the tree again.")},
-        {QStringLiteral("skip-others"), QStringLiteral("Compare with jdupes only.")},
+        {QStringLiteral("skip-others"), QStringLiteral("Leave fdupes out (jdupes and rmlint always run).")},
         {QStringLiteral("rounds"), QStringLiteral("Timed rounds per tool (3, at least 3)."), QStringLiteral("N")},
-        {QStringLiteral("cold"), QStringLiteral("Also time each run with the tree dropped from the cache.")},
+        {QStringLiteral("cold"), QStringLiteral("Also time each run after the page cache, dentries and inodes are "
+                                                "dropped (as root only).")},
     });
     parser.process(app);
     Settings settings;
@@ -463,46 +466,78 @@ int main(int argc, char* argv[])
         const char* name;
         std::vector<std::string> argv;
         QString out;
+        QString written = {}; // a listing the tool writes itself; removed before each run (rmlint keeps an
+                              // older one under a new name otherwise)
     };
-    std::vector<Tool> tools{{"quenfold", {self, "--finder-only", tree, ours.toStdString()}, results + "/quenfold.log"}};
-    if (haveTool("jdupes"))
-        tools.push_back({"jdupes -r", {"jdupes", "-r", "-q", tree}, jdupesOut});
-    if (!settings.skipOthers) {
-        if (haveTool("fdupes"))
-            tools.push_back({"fdupes -r", {"fdupes", "-r", "-q", tree}, results + "/fdupes.txt"});
-        if (haveTool("rmlint"))
-            tools.push_back({"rmlint", {"rmlint", "-T", "df", "-o", "fdupes:" + (results + "/rmlint.txt").toStdString(),
-                                        tree},
-                             results + "/rmlint.log"});
-    }
-
-    if (tools.size() < 2 || std::string(tools[1].name) != "jdupes -r") {
-        std::fprintf(stderr, "bench_duplicates: jdupes is needed for the comparison (scripts/install-deps installs it)\n");
+    const QString rmlintOut = results + QStringLiteral("/rmlint.txt");
+    if (!haveTool("jdupes") || !haveTool("rmlint")) {
+        std::fprintf(stderr, "bench_duplicates: jdupes and rmlint are needed for the comparison (scripts/install-deps "
+                             "installs them)\n");
         return 2;
     }
+    std::vector<Tool> tools{
+        {"quenfold", {self, "--finder-only", ours.toStdString(), tree}, results + "/quenfold.log"},
+        {"jdupes -r", {"jdupes", "-r", "-q", tree}, jdupesOut},
+        // rmlint reads each file's extents first where the disk says it is
+        // rotational (virtual disks often do), syncing every file to do so;
+        // that is not finding duplicates, so it is left out.
+        {"rmlint", {"rmlint", "--without-fiemap", "-T", "df", "-o", "fdupes:" + rmlintOut.toStdString(), tree},
+         results + "/rmlint.log", rmlintOut},
+    };
+    if (!settings.skipOthers && haveTool("fdupes"))
+        tools.push_back({"fdupes -r", {"fdupes", "-r", "-q", tree}, results + "/fdupes.txt"});
 
-    // The finder's own memory is its peak less that of a run over an empty folder.
+    const auto runTool = [&](const Tool& tool) {
+        if (!tool.written.isEmpty())
+            QFile::remove(tool.written);
+        return run(tool.argv, tool.out, results);
+    };
+
+    // The finder's own memory is its peak less that of a run over an empty
+    // folder, at the whole tree's size and at 10,000 entries (the tree's
+    // first 10,000: two top folders of 20 × 250), medians of three runs.
     const QString empty = results + QStringLiteral("/empty");
     QDir().mkpath(empty);
-    const RunResult baseline = run({self, "--finder-only", empty.toStdString(), (results + "/empty.txt").toStdString()},
-                                   results + "/empty.log");
+    const auto medianPeak = [&](const std::vector<std::string>& roots) {
+        std::vector<RunResult> runs;
+        std::vector<std::string> argv{self, "--finder-only", (results + "/subset.txt").toStdString()};
+        argv.insert(argv.end(), roots.begin(), roots.end());
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(run(argv, results + "/subset.log"));
+        return medianRun(runs).peakBytes;
+    };
+    const qint64 baselinePeak = medianPeak({empty.toStdString()});
+    constexpr qint64 kSmallEntries = 10'000;
+    std::optional<qint64> smallPeak;
+    if (settings.files > kSmallEntries)
+        smallPeak = medianPeak({(settings.dir + QStringLiteral("/tree/g000")).toStdString(),
+                                (settings.dir + QStringLiteral("/tree/g001")).toStdString()});
+
+    // Cold runs need the dentry and inode caches emptied as well as the
+    // pages, which only root can do.
+    const bool asRoot = ::geteuid() == 0;
+    if (settings.cold && !asRoot)
+        std::printf("Cold runs SKIPPED: emptying the page cache, dentries and inodes "
+                    "(echo 3 > /proc/sys/vm/drop_caches) needs root.\n");
+    const bool timeCold = settings.cold && asRoot;
 
     // Rounds with the tools' order rotated each round; medians per tool. Warm:
-    // after one untimed pass of each tool. Cold: each run after the tree's
-    // pages are dropped from the cache (per file, so the rest of the machine
-    // keeps its cache).
+    // after one untimed pass of each tool. Cold: each run after sync and
+    // after the machine's page cache, dentries and inodes are dropped.
     const auto measure = [&](bool cold) {
         std::vector<std::vector<RunResult>> runs(tools.size());
         if (!cold) {
             for (const Tool& tool : tools)
-                run(tool.argv, tool.out, results);
+                runTool(tool);
         }
         for (int round = 0; round < settings.rounds; ++round) {
             for (size_t k = 0; k < tools.size(); ++k) {
                 const size_t index = (k + size_t(round)) % tools.size();
-                if (cold)
-                    dropFromCache(tree);
-                runs[index].push_back(run(tools[index].argv, tools[index].out, results));
+                if (cold && !dropCaches()) {
+                    std::fprintf(stderr, "bench_duplicates: cannot write /proc/sys/vm/drop_caches\n");
+                    std::exit(2);
+                }
+                runs[index].push_back(runTool(tools[index]));
             }
         }
         std::vector<RunResult> medians;
@@ -521,39 +556,56 @@ int main(int argc, char* argv[])
                         r.seconds / jdupes.seconds, r.cpuSeconds, r.cpuSeconds / std::max(jdupes.cpuSeconds, 1e-3),
                         double(r.peakBytes) / 1e6, double(r.peakBytes) / double(jdupes.peakBytes), r.ok ? "" : "  (failed)");
         }
-        const double perEntry = double(medians[0].peakBytes - baseline.peakBytes) / double(settings.files);
-        std::printf("quenfold peak above an empty run: %.1f MB, %.0f bytes per entry (goal <= 350: %s)\n",
-                    double(medians[0].peakBytes - baseline.peakBytes) / 1e6, perEntry, perEntry <= 350 ? "met" : "NOT met");
+        const double perEntry = double(medians[0].peakBytes - baselinePeak) / double(settings.files);
+        std::printf("goal: at most 350 bytes per entry at %lld entries: %.0f (peak %.1f MB above an empty run): %s\n",
+                    qlonglong(settings.files), perEntry, double(medians[0].peakBytes - baselinePeak) / 1e6,
+                    perEntry <= 350 ? "met" : "NOT met");
         const double ratio = medians[0].seconds / jdupes.seconds;
-        std::printf("wall vs jdupes %.2fx (goal <= 0.70: %s)\n", ratio, ratio <= 0.7 ? "met" : "NOT met");
+        std::printf("goal: wall at most 0.60x jdupes': %.2fx: %s\n", ratio, ratio <= 0.6 ? "met" : "NOT met");
+        const double cpuRatio = medians[0].cpuSeconds / std::max(jdupes.cpuSeconds, 1e-3);
+        std::printf("goal: CPU at most 1.20x jdupes': %.2fx: %s\n", cpuRatio, cpuRatio <= 1.2 ? "met" : "NOT met");
     };
     std::printf("Timing (warm)...\n");
     std::fflush(stdout);
     print("warm cache", measure(false));
-    if (settings.cold)
-        print("cold cache", measure(true));
+    if (timeCold)
+        print("cold cache (sync, then page cache, dentries and inodes dropped before each run)", measure(true));
+    if (smallPeak) {
+        const double perEntry = double(*smallPeak - baselinePeak) / double(kSmallEntries);
+        std::printf("\ngoal: at most 350 bytes per entry at %lld entries (the tree's first): %.0f (peak %.1f MB "
+                    "above an empty run, median of 3): %s\n",
+                    qlonglong(kSmallEntries), perEntry, double(*smallPeak - baselinePeak) / 1e6,
+                    perEntry <= 350 ? "met" : "NOT met");
+    }
     QFile log(results + "/quenfold.log");
     if (log.open(QIODevice::ReadOnly))
         std::printf("quenfold: %s", log.readAll().constData());
 
     const Groups mine = normalizedGroups(ours);
-    const Groups theirs = normalizedGroups(jdupesOut);
-    std::vector<std::vector<std::string>> onlyMine, onlyTheirs;
-    std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyMine));
-    std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(onlyTheirs));
-    std::printf("Groups: quenfold %zu, jdupes %zu; only quenfold %zu, only jdupes %zu: %s\n", mine.size(),
-                theirs.size(), onlyMine.size(), onlyTheirs.size(),
-                onlyMine.empty() && onlyTheirs.empty() ? "IDENTICAL" : "DIFFERENT");
-    for (size_t i = 0; i < std::min<size_t>(3, onlyMine.size()); ++i)
-        std::printf("  only quenfold: %s (+%zu)\n", onlyMine[i].front().c_str(), onlyMine[i].size() - 1);
-    for (size_t i = 0; i < std::min<size_t>(3, onlyTheirs.size()); ++i)
-        std::printf("  only jdupes:   %s (+%zu)\n", onlyTheirs[i].front().c_str(), onlyTheirs[i].size() - 1);
+    bool sameGroups = true;
+    for (const auto& [peer, listing] : {std::pair{"jdupes", jdupesOut}, std::pair{"rmlint", rmlintOut}}) {
+        const Groups theirs = normalizedGroups(listing);
+        std::vector<std::vector<std::string>> onlyMine, onlyTheirs;
+        std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyMine));
+        std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(onlyTheirs));
+        const bool same = onlyMine.empty() && onlyTheirs.empty() && !theirs.empty();
+        sameGroups = sameGroups && same;
+        std::printf("Groups: quenfold %zu, %s %zu; only quenfold %zu, only %s %zu: %s\n", mine.size(), peer,
+                    theirs.size(), onlyMine.size(), peer, onlyTheirs.size(), same ? "IDENTICAL" : "DIFFERENT");
+        for (size_t i = 0; i < std::min<size_t>(3, onlyMine.size()); ++i)
+            std::printf("  only quenfold: %s (+%zu)\n", onlyMine[i].front().c_str(), onlyMine[i].size() - 1);
+        for (size_t i = 0; i < std::min<size_t>(3, onlyTheirs.size()); ++i)
+            std::printf("  only %s: %s (+%zu)\n", peer, onlyTheirs[i].front().c_str(), onlyTheirs[i].size() - 1);
+    }
 
     // The project's rule: a file with more than one name (a hard link) is
     // never offered.
     const LinkCheck links = checkLinks(ours);
     std::printf("Offered files: %ld, of them with more than one name (or gone): %ld: %s\n", links.offered,
                 links.offeredWithLinks, links.offeredWithLinks == 0 ? "OK" : "WRONG");
-    const bool ok = onlyMine.empty() && onlyTheirs.empty() && links.offeredWithLinks == 0;
+    double load[3] = {};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    const bool ok = sameGroups && links.offeredWithLinks == 0;
     return ok ? 0 : 1;
 }

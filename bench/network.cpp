@@ -3,7 +3,12 @@
 //     rate per download connection: the measured download speed beside the
 //     rate the peer allows (four connections).
 //  2. One traffic sample (socket diagnostics dump, owners from /proc) with
-//     2,000 loopback TCP sockets open, beside `ss -tinpH` listing the same.
+//     2,000 loopback TCP sockets open, beside `ss -tinpH` listing the same:
+//     both whole processes (the sample in a child of this program that
+//     prints it), their output read, as medians of interleaved rounds with
+//     the order rotated; the bytes in and out the sample gives this
+//     program's sockets are compared with the sums of ss' lines for them.
+#include "BenchSupport.h"
 #include "Network/SpeedTest.h"
 #include "Platform/SocketTraffic.h"
 #include "Support/HttpPeer.h"
@@ -12,10 +17,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -32,10 +38,76 @@ constexpr qint64 defaultRate = 5'000'000; // bytes per second per connection
 constexpr int defaultSockets = 2000;
 constexpr int rounds = 5;
 
-double median(std::vector<double> values)
+using bench::median;
+
+struct Totals {
+    long long sockets = 0;
+    long long in = -1;
+    long long out = -1;
+    bool operator==(const Totals&) const = default;
+};
+
+// This process's row in the first sample of the traffic text (rows
+// "time,name.pid,in,out," after a header "time,,bytes_in,bytes_out,").
+Totals sampleTotals(const std::string& text, int pid)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    Totals totals;
+    const std::string suffix = "." + std::to_string(pid);
+    int headers = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const QList<QByteArray> fields = QByteArray::fromStdString(text.substr(start, end - start)).split(',');
+        start = end + 1;
+        if (fields.size() < 4)
+            continue;
+        if (fields[1].isEmpty()) {
+            if (++headers > 1)
+                break;
+            continue;
+        }
+        if (fields[1].endsWith(QByteArray::fromStdString(suffix))) {
+            totals.in = fields[2].toLongLong();
+            totals.out = fields[3].toLongLong();
+        }
+    }
+    return totals;
+}
+
+long long counter(const std::string& line, const char* name)
+{
+    const size_t at = line.find(std::string(" ") + name + ":");
+    return at == std::string::npos ? 0 : std::strtoll(line.c_str() + at + std::strlen(name) + 2, nullptr, 10);
+}
+
+// The sums of ss -tinpH's lines for this process's sockets: each socket's
+// line names its owners ("pid=N,"), and the line after it carries its
+// counters (bytes_received, bytes_acked).
+Totals ssTotals(const std::string& text, int pid)
+{
+    Totals totals{0, 0, 0};
+    const std::string owner = "pid=" + std::to_string(pid) + ",";
+    bool ours = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            if (ours) {
+                totals.in += counter(line, "bytes_received");
+                totals.out += counter(line, "bytes_acked");
+            }
+            continue;
+        }
+        ours = line.find(owner) != std::string::npos;
+        totals.sockets += ours ? 1 : 0;
+    }
+    return totals;
 }
 
 int speed(const QString& base, qint64 rate, double seconds)
@@ -93,40 +165,48 @@ int traffic(int sockets)
         if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             break;
         open.push_back(client);
-        const int accepted = ::accept(listener, nullptr, nullptr);
+        const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (accepted >= 0)
             open.push_back(accepted);
         ::send(client, "x", 1, MSG_NOSIGNAL);
     }
-    std::vector<double> ours, ss;
-    qsizetype rows = 0, ssRows = 0;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        const QString text = SocketTraffic::sample(0);
-        ours.push_back(double(clock.nsecsElapsed()) / 1e6);
-        rows = text.count(u'\n');
-        clock.restart();
-        QProcess process;
-        process.start(QStringLiteral("ss"), {QStringLiteral("-tinpH")});
-        process.waitForFinished(60000);
-        ssRows = process.readAllStandardOutput().count('\n');
-        ss.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    std::printf("traffic sample with %zu loopback sockets: %.1f ms (median of %d, two dumps and the owners; %lld text "
-                "rows), ss -tinpH %.1f ms (%lld lines)\n",
-                open.size(), median(ours), rounds, static_cast<long long>(rows), median(ss),
-                static_cast<long long>(ssRows));
+    const int pid = int(::getpid());
+    const std::vector<std::string> contenders[2] = {{bench::selfPath(), "--sample"}, {"ss", "-tinpH"}};
+    std::vector<double> walls[2], cpus[2];
+    std::string outputs[2];
+    bench::interleavedRounds(rounds, 2, [&](size_t index, int) {
+        const bench::ProcessRun run = bench::runProcess(contenders[index]);
+        walls[index].push_back(run.wall * 1e3);
+        cpus[index].push_back(run.cpu * 1e3);
+        outputs[index] = run.output;
+    });
+    const Totals sampled = sampleTotals(outputs[0], pid);
+    const Totals listed = ssTotals(outputs[1], pid);
+    const bool same = sampled.in == listed.in && sampled.out == listed.out && listed.sockets == qsizetype(open.size());
+    std::printf("traffic sample with %zu loopback sockets, whole processes, output read, medians of %d interleaved "
+                "rounds (order rotated):\n"
+                "  sample (two dumps and the owners)  %.1f ms wall, %.1f ms CPU\n"
+                "  ss -tinpH                          %.1f ms wall, %.1f ms CPU\n"
+                "  sample / ss %.2fx\n",
+                open.size(), rounds, median(walls[0]), median(cpus[0]), median(walls[1]), median(cpus[1]),
+                median(walls[0]) / median(walls[1]));
+    std::printf("  this process: sample %lld bytes in, %lld out; ss %lld sockets, %lld bytes in, %lld out: %s\n",
+                sampled.in, sampled.out, listed.sockets, listed.in, listed.out, same ? "the same" : "DIFFERENT");
     for (int fd : open)
         ::close(fd);
     ::close(listener);
-    return 0;
+    return same ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    bench::programName = "bench_network";
+    if (argc == 2 && std::strcmp(argv[1], "--sample") == 0) {
+        const QByteArray text = velmora::SocketTraffic::sample(0).toUtf8();
+        return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size()) ? 0 : 1;
+    }
     QCoreApplication application(argc, argv);
     qint64 rate = defaultRate;
     int sockets = defaultSockets;

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         DiagnosticsLog log(DiagnosticsLog::sharedCapacity, LogLevel::warning, false);
         auto defaults = UserDefaults::open(home + QStringLiteral("/defaults.json"));
         AppModel app(std::make_unique<SettingsStore>(*defaults, log),
-                     home + QStringLiteral("/.local/share/Velmora/assistant.sqlite"), log, HealthServices::system(home, QString()));
+                     home + QStringLiteral("/.local/share/Velmora/assistant.sqlite"), log, HealthServices::system(home, QString(), log));
         OrganizerModel& model = app.organizer();
 
         OrganizationReport report = makeReport(count);

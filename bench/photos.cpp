@@ -7,7 +7,9 @@
 // exits non-zero when a form misses its picture's group, a picture is split,
 // a pair crosses pictures or a path is not one of the set.
 //
-//   bench_photos [--scenes N] [--large N] [--seed S] [--dir PATH] [--regenerate]
+// Every pass figure is the median of --rounds passes after one untimed.
+//
+//   bench_photos [--scenes N] [--large N] [--seed S] [--dir PATH] [--regenerate] [--rounds N]
 #include "Files/FileCategory.h"
 #include "Files/ScannedFile.h"
 #include "Organizer/SimilarityAnalyzer.h"
@@ -24,6 +26,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -43,6 +46,7 @@ struct Settings {
     quint64 seed = 7;
     QString dir = QStringLiteral("/home/quenfold-bench-dup/photos");
     bool regenerate = false;
+    int rounds = 5;
 };
 
 // A photo-like picture: a sky and a few shapes in colours and places drawn
@@ -242,6 +246,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("dir"), QStringLiteral("Where they are written (/home/quenfold-bench-dup/photos)."),
          QStringLiteral("PATH")},
         {QStringLiteral("regenerate"), QStringLiteral("Write the pictures again.")},
+        {QStringLiteral("rounds"), QStringLiteral("Timed passes per set; the median is printed (5)."),
+         QStringLiteral("N")},
     });
     parser.process(app);
     Settings settings;
@@ -254,6 +260,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("dir")))
         settings.dir = parser.value(QStringLiteral("dir"));
     settings.regenerate = parser.isSet(QStringLiteral("regenerate"));
+    if (parser.isSet(QStringLiteral("rounds")))
+        settings.rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
 
     const QString marker = settings.dir + QStringLiteral("/params.txt");
     const QByteArray params = QStringLiteral("scenes=%1 large=%2 seed=%3 heic=%4 layout=4\n")
@@ -329,13 +337,21 @@ int main(int argc, char* argv[])
         }
         return files;
     };
-    const auto timePass = [](const QList<ScannedFile>& files) {
-        const auto start = std::chrono::steady_clock::now();
+    // The median of `rounds` passes over the same files; the first pass
+    // also warms the cache for the rest.
+    const auto timePass = [&settings](const QList<ScannedFile>& files) {
+        std::vector<double> passes;
         SimilarityAnalyzer::similarImages(files, 4000, kMaxDistance);
-        return secondsSince(start);
+        for (int round = 0; round < settings.rounds; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            SimilarityAnalyzer::similarImages(files, 4000, kMaxDistance);
+            passes.push_back(secondsSince(start));
+        }
+        std::sort(passes.begin(), passes.end());
+        return passes[passes.size() / 2];
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("\nall-cores pass (%u cores):\n", cores);
+    std::printf("\nall-cores pass (%u cores), median of %d passes after one untimed:\n", cores, settings.rounds);
     bool goalMet = true;
     const QList<ScannedFile> large = scannedFiles([](const Variant& v) { return v.kind == QStringLiteral("JPEG 12 MP"); });
     if (!large.isEmpty()) {
@@ -359,9 +375,8 @@ int main(int argc, char* argv[])
                     qlonglong(heif.size()), seconds, double(heif.size()) / seconds, qPrintable(label));
     }
     const QList<ScannedFile> files = scannedFiles([](const Variant&) { return true; });
-    const auto start = std::chrono::steady_clock::now();
+    const double passSeconds = timePass(files);
     const QList<CleanupCandidate> candidates = SimilarityAnalyzer::similarImages(files, 4000, kMaxDistance);
-    const double passSeconds = secondsSince(start);
 
     // Check: every file offered and every kept file is one of the set and
     // points at a file of its own picture, and every picture ends up as one
@@ -406,8 +421,9 @@ int main(int argc, char* argv[])
                 left.append(QFileInfo(variant.path).fileName());
         }
     }
-    std::printf("\nsimilar-photo pass over %zu files: %.2f s (%.1f images/s), %lld candidates\n", variants.size(),
-                passSeconds, double(variants.size()) / passSeconds, qlonglong(candidates.size()));
+    std::printf("\nsimilar-photo pass over %zu files: %.2f s, median of %d (%.1f images/s), %lld candidates\n",
+                variants.size(), passSeconds, settings.rounds, double(variants.size()) / passSeconds,
+                qlonglong(candidates.size()));
     std::printf("pictures grouped whole: %d of %d; split in several groups: %d; pairs across pictures: %d; "
                 "unknown paths: %d\n",
                 complete, settings.scenes, split, wrongPairs, unknownPaths);

@@ -1,7 +1,10 @@
 // Times FileScanner::scan on a warm cache against find walking the same
-// entries (the scanner's prunes given to find), and against plain find and
-// du -s for scale, as medians of interleaved rounds; measures the scan's peak
-// memory per recorded file. Run `bench_scan --help` for the options.
+// entries (the scanner's prunes given to find) and printing the same list,
+// and against plain find and du -s for scale: every contender a whole
+// process (the scan in a child of this program that prints its list), as
+// medians of interleaved rounds; compares the two lists and measures the
+// scan's peak memory per recorded file. Run `bench_scan --help` for the
+// options.
 
 #include "BenchSupport.h"
 #include "Files/FileScanner.h"
@@ -14,16 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -115,61 +114,12 @@ void generate(const Settings& settings, const std::string& root)
     }
 }
 
-double cpuSeconds(const struct rusage& usage)
-{
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs a command with its output thrown away (or counted) and returns its
-// wall time. `lines`, when given, receives the number of output lines; `cpu`
-// the command's CPU time (user and system).
-double timeCommand(const std::vector<std::string>& argv, long* lines = nullptr, double* cpu = nullptr)
-{
-    int channel[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (lines != nullptr) {
-        if (::pipe(channel) != 0)
-            fail("pipe");
-        posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
-        posix_spawn_file_actions_addclose(&actions, channel[0]);
-        posix_spawn_file_actions_addclose(&actions, channel[1]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        fail("spawn " + argv[0]);
-    if (lines != nullptr) {
-        ::close(channel[1]);
-        *lines = 0;
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
-            *lines += long(std::count(buffer, buffer + got, '\n'));
-        ::close(channel[0]);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = Clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(argv[0] + " failed");
-    if (cpu != nullptr)
-        *cpu = cpuSeconds(usage);
-    return seconds(end - start);
-}
+// What both sides print per recorded file: its size and its path.
+constexpr const char* kListFormat = "%s %p\n";
 
 // find over the same entries the scanner walks: hidden names, dependency
 // folders and the tree's one software project are pruned, regular files
-// printed with size and modification time.
+// printed as the scanner's child prints them.
 std::vector<std::string> prunedFind(const std::string& root)
 {
     std::vector<std::string> argv{"find", root, "-mindepth", "1", "(", "-name", ".*"};
@@ -181,55 +131,43 @@ std::vector<std::string> prunedFind(const std::string& root)
     for (const char* part : {"-o", "-path"})
         argv.emplace_back(part);
     argv.push_back(root + "/website");
-    for (const char* part : {")", "-prune", "-o", "-type", "f", "-printf", "%s %T@\n"})
+    for (const char* part : {")", "-prune", "-o", "-type", "f", "-printf", kListFormat})
         argv.emplace_back(part);
     return argv;
 }
 
-std::string shellText(const std::vector<std::string>& argv)
+long scanCount(const std::string& root)
 {
-    std::string text;
-    for (const std::string& arg : argv) {
-        if (!text.empty())
-            text += ' ';
-        std::string shown;
-        for (const char c : arg)
-            shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-        const bool plain = arg.find_first_of(" ()*\\'\"%\n") == std::string::npos;
-        text += plain ? shown : "'" + shown + "'";
-    }
-    return text;
-}
-
-double timeScan(const std::string& root, qint64* recorded, double* meanPathLength = nullptr, double* cpu = nullptr)
-{
-    struct rusage before {};
-    ::getrusage(RUSAGE_THREAD, &before);
     // The tree stands for a home folder: its protected folders are checked on the way.
     const velmora::FileScanner scanner(QString::fromUtf8(root.c_str()));
-    const auto start = Clock::now();
+    return long(scanner.scan({QString::fromUtf8(root.c_str())}).files.size());
+}
+
+// The child the benchmark times as a whole process: the scan, then its list
+// on standard output in find's form (size, path), as a user of the list
+// would get it.
+int listScan(const std::string& root)
+{
+    const velmora::FileScanner scanner(QString::fromUtf8(root.c_str()));
     const velmora::ScanResult result = scanner.scan({QString::fromUtf8(root.c_str())});
-    const auto end = Clock::now();
-    struct rusage after {};
-    ::getrusage(RUSAGE_THREAD, &after);
-    if (cpu != nullptr)
-        *cpu = cpuSeconds(after) - cpuSeconds(before);
-    *recorded = result.files.size();
-    if (meanPathLength != nullptr && !result.files.isEmpty()) {
-        qint64 characters = 0;
-        for (const velmora::ScannedFile& file : result.files)
-            characters += file.path().size();
-        *meanPathLength = double(characters) / double(result.files.size());
+    std::string out;
+    out.reserve(size_t(result.files.size()) * 80);
+    for (const velmora::ScannedFile& file : result.files) {
+        out += std::to_string(file.sizeBytes);
+        out += ' ';
+        out += file.path().toUtf8().toStdString();
+        out += '\n';
     }
-    return seconds(end - start);
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 void usage()
 {
     std::printf("usage: bench_scan [--base DIR] [--files N] [--folders N] [--node-modules N] [--seed N] [--rounds N]\n"
                 "  Generates (once per set of options) a tree under DIR (default /home/quenfold-bench),\n"
-                "  then times FileScanner::scan on a warm cache against find with the same prunes\n"
-                "  (the headline), plain find and du -s, as medians of interleaved rounds.\n");
+                "  then times FileScanner::scan (in a child process that prints its list as find does)\n"
+                "  on a warm cache against find with the same prunes (the headline), plain find and\n"
+                "  du -s, all whole processes, as medians of interleaved rounds with the order rotated.\n");
 }
 
 } // namespace
@@ -237,6 +175,8 @@ void usage()
 int main(int argc, char** argv)
 {
     programName = "bench_scan";
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return listScan(argv[2]);
     Settings settings;
     const int stop = parseOptions(argc, argv, usage, [&](const std::string& option, const std::string& value) {
         if (option == "--base")
@@ -268,64 +208,68 @@ int main(int argc, char** argv)
         + std::to_string(settings.dependencyFiles) + " " + std::to_string(settings.seed) + "\n";
     generateOnce(root, shape, [&] { generate(settings, root); });
 
-    // The scanner against find walking the same entries (the headline), and
-    // for scale against plain find and du -s, which also walk node_modules,
-    // the project and the hidden files.
+    // The scanner (this program re-run as a child that scans and prints its
+    // list) against find walking the same entries and printing the same
+    // list (the headline), and for scale plain find and du -s, which also
+    // walk node_modules, the project and the hidden files. All are whole
+    // processes whose output is read into memory.
     struct Contender {
         const char* label;
-        std::vector<std::string> argv; // empty: the scanner
+        std::vector<std::string> argv;
         std::vector<double> times;
         std::vector<double> cpu;
+        std::string output; // of the untimed pass
     };
     std::vector<Contender> contenders{
-        {"scan", {}, {}, {}},
-        {"find, same prunes", prunedFind(root), {}, {}},
-        {"find, plain", {"find", root, "-printf", "%s %T@\n"}, {}, {}},
-        {"du -s", {"du", "-s", root}, {}, {}},
+        {"scan", {selfPath(), "--list", root}, {}, {}, {}},
+        {"find, same prunes", prunedFind(root), {}, {}, {}},
+        {"find, plain", {"find", root, "-printf", kListFormat}, {}, {}, {}},
+        {"du -s", {"du", "-s", root}, {}, {}, {}},
     };
 
-    // Warm the cache, check that the pruned find lists exactly the files the
-    // scanner records, then take the memory figure from a child forked
-    // before this process has scanned anything (memory a scan freed here
-    // would stay resident and hide the child's growth).
-    long findFiles = 0;
-    timeCommand(contenders[1].argv, &findFiles);
-    for (size_t i = 2; i < contenders.size(); ++i)
-        timeCommand(contenders[i].argv);
-    const MemoryFigure memory = measurePeakGrowth([&] {
-        qint64 count = 0;
-        timeScan(root, &count);
-        return long(count);
-    });
-    const long peakBytes = memory.grownBytes;
-    qint64 recorded = memory.count;
+    // Warm the cache and keep each list for the comparison, then take the
+    // memory figure from a child forked before this process has scanned
+    // anything (memory a scan freed here would stay resident and hide the
+    // child's growth).
+    for (Contender& contender : contenders)
+        contender.output = runProcess(contender.argv).output;
+    const std::vector<std::string> scanList = sortedLines(contenders[0].output);
+    const std::vector<std::string> findList = sortedLines(contenders[1].output);
+    const long recorded = long(scanList.size());
+    const long findFiles = long(findList.size());
+    std::vector<std::string> onlyScan, onlyFind;
+    std::set_difference(scanList.begin(), scanList.end(), findList.begin(), findList.end(), std::back_inserter(onlyScan));
+    std::set_difference(findList.begin(), findList.end(), scanList.begin(), scanList.end(), std::back_inserter(onlyFind));
     double meanPathLength = 0;
-    timeScan(root, &recorded, &meanPathLength);
+    for (const std::string& line : scanList)
+        meanPathLength += double(line.size() - line.find(' ') - 1);
+    meanPathLength /= double(std::max(1L, recorded));
+    const MemoryFigure memory = measurePeakGrowth([&] { return scanCount(root); });
+    const long peakBytes = memory.grownBytes;
 
-    // Interleaved rounds, the order rotated each round so that no contender
-    // always follows the same one.
-    for (int round = 0; round < settings.rounds; ++round) {
-        for (size_t k = 0; k < contenders.size(); ++k) {
-            Contender& contender = contenders[(k + size_t(round)) % contenders.size()];
-            qint64 count = 0;
-            double cpu = 0;
-            contender.times.push_back(contender.argv.empty() ? timeScan(root, &count, nullptr, &cpu)
-                                                             : timeCommand(contender.argv, nullptr, &cpu));
-            contender.cpu.push_back(cpu);
-        }
-    }
+    interleavedRounds(settings.rounds, contenders.size(), [&](size_t index, int) {
+        const ProcessRun run = runProcess(contenders[index].argv);
+        contenders[index].times.push_back(run.wall);
+        contenders[index].cpu.push_back(run.cpu);
+    });
     const double scan = median(contenders[0].times);
     const double sameWork = median(contenders[1].times);
     const double bytesPerFile = recorded > 0 ? double(peakBytes) / double(recorded) : 0.0;
+    const bool sameList = onlyScan.empty() && onlyFind.empty() && memory.count == recorded;
 
     std::printf("tree           %s (%ld files, %ld folders, %ld in node_modules)\n", root.c_str(), settings.files,
                 settings.folders, settings.dependencyFiles);
-    std::printf("recorded       %lld files, mean path %.0f characters\n", static_cast<long long>(recorded),
-                meanPathLength);
-    std::printf("same files     find with the scanner's prunes lists %ld files: %s\n", findFiles,
-                findFiles == recorded ? "the same count" : "A DIFFERENT COUNT");
+    std::printf("recorded       %ld files, mean path %.0f characters\n", recorded, meanPathLength);
+    std::printf("same files     find with the scanner's prunes lists %ld files (size and path each); the lists "
+                "are %s\n",
+                findFiles, sameList ? "identical" : "DIFFERENT");
+    for (size_t i = 0; i < std::min<size_t>(3, onlyScan.size()); ++i)
+        std::printf("               only the scan: %s\n", onlyScan[i].c_str());
+    for (size_t i = 0; i < std::min<size_t>(3, onlyFind.size()); ++i)
+        std::printf("               only find:     %s\n", onlyFind[i].c_str());
     std::printf("               (%s)\n", shellText(contenders[1].argv).c_str());
-    std::printf("\nmedians of %d interleaved rounds, order rotated each round:\n", settings.rounds);
+    std::printf("\nwhole processes, output read; medians of %d interleaved rounds, order rotated each round:\n",
+                settings.rounds);
     const double scanCpu = median(contenders[0].cpu);
     std::printf("  %-20s %9s %14s %9s %14s\n", "", "wall s", "scan / this", "CPU s", "scan / this");
     for (const Contender& contender : contenders) {
@@ -334,12 +278,13 @@ int main(int argc, char** argv)
         std::printf("  %-20s %9.3f %13.2fx %9.3f %13.2fx\n", contender.label, time, scan / time, cpu,
                     scanCpu / std::max(cpu, 1e-6));
     }
-    std::printf("\nscan vs find on the same files: %.2fx wall, %.2fx CPU (goal <= 1.00: %s)\n", scan / sameWork,
-                scanCpu / std::max(median(contenders[1].cpu), 1e-6), scan <= sameWork ? "met" : "NOT met");
-    std::printf("peak memory    %.1f MB, %.0f bytes per recorded file (goal <= 300: %s)\n", double(peakBytes) / 1e6,
-                bytesPerFile, bytesPerFile <= 300 ? "met" : "NOT met");
-    if (findFiles != recorded) {
-        std::fprintf(stderr, "bench_scan: the scanner and the pruned find did not walk the same files\n");
+    std::printf("\ngoal: scan at most 1.00x find on the same files: %.2fx wall (%s), %.2fx CPU\n", scan / sameWork,
+                scan <= sameWork ? "met" : "NOT met", scanCpu / std::max(median(contenders[1].cpu), 1e-6));
+    std::printf("goal: at most 300 bytes of peak memory per recorded file: %.1f MB, %.0f bytes (%s)\n",
+                double(peakBytes) / 1e6, bytesPerFile, bytesPerFile <= 300 ? "met" : "NOT met");
+    std::printf("load average   %s\n", loadAverage().c_str());
+    if (!sameList) {
+        std::fprintf(stderr, "bench_scan: the scanner and the pruned find did not list the same files\n");
         return 1;
     }
     return 0;

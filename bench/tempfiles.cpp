@@ -1,8 +1,10 @@
-// Times TempFileCleaner::scan against find with the same pruning plus
-// `du -s -B1` of the folders it matched, over one generated tree on a warm
-// cache, and checks the scan's byte total against the blocks find reports
-// for the regular files under the offered paths. Run `bench_tempfiles --help`
-// for the options.
+// Times TempFileCleaner::scan against one find walk printing the same files
+// with their sizes (the scan's pruning, its name and age rules for the
+// tree's files), both as whole processes (the scan in a child of this
+// program that prints what it offers) on a warm cache, as medians of
+// interleaved rounds; checks that each offered item holds exactly the bytes
+// of the files find lists in it. Run `bench_tempfiles --help` for the
+// options.
 
 #include "BenchSupport.h"
 #include "Cleaning/TempFileCleaner.h"
@@ -17,8 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,14 +86,24 @@ void generate(const Settings& settings, const std::string& root)
     std::mt19937 random(settings.seed);
     std::uniform_int_distribution<long> small(1, 8192);
     long made = 0;
+    // The default tree holds the counts above; a smaller one holds each
+    // part in proportion.
+    const double scale = std::min(1.0, double(settings.files) / 300000.0);
+    const auto part = [scale](long count) { return std::max(2L, long(double(count) * scale)); };
+    const long nodeModulesFiles = part(kNodeModulesFiles);
+    const long nodeCacheFiles = part(kNodeCacheFiles);
+    const long gitFiles = part(kGitFiles);
+    const long pycacheFolders = part(kPycacheFolders);
+    const long tempFiles = part(kTempFiles);
+    const long logFiles = part(kLogFiles);
 
     const std::string web = root + "/web";
     makeFolder(web);
     makeFolder(web + "/node_modules");
     makeFolder(web + "/node_modules/.cache");
-    for (long i = 0; i < kNodeCacheFiles; ++i, ++made)
+    for (long i = 0; i < nodeCacheFiles; ++i, ++made)
         makeFile(web + "/node_modules/.cache/c" + std::to_string(i), small(random), 0, kOld);
-    for (long i = 0; i < kNodeModulesFiles - kNodeCacheFiles; ++i, ++made) {
+    for (long i = 0; i < nodeModulesFiles - nodeCacheFiles; ++i, ++made) {
         const std::string folder = web + "/node_modules/p" + std::to_string(i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0)
             makeFolder(folder);
@@ -100,7 +112,7 @@ void generate(const Settings& settings, const std::string& root)
 
     makeFolder(root + "/repo");
     makeFolder(root + "/repo/.git");
-    for (long i = 0; i < kGitFiles; ++i, ++made) {
+    for (long i = 0; i < gitFiles; ++i, ++made) {
         const std::string folder = root + "/repo/.git/o" + std::to_string(i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0)
             makeFolder(folder);
@@ -108,7 +120,7 @@ void generate(const Settings& settings, const std::string& root)
     }
 
     makeFolder(root + "/py");
-    for (long i = 0; i < kPycacheFolders; ++i) {
+    for (long i = 0; i < pycacheFolders; ++i) {
         const std::string project = root + "/py/m" + std::to_string(i);
         makeFolder(project);
         makeFolder(project + "/__pycache__");
@@ -117,12 +129,12 @@ void generate(const Settings& settings, const std::string& root)
     }
 
     makeFolder(root + "/work");
-    for (long i = 0; i < kTempFiles + kLogFiles; ++i, ++made) {
+    for (long i = 0; i < tempFiles + logFiles; ++i, ++made) {
         const std::string folder = root + "/work/d" + std::to_string(i / kFilesPerFolder);
         if (i % kFilesPerFolder == 0)
             makeFolder(folder);
         const bool old = i % 2 == 0;
-        const std::string name = i < kTempFiles ? "t" + std::to_string(i) + ".tmp" : "l" + std::to_string(i) + ".log";
+        const std::string name = i < tempFiles ? "t" + std::to_string(i) + ".tmp" : "l" + std::to_string(i) + ".log";
         makeFile(folder + "/" + name, small(random), 0, old ? kOld : 0);
     }
 
@@ -135,36 +147,35 @@ void generate(const Settings& settings, const std::string& root)
     }
 }
 
-std::string run(const std::string& command)
+// One find walk printing what the scan offers, file by file, with the
+// bytes each takes on disk (blocks of 512): the regular files below each
+// `__pycache__` and each `node_modules/.cache` (hidden ones included), and the
+// temporary files and logs old enough for the scan's rules (the recent ones
+// it skips are left out). It prunes what the scan never enters: the rest of
+// `node_modules`, version-control and environment folders, hidden folders.
+std::vector<std::string> referenceFind(const std::string& root)
 {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        fail("run " + command);
-    char buffer[65536];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, read);
-    if (::pclose(pipe) != 0)
-        fail("command failed: " + command);
-    return output;
-}
-
-// find with the scan's pruning, printing matched cache folders and
-// temporary-file names, then du over the matched folders.
-double timeReference(const std::string& root)
-{
-    const std::string list = root + ".folders";
-    const std::string find = "find '" + root
-        + "' -type d \\( -name node_modules -o -name .git -o -name venv -o -name Pods -o -name DerivedData "
-          "-o -name '.*' \\) -prune -o -type d -name __pycache__ -prune -print0 -o -type f \\( -iname '*.tmp' "
-          "-o -iname '*.log' -o -name .DS_Store \\) -printf '%b %T@\\n' > /dev/null";
-    const auto start = Clock::now();
-    run(find);
-    run("find '" + root + "' -type d \\( -name node_modules -o -name .git -o -name '.*' \\) -prune -o -type d -name "
-        "__pycache__ -prune -print > '" + list + "'; ls -d '" + root + "/web/node_modules/.cache' >> '" + list + "'");
-    run("tr '\\n' '\\0' < '" + list + "' | xargs -0 du -s -B1 > /dev/null");
-    return seconds(Clock::now() - start);
+    const velmora::TempFileCleaner::Options rules;
+    const std::string temporaryMinutes = "+" + std::to_string(long(rules.recentAge / 60));
+    const std::string logMinutes = "+" + std::to_string(long(rules.logAge / 60));
+    std::vector<std::string> argv{"find", root,
+        "(", "-path", "*/__pycache__/*", "-o", "-path", "*/node_modules/.cache/*", ")",
+            "(", "-type", "f", "-printf", "%b %p\n", "-o", "-true", ")",
+        "-o", "-path", "*/node_modules/.cache",
+        "-o", "-path", "*/node_modules/*", "-prune",
+        "-o", "-type", "d", "(", "-name", ".*"};
+    for (const QString& name : velmora::TempFileCleaner::skippedFolderNames()) {
+        if (name == QLatin1String("node_modules"))
+            continue; // only its .cache is entered, above
+        for (const char* part : {"-o", "-name"})
+            argv.emplace_back(part);
+        argv.push_back(name.toStdString());
+    }
+    for (const char* part : {")", "-prune",
+                             "-o", "-type", "f", "(", "-iname", "*.tmp", "-mmin", temporaryMinutes.c_str(),
+                             "-o", "-iname", "*.log", "-mmin", logMinutes.c_str(), ")", "-printf", "%b %p\n"})
+        argv.emplace_back(part);
+    return argv;
 }
 
 velmora::TempFileReport scan(const std::string& root, velmora::DiagnosticsLog& log)
@@ -175,36 +186,86 @@ velmora::TempFileReport scan(const std::string& root, velmora::DiagnosticsLog& l
     return cleaner.scan(QDateTime::currentDateTimeUtc());
 }
 
-// Allocated bytes of the regular files under the offered paths, each inode once.
-long long referenceBytes(const std::string& root, const velmora::TempFileReport& report)
+// The child the benchmark times as a whole process: the scan, then what it
+// offers on standard output, one item a line with its bytes on disk.
+int listScan(const std::string& root)
 {
-    const std::string list = root + ".offered";
-    std::string paths;
+    velmora::DiagnosticsLog log(velmora::DiagnosticsLog::minimumCapacity, velmora::LogLevel::error, false);
+    const velmora::TempFileReport report = scan(root, log);
+    std::string out;
     for (const velmora::TempFileItem& item : report.items) {
-        paths += item.path.toStdString();
-        paths.push_back('\0');
+        out += std::to_string(item.sizeBytes);
+        out += ' ';
+        out += item.path.toUtf8().toStdString();
+        out += '\n';
     }
-    writeText(list, paths);
-    const std::string output = run("find -files0-from '" + list + "' -type f -printf '%b %i\\n'");
-    std::set<unsigned long long> seen;
-    long long total = 0;
-    const char* line = output.c_str();
-    while (*line != '\0') {
-        char* end = nullptr;
-        const long long blocks = std::strtoll(line, &end, 10);
-        const unsigned long long inode = std::strtoull(end, &end, 10);
-        if (seen.insert(inode).second)
-            total += blocks * 512;
-        line = *end == '\n' ? end + 1 : end;
+    out += "skipped-recent " + std::to_string(report.skippedRecent) + "\n";
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+struct Listing {
+    std::map<std::string, long long> items; // offered path to its bytes
+    long long skippedRecent = 0;
+};
+
+// Reads "bytes path" lines, bytes in `unit`s (and the scan's "skipped-recent N").
+Listing readListing(const std::string& text, long long unit)
+{
+    Listing listing;
+    for (const std::string& line : sortedLines(text)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        if (line.compare(0, space, "skipped-recent") == 0)
+            listing.skippedRecent = std::strtoll(line.c_str() + space + 1, nullptr, 10);
+        else
+            listing.items[line.substr(space + 1)] += std::strtoll(line.c_str(), nullptr, 10) * unit;
     }
-    return total;
+    return listing;
+}
+
+struct Comparison {
+    long long findBytes = 0;
+    std::vector<std::string> differences; // described, one per item or file
+};
+
+// Adds find's files up per offered item (a file below an offered folder
+// counts for the folder) and compares each item's bytes.
+Comparison compare(const Listing& offered, const Listing& found)
+{
+    Comparison comparison;
+    std::map<std::string, long long> summed;
+    for (const auto& [path, bytes] : found.items) {
+        comparison.findBytes += bytes;
+        auto item = offered.items.upper_bound(path);
+        std::string owner;
+        if (item != offered.items.begin()) {
+            --item;
+            if (path == item->first || path.compare(0, item->first.size() + 1, item->first + "/") == 0)
+                owner = item->first;
+        }
+        if (owner.empty())
+            comparison.differences.push_back("only find: " + path);
+        else
+            summed[owner] += bytes;
+    }
+    for (const auto& [path, bytes] : offered.items) {
+        const auto sum = summed.find(path);
+        const long long findBytes = sum == summed.end() ? 0 : sum->second;
+        if (findBytes != bytes)
+            comparison.differences.push_back(path + ": scan " + std::to_string(bytes) + " bytes, find "
+                                             + std::to_string(findBytes));
+    }
+    return comparison;
 }
 
 void usage()
 {
     std::printf("usage: bench_tempfiles [--base DIR] [--files N] [--seed N] [--rounds N]\n"
                 "  Generates (once per set of options) a tree under DIR (default /home/quenfold-bench-temp),\n"
-                "  then times TempFileCleaner::scan against find with the same pruning plus du -s -B1.\n");
+                "  then times TempFileCleaner::scan (in a child process that prints what it offers)\n"
+                "  against one find walk printing the same files with their sizes, both whole processes,\n"
+                "  as medians of interleaved rounds with the order rotated, and compares the two.\n");
 }
 
 } // namespace
@@ -212,6 +273,8 @@ void usage()
 int main(int argc, char** argv)
 {
     programName = "bench_tempfiles";
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return listScan(argv[2]);
     Settings settings;
     const int stop = parseOptions(argc, argv, usage, [&](const std::string& option, const std::string& value) {
         if (option == "--base")
@@ -233,38 +296,51 @@ int main(int argc, char** argv)
     const std::string shape = std::to_string(settings.files) + " " + std::to_string(settings.seed) + "\n";
     generateOnce(root, shape, [&] { generate(settings, root); });
 
-    velmora::DiagnosticsLog log(velmora::DiagnosticsLog::minimumCapacity, velmora::LogLevel::error, false);
-    timeReference(root); // warm the cache
+    const std::vector<std::string> scanArgv{selfPath(), "--list", root};
+    const std::vector<std::string> findArgv = referenceFind(root);
+    // Warm the cache and keep both outputs for the comparison.
+    const Listing offered = readListing(runProcess(scanArgv).output, 1);
+    const Listing found = readListing(runProcess(findArgv).output, 512);
     const long peak = measurePeakGrowth([&] {
                           velmora::DiagnosticsLog childLog(velmora::DiagnosticsLog::minimumCapacity,
                                                            velmora::LogLevel::error, false);
                           return long(scan(root, childLog).items.size());
                       }).grownBytes;
-    velmora::TempFileReport report = scan(root, log);
 
-    std::vector<double> referenceTimes;
-    std::vector<double> scanTimes;
-    for (int round = 0; round < settings.rounds; ++round) {
-        referenceTimes.push_back(timeReference(root));
-        const auto start = Clock::now();
-        report = scan(root, log);
-        scanTimes.push_back(seconds(Clock::now() - start));
-    }
-    const double reference = median(referenceTimes);
-    const double scanned = median(scanTimes);
-    const long long expected = referenceBytes(root, report);
+    std::vector<double> times[2], cpu[2];
+    const std::vector<std::string>* argvs[2] = {&scanArgv, &findArgv};
+    interleavedRounds(settings.rounds, 2, [&](size_t index, int) {
+        const ProcessRun run = runProcess(*argvs[index]);
+        times[index].push_back(run.wall);
+        cpu[index].push_back(run.cpu);
+    });
+    const Comparison comparison = compare(offered, found);
+    long long offeredBytes = 0;
+    for (const auto& item : offered.items)
+        offeredBytes += item.second;
+    const double ratio = median(times[0]) / median(times[1]);
 
     std::printf("tree           %s (%ld files)\n", root.c_str(), settings.files);
-    std::printf("offered        %lld items, %lld bytes (find: %lld)\n", static_cast<long long>(report.items.size()),
-                static_cast<long long>(report.totalBytes()), expected);
-    std::printf("skipped        %lld recent, %lld not owned\n", static_cast<long long>(report.skippedRecent),
-                static_cast<long long>(report.skippedNotOwned));
-    std::printf("find + du      %.3f s (median of %d)\n", reference, settings.rounds);
-    std::printf("scan           %.3f s (median of %d)\n", scanned, settings.rounds);
-    std::printf("ratio          %.2fx (goal <= 1.00)\n", scanned / reference);
+    std::printf("offered        %zu items, %lld bytes; find lists %zu files, %lld bytes\n", offered.items.size(),
+                offeredBytes, found.items.size(), comparison.findBytes);
+    std::printf("skipped        %lld recent (find leaves them out too)\n", offered.skippedRecent);
+    std::printf("compared       %s\n", comparison.differences.empty()
+                                           ? "every offered item has the bytes of find's files in it, "
+                                             "and every file find lists lies in an offered item"
+                                           : "THE OUTPUTS DIFFER");
+    for (size_t i = 0; i < std::min<size_t>(5, comparison.differences.size()); ++i)
+        std::printf("               %s\n", comparison.differences[i].c_str());
+    std::printf("               (%s)\n", shellText(findArgv).c_str());
+    std::printf("\nwhole processes, output read; medians of %d interleaved rounds, order rotated each round:\n",
+                settings.rounds);
+    std::printf("  scan           %.3f s wall, %.3f s CPU\n", median(times[0]), median(cpu[0]));
+    std::printf("  find           %.3f s wall, %.3f s CPU\n", median(times[1]), median(cpu[1]));
+    std::printf("goal: scan at most 1.00x one find walk: %.2fx wall (%s), %.2fx CPU\n", ratio,
+                ratio <= 1.0 ? "met" : "NOT met", median(cpu[0]) / std::max(median(cpu[1]), 1e-6));
     std::printf("peak memory    %.1f MB\n", double(peak) / 1e6);
-    if (report.totalBytes() != expected) {
-        std::fprintf(stderr, "bench_tempfiles: byte total differs from find's blocks\n");
+    std::printf("load average   %s\n", loadAverage().c_str());
+    if (!comparison.differences.empty()) {
+        std::fprintf(stderr, "bench_tempfiles: the scan and find disagree on what is offered\n");
         return 1;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "Health/FullCheckModel.h"
 #include "Health/HealthMonitor.h"
 #include "Organizer/OrganizerModel.h"
+#include "Organizer/OwnChanges.h"
 #include "Uninstaller/UninstallerModel.h"
 #include "Organizer/WatchService.h"
 #include "Platform/AutostartEntry.h"
@@ -81,6 +82,7 @@ AppModel::AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& 
     , m_log(log)
     , m_databaseURL(databasePath)
     , m_health(std::move(health))
+    , m_ownChanges(std::make_shared<OwnChanges>())
     , m_settingsStore(std::move(settingsStore))
     , m_savings(std::make_unique<SavingsLedger>(SavingsLedger::defaultPath()))
 {

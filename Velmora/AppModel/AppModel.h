@@ -20,6 +20,7 @@
 namespace velmora {
 class ConversationStore;
 class DiagnosticsLog;
+class OwnChanges;
 class SavingsLedger;
 class SettingsStore;
 } // namespace velmora
@@ -143,6 +144,10 @@ public:
     // first call, kept for the run and destroyed before this model.
     OrganizerModel& organizer();
     WatchService& watch();
+    // The files this program moves in itself, which folder watching must not
+    // announce as new: filled by the organizer's executors, read by the
+    // watchers. One for the run.
+    const std::shared_ptr<OwnChanges>& ownChanges() const { return m_ownChanges; }
     // The feature models: each is made on its first call, lives as long as
     // this model and is destroyed before it.
     MailModel& mail();
@@ -201,6 +206,7 @@ private:
     std::optional<QString> m_databaseError;
     QString m_databaseURL;
     HealthServices m_health;
+    std::shared_ptr<OwnChanges> m_ownChanges;
     std::unique_ptr<SettingsStore> m_settingsStore;
     std::unique_ptr<SavingsLedger> m_savings;
     // Feature models: children of this object, made on first use.

@@ -1,20 +1,51 @@
 #include "AppModel/HealthServices.h"
 
+#include "Cleaning/StartupManager.h"
 #include "Platform/BackingDisks.h"
 #include "Platform/VolumeSpace.h"
 #include "System/DiskHealthReader.h"
 #include "System/HealthAlertEngine.h"
 #include "System/SystemProbe.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
+#include <mutex>
 
 namespace velmora::app {
 
-HealthServices HealthServices::system(const QString& home, const QString& pingTarget)
+namespace {
+
+// A list of what starts by itself read this recently serves again.
+constexpr qint64 autoStartReuseMs = 60'000;
+
+// What starts by itself is what the startup programs screen lists. The
+// startup engine runs systemctl twice, and the live readings come every few
+// seconds: they share one list for a minute.
+SystemProbe::AutoStartReader startupPrograms(DiagnosticsLog& log)
+{
+    struct Cache {
+        std::mutex mutex; // guards both fields; held while the list is read
+        QStringList items;
+        QElapsedTimer age;
+    };
+    return [cache = std::make_shared<Cache>(), startup = StartupManager::forThisSystem(log)] {
+        const std::lock_guard guard(cache->mutex);
+        if (!cache->age.isValid() || cache->age.hasExpired(autoStartReuseMs)) {
+            cache->items = startup.scan().enabledIdentifiers();
+            cache->age.start();
+        }
+        return cache->items;
+    };
+}
+
+} // namespace
+
+HealthServices HealthServices::system(const QString& home, const QString& pingTarget, DiagnosticsLog& log)
 {
     // One probe shared by the readings: a value whose members are safe from
     // any thread.
-    const auto probe = std::make_shared<const SystemProbe>(pingTarget);
+    const auto probe = std::make_shared<const SystemProbe>(pingTarget, startupPrograms(log));
     HealthServices services;
     services.snapshot = [probe, home](bool measureLatency, const QDateTime& now) {
         return probe->snapshot(home, measureLatency, now);

@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora {
+class DiagnosticsLog;
+}
+
 namespace velmora::app {
 
 // Everything the health screens read of the machine, handed to AppModel at
@@ -36,8 +40,9 @@ struct HealthServices {
     std::function<QDateTime()> now;
 
     // This machine, for the user whose home folder is `home`; the latency is
-    // measured against `pingTarget`, an IPv4 literal (none when empty).
-    static HealthServices system(const QString& home, const QString& pingTarget);
+    // measured against `pingTarget`, an IPv4 literal (none when empty);
+    // `log` takes the startup engine's lines and must outlive the services.
+    static HealthServices system(const QString& home, const QString& pingTarget, DiagnosticsLog& log);
 };
 
 } // namespace velmora::app

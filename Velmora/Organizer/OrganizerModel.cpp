@@ -140,9 +140,11 @@ OrganizerModel::~OrganizerModel()
 std::unique_ptr<OrganizerExecutor> OrganizerModel::makeExecutor() const
 {
     const QString home = QDir::homePath();
-    return std::make_unique<OrganizerExecutor>(DirectoryAuthorizer(m_app.settings().authorizedDirectories),
-                                               FileScanner(home), OrganizerExecutor::defaultJournalPath(),
-                                               std::make_shared<SystemTrash>(), m_app.log());
+    auto executor = std::make_unique<OrganizerExecutor>(DirectoryAuthorizer(m_app.settings().authorizedDirectories),
+                                                        FileScanner(home), OrganizerExecutor::defaultJournalPath(),
+                                                        std::make_shared<SystemTrash>(), m_app.log());
+    executor->setOwnChanges(m_app.ownChanges());
+    return executor;
 }
 
 void OrganizerModel::setLastBatch(std::optional<MoveBatch> batch)

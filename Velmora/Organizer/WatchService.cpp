@@ -103,7 +103,7 @@ void WatchService::apply()
                 },
                 Qt::QueuedConnection);
         },
-        m_latency);
+        m_latency, m_app.ownChanges());
     if (watcher->start()) {
         m_watcher = std::move(watcher);
         m_watchedFolders = folders;

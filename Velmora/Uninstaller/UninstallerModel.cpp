@@ -1,6 +1,7 @@
 #include "Uninstaller/UninstallerModel.h"
 
 #include "AppModel/AppModel.h"
+#include "Organizer/FolderTrash.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/FileManagerReveal.h"
 #include "Platform/RunningApplications.h"
@@ -443,8 +444,10 @@ void UninstallerModel::showInFileManager(const QString& path) const
 
 QFuture<UninstallerModel::Recycled> UninstallerModel::recycle(QList<TrashItem> items)
 {
-    return m_pool.run([items = std::move(items), engine = m_engine, trash = m_hooks.trash, running = m_hooks.running] {
+    return m_pool.run([items = std::move(items), engine = m_engine, trash = m_hooks.trash, running = m_hooks.running,
+                       beforeChange = m_hooks.beforeChange] {
         Recycled result;
+        FolderTrash folders(trash);
         for (const TrashItem& item : items) {
             // Each item is checked again just before its own move.
             if (item.app) {
@@ -461,8 +464,18 @@ QFuture<UninstallerModel::Recycled> UninstallerModel::recycle(QList<TrashItem> i
                 result.failures.append({item.path, ToolError::notFound(item.path).errorDescription()});
                 continue;
             }
+            // A leftover listed as a link goes itself; an application file must
+            // still be the regular file just checked.
+            const FolderTrash::Expected expected{FolderTrash::identityOf(item.path), !item.app};
             try {
-                trash->trash(item.path);
+                const QString root = engine.removalRoot(item.path);
+                if (const auto refusal = folders.trash(root, DirectoryAuthorizer::lexicallyNormalize(item.path), expected, [&] {
+                        if (beforeChange)
+                            beforeChange(item.path);
+                    })) {
+                    result.failures.append({item.path, FolderTrash::reasonText(*refusal)});
+                    continue;
+                }
                 result.moved.insert(item.path);
             } catch (const std::exception& error) {
                 result.failures.append({item.path, FileErrorMapper::map(error, item.path).errorDescription()});

@@ -61,6 +61,9 @@ public:
         AppUninstaller::IsInstalled isInstalled;
         // An application's size; default AppUninstaller::size. Called on the measuring thread.
         std::function<qint64(const QString& path)> measure;
+        // Called on the removing thread with an item's path after its last
+        // look, right before it goes to the Trash; default none. For tests.
+        std::function<void(const QString& path)> beforeChange;
     };
 
     // The user's applications and the system's operations.

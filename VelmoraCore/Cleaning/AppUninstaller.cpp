@@ -187,9 +187,10 @@ QString defaultDataHome(const QString& home)
 
 } // namespace
 
-// A desktop entry of the user that starts an AppImage.
+// A desktop entry of the user that starts an AppImage or a program file of
+// the user's application folders.
 struct AppUninstaller::Launcher {
-    QString appImage; // canonical path
+    QString program; // canonical path
     QString entryPath;
     QString id;
     DesktopEntry entry;
@@ -281,15 +282,40 @@ QList<AppUninstaller::Launcher> AppUninstaller::launchers() const
         std::optional<DesktopEntry> entry = DesktopEntry::read(path);
         if (!entry)
             continue;
-        const QString program = DirectoryAuthorizer::expandTilde(entry->program());
-        if (!program.startsWith(u'/') || !program.toLower().endsWith(appImageExtension))
+        const QString program = programOf(*entry);
+        if (program.isEmpty())
             continue;
         const std::optional<QString> target = DirectoryAuthorizer::realPath(program);
         if (!target)
             continue;
+        if (!program.toLower().endsWith(appImageExtension) && !inApplicationFolder(*target))
+            continue;
         found.append({*target, path, withoutExtension(baseName(path)), *entry});
     }
     return found;
+}
+
+QString AppUninstaller::programOf(const DesktopEntry& entry)
+{
+    QString program = DirectoryAuthorizer::expandTilde(entry.program());
+    if (program.isEmpty())
+        return {};
+    if (!program.contains(u'/'))
+        program = QStandardPaths::findExecutable(program);
+    return program.startsWith(u'/') ? program : QString();
+}
+
+std::optional<QString> AppUninstaller::inApplicationFolder(const QString& realPath) const
+{
+    for (const QString& folder : m_applicationFolders) {
+        const QString root = DirectoryAuthorizer::realPath(folder).value_or(folder);
+        if (!realPath.startsWith(root + u'/'))
+            continue;
+        const QString rest = realPath.mid(root.size() + 1);
+        if (!rest.isEmpty() && !rest.contains(u'/'))
+            return folder + u'/' + rest;
+    }
+    return std::nullopt;
 }
 
 QList<InstalledApp> AppUninstaller::installedLinuxApps() const
@@ -297,7 +323,6 @@ QList<InstalledApp> AppUninstaller::installedLinuxApps() const
     const QList<Launcher> launching = launchers();
     QList<InstalledApp> apps;
     QSet<QString> seen;
-    QSet<QString> listedImages;
     for (const QString& folder : m_applicationFolders) {
         for (const QString& name : entryNames(folder, true)) {
             if (!name.toLower().endsWith(appImageExtension))
@@ -308,14 +333,27 @@ QList<InstalledApp> AppUninstaller::installedLinuxApps() const
                 continue;
             if (std::optional<InstalledApp> app = makeAppImage(path, launching)) {
                 seen.insert(resolved);
-                listedImages.insert(resolved);
                 apps.append(*app);
             }
         }
     }
+    // A launcher's own program in an application folder (one without the
+    // AppImage magic, such as a plain executable) is the application: it is
+    // listed with the program's size and leaves with it.
+    for (const Launcher& launcher : launching) {
+        if (seen.contains(launcher.program))
+            continue;
+        const std::optional<QString> path = inApplicationFolder(launcher.program);
+        if (!path)
+            continue;
+        if (std::optional<InstalledApp> app = makeProgramApp(*path, launching)) {
+            seen.insert(launcher.program);
+            apps.append(*app);
+        }
+    }
     QSet<QString> mergedEntries;
     for (const Launcher& launcher : launching) {
-        if (listedImages.contains(launcher.appImage))
+        if (seen.contains(launcher.program))
             mergedEntries.insert(launcher.entryPath);
     }
     for (const QString& path : entryFiles()) {
@@ -331,11 +369,14 @@ std::optional<InstalledApp> AppUninstaller::makeApp(const QString& path) const
 {
     if (m_table.edition == UninstallerTable::Edition::macOS)
         return makeBundle(path);
-    if (path.toLower().endsWith(appImageExtension))
-        return makeAppImage(path, launchers());
     if (path.endsWith(desktopExtension))
         return makeEntryApp(path);
-    return std::nullopt;
+    const QList<Launcher> launching = launchers();
+    if (path.toLower().endsWith(appImageExtension)) {
+        if (std::optional<InstalledApp> image = makeAppImage(path, launching))
+            return image;
+    }
+    return makeProgramApp(path, launching);
 }
 
 bool AppUninstaller::isApplicationFile(const QString& path) const
@@ -357,14 +398,8 @@ std::optional<AppUninstaller::Program> AppUninstaller::program(const InstalledAp
     const std::optional<DesktopEntry> entry = DesktopEntry::read(app.path);
     if (!entry)
         return std::nullopt;
-    QString program = DirectoryAuthorizer::expandTilde(entry->program());
-    if (program.isEmpty())
-        return std::nullopt;
-    if (!program.contains(u'/'))
-        program = QStandardPaths::findExecutable(program);
-    if (!program.startsWith(u'/'))
-        return std::nullopt;
-    if (launcherPrograms().contains(baseName(program)))
+    const QString program = programOf(*entry);
+    if (program.isEmpty() || launcherPrograms().contains(baseName(program)))
         return std::nullopt;
     return Program{program, program.toLower().endsWith(appImageExtension)};
 }
@@ -407,20 +442,14 @@ std::optional<InstalledApp> AppUninstaller::makeAppImage(const QString& path, co
         return std::nullopt;
     const QString resolved = DirectoryAuthorizer::realPath(path).value_or(path);
     const auto launcher = std::find_if(launching.begin(), launching.end(),
-                                       [&](const Launcher& l) { return l.appImage == resolved; });
+                                       [&](const Launcher& l) { return l.program == resolved; });
 
     InstalledApp app;
     app.path = path;
     app.bundleID = baseName(path);
     app.name = withoutExtension(baseName(path));
-    if (launcher != launching.end()) {
-        app.bundleID = launcher->id;
-        if (!launcher->entry.value(QStringLiteral("Name")).isEmpty())
-            app.name = launcher->entry.value(QStringLiteral("Name"));
-        if (launcher->entry.contains(QStringLiteral("X-AppImage-Version")))
-            app.version = launcher->entry.value(QStringLiteral("X-AppImage-Version"));
-        app.iconName = launcher->entry.value(QStringLiteral("Icon"));
-    }
+    if (launcher != launching.end())
+        takeLauncher(app, *launcher);
     // With relatime the access time moves only past the modification time
     // (or once a day), so a later access time is a real use.
     if (info && info->accessed > info->modified)
@@ -429,21 +458,64 @@ std::optional<InstalledApp> AppUninstaller::makeAppImage(const QString& path, co
     return app;
 }
 
-std::optional<InstalledApp> AppUninstaller::makeEntryApp(const QString& path) const
+std::optional<InstalledApp> AppUninstaller::makeProgramApp(const QString& path, const QList<Launcher>& launching) const
 {
+    const std::optional<EntryInfo> info = TreeWalker::stat(path);
     if (!isUsersRegularFile(path))
         return std::nullopt;
-    const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
-    if (!entry || entry->value(QStringLiteral("Type")) != QLatin1String("Application")
-        || entry->isTrue(QStringLiteral("NoDisplay")) || entry->isTrue(QStringLiteral("Hidden")))
+    const QString resolved = DirectoryAuthorizer::realPath(path).value_or(path);
+    if (!inApplicationFolder(resolved))
         return std::nullopt;
+    // The first launcher the desktop would show; hidden helpers and
+    // overrides of a system entry do not make a program an application.
+    const auto launcher = std::find_if(launching.begin(), launching.end(), [&](const Launcher& l) {
+        return l.program == resolved && isShownUserEntry(l.entryPath, l.entry);
+    });
+    if (launcher == launching.end())
+        return std::nullopt;
+
+    InstalledApp app;
+    app.path = path;
+    app.name = withoutExtension(baseName(path));
+    takeLauncher(app, *launcher);
+    if (info && info->accessed > info->modified)
+        app.lastUsed = toDateTime(info->accessed);
+    app.protectedReason = protectedReason(app.bundleID, path);
+    return app;
+}
+
+void AppUninstaller::takeLauncher(InstalledApp& app, const Launcher& launcher)
+{
+    app.bundleID = launcher.id;
+    if (!launcher.entry.value(QStringLiteral("Name")).isEmpty())
+        app.name = launcher.entry.value(QStringLiteral("Name"));
+    if (launcher.entry.contains(QStringLiteral("X-AppImage-Version")))
+        app.version = launcher.entry.value(QStringLiteral("X-AppImage-Version"));
+    app.iconName = launcher.entry.value(QStringLiteral("Icon"));
+}
+
+bool AppUninstaller::isShownUserEntry(const QString& path, const DesktopEntry& entry) const
+{
+    if (!isUsersRegularFile(path) || entry.value(QStringLiteral("Type")) != QLatin1String("Application")
+        || entry.isTrue(QStringLiteral("NoDisplay")) || entry.isTrue(QStringLiteral("Hidden")))
+        return false;
     // A file of the same name in a system data folder: this entry only
     // overrides a system application, which stays installed.
     const QString relative = path.mid(m_entriesFolder.size());
     for (const QString& folder : m_systemDataFolders) {
         if (exists(folder + QStringLiteral("/applications") + relative))
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<InstalledApp> AppUninstaller::makeEntryApp(const QString& path) const
+{
+    if (!isUsersRegularFile(path))
+        return std::nullopt;
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+    if (!entry || !isShownUserEntry(path, *entry))
+        return std::nullopt;
 
     InstalledApp app;
     app.path = path;
@@ -510,10 +582,23 @@ QList<AppLeftover> AppUninstaller::leftovers(const InstalledApp& app, const QLis
             others.append(x);
     }
 
+    // The user's own program file the application runs: a desktop entry in
+    // the autostart or entries folder that starts it belongs to the
+    // application whatever its name.
+    const std::optional<QString> ownProgram = userProgram(app);
+    const auto startsOwnProgram = [&](const QString& path) {
+        if (!ownProgram || !path.endsWith(desktopExtension))
+            return false;
+        const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+        const QString program = entry ? programOf(*entry) : QString();
+        return !program.isEmpty() && DirectoryAuthorizer::realPath(program) == ownProgram;
+    };
+
     QList<AppLeftover> result;
     QSet<QString> seen;
     for (const Location& location : m_locations) {
         const QString& folder = location.folder;
+        const bool holdsLaunchers = location.kind == Kind::launchAgents || folder == m_entriesFolder;
         for (const QString& name : entryNames(folder)) {
             const QString e = fold(name);
             // The desktop's own folders (fonts, icons, applications, …) never
@@ -530,6 +615,8 @@ QList<AppLeftover> AppUninstaller::leftovers(const InstalledApp& app, const QLis
                 belongs = true;
                 byName = true;
             }
+            if (!belongs && holdsLaunchers)
+                belongs = startsOwnProgram(folder + u'/' + name);
             if (!belongs)
                 continue;
             if (std::any_of(others.begin(), others.end(),
@@ -546,6 +633,16 @@ QList<AppLeftover> AppUninstaller::leftovers(const InstalledApp& app, const QLis
     }
     sortLargestFirst(result);
     return result;
+}
+
+std::optional<QString> AppUninstaller::userProgram(const InstalledApp& app) const
+{
+    if (m_table.edition != UninstallerTable::Edition::freedesktop)
+        return std::nullopt;
+    const std::optional<Program> started = program(app);
+    if (!started || !isUsersRegularFile(started->path))
+        return std::nullopt;
+    return DirectoryAuthorizer::realPath(started->path);
 }
 
 std::optional<QString> AppUninstaller::bundleID(const QString& entryName, Kind kind) const
@@ -655,11 +752,9 @@ bool AppUninstaller::isSafeToRemove(const InstalledApp& app) const
         return false;
     QStringList folders = m_applicationFolders;
     if (m_table.edition == UninstallerTable::Edition::freedesktop) {
-        // AppImages live in the application folders, desktop entries in the entries folder.
-        const bool isImage = app.path.toLower().endsWith(appImageExtension);
-        if (!isImage && !app.path.endsWith(desktopExtension))
-            return false;
-        if (!isImage)
+        // Desktop entries live in the entries folder; AppImages and the
+        // programs of launchers in the application folders.
+        if (app.path.endsWith(desktopExtension))
             folders = {m_entriesFolder};
     } else if (!app.path.endsWith(appExtension)) {
         return false;
@@ -677,6 +772,22 @@ bool AppUninstaller::isSafeToRemove(const InstalledApp& app) const
         return again && again->bundleID == app.bundleID;
     }
     return false;
+}
+
+QString AppUninstaller::removalRoot(const QString& path) const
+{
+    const QString standard = absolutePath(path);
+    QStringList allowed = m_applicationFolders;
+    allowed.append(m_entriesFolder);
+    for (const Location& location : m_locations)
+        allowed.append(location.folder);
+    for (const QString& folder : allowed) {
+        const QString root = absolutePath(folder);
+        if (!standard.startsWith(root + u'/'))
+            continue;
+        return root != m_home && DirectoryAuthorizer::isDescendant(root, m_home) ? m_home : root;
+    }
+    return {};
 }
 
 AppUninstaller::IsInstalled AppUninstaller::installedCheck() const

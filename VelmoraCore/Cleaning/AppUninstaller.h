@@ -28,10 +28,15 @@ namespace velmora {
 // own desktop entries in $XDG_DATA_HOME/applications (one subfolder deep) of
 // type Application, shown, and not overriding a system entry of the same
 // name; an entry that launches a listed AppImage gives that AppImage its id
-// and name instead of being listed itself. Flatpaks and system packages are
-// never listed. Leftovers lie directly in ~/.config, ~/.local/share, its
-// applications folder, ~/.cache, ~/.local/state, ~/.var/app (Flatpak data)
-// and ~/.config/autostart.
+// and name instead of being listed itself. So does a shown entry whose
+// program is the user's own file directly in one of those folders (one
+// without the AppImage magic): that program is the application, measured
+// and moved with it. Flatpaks and system packages are never listed.
+// Leftovers lie directly in ~/.config, ~/.local/share, its applications
+// folder, ~/.cache, ~/.local/state, ~/.var/app (Flatpak data) and
+// ~/.config/autostart; an entry of the autostart or applications folder
+// that starts the application's own program file is one of them, whatever
+// its name.
 //
 // What the uninstaller screens may rely on:
 // - every leftover and orphan item passed isSafeToRemove(path) when found;
@@ -43,6 +48,8 @@ namespace velmora {
 //
 // A value holding its folders; every call reads the disk afresh. Safe to
 // copy and use from any thread, several calls at once.
+class DesktopEntry;
+
 class AppUninstaller {
 public:
     using Location = LeftoverLocation;
@@ -116,6 +123,11 @@ public:
     // An unprotected application file of the user at most one subfolder deep
     // in an application folder, still holding the same identifier.
     bool isSafeToRemove(const InstalledApp& app) const;
+    // The folder a removal of `path` (a leftover or an application file)
+    // opens its way from (FolderTrash): the home folder when the allowed
+    // folder holding `path` lies in it, else that allowed folder; empty when
+    // no allowed folder holds it.
+    QString removalRoot(const QString& path) const;
 
     // The system's answer for Linux: a desktop entry "<id>.desktop" in the
     // applications folder of $XDG_DATA_HOME, $XDG_DATA_DIRS or Flatpak's two
@@ -129,8 +141,21 @@ private:
     QList<InstalledApp> installedLinuxApps() const;
     std::optional<InstalledApp> makeBundle(const QString& path) const;
     std::optional<InstalledApp> makeAppImage(const QString& path, const QList<Launcher>& launchers) const;
+    std::optional<InstalledApp> makeProgramApp(const QString& path, const QList<Launcher>& launchers) const;
     std::optional<InstalledApp> makeEntryApp(const QString& path) const;
+    static void takeLauncher(InstalledApp& app, const Launcher& launcher);
+    // Of type Application, shown, the user's, and overriding no system entry.
+    bool isShownUserEntry(const QString& path, const DesktopEntry& entry) const;
     QList<Launcher> launchers() const;
+    // The absolute program an entry's Exec starts (looked up on PATH when
+    // bare); empty when there is none.
+    static QString programOf(const DesktopEntry& entry);
+    // The path, under the application folder as configured, of a file (given
+    // resolved) lying directly in one of them.
+    std::optional<QString> inApplicationFolder(const QString& realPath) const;
+    // Linux: the resolved program file the application runs when it is the
+    // user's own regular file.
+    std::optional<QString> userProgram(const InstalledApp& app) const;
     QStringList entryFiles() const;
     std::optional<QString> protectedReason(const QString& bundleID, const QString& path) const;
 

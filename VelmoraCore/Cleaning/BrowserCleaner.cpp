@@ -1,5 +1,6 @@
 #include "Cleaning/BrowserCleaner.h"
 
+#include "Organizer/FolderTrash.h"
 #include "Organizer/JunkScanner.h"
 #include "Platform/FileTrashing.h"
 #include "Platform/RunningApplications.h"
@@ -275,6 +276,7 @@ QList<OrganizerItemOutcome> BrowserCleaner::moveToTrash(const QList<BrowserDataI
 {
     const QList<Located> browsers = locate();
     QList<OrganizerItemOutcome> outcomes;
+    FolderTrash folders(m_trasher);
     for (const BrowserDataItem& item : items) {
         const auto browser = std::find_if(browsers.begin(), browsers.end(),
                                           [&](const Located& located) { return located.id == item.browserID; });
@@ -299,9 +301,19 @@ QList<OrganizerItemOutcome> BrowserCleaner::moveToTrash(const QList<BrowserDataI
                 outcomes.append({path, OrganizerItemStatus::skipped(L("symbolic links are left alone"))});
                 continue;
             }
+            // The place the browser's paths are built from is the root: nothing
+            // below it is followed, so a profile folder that is a link or a
+            // mount leads nowhere.
+            const QString configFolder = m_configHome + u'/';
+            const QString root = path.startsWith(configFolder) ? m_configHome : m_home;
+            const FolderTrash::Expected expected{FolderTrash::identityOf(path), false};
             try {
-                m_trasher->trash(path);
-                outcomes.append({path, OrganizerItemStatus::done()});
+                const std::optional<FolderTrash::Refusal> refusal = folders.trash(root, path, expected, [&] {
+                    if (m_beforeChange)
+                        m_beforeChange(path);
+                });
+                outcomes.append({path, refusal ? OrganizerItemStatus::skipped(FolderTrash::reasonText(*refusal))
+                                               : OrganizerItemStatus::done()});
             } catch (...) {
                 outcomes.append(
                     {path, OrganizerItemStatus::failed(

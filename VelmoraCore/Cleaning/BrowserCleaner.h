@@ -61,9 +61,18 @@ public:
     qint64 uniqueCacheBytes(const BrowserReport& report, const QStringList& excluded,
                             const std::stop_token& stop = {}) const;
 
+    // Called with a path after its last look, right before it goes to the
+    // Trash. For tests that change the disk at that moment.
+    using BeforeChange = std::function<void(const QString& path)>;
+    void setBeforeChange(BeforeChange hook) { m_beforeChange = std::move(hook); }
+
     // One outcome per path of every item, in order. A path is moved only
     // when it is still among its browser's freshly located paths of the
-    // item's kind, is no symbolic link and its browser is not running. Never throws.
+    // item's kind, is no symbolic link and its browser is not running. It
+    // moves from its folder opened below the home (or configuration) folder
+    // without following links or leaving that folder's mount (FolderTrash):
+    // a profile folder that is a link or a mount point, or an item that
+    // became one or another file, is skipped with that reason. Never throws.
     QList<OrganizerItemOutcome> moveToTrash(const QList<BrowserDataItem>& items) const;
 
     QList<Located> locate() const;
@@ -79,6 +88,7 @@ private:
     std::shared_ptr<const FileTrashing> m_trasher;
     RunningCheck m_isRunning;
     BrowserTable m_table;
+    BeforeChange m_beforeChange;
 };
 
 } // namespace velmora

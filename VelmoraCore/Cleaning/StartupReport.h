@@ -4,6 +4,7 @@
 #include "Cleaning/StartupItem.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,9 @@ struct StartupReport {
     std::optional<StartupError> loginItemsProblem;
 
     qsizetype enabledCount() const;
+    // What starts by itself: the identifiers (autostart file and unit
+    // names, job labels) of the enabled items, unique, sorted ascending.
+    QStringList enabledIdentifiers() const;
 
     bool operator==(const StartupReport&) const = default;
 };

@@ -121,11 +121,18 @@ public:
     TempFileReport scan(const QDateTime& now, const PauseGate* pause = nullptr, const Progress& progress = {},
                         const std::stop_token& stop = {}) const;
 
+    // Called with an item's path after its last look, right before it goes
+    // to the Trash. For tests that change the disk at that moment.
+    using BeforeChange = std::function<void(const QString& path)>;
+    void setBeforeChange(BeforeChange hook) { m_beforeChange = std::move(hook); }
+
     // Re-checks each item just before it acts (canonical and authorised path,
     // not protected, offered again by the same rule, unchanged since the
-    // scan) and hands it to the trasher. One outcome per item, in input
-    // order, each with the item's own path; never throws. A stop request
-    // makes every item not yet reached "cancelled".
+    // scan), then moves it from its folder opened below its authorised
+    // folder (FolderTrash): an item whose folder or self became a link or a
+    // mount point, or that is another file now, is skipped with that reason.
+    // One outcome per item, in input order, each with the item's own path;
+    // never throws. A stop request makes every item not yet reached "cancelled".
     QList<OrganizerItemOutcome> moveToTrash(const QList<TempFileItem>& items, const QDateTime& now,
                                             const std::stop_token& stop = {}) const;
 
@@ -137,6 +144,7 @@ private:
     FileScanner m_protection;
     std::shared_ptr<const FileTrashing> m_trasher;
     DiagnosticsLog* m_log;
+    BeforeChange m_beforeChange;
 };
 
 // The skip reasons of the temporary-file removal (English keys of L).

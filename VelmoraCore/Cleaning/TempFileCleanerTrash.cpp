@@ -1,6 +1,6 @@
 #include "Cleaning/TempFileCleaner.h"
 
-#include "Platform/FileTrashing.h"
+#include "Organizer/FolderTrash.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/FileErrorMapper.h"
 #include "Store/ToolError.h"
@@ -25,6 +25,7 @@ QList<OrganizerItemOutcome> TempFileCleaner::moveToTrash(const QList<TempFileIte
     QList<OrganizerItemOutcome> outcomes;
     outcomes.reserve(items.size());
     qsizetype moved = 0;
+    FolderTrash folders(m_trasher);
     for (const TempFileItem& item : items) {
         const auto status = [&]() -> OrganizerItemStatus {
             if (stop.stop_requested())
@@ -35,6 +36,9 @@ QList<OrganizerItemOutcome> TempFileCleaner::moveToTrash(const QList<TempFileIte
             if (canonical != item.path || !m_authorizer.isAuthorized(canonical)
                 || m_protection.isProtected(canonical))
                 return OrganizerItemStatus::skippedFor(TempFileSkipReason::outsideAuthorized);
+            // The file the checks below look at, so that another one put in
+            // its place before the move is not the one that goes.
+            const std::optional<FolderTrash::Identity> identity = FolderTrash::identityOf(canonical);
             const Evaluation fresh = evaluate(canonical, now);
             if (fresh.kind() != Evaluation::Kind::offered)
                 return OrganizerItemStatus::skippedFor(TempFileSkipReason::noLongerSafe);
@@ -42,8 +46,14 @@ QList<OrganizerItemOutcome> TempFileCleaner::moveToTrash(const QList<TempFileIte
             if (current.kind != item.kind || current.isDirectory != item.isDirectory
                 || (!item.isDirectory && !sameModification(current.modified, item.modified)))
                 return OrganizerItemStatus::skippedFor(TempFileSkipReason::changedSinceScan);
+            if (!identity)
+                return OrganizerItemStatus::skippedFor(TempFileSkipReason::noLongerSafe);
             try {
-                m_trasher->trash(canonical);
+                if (const auto refusal = folders.trash(m_authorizer.rootOf(canonical), canonical, {identity}, [&] {
+                        if (m_beforeChange)
+                            m_beforeChange(canonical);
+                    }))
+                    return OrganizerItemStatus::skipped(FolderTrash::reasonText(*refusal));
             } catch (const std::exception& error) {
                 return OrganizerItemStatus::failed(FileErrorMapper::map(error, item.path).errorDescription());
             }

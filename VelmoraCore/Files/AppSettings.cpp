@@ -119,7 +119,7 @@ QByteArray AppSettings::toJsonData() const
     return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
 }
 
-AppSettings AppSettings::fromJson(const QJsonObject& object)
+AppSettings AppSettings::fromJson(const QJsonObject& object, QStringList* damaged)
 {
     AppSettings settings;
     // Members are read in this order; it decides only which error surfaces.
@@ -130,9 +130,11 @@ AppSettings AppSettings::fromJson(const QJsonObject& object)
     if (const auto value = json::optional(object, kOrganizerRules)) {
         try {
             settings.organizerRules = readRules(*value, kOrganizerRules);
-        } catch (const DecodingError&) {
+        } catch (const DecodingError& error) {
             // A damaged rule list costs only the rules.
             settings.organizerRules.clear();
+            if (damaged)
+                damaged->append(error.errorDescription());
         }
     }
     if (const auto value = json::optional(object, kWatchForNewFiles))
@@ -142,9 +144,11 @@ AppSettings AppSettings::fromJson(const QJsonObject& object)
     if (const auto value = json::optional(object, kMailAccount)) {
         try {
             settings.mailAccount = MailAccount::fromJson(*value, kMailAccount);
-        } catch (const DecodingError&) {
+        } catch (const DecodingError& error) {
             // A damaged account costs only the account; the user signs in again.
             settings.mailAccount.reset();
+            if (damaged)
+                damaged->append(error.errorDescription());
         }
     }
     if (const auto value = json::optional(object, kMailFolders))
@@ -154,9 +158,9 @@ AppSettings AppSettings::fromJson(const QJsonObject& object)
     return settings;
 }
 
-AppSettings AppSettings::fromJsonData(const QByteArray& data)
+AppSettings AppSettings::fromJsonData(const QByteArray& data, QStringList* damaged)
 {
-    return fromJson(json::parseObject(data));
+    return fromJson(json::parseObject(data), damaged);
 }
 
 } // namespace velmora

@@ -43,9 +43,11 @@ struct AppSettings {
     QByteArray toJsonData() const;
     // Every member is optional. A rule list or mail account that cannot be
     // read is dropped alone; any other unreadable member throws DecodingError.
-    static AppSettings fromJson(const QJsonObject& object);
+    // `damaged`, when given, receives the description of each damaged member
+    // that was left out (the rule list, the mail account).
+    static AppSettings fromJson(const QJsonObject& object, QStringList* damaged = nullptr);
     // Throws DecodingError also for data that is not a JSON object.
-    static AppSettings fromJsonData(const QByteArray& data);
+    static AppSettings fromJsonData(const QByteArray& data, QStringList* damaged = nullptr);
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "Store/Localization.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,7 +29,10 @@ constexpr CategoryInfo kCategories[] = {
     {FileCategory::presentations, "presentations", "Presentations", "ppt pptx key odp"},
     {FileCategory::ebooks, "ebooks", "E-books", "epub mobi azw azw3 djvu"},
     {FileCategory::archives, "archives", "Archives", "zip rar 7z tar gz tgz bz2 xz"},
-    {FileCategory::installers, "installers", "Installers", "dmg pkg mpkg iso xip msi exe apk ipa"},
+    // The Linux installers (packages, AppImages, Flatpak references, snaps)
+    // belong here as well: on this system they are what an installer is.
+    {FileCategory::installers, "installers", "Installers",
+     "dmg pkg mpkg iso xip msi exe apk ipa deb rpm appimage flatpakref snap"},
     {FileCategory::code, "code", "Code & Scripts",
      "swift py js ts jsx tsx java kt c h cpp hpp m mm rb go rs php sh zsh json yaml yml xml html css scss sql ipynb lua"},
     {FileCategory::design, "design", "Design", "psd ai sketch fig xd svg eps indd afdesign afphoto lbrn lbrn2"},
@@ -42,14 +46,27 @@ const CategoryInfo& info(FileCategory category)
     return kCategories[int(category)];
 }
 
-// Every listed extension is plain ASCII of at most 8 characters, so a
-// lower-cased extension packs into one 64-bit key (byte i = character i).
+// Every listed extension is plain ASCII of at most 16 characters, so a
+// lower-cased extension packs into one 128-bit key (byte i = character i).
 // Scans classify every file: a sorted array of keys, searched without any
 // allocation or hashing of text.
-constexpr std::size_t kMaxExtension = 8;
+constexpr std::size_t kMaxExtension = 16;
+constexpr std::size_t kBytesPerWord = 8;
+
+struct Key {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    auto operator<=>(const Key&) const = default;
+
+    void set(std::size_t index, std::uint32_t c)
+    {
+        std::uint64_t& word = index < kBytesPerWord ? low : high;
+        word |= std::uint64_t(c) << (8 * (index % kBytesPerWord));
+    }
+};
 
 struct ExtensionKey {
-    std::uint64_t key;
+    Key key;
     FileCategory category;
     bool operator<(const ExtensionKey& other) const { return key < other.key; }
 };
@@ -62,9 +79,10 @@ const std::vector<ExtensionKey>& byExtension()
             std::string_view list(entry.extensions);
             while (!list.empty()) {
                 const std::size_t space = std::min(list.find(' '), list.size());
-                std::uint64_t key = 0;
+                Q_ASSERT(space <= kMaxExtension);
+                Key key;
                 for (std::size_t i = 0; i < space; ++i)
-                    key |= std::uint64_t(std::uint8_t(list[i])) << (8 * i);
+                    key.set(i, std::uint8_t(list[i]));
                 out.push_back({key, entry.category});
                 list.remove_prefix(std::min(space + 1, list.size()));
             }
@@ -75,7 +93,7 @@ const std::vector<ExtensionKey>& byExtension()
     return table;
 }
 
-FileCategory lookUp(std::uint64_t key)
+FileCategory lookUp(const Key& key)
 {
     const std::vector<ExtensionKey>& table = byExtension();
     const auto found = std::lower_bound(table.begin(), table.end(), ExtensionKey{key, FileCategory::other});
@@ -85,18 +103,18 @@ FileCategory lookUp(std::uint64_t key)
 // The key of a lower-cased ASCII extension; absent when it cannot be in the
 // table (too long, or holding a NUL, which would read as a shorter key).
 template <typename Char>
-std::optional<std::uint64_t> asciiKey(const Char* extension, std::size_t size)
+std::optional<Key> asciiKey(const Char* extension, std::size_t size)
 {
     if (size > kMaxExtension)
         return std::nullopt;
-    std::uint64_t key = 0;
+    Key key;
     for (std::size_t i = 0; i < size; ++i) {
         std::uint32_t c = std::uint32_t(extension[i]);
         if (c == 0)
             return std::nullopt;
         if (c >= u'A' && c <= u'Z')
             c += u'a' - u'A';
-        key |= std::uint64_t(c) << (8 * i);
+        key.set(i, c);
     }
     return key;
 }
@@ -158,7 +176,7 @@ FileCategory classify(QStringView fileName)
         return FileCategory::other;
     const std::u16string_view extension = name.substr(start);
     if (isAscii(extension.data(), extension.size())) {
-        const std::optional<std::uint64_t> key = asciiKey(extension.data(), extension.size());
+        const std::optional<Key> key = asciiKey(extension.data(), extension.size());
         return key ? lookUp(*key) : FileCategory::other;
     }
     // Lower-casing may turn other letters into ASCII ones (the Kelvin sign
@@ -166,7 +184,7 @@ FileCategory classify(QStringView fileName)
     const QString lower = QStringView(extension.data(), qsizetype(extension.size())).toString().toLower();
     if (!isAscii(lower.utf16(), std::size_t(lower.size())))
         return FileCategory::other;
-    const std::optional<std::uint64_t> key = asciiKey(lower.utf16(), std::size_t(lower.size()));
+    const std::optional<Key> key = asciiKey(lower.utf16(), std::size_t(lower.size()));
     return key ? lookUp(*key) : FileCategory::other;
 }
 

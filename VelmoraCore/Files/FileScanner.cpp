@@ -30,6 +30,9 @@ constexpr const char* kHomeProtectedPaths[] = {"/Library", "/Applications", "/.T
 constexpr const char* kLinuxSystemProtectedPaths[] = {
     "/proc", "/sys", "/run", "/boot", "/lib", "/lib32", "/lib64", "/libx32", "/snap",
 };
+// The user's other application folder (AppImages live there as the installed
+// applications themselves, not as installers to clean up).
+constexpr const char* kLinuxHomeProtectedPaths[] = {"/AppImages"};
 
 constexpr std::string_view kProjectMarkers[] = {
     ".git", "Package.swift", "package.json", "Cargo.toml", "pyproject.toml", "go.mod",
@@ -109,6 +112,8 @@ QStringList FileScanner::defaultProtectedPaths(const QString& home)
         out.append(home + QString::fromLatin1(relative));
     for (const char* path : kLinuxSystemProtectedPaths)
         out.append(QString::fromLatin1(path));
+    for (const char* relative : kLinuxHomeProtectedPaths)
+        out.append(home + QString::fromLatin1(relative));
     out.append(DirectoryAuthorizer::normalize(Directories::homeTrash()));
     return out;
 }

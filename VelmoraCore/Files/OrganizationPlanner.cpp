@@ -96,6 +96,14 @@ private:
     QHash<QString, Folder> m_folders;
 };
 
+// A desktop launcher (".desktop" entry) is an application the desktop shows
+// where it lies, as an application bundle is: moving it would take the app
+// away from its place, so it is never planned.
+bool isLauncher(const QString& name)
+{
+    return name.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 OrganizationPlanner::OrganizationPlanner(const QString& home)
@@ -131,6 +139,8 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
     if (!messy.isEmpty()) {
         for (const ScannedFile& file : scan.files) {
             if (file.isPackage || !messy.contains(file.parentPath()) || file.name().startsWith(u'.'))
+                continue;
+            if (isLauncher(file.name()))
                 continue;
             QString path = file.path();
             if (!excluding.contains(path))

@@ -36,8 +36,9 @@ public:
     QSet<QString> messyFolders(const QStringList& roots) const;
 
     // The moves for the files lying directly in a messy folder of the scan's
-    // roots, leaving out packages, hidden files and `excluding`; sorted by
-    // source. `now` is the reference time of the rules' age conditions.
+    // roots, leaving out packages, desktop launchers (".desktop"), hidden
+    // files and `excluding`; sorted by source. `now` is the reference time of
+    // the rules' age conditions.
     QList<PlannedMove> plan(const ScanResult& scan, const QSet<QString>& excluding, const QList<OrganizerRule>& rules,
                             const QDateTime& now) const;
 

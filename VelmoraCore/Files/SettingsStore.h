@@ -39,19 +39,31 @@ public:
     QSettings& userDefaults() const { return m_defaults; }
 
     // The stored record (sanitized), or the defaults when nothing is stored
-    // or it cannot be read; the latter adds one error to the log, as does
-    // (once) a damaged defaults file that was kept aside. Never throws.
+    // or it cannot be read; the latter adds one error to the log and keeps
+    // the file as it is under a second, dated name (once per store), as does
+    // (once) a damaged or unreadable defaults file that was kept aside.
+    // Never throws.
     AppSettings load() const;
-    // Stores settings.sanitized(). Throws EncodingError when the record
-    // cannot be written as JSON; then nothing is stored.
+    // Stores settings.sanitized() and writes the file through. Throws
+    // EncodingError when the record cannot be written as JSON; PlatformError
+    // when anything but the user's own regular file stands at the file's
+    // name (nothing is written then, the file stays as it was) or the file
+    // could not be written (a full disk, no permission); the change then
+    // stays for this run only.
     void save(const AppSettings& settings);
 
 private:
+    // " The file is kept as ..." after keeping it aside, or empty. Lock held.
+    QString keptAside() const;
+    // Whether the file now holds `text` under the key. Lock held.
+    bool written(const QString& text) const;
+
     std::unique_ptr<QSettings> m_ownedDefaults;
     QSettings& m_defaults;
     DiagnosticsLog& m_log;
     const QString m_key;
-    mutable std::mutex m_mutex; // guards every access to m_defaults
+    mutable std::mutex m_mutex; // guards every access to m_defaults and m_recordKeptAside
+    mutable bool m_recordKeptAside = false;
 };
 
 } // namespace velmora

@@ -87,13 +87,19 @@ IMAPClient::IMAPClient(MailAccount account, std::chrono::milliseconds timeout, s
 
 IMAPClient::~IMAPClient() = default;
 
-IMAPLine IMAPClient::readLine()
+IMAPLine IMAPClient::readLine(qint64 maxBytes, qint64& used)
 {
     if (!m_transport)
         throw MailError::connectionFailed(L("not connected"));
+    const auto charge = [maxBytes, &used](qint64 bytes) {
+        used += bytes;
+        if (used > maxBytes)
+            throw MailError::protocolError(QStringLiteral("response longer than %1 bytes").arg(maxBytes));
+    };
     IMAPLine line;
     QByteArray raw = m_transport->readLine();
     for (;;) {
+        charge(raw.size());
         const auto literal = literalAnnouncement(raw);
         if (!literal) {
             line.parts.append(IMAPLine::Part::text(std::move(raw)));
@@ -102,10 +108,53 @@ IMAPLine IMAPClient::readLine()
         const auto [open, length] = *literal;
         if (length < 0 || length > maxLiteralBytes)
             throw MailError::protocolError(QStringLiteral("literal of %1 bytes announced").arg(length));
+        // Charged before it is read, so an oversized response never holds
+        // the literal that passes its limit.
+        charge(length);
         line.parts.append(IMAPLine::Part::text(raw.left(open)));
         line.parts.append(IMAPLine::Part::literal(m_transport->readBytes(qsizetype(length))));
         raw = m_transport->readLine();
     }
+}
+
+void IMAPClient::dropConnection() noexcept
+{
+    if (m_transport) {
+        m_transport->close();
+        m_transport.reset();
+    }
+}
+
+void IMAPClient::parseResponse(const std::function<void()>& parse)
+{
+    try {
+        parse();
+    } catch (const MailError&) {
+        dropConnection();
+        throw;
+    }
+}
+
+void IMAPClient::forEachAnswer(const Tagged& reply, const QSet<quint32>& asked, const Answer& answer)
+{
+    parseResponse([&] {
+        for (const IMAPLine& line : reply.untagged) {
+            const auto attributes = IMAPParser::fetchAttributes(line);
+            if (!attributes)
+                continue;
+            const auto uid = IMAPParser::answerUID(*attributes);
+            const auto body = IMAPParser::bodyItem(*attributes);
+            if (!uid || !asked.contains(*uid)) {
+                // A FETCH without a body is the server's unsolicited news of
+                // flags, which IMAP allows at any time: nothing wrong there.
+                if (body)
+                    ++m_ignoredAnswers;
+                continue;
+            }
+            if (!answer(*uid, *attributes, body))
+                return;
+        }
+    });
 }
 
 void IMAPClient::updateCapabilities(const QString& text)
@@ -130,7 +179,7 @@ void IMAPClient::updateCapabilities(const QString& text)
     m_capabilities = std::move(capabilities);
 }
 
-IMAPClient::Tagged IMAPClient::command(const QString& text, const std::optional<QString>& logAs)
+IMAPClient::Tagged IMAPClient::command(const QString& text, const std::optional<QString>& logAs, qint64 maxBytes)
 {
     if (holdsLineBreakOrNul(text))
         throw MailError::protocolError(QStringLiteral("line break or NUL in a command"));
@@ -143,8 +192,18 @@ IMAPClient::Tagged IMAPClient::command(const QString& text, const std::optional<
     const QString tagPrefix = tag + u' ';
     const bool loggingOut = text.startsWith(QLatin1String("LOGOUT"));
     Tagged result;
+    qint64 used = 0;
     for (;;) {
-        IMAPLine line = readLine();
+        IMAPLine line;
+        try {
+            line = readLine(maxBytes, used);
+        } catch (const MailError& error) {
+            // The rest of this response is still on its way: the next
+            // command would read it as its own answer.
+            if (error.kind() == MailError::Kind::protocolError)
+                dropConnection();
+            throw;
+        }
         const QString description = line.description();
         if (description.startsWith(tagPrefix)) {
             const QString rest = description.mid(tagPrefix.size());
@@ -183,7 +242,8 @@ void IMAPClient::connect(const QString& password)
     m_transport = std::move(transport);
     m_transport->open();
 
-    const QString greeting = readLine().description();
+    qint64 used = 0;
+    const QString greeting = readLine(maxResponseBytes, used).description();
     if (!greeting.startsWith(QLatin1String("* OK")) && !greeting.startsWith(QLatin1String("* PREAUTH")))
         throw MailError::protocolError(Redactor::truncate(greeting, maxGreetingLength));
 
@@ -216,18 +276,19 @@ void IMAPClient::logout() noexcept
     } catch (const std::exception&) {
         // The conversation ends either way; a failed LOGOUT changes nothing.
     }
-    m_transport->close();
-    m_transport.reset();
+    dropConnection();
 }
 
 QList<IMAPParser::Mailbox> IMAPClient::mailboxes()
 {
     const Tagged reply = command(QStringLiteral("LIST \"\" \"*\""));
     QList<IMAPParser::Mailbox> result;
-    for (const IMAPLine& line : reply.untagged) {
-        if (auto mailbox = IMAPParser::listEntry(line))
-            result.append(std::move(*mailbox));
-    }
+    parseResponse([&] {
+        for (const IMAPLine& line : reply.untagged) {
+            if (auto mailbox = IMAPParser::listEntry(line))
+                result.append(std::move(*mailbox));
+        }
+    });
     return result;
 }
 
@@ -288,21 +349,17 @@ std::pair<QList<quint32>, QList<quint32>> IMAPClient::presentAndFlagged(const QL
     const QSet<quint32> asked(chunk.cbegin(), chunk.cend());
     const Tagged reply = command(QStringLiteral("UID FETCH ") + IMAPParser::sequenceSet(chunk) + QStringLiteral(" (UID FLAGS)"));
     QHash<quint32, bool> flaggedByUID;
-    for (const IMAPLine& line : reply.untagged) {
-        const auto attributes = IMAPParser::fetchAttributes(line);
-        if (!attributes)
-            continue;
-        const auto uidText = attributes->value(QStringLiteral("UID")).text();
-        const auto uid = uidText ? IMAPParser::parseUID(*uidText) : std::nullopt;
-        const auto flags = attributes->find(QStringLiteral("FLAGS"));
+    forEachAnswer(reply, asked, [&](quint32 uid, const QHash<QString, IMAPValue>& attributes, const auto&) {
+        const auto flags = attributes.find(QStringLiteral("FLAGS"));
         // Without FLAGS the answer says nothing about the star: leave it out.
-        if (!uid || !asked.contains(*uid) || flags == attributes->end() || flags->kind != IMAPValue::Kind::list)
-            continue;
+        if (flags == attributes.end() || flags->kind != IMAPValue::Kind::list)
+            return true;
         bool flagged = false;
         for (const IMAPValue& flag : flags->list)
             flagged = flagged || flag.text().value_or(QString()).compare(QLatin1String("\\Flagged"), Qt::CaseInsensitive) == 0;
-        flaggedByUID.insert(*uid, flagged);
-    }
+        flaggedByUID.insert(uid, flagged);
+        return true;
+    });
     QList<quint32> present;
     QList<quint32> flagged;
     QSet<quint32> seen;

@@ -42,6 +42,15 @@ public:
 
     // A literal announced longer than this is refused before any allocation.
     static constexpr qint64 maxLiteralBytes = 64 * 1024 * 1024;
+    // The most one response (its lines and literals together) may take when
+    // the command sets no limit of its own.
+    static constexpr qint64 maxResponseBytes = 64 * 1024 * 1024;
+    // What one message's summary may take: flags, size, arrival time and
+    // the seven header fields asked for.
+    static constexpr qint64 maxSummaryBytes = 64 * 1024;
+    // Room, on top of what a fetch asks for, for the untagged lines a
+    // server mixes into any response (EXISTS, RECENT, flag updates).
+    static constexpr qint64 responseAllowanceBytes = 1024 * 1024;
     // Server replies are cut to these many characters in errors.
     static constexpr int maxGreetingLength = 200;
     static constexpr int maxReplyLength = 300;
@@ -70,8 +79,12 @@ public:
     // holds CR, LF or NUL; commandFailed(label, reply) for a status other
     // than OK, labelled `logAs` or the first two words of `text`;
     // connectionFailed for "* BYE" (except during LOGOUT) or without a
-    // connection.
-    Tagged command(const QString& text, const std::optional<QString>& logAs = std::nullopt);
+    // connection. A response of more than `maxBytes` (lines and literals)
+    // throws protocolError as soon as it gets there, before the literal
+    // that would pass it is read; that and every other protocolError while
+    // reading close the connection.
+    Tagged command(const QString& text, const std::optional<QString>& logAs = std::nullopt,
+                   qint64 maxBytes = maxResponseBytes);
 
     // Every folder of the mailbox in the server's order (LIST "" "*").
     QList<IMAPParser::Mailbox> mailboxes();
@@ -86,13 +99,22 @@ public:
 
     // Summaries of the selected folder's messages with these UIDs, in the
     // server's order: a FETCH answer without a header block, without a
-    // readable UID or repeating one gives no message. Throws
-    // protocolError("no mailbox selected") before sending anything.
+    // readable UID or repeating one gives no message; one for a UID not
+    // asked for is ignored, and counted in ignoredAnswers() when it carries
+    // a header block. Throws protocolError("no mailbox selected") before
+    // sending anything, and protocolError for a response of more than
+    // maxSummaryBytes per UID plus responseAllowanceBytes.
     QList<MailMessage> fetchSummaries(const QList<quint32>& uids);
-    // The readable text of one message from its first `maxBytes` bytes, at
-    // most maxPreviewCharacters long; empty when the server sent no body.
+    // The readable text of message `uid` from its first `maxBytes` bytes, at
+    // most maxPreviewCharacters long; empty when the server sent no body
+    // for it. A body for another UID, or one without a UID, is ignored and
+    // counted in ignoredAnswers(). Throws protocolError for a response of
+    // more than `maxBytes` plus responseAllowanceBytes.
     QString previewText(quint32 uid, int maxBytes);
     static constexpr int maxPreviewCharacters = 20000;
+    // How many FETCH answers with a body or header block this client
+    // ignored because they were for messages it did not ask for.
+    int ignoredAnswers() const { return m_ignoredAnswers; }
 
     // Called after each finished chunk of a move or erasure with the UIDs
     // acted on and the UIDs passed over because they are flagged now.
@@ -120,7 +142,24 @@ public:
     static std::optional<IMAPParser::Mailbox> trashMailbox(const QList<IMAPParser::Mailbox>& mailboxes);
 
 private:
-    IMAPLine readLine();
+    // One response line with its literals; `used` counts the bytes of the
+    // response so far and may not pass `maxBytes`.
+    IMAPLine readLine(qint64 maxBytes, qint64& used);
+    // Runs `parse` over a response; a response it cannot read closes the
+    // connection before the error goes on.
+    void parseResponse(const std::function<void()>& parse);
+    // Gives up the connection without LOGOUT: the stream can no longer be
+    // trusted to line up with the commands.
+    void dropConnection() noexcept;
+    // One FETCH response for a UID that was asked for: its UID, its data
+    // items and its first "BODY[" item; false stops the walk.
+    using Answer = std::function<bool(quint32 uid, const QHash<QString, IMAPValue>& attributes,
+                                      const std::optional<IMAPValue>& body)>;
+    // Walks the FETCH responses of `reply` in order and hands those for the
+    // `asked` UIDs to `answer`. The others are ignored; one carrying a body
+    // (for another message, or naming none) is counted in m_ignoredAnswers.
+    // A response the tokenizer cannot read closes the connection.
+    void forEachAnswer(const Tagged& reply, const QSet<quint32>& asked, const Answer& answer);
     QList<quint32> search(const QString& criteria);
     // The chunk's UIDs the server still has, split into unflagged and
     // flagged, in the chunk's order, each once.
@@ -136,6 +175,7 @@ private:
     QSet<QString> m_capabilities;
     std::optional<QString> m_selected;
     std::optional<quint32> m_uidValidity;
+    int m_ignoredAnswers = 0;
 };
 
 } // namespace velmora

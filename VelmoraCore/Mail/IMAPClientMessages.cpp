@@ -5,6 +5,8 @@
 #include "Mail/MailCategorizer.h"
 #include "Mail/MailError.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -22,6 +24,42 @@ QByteArray bytesOf(const IMAPValue& value)
     return {};
 }
 
+// The summary of one FETCH answer for message `uid` of `mailbox`.
+MailMessage summaryOf(quint32 uid, const QHash<QString, IMAPValue>& attributes, const IMAPValue& header,
+                      const QString& mailbox, const std::optional<quint32>& uidValidity)
+{
+    QStringList flags;
+    const auto flagValue = attributes.find(QStringLiteral("FLAGS"));
+    if (flagValue != attributes.end() && flagValue->kind == IMAPValue::Kind::list) {
+        for (const IMAPValue& flag : flagValue->list) {
+            if (const auto text = flag.text())
+                flags.append(text->toLower());
+        }
+    }
+    const MIME::HeaderMap headers = MIME::headers(bytesOf(header));
+    MailMessage message;
+    message.uid = uid;
+    message.mailbox = mailbox;
+    message.uidValidity = uidValidity;
+    message.from = MIME::address(headers.value(QStringLiteral("from")));
+    message.subject = headers.value(QStringLiteral("subject"));
+    if (headers.contains(QStringLiteral("date")))
+        message.date = MIME::date(headers.value(QStringLiteral("date")));
+    if (!message.date) {
+        if (const auto arrival = attributes.value(QStringLiteral("INTERNALDATE")).text())
+            message.date = MIME::date(*arrival);
+    }
+    bool sizeOk = false;
+    const qint64 size = attributes.value(QStringLiteral("RFC822.SIZE")).text().value_or(QString()).toLongLong(&sizeOk);
+    message.sizeBytes = sizeOk ? size : 0;
+    message.isRead = flags.contains(QStringLiteral("\\seen"));
+    message.isFlagged = flags.contains(QStringLiteral("\\flagged"));
+    if (headers.contains(QStringLiteral("list-unsubscribe")))
+        message.unsubscribeURL = MIME::unsubscribeURL(headers.value(QStringLiteral("list-unsubscribe")));
+    message.category = MailCategorizer::categorize(message.from, message.subject, headers);
+    return message;
+}
+
 } // namespace
 
 QList<MailMessage> IMAPClient::fetchSummaries(const QList<quint32>& uids)
@@ -30,71 +68,37 @@ QList<MailMessage> IMAPClient::fetchSummaries(const QList<quint32>& uids)
         throw MailError::protocolError(QStringLiteral("no mailbox selected"));
     if (uids.isEmpty())
         return {};
-    const Tagged reply = command(QStringLiteral("UID FETCH ") + IMAPParser::sequenceSet(uids) + kSummaryItems);
+    const Tagged reply = command(QStringLiteral("UID FETCH ") + IMAPParser::sequenceSet(uids) + kSummaryItems,
+                                 std::nullopt, maxSummaryBytes * uids.size() + responseAllowanceBytes);
+    const QSet<quint32> asked(uids.cbegin(), uids.cend());
     QList<MailMessage> messages;
     QSet<quint32> seen;
-    for (const IMAPLine& line : reply.untagged) {
-        const auto attributes = IMAPParser::fetchAttributes(line);
-        if (!attributes)
-            continue;
-        const auto uidText = attributes->value(QStringLiteral("UID")).text();
-        const auto uid = uidText ? IMAPParser::parseUID(*uidText) : std::nullopt;
-        const auto header = IMAPParser::bodyItem(*attributes);
+    forEachAnswer(reply, asked, [&](quint32 uid, const QHash<QString, IMAPValue>& attributes, const auto& header) {
         // An unsolicited FETCH (flags only) or a second answer for one UID
         // is no message of its own.
-        if (!uid || !header || seen.contains(*uid))
-            continue;
-        seen.insert(*uid);
-
-        QStringList flags;
-        const auto flagValue = attributes->find(QStringLiteral("FLAGS"));
-        if (flagValue != attributes->end() && flagValue->kind == IMAPValue::Kind::list) {
-            for (const IMAPValue& flag : flagValue->list) {
-                if (const auto text = flag.text())
-                    flags.append(text->toLower());
-            }
-        }
-        const MIME::HeaderMap headers = MIME::headers(bytesOf(*header));
-        MailMessage message;
-        message.uid = *uid;
-        message.mailbox = *m_selected;
-        message.uidValidity = m_uidValidity;
-        message.from = MIME::address(headers.value(QStringLiteral("from")));
-        message.subject = headers.value(QStringLiteral("subject"));
-        if (headers.contains(QStringLiteral("date")))
-            message.date = MIME::date(headers.value(QStringLiteral("date")));
-        if (!message.date) {
-            if (const auto arrival = attributes->value(QStringLiteral("INTERNALDATE")).text())
-                message.date = MIME::date(*arrival);
-        }
-        bool sizeOk = false;
-        const qint64 size = attributes->value(QStringLiteral("RFC822.SIZE")).text().value_or(QString()).toLongLong(&sizeOk);
-        message.sizeBytes = sizeOk ? size : 0;
-        message.isRead = flags.contains(QStringLiteral("\\seen"));
-        message.isFlagged = flags.contains(QStringLiteral("\\flagged"));
-        if (headers.contains(QStringLiteral("list-unsubscribe")))
-            message.unsubscribeURL = MIME::unsubscribeURL(headers.value(QStringLiteral("list-unsubscribe")));
-        message.category = MailCategorizer::categorize(message.from, message.subject, headers);
-        messages.append(std::move(message));
-    }
+        if (!header || seen.contains(uid))
+            return true;
+        seen.insert(uid);
+        messages.append(summaryOf(uid, attributes, *header, *m_selected, m_uidValidity));
+        return true;
+    });
     return messages;
 }
 
 QString IMAPClient::previewText(quint32 uid, int maxBytes)
 {
     const Tagged reply = command(QStringLiteral("UID FETCH ") + QString::number(uid) + QStringLiteral(" (BODY.PEEK[]<0.")
-                                 + QString::number(maxBytes) + QStringLiteral(">)"));
-    for (const IMAPLine& line : reply.untagged) {
-        const auto attributes = IMAPParser::fetchAttributes(line);
-        if (!attributes)
-            continue;
-        const auto body = IMAPParser::bodyItem(*attributes);
+                                     + QString::number(maxBytes) + QStringLiteral(">)"),
+                                 std::nullopt, qint64(std::max(maxBytes, 0)) + responseAllowanceBytes);
+    QString text;
+    forEachAnswer(reply, {uid}, [&](quint32, const QHash<QString, IMAPValue>&, const auto& body) {
         if (!body || (body->kind != IMAPValue::Kind::atom && body->kind != IMAPValue::Kind::string))
-            continue;
+            return true;
         // A server that sends more than asked gets cut to what was asked.
-        return MIME::previewText(bytesOf(*body).left(maxBytes), maxPreviewCharacters);
-    }
-    return {};
+        text = MIME::previewText(bytesOf(*body).left(maxBytes), maxPreviewCharacters);
+        return false;
+    });
+    return text;
 }
 
 } // namespace velmora

@@ -173,6 +173,12 @@ std::optional<IMAPValue> bodyItem(const QHash<QString, IMAPValue>& attributes)
     return std::nullopt;
 }
 
+std::optional<quint32> answerUID(const QHash<QString, IMAPValue>& attributes)
+{
+    const auto text = attributes.value(QStringLiteral("UID")).text();
+    return text ? parseUID(*text) : std::nullopt;
+}
+
 QString sequenceSet(const QList<quint32>& uids)
 {
     QList<quint32> sorted = uids;

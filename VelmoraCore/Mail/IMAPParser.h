@@ -46,6 +46,10 @@ std::optional<QHash<QString, IMAPValue>> fetchAttributes(const IMAPLine& line);
 // The first item whose key begins "BODY[", if any.
 std::optional<IMAPValue> bodyItem(const QHash<QString, IMAPValue>& attributes);
 
+// The message a FETCH response is for: its "UID" item read as a UID; none
+// when it is missing or unreadable.
+std::optional<quint32> answerUID(const QHash<QString, IMAPValue>& attributes);
+
 // UIDs in IMAP's compact form: duplicates merged, ascending, runs written
 // "a:b", joined by ","; empty for no UIDs.
 QString sequenceSet(const QList<quint32>& uids);

@@ -53,7 +53,9 @@ QList<IMAPValue> IMAPTokenizer::values()
     }
 }
 
-IMAPValue IMAPTokenizer::value()
+IMAPValue IMAPTokenizer::value() { return value(0); }
+
+IMAPValue IMAPTokenizer::value(int depth)
 {
     skipSpaces();
     if (atEnd())
@@ -87,6 +89,8 @@ IMAPValue IMAPTokenizer::value()
         }
     }
     if (first == '(') {
+        if (depth >= maxNestingDepth)
+            throw MailError::protocolError(QStringLiteral("lists nested deeper than %1 levels").arg(maxNestingDepth));
         advance();
         QList<IMAPValue> items;
         for (;;) {
@@ -97,7 +101,7 @@ IMAPValue IMAPTokenizer::value()
                 advance();
                 return IMAPValue::makeList(items);
             }
-            items.append(value());
+            items.append(value(depth + 1));
         }
     }
     if (first == ')')
@@ -105,15 +109,15 @@ IMAPValue IMAPTokenizer::value()
         throw MailError::protocolError(QStringLiteral("unexpected closing parenthesis"));
 
     QByteArray collected;
-    int depth = 0;
+    int brackets = 0;
     while (!atEnd() && !isLiteral()) {
         const char c = byte();
-        if (depth == 0 && (c == ' ' || c == '(' || c == ')'))
+        if (brackets == 0 && (c == ' ' || c == '(' || c == ')'))
             break;
         if (c == '[')
-            ++depth;
-        else if (c == ']' && depth > 0)
-            --depth;
+            ++brackets;
+        else if (c == ']' && brackets > 0)
+            --brackets;
         collected.append(c);
         advance();
     }

@@ -11,16 +11,23 @@ namespace velmora {
 // MailError::protocolError; after one, drop the tokenizer.
 class IMAPTokenizer {
 public:
+    // Lists nested deeper than this are refused: the responses the client
+    // asks for nest two or three levels, and each level costs a stack frame.
+    static constexpr int maxNestingDepth = 100;
+
     explicit IMAPTokenizer(const IMAPLine& line);
 
     bool atEnd() const;
     void skipSpaces();
     // Every remaining value.
     QList<IMAPValue> values();
-    // The next value; always consumes at least one item or throws.
+    // The next value; always consumes at least one item or throws (also
+    // for lists nested deeper than maxNestingDepth).
     IMAPValue value();
 
 private:
+    // The next value inside `depth` open lists.
+    IMAPValue value(int depth);
     // The current item: a byte of a text part, or a whole literal.
     bool isLiteral() const;
     char byte() const;

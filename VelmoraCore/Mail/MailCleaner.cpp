@@ -18,6 +18,16 @@ QString changedFolderSentence(const QString& mailbox)
              {IMAPParser::decodeModifiedUTF7(mailbox)});
 }
 
+// Notes the FETCH answers `client` ignored because they were for messages
+// it had not asked for: a sign of a confused or hostile server.
+void logIgnoredAnswers(DiagnosticsLog* log, const IMAPClient& client)
+{
+    if (log && client.ignoredAnswers() > 0)
+        log->log(LogLevel::warning, kCategory,
+                 QStringLiteral("Ignored %1 FETCH answer(s) for messages that were not asked for")
+                     .arg(client.ignoredAnswers()));
+}
+
 // Counts each finished chunk of `mailbox` into `result`.
 IMAPClient::ChunkDone chunkRecorder(MailCleaner::Removal& result, const QString& mailbox)
 {
@@ -134,6 +144,7 @@ MailScanReport MailCleaner::scan(const QStringList& mailboxes, const ProgressCal
                 progress(step);
         }
     }
+    logIgnoredAnswers(m_log, client);
     if (m_log)
         m_log->log(LogLevel::info, kCategory,
                    QStringLiteral("Scanned %1 message(s) in %2 folder(s)").arg(messages.size()).arg(mailboxes.size()));
@@ -144,7 +155,9 @@ QString MailCleaner::preview(const MailMessage& message)
 {
     IMAPClient& client = connectedClient();
     client.select(message.mailbox);
-    return client.previewText(message.uid, previewBytes);
+    QString text = client.previewText(message.uid, previewBytes);
+    logIgnoredAnswers(m_log, client);
+    return text;
 }
 
 MailScanReport MailCleaner::scanTrash(const ProgressCallback& progress)

@@ -50,7 +50,7 @@ void drain(int fd)
 } // namespace
 
 FolderWatcher::FolderWatcher(const QStringList& folders, double debounce, double settleSeconds, Handler handler,
-                             double latency)
+                             double latency, std::shared_ptr<OwnChanges> ownChanges)
     : m_folders([&folders] {
         QStringList normalized;
         for (const QString& folder : folders)
@@ -60,6 +60,7 @@ FolderWatcher::FolderWatcher(const QStringList& folders, double debounce, double
     , m_debounce(debounce)
     , m_latency(latency)
     , m_handler(std::move(handler))
+    , m_ownChanges(std::move(ownChanges))
     , m_detector(settleSeconds)
 {
 }
@@ -172,7 +173,13 @@ void FolderWatcher::check()
         if (m_stopRequested.load())
             return;
         const std::optional<NewFileDetector::Listing> listing = NewFileDetector::looseFiles(folder);
-        const QStringList names = m_detector.newFiles(folder, listing, QDateTime::currentDateTimeUtc());
+        QStringList names = m_detector.newFiles(folder, listing, QDateTime::currentDateTimeUtc());
+        if (m_ownChanges) {
+            // Known now: settled files, reported or not. An own arrival that
+            // has not settled stays registered until it has.
+            const QSet<QString> own = m_ownChanges->take(folder, m_detector.known(folder));
+            names.removeIf([&](const QString& name) { return own.contains(name); });
+        }
         if (!names.isEmpty())
             m_handler(folder, names);
         if (listing && m_detector.hasUnsettled(folder, *listing))

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Organizer/NewFileDetector.h"
+#include "Organizer/OwnChanges.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace velmora {
@@ -26,6 +28,10 @@ namespace velmora {
 // list, and no call follows the return of stop(). stop() may also be called
 // from inside the handler (it then only asks the thread to end); the watcher
 // itself must not be destroyed there.
+//
+// Files this program moves in itself (a sort, an undo) are not new: given an
+// OwnChanges, a check takes the folder's own arrivals out of it once they
+// are listed and leaves them out of the report.
 class FolderWatcher {
 public:
     using Handler = std::function<void(const QString& folder, const QStringList& names)>;
@@ -34,7 +40,7 @@ public:
 
     // `folders` are normalised (links of the path resolved); times in seconds.
     FolderWatcher(const QStringList& folders, double debounce, double settleSeconds, Handler handler,
-                  double latency = defaultLatency);
+                  double latency = defaultLatency, std::shared_ptr<OwnChanges> ownChanges = nullptr);
     ~FolderWatcher();
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
@@ -57,6 +63,7 @@ private:
     const double m_debounce;
     const double m_latency;
     const Handler m_handler;
+    const std::shared_ptr<OwnChanges> m_ownChanges;
     // Touched by start() before the thread runs, then only by the thread.
     NewFileDetector m_detector;
     // A file seen at the last check has not settled: check again.

@@ -1,4 +1,5 @@
 #include "Organizer/OrganizerExecutor.h"
+#include "Organizer/OwnChanges.h"
 
 #include "Files/PlannedMove.h"
 #include "Files/ScannedFile.h"
@@ -13,6 +14,7 @@
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/FileErrorMapper.h"
+#include "Store/Localization.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -49,7 +51,6 @@ OrganizerExecutor::OrganizerExecutor(DirectoryAuthorizer authorizer, FileScanner
 OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<PlannedMove>& moves, const std::stop_token& stop)
 {
     const std::lock_guard guard(*m_lock);
-    reconcile();
     // The journal keeps whole seconds; the batch handed back is the one read back later.
     MoveBatch batch{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC), {}, {}};
     std::optional<PendingBatchLog> pending;
@@ -58,7 +59,7 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
         startLog(pending, batch, PendingBatchLog::Kind::sort);
     } catch (const std::exception& error) {
         // Without the log no move is made: none could be undone after a crash.
-        logFailure = failure(m_journal.path());
+        logFailure = this->logFailure();
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
     }
     ApplyResult result;
@@ -236,6 +237,23 @@ std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const
     if (::fstatat(from, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
         return OrganizerItemStatus::skippedFor(sourceGone);
     beforeChange(move.source, move.destination);
+    // Registered before the move so that no check of the folder watcher can
+    // see the file without knowing it as this program's own.
+    if (m_ownChanges)
+        m_ownChanges->add(move.destination);
+    const std::optional<OrganizerItemStatus> refusal = moveAt(from, fromName, to, toName, takenReason, failurePath);
+    if (m_ownChanges) {
+        // Moved on: an own arrival at the source is over, whether or not a
+        // check saw it. Not moved: nothing arrives at the destination.
+        m_ownChanges->remove(refusal ? move.destination : move.source);
+    }
+    return refusal;
+}
+
+std::optional<OrganizerItemStatus> OrganizerExecutor::moveAt(int from, const QByteArray& fromName, int to,
+                                                             const QByteArray& toName, const char* takenReason,
+                                                             const QString& failurePath)
+{
     try {
         if (SafeMove::moveAt(from, fromName, to, toName) == SafeMove::Outcome::sourceChanged)
             return OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis);
@@ -252,19 +270,36 @@ std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const
 
 QString OrganizerExecutor::rootOf(const QString& path) const
 {
-    QString best;
-    for (const QString& root : m_authorizer.rootPaths()) {
-        if (root.size() > best.size() && DirectoryAuthorizer::isDescendant(path, root))
-            best = root;
-    }
-    return best;
+    return m_authorizer.rootOf(path);
 }
 
 void OrganizerExecutor::startLog(std::optional<PendingBatchLog>& log, const MoveBatch& batch,
                                  PendingBatchLog::Kind kind) const
 {
     Directories::makePath(DataFolder::folderOf(m_journal.path()), kJournalFolderMode);
-    log.emplace(PendingBatchLog::pathFor(m_journal.path()), batch.id, batch.date, kind);
+    log.emplace(PendingBatchLog::pathFor(m_journal.path()));
+    try {
+        // A log whose batch could not be journaled stays as it is: starting
+        // the new batch over it would leave its moves with no way back.
+        if (!reconcile(*log))
+            throw PlatformError::posix(EIO);
+        log->start(batch.id, batch.date, kind);
+    } catch (...) {
+        log.reset(); // let go, never removed: what it holds is for the next operation
+        throw;
+    }
+}
+
+OrganizerItemStatus OrganizerExecutor::logFailure() const
+{
+    try {
+        throw;
+    } catch (const PlatformError& error) {
+        if (error.isPosix() && error.code() == PendingBatchLog::busyCode)
+            return OrganizerItemStatus::failed(L("Another window is sorting or undoing; try again when it has finished."));
+    } catch (...) {
+    }
+    return failure(m_journal.path());
 }
 
 std::optional<MoveBatch> OrganizerExecutor::lastBatch() const

@@ -20,9 +20,11 @@
 namespace velmora {
 
 class AuthorizedFolders;
+class FolderTrash;
 class DiagnosticsLog;
 class FileTrashing;
 class OpenFolders;
+class OwnChanges;
 class JunkScanner;
 struct CleanupCandidate;
 struct JunkItem;
@@ -42,6 +44,11 @@ struct ScannedFile;
 // the next operation on the journal, so it can be undone.
 // Operations are synchronous and may run on any thread; each holds the lock
 // of its journal file (one per file for the whole process) from start to end.
+// A sort or an undo also holds the write-ahead log, the journal's lock
+// across processes, from before it reads the journal until its batch is
+// journaled: while another process (another window) holds it, every item
+// fails with "Another window is sorting or undoing; try again when it has
+// finished." and nothing moves. Moves to the Trash go through FolderTrash.
 class OrganizerExecutor {
 public:
     // Called after an item passed its re-checks, right before it is changed:
@@ -68,6 +75,11 @@ public:
     const QString& journalPath() const { return m_journal.path(); }
 
     void setBeforeChange(BeforeChange hook) { m_beforeChange = std::move(hook); }
+    // Where each move's destination is registered just before the move (and
+    // taken out again when the move did not happen; a moved file's source is
+    // taken out), so that folder watching does not announce this program's
+    // own moves as new files.
+    void setOwnChanges(std::shared_ptr<OwnChanges> ownChanges) { m_ownChanges = std::move(ownChanges); }
 
     // Moves each planned source to its destination (only those two fields
     // are used) and journals the moves that succeeded as one batch. Outcomes
@@ -116,7 +128,7 @@ private:
     };
 
     QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);
-    OrganizerItemOutcome trashOne(const TrashRequest& request, OpenFolders& folders) const;
+    OrganizerItemOutcome trashOne(const TrashRequest& request, FolderTrash& folders) const;
     // Makes one move that passed its gate and was written to the log.
     OrganizerItemOutcome applyOne(const PlannedMove& move, const GatedMove& gated, MoveBatch& batch,
                                   OpenFolders& folders, PendingBatchLog* pending) const;
@@ -132,13 +144,25 @@ private:
                      const std::function<QString(qsizetype)>& failurePathAt,
                      const std::function<void(qsizetype, const GatedMove&)>& makeAt) const;
     // Journals what an interrupted sort's log shows as moved, cleans the
-    // temporaries of its moves and removes the log; for an interrupted undo,
+    // temporaries of its moves and empties the log; for an interrupted undo,
     // settles its moves the same way and leaves in the journal only the files
-    // that did not come back. Called with the lock held.
+    // that did not come back. Answers false, the log kept, when the journal
+    // could not be written. Called with both locks held.
+    bool reconcile(PendingBatchLog& held) const;
+    // Settles a log an interrupted operation left, when there is one and no
+    // other process holds it (its operation runs), and removes it. Called
+    // with the in-process lock held; never throws.
     void reconcile() const;
-    // Makes the journal's folder and starts the write-ahead log of `batch`. Throws.
+    // Makes the journal's folder, takes the write-ahead log (the lock of the
+    // journal across processes), settles what an interrupted operation left
+    // in it and starts it for `batch`. Throws; PendingBatchLog::busyCode when
+    // another process sorts or undoes.
     void startLog(std::optional<PendingBatchLog>& log, const MoveBatch& batch, PendingBatchLog::Kind kind) const;
-    void reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches) const;
+    bool reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches, PendingBatchLog& held) const;
+    // `failed` for an operation whose log could not be taken: the plain
+    // text when another window holds it, else the mapped error. Only inside
+    // a catch block.
+    OrganizerItemStatus logFailure() const;
     // Whether the logged move `entry` happened, settling a move across file
     // systems that was cut short (its temporaries removed, a source set
     // aside put back or, when its copy is complete, removed).
@@ -164,6 +188,11 @@ private:
                                                             const char* takenReason, const QString& failurePath,
                                                             OpenFolders& folders, QStringList* created,
                                                             PendingBatchLog* pending) const;
+    // The move itself, in the opened folders: nothing when done, else the
+    // skip or failure as above.
+    static std::optional<OrganizerItemStatus> moveAt(int from, const QByteArray& fromName, int to,
+                                                     const QByteArray& toName, const char* takenReason,
+                                                     const QString& failurePath);
     void removeCreatedFolders(const QStringList& folders, OpenFolders& open) const;
     void beforeChange(const QString& source, const QString& destination) const;
 
@@ -183,6 +212,7 @@ private:
     DiagnosticsLog& m_log;
     std::shared_ptr<std::mutex> m_lock; // the journal file's lock, held by every public operation
     BeforeChange m_beforeChange;
+    std::shared_ptr<OwnChanges> m_ownChanges;
 };
 
 } // namespace velmora

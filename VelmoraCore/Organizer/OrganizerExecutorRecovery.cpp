@@ -87,26 +87,34 @@ bool sameContents(int folderA, const QByteArray& a, int folderB, const QByteArra
 void OrganizerExecutor::reconcile() const
 {
     const QString logPath = PendingBatchLog::pathFor(m_journal.path());
-    const QByteArray logBytes = NativeName::encode(logPath);
     struct stat info {};
-    // A log that a running sort holds is not an interrupted one.
-    if (::lstat(logBytes.constData(), &info) != 0 || PendingBatchLog::isInUse(logPath))
+    if (::lstat(NativeName::encode(logPath).constData(), &info) != 0)
         return;
-    const std::optional<PendingBatchLog::Contents> pending = PendingBatchLog::read(logPath);
+    try {
+        PendingBatchLog held(logPath);
+        if (reconcile(held))
+            held.discard();
+    } catch (const std::exception&) {
+        // Held by another process's sort or undo (which settles it itself),
+        // or not to be taken now: the next operation tries again.
+    }
+}
+
+bool OrganizerExecutor::reconcile(PendingBatchLog& held) const
+{
+    const std::optional<PendingBatchLog::Contents> pending = PendingBatchLog::read(held.path());
     // The log's first line reaches the disk before any move: without it nothing moved.
     if (!pending) {
-        ::unlink(logBytes.constData());
-        return;
+        held.clear();
+        return true;
     }
     QList<MoveBatch> batches = m_journal.read();
-    if (pending->kind == PendingBatchLog::Kind::undo) {
-        reconcileUndo(*pending, std::move(batches));
-        return;
-    }
+    if (pending->kind == PendingBatchLog::Kind::undo)
+        return reconcileUndo(*pending, std::move(batches), held);
     for (const MoveBatch& kept : batches) {
         if (kept.id == pending->id) {
-            ::unlink(logBytes.constData()); // journaled before the log could go
-            return;
+            held.clear(); // journaled before the log could go
+            return true;
         }
     }
     MoveBatch batch{pending->id, pending->date, {}, {}};
@@ -129,16 +137,18 @@ void OrganizerExecutor::reconcile() const
             // The log stays for the next try.
             m_log.error(QLatin1String(logCategory),
                         QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
-            return;
+            return false;
         }
     }
-    ::unlink(logBytes.constData());
+    held.clear();
     m_log.info(QLatin1String(logCategory), QStringLiteral("An interrupted sort was recovered: %1 of %2 file(s) moved")
                                                .arg(batch.entries.size())
                                                .arg(pending->entries.size()));
+    return true;
 }
 
-void OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches) const
+bool OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches,
+                                      PendingBatchLog& held) const
 {
     // The log's moves run from where the sort put a file back to where it was.
     OpenFolders folders;
@@ -162,14 +172,15 @@ void OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, 
             } catch (const std::exception& error) {
                 m_log.error(QLatin1String(logCategory),
                             QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
-                return;
+                return false;
             }
         }
     }
-    ::unlink(NativeName::encode(PendingBatchLog::pathFor(m_journal.path())).constData());
+    held.clear();
     m_log.info(QLatin1String(logCategory), QStringLiteral("An interrupted undo was recovered: %1 of %2 file(s) back")
                                                .arg(back.size())
                                                .arg(pending.entries.size()));
+    return true;
 }
 
 bool OrganizerExecutor::settle(const MoveBatch::Entry& entry, OpenFolders& folders) const

@@ -5,18 +5,14 @@
 #include "Organizer/FileHasher.h"
 #include "Organizer/JunkItem.h"
 #include "Organizer/JunkScanner.h"
-#include "Organizer/OpenFolders.h"
+#include "Organizer/FolderTrash.h"
 #include "Platform/FileTrashing.h"
-#include "Platform/NativeName.h"
 #include "Platform/TreeWalker.h"
-#include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace velmora {
 
@@ -48,14 +44,6 @@ bool keeperStillMatches(const QString& path, const QString& keeper)
     } catch (const std::exception&) {
         return false;
     }
-}
-
-// Whether the entry `name` of the open folder is there and no link: the scan
-// records no links, so a link there replaced the scanned file.
-bool isPlainEntry(int folder, const QByteArray& name)
-{
-    struct stat info {};
-    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(info.st_mode);
 }
 
 } // namespace
@@ -91,7 +79,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::trash(const QList<TrashRequest>& 
     reconcile();
     QList<OrganizerItemOutcome> outcomes;
     outcomes.reserve(requests.size());
-    OpenFolders folders;
+    FolderTrash folders(m_trasher);
     for (const TrashRequest& request : requests) {
         if (stop.stop_requested())
             outcomes.append({request.file.path(), OrganizerItemStatus::cancelled()});
@@ -104,7 +92,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::trash(const QList<TrashRequest>& 
     return outcomes;
 }
 
-OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request, OpenFolders& folders) const
+OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request, FolderTrash& folders) const
 {
     const QString given = request.file.path();
     QString path;
@@ -131,19 +119,12 @@ OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request, Op
     if (request.keeper && !keeperStillMatches(path, *request.keeper))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::keeperChanged));
 
-    // From here on the file is reached through its folder's descriptor only.
-    int folder = -1;
+    // From here on the file is reached through its folder's descriptor only;
+    // whatever it became since the look above (a link, a mount, another
+    // file, nothing) is no longer the scanned file.
     try {
-        folder = folders.open(rootOf(path), DataFolder::folderOf(path));
-    } catch (...) {
-        return {given, failure(given)};
-    }
-    const QByteArray name = NativeName::encode(lastPathComponent(path));
-    if (!isPlainEntry(folder, name))
-        return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
-    beforeChange(path, {});
-    try {
-        m_trasher->trashEntry(folder, name, path);
+        if (folders.trash(rootOf(path), path, {}, [&] { beforeChange(path, {}); }))
+            return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
     } catch (...) {
         return {given, failure(given)};
     }
@@ -177,7 +158,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::moveJunkToTrash(const QList<JunkI
     reconcile();
     QList<OrganizerItemOutcome> outcomes;
     outcomes.reserve(items.size());
-    OpenFolders folders;
+    FolderTrash folders(m_trasher);
     for (const JunkItem& item : items) {
         const auto outcome = [&item](OrganizerItemStatus status) { return OrganizerItemOutcome{item.path, std::move(status)}; };
         if (stop.stop_requested()) {
@@ -196,10 +177,10 @@ QList<OrganizerItemOutcome> OrganizerExecutor::moveJunkToTrash(const QList<JunkI
             continue;
         }
         try {
-            const int folder = folders.open(DirectoryAuthorizer::normalize(base), DataFolder::folderOf(path));
-            beforeChange(path, {});
-            m_trasher->trashEntry(folder, NativeName::encode(lastPathComponent(path)), path);
-            outcomes.append(outcome(OrganizerItemStatus::done()));
+            const std::optional<FolderTrash::Refusal> refusal = folders.trash(
+                DirectoryAuthorizer::normalize(base), path, {}, [&] { beforeChange(path, {}); });
+            outcomes.append(outcome(refusal ? OrganizerItemStatus::skipped(FolderTrash::reasonText(*refusal))
+                                            : OrganizerItemStatus::done()));
         } catch (...) {
             outcomes.append(outcome(failure(path)));
         }

@@ -77,7 +77,6 @@ std::optional<MoveBatch> unrestored(const MoveBatch& batch, const QList<Organize
 QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
 {
     const std::lock_guard guard(*m_lock);
-    reconcile();
     QList<OrganizerItemOutcome> outcomes;
     // Each move back is logged before it is made, like a sort's, so that an
     // undo cut short leaves no half-copied file and no source set aside.
@@ -87,7 +86,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
     } catch (const std::exception& error) {
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not start the undo log: ") + QString::fromUtf8(error.what()));
         // Without the log nothing is moved back: a crash could leave a half-moved file.
-        const OrganizerItemStatus refused = failure(m_journal.path());
+        const OrganizerItemStatus refused = logFailure();
         for (auto entry = batch.entries.crbegin(); entry != batch.entries.crend(); ++entry)
             outcomes.append({entry->to, refused});
         return outcomes;

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -20,6 +21,8 @@ namespace velmora {
 namespace {
 
 constexpr mode_t kLogMode = 0600;
+// Taking the log again after its name was removed or replaced meanwhile.
+constexpr int kTakeAttempts = 100;
 const QString kId = QStringLiteral("id");
 const QString kDate = QStringLiteral("date");
 constexpr auto kFrom = "from";
@@ -73,14 +76,51 @@ QString PendingBatchLog::pathFor(const QString& journalPath)
     return journalPath.left(slash + 1) + QLatin1String(fileName);
 }
 
-PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime& date, Kind kind)
+PendingBatchLog::PendingBatchLog(QString path)
     : m_path(std::move(path))
 {
-    m_fd.reset(::open(NativeName::encode(m_path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLogMode));
-    // Held for the log's life: a log another process is still writing is
-    // neither replaced here nor settled by its reconcile.
-    if (!m_fd.isOpen() || ::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(m_fd.get(), 0) != 0)
+    const QByteArray name = NativeName::encode(m_path);
+    for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
+        UniqueFd fd(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLogMode));
+        if (!fd.isOpen())
+            throw PlatformError::posix(errno);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            throw PlatformError::posix(errno == EWOULDBLOCK ? busyCode : errno);
+        // The process that held it may have removed it between our open and
+        // our lock, and another may have made a new one under the name since:
+        // the lock counts only while the name still names the locked file.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd.get(), &held) != 0)
+            throw PlatformError::posix(errno);
+        if (::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            if (!S_ISREG(held.st_mode) || held.st_uid != ::geteuid())
+                throw PlatformError::posix(EPERM);
+            m_fd = std::move(fd);
+            return;
+        }
+    }
+    throw PlatformError::posix(busyCode);
+}
+
+PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime& date, Kind kind)
+    : PendingBatchLog(std::move(path))
+{
+    start(id, date, kind);
+}
+
+PendingBatchLog::~PendingBatchLog() = default;
+
+void PendingBatchLog::clear()
+{
+    if (::ftruncate(m_fd.get(), 0) != 0 || ::lseek(m_fd.get(), 0, SEEK_SET) != 0)
         throw PlatformError::posix(errno);
+    m_unsynced = 0;
+}
+
+void PendingBatchLog::start(const QUuid& id, const QDateTime& date, Kind kind)
+{
+    clear();
     QJsonObject header{{kId, json::uuidText(id)}, {kDate, json::dateText(date, kDate)}};
     if (kind == Kind::undo)
         header.insert(kUndo, true);
@@ -89,8 +129,6 @@ PendingBatchLog::PendingBatchLog(QString path, const QUuid& id, const QDateTime&
     if (::fdatasync(m_fd.get()) != 0)
         throw PlatformError::posix(errno);
 }
-
-PendingBatchLog::~PendingBatchLog() = default;
 
 void PendingBatchLog::recordMoves(const QList<MoveBatch::Entry>& moves)
 {
@@ -110,8 +148,10 @@ void PendingBatchLog::recordFolder(const QString& folder)
 
 void PendingBatchLog::discard()
 {
-    m_fd.reset();
+    // Unlocked only once the name is gone: a process waiting for the lock
+    // then finds the name free or naming a new file, never this one.
     ::unlink(NativeName::encode(m_path).constData());
+    m_fd.reset();
 }
 
 void PendingBatchLog::append(const QByteArray& text, int lines)

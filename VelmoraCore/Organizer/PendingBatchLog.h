@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cerrno>
 #include <optional>
 
 namespace velmora {
@@ -22,7 +23,10 @@ namespace velmora {
 // Lines reach the file at once (a killed process loses none) and the disk
 // in groups of `syncGroup`. The executor removes the log once the batch is
 // in the journal; a log found later belongs to an interrupted sort.
-// Owned by one thread at a time; callers hold the journal's lock.
+// The log is also the lock that lets one process at a time sort or undo
+// over the journal: it is held from before the journal is read until after
+// the batch is in it and the log is gone. Owned by one thread at a time;
+// callers hold the journal's in-process lock too.
 class PendingBatchLog {
 public:
     static constexpr auto fileName = "organizer-journal.pending";
@@ -41,19 +45,38 @@ public:
     // The log beside the journal at `journalPath`.
     static QString pathFor(const QString& journalPath);
 
-    // Starts the log at `path` for a new batch, replacing any log there, and
-    // holds it locked (flock) until it goes. Throws PlatformError, also when
-    // another process's sort holds the log.
+    // Takes the log at `path` for this process, made when missing: locks it
+    // (flock, without waiting), then checks that the name still names the
+    // locked file (device and inode), taking it again when another process
+    // removed or replaced it meanwhile. Held until discard() or the
+    // destructor. Its contents are left as they were: a log an interrupted
+    // operation left is read with read() and settled before start().
+    // Throws PlatformError: with `busyCode` when another process holds it.
+    explicit PendingBatchLog(QString path);
+    // Takes the log and starts it for a new batch at once.
     PendingBatchLog(QString path, const QUuid& id, const QDateTime& date, Kind kind = Kind::sort);
     PendingBatchLog(const PendingBatchLog&) = delete;
     PendingBatchLog& operator=(const PendingBatchLog&) = delete;
+    // Lets the log go, leaving the file (a batch not yet journaled stays for
+    // the next operation).
     ~PendingBatchLog();
+
+    // The error code with which taking the log says another process holds it.
+    static constexpr int busyCode = EWOULDBLOCK;
+
+    const QString& path() const { return m_path; }
+
+    // Empties the log and writes the header of a new batch. Throws PlatformError.
+    void start(const QUuid& id, const QDateTime& date, Kind kind = Kind::sort);
+    // Empties the log: what it held is settled. Throws PlatformError.
+    void clear();
 
     // Each throws PlatformError when the lines cannot be written.
     // The moves about to be made, in one write.
     void recordMoves(const QList<MoveBatch::Entry>& moves);
     void recordFolder(const QString& folder);
-    // Removes the log: its batch is in the journal now (or moved nothing).
+    // Removes the log, then lets it go: its batch is in the journal now (or
+    // moved nothing). No other process takes the name before it is gone.
     void discard();
 
     // Whether a sort (in any process) is writing the log at `path` now.

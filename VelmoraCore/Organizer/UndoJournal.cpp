@@ -1,6 +1,7 @@
 #include "Organizer/UndoJournal.h"
 
 #include "Organizer/PendingBatchLog.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Directories.h"
 #include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
@@ -156,6 +157,7 @@ void writeAll(int fd, const QByteArray& bytes, qint64 offset)
 // by a crash is taken back by the next read (see unfinishedAdditionRemoved).
 void addInPlace(const QString& path, qint64 offset, const QByteArray& bytes, const QByteArray& restore)
 {
+    AtomicFile::checkStoredTarget(path);
     const UniqueFd fd(::open(NativeName::encode(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     // Held while the file is not whole, so that no other process reading it then takes it for damaged.
     if (!fd.isOpen() || ::flock(fd.get(), LOCK_EX) != 0)
@@ -189,6 +191,7 @@ void replaceCopying(const QString& path, qint64 from, qint64 to, const QByteArra
     errno = 0;
     if (!old.open(QIODevice::ReadOnly) || !old.seek(from))
         throwFailure(old);
+    AtomicFile::checkStoredTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write("[\n", 2) != 2)
         throwFailure(file);

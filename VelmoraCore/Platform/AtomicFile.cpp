@@ -74,4 +74,22 @@ void replace(const QString& path, const QByteArray& bytes, mode_t mode)
     temporary.placed = true;
 }
 
+void checkStoredTarget(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno);
+    }
+    if (S_ISLNK(info.st_mode))
+        fail(ELOOP);
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        fail(EINVAL);
+    if (info.st_uid != ::geteuid())
+        fail(EACCES);
+}
+
 } // namespace velmora::AtomicFile

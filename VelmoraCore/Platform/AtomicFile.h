@@ -16,4 +16,13 @@ namespace velmora::AtomicFile {
 // remains. Safe from any thread.
 void replace(const QString& path, const QByteArray& bytes, mode_t mode);
 
+// Refuses to let one of the program's stored files (journal, savings,
+// settings, database, history) be written at `path` unless nothing stands
+// there yet or it is the user's own regular file: a symbolic link planted
+// there (written through, its target would change), a folder, a device or
+// another user's file. Throws PlatformError (POSIX domain: ELOOP, EISDIR,
+// EINVAL or EACCES, or lstat's own error); never changes anything. Safe from
+// any thread.
+void checkStoredTarget(const QString& path);
+
 } // namespace velmora::AtomicFile

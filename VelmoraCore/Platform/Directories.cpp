@@ -62,7 +62,7 @@ void makePath(const QString& path, mode_t mode)
         throw PlatformError::posix(ENOTDIR);
 }
 
-std::optional<QString> keepAside(const QString& path)
+std::optional<QString> keepAside(const QString& path, bool keepInPlace)
 {
     constexpr int kMaxAttempts = 100;
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -75,7 +75,10 @@ std::optional<QString> keepAside(const QString& path)
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const QString number = attempt == 1 ? QString() : u'-' + QString::number(attempt);
         const QString aside = stem + QStringLiteral(".damaged-") + stamp + number + extension;
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, NativeName::encode(aside).constData(), RENAME_NOREPLACE) == 0)
+        const QByteArray to = NativeName::encode(aside);
+        const int placed = keepInPlace ? ::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0)
+                                       : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (placed == 0)
             return aside;
         if (errno != EEXIST)
             return std::nullopt;

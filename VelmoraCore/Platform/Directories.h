@@ -31,7 +31,9 @@ void makePath(const QString& path, mode_t mode);
 // ("settings.json" becomes "settings.damaged-20250301T093000Z.json", a
 // number added when that name is taken), so that what it held stays for the
 // user while a fresh file takes its place. Answers the new path, or nothing
-// when the file is missing or cannot be moved.
-std::optional<QString> keepAside(const QString& path);
+// when the file is missing or cannot be moved. With `keepInPlace` the file
+// keeps its name as well (a second name, a hard link, for files that are
+// only ever replaced whole, so the kept name holds what the file held).
+std::optional<QString> keepAside(const QString& path, bool keepInPlace = false);
 
 } // namespace velmora::Directories

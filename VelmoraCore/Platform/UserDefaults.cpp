@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,8 +66,14 @@ std::unique_ptr<QSettings> open(const QString& path)
 {
     const QString file = path.isEmpty() ? defaultPath() : path;
     std::optional<QString> aside;
+    std::optional<QString> unreadable;
     QFile existing(file);
-    if (existing.open(QIODevice::ReadOnly)) {
+    // A folder opens as a file here; reading it fails.
+    const QFileInfo info(file);
+    if (info.exists() && (info.isDir() || !existing.open(QIODevice::ReadOnly))) {
+        unreadable = info.isDir() ? QStringLiteral("a folder stands in its place") : existing.errorString();
+        aside = Directories::keepAside(file);
+    } else if (existing.isOpen()) {
         QBuffer buffer;
         buffer.setData(existing.readAll());
         buffer.open(QIODevice::ReadOnly);
@@ -78,6 +85,8 @@ std::unique_ptr<QSettings> open(const QString& path)
     auto settings = std::make_unique<QSettings>(file, jsonFormat());
     if (aside)
         settings->setProperty(keptAsideProperty, *aside);
+    if (unreadable)
+        settings->setProperty(unreadableProperty, *unreadable);
     return settings;
 }
 

@@ -18,11 +18,16 @@ QString defaultPath();
 // The QSettings property that holds where a damaged defaults file was kept
 // aside when `open` found it (absent otherwise), for its owner to log.
 inline constexpr auto keptAsideProperty = "velmoraKeptAside";
+// The same for a defaults file that could not be read at all (a folder in
+// its place, no permission): the system's reason, and where it was kept
+// aside when it could be moved (keptAsideProperty).
+inline constexpr auto unreadableProperty = "velmoraUnreadable";
 
 // Opens a defaults store on `path` (the application's file when empty). A
 // file that is not a JSON object (cut short, say) is first kept aside under
 // a dated name (Directories::keepAside), so that the next write does not
-// replace every key it held; the store then starts empty.
+// replace every key it held; the store then starts empty. A file that
+// exists but cannot be read is kept aside the same way.
 std::unique_ptr<QSettings> open(const QString& path = {});
 
 } // namespace velmora::UserDefaults

@@ -163,4 +163,14 @@ bool DirectoryAuthorizer::isDescendant(const QString& path, const QString& root)
     return CanonicalPath::isDescendant(path, root);
 }
 
+QString DirectoryAuthorizer::rootOf(const QString& path) const
+{
+    QString best;
+    for (const QString& root : m_rootPaths) {
+        if (root.size() > best.size() && isDescendant(path, root))
+            best = root;
+    }
+    return best;
+}
+
 } // namespace velmora

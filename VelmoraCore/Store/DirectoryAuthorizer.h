@@ -37,6 +37,9 @@ public:
     bool isAuthorized(const QString& path, PathOrigin origin = PathOrigin::typed) const;
 
     const QStringList& rootPaths() const { return m_rootPaths; }
+    // The innermost authorised folder holding the canonical `path`; empty
+    // when none does.
+    QString rootOf(const QString& path) const;
     const QStringList& excludedPaths() const { return m_excludedPaths; }
     QStringList roots() const { return m_rootPaths; }
 

@@ -1,5 +1,6 @@
 #include "Store/JsonFileStore.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/Directories.h"
 #include "Platform/PlatformError.h"
 #include "Platform/UniqueFd.h"
@@ -57,6 +58,9 @@ std::optional<QByteArray> read(const QString& path)
 void write(const QString& path, const QByteArray& bytes)
 {
     Directories::makePath(DataFolder::folderOf(path), DataFolder::folderMode);
+    // QSaveFile writes through a link to its target: a link planted here
+    // would have the program overwrite a file elsewhere.
+    AtomicFile::checkStoredTarget(path);
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))

@@ -20,8 +20,9 @@ std::optional<QByteArray> read(const QString& path);
 // Replaces the file at `path` with `bytes` in one step (a temporary file in
 // the same folder renamed over it), so a reader finds the old contents or the
 // new ones, never a part. Creates the folder and its missing parents first,
-// with DataFolder::folderMode. Throws PlatformError; the old file is then
-// left as it was.
+// with DataFolder::folderMode. Refuses (AtomicFile::checkStoredTarget) when
+// anything but the user's own regular file stands at `path`, a symbolic link
+// included. Throws PlatformError; the old file is then left as it was.
 void write(const QString& path, const QByteArray& bytes);
 
 } // namespace velmora::JsonFileStore

@@ -1,5 +1,8 @@
 #include "Store/SQLiteDatabase.h"
 
+#include "Platform/AtomicFile.h"
+#include "Platform/PlatformError.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -102,8 +105,22 @@ void SQLiteDatabase::ConnectionCloser::operator()(sqlite3* connection) const
 
 SQLiteDatabase::SQLiteDatabase(const QString& path) : m_path(path)
 {
+    const bool onDisk = path != QLatin1String(inMemoryPath);
+    if (onDisk) {
+        // The database and its companions are written where they stand: a
+        // link planted under one of their names would have the program
+        // write into its target.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            try {
+                AtomicFile::checkStoredTarget(path + QLatin1String(suffix));
+            } catch (const PlatformError& error) {
+                throw DatabaseError(SQLITE_CANTOPEN, error.description(), QStringLiteral("open"));
+            }
+        }
+    }
     sqlite3* connection = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection, kOpenFlags, nullptr);
+    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection,
+                                       onDisk ? kOpenFlags | SQLITE_OPEN_NOFOLLOW : kOpenFlags, nullptr);
     if (opened != SQLITE_OK || !connection) {
         QString message = QStringLiteral("unable to open");
         if (connection) {
@@ -118,7 +135,7 @@ SQLiteDatabase::SQLiteDatabase(const QString& path) : m_path(path)
     std::lock_guard guard(m_lock);
     // The schema's cascades and SET NULL rules depend on this.
     execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
-    if (path != QLatin1String(inMemoryPath)) {
+    if (onDisk) {
         query(QStringLiteral("PRAGMA journal_mode = WAL;"));
         execute(QStringLiteral("PRAGMA synchronous = NORMAL;"));
     }

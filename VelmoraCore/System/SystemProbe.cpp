@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 
@@ -31,30 +30,6 @@ std::optional<qint64> integerText(const QString& text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-bool isDisabledDesktopEntry(const QByteArray& contents)
-{
-    bool inMainGroup = false;
-    for (const QByteArray& rawLine : contents.split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup)
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        const QByteArray key = line.left(equals).trimmed();
-        const QByteArray value = line.mid(equals + 1).trimmed();
-        if (key == "Hidden" && value == "true")
-            return true;
-        if (key == "X-GNOME-Autostart-enabled" && value == "false")
-            return true;
-    }
-    return false;
-}
-
 QDateTime modified(const QString& path)
 {
     return QFileInfo(path).lastModified().toUTC();
@@ -62,17 +37,20 @@ QDateTime modified(const QString& path)
 
 } // namespace
 
-SystemProbe::SystemProbe(QString root, QString pingTarget, DiskHealthReader disks, Ping::Runner pingRunner, uint uid)
+SystemProbe::SystemProbe(QString root, QString pingTarget, DiskHealthReader disks, Ping::Runner pingRunner, uint uid,
+                         AutoStartReader autoStart)
     : m_root(std::move(root)),
       m_pingTarget(std::move(pingTarget)),
       m_disks(std::move(disks)),
       m_pingRunner(std::move(pingRunner)),
-      m_uid(uid)
+      m_uid(uid),
+      m_autoStart(std::move(autoStart))
 {
 }
 
-SystemProbe::SystemProbe(QString pingTarget)
-    : SystemProbe(QStringLiteral("/"), std::move(pingTarget), DiskHealthReader())
+SystemProbe::SystemProbe(QString pingTarget, AutoStartReader autoStart)
+    : SystemProbe(QStringLiteral("/"), std::move(pingTarget), DiskHealthReader(), {}, currentUid(),
+                  std::move(autoStart))
 {
 }
 
@@ -175,38 +153,14 @@ std::optional<BatteryHealth> SystemProbe::batteryHealth() const
     return BatteryHealth{*health->percent, health->cycles.value_or(0)};
 }
 
-QStringList SystemProbe::autoStartItems(const QString& home) const
+QStringList SystemProbe::autoStartItems() const
 {
-    QSet<QString> items;
-    // XDG autostart: a user entry replaces the system entry of the same id.
-    QMap<QString, QString> entries;
-    for (const QString& folder : {path(QStringLiteral("/etc/xdg/autostart")), home + QStringLiteral("/.config/autostart")}) {
-        for (const QString& name : KernelFile::entries(folder)) {
-            if (name.endsWith(QLatin1String(".desktop")))
-                entries.insert(name, folder + u'/' + name);
-        }
-    }
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        const std::optional<QByteArray> contents = KernelFile::read(it.value(), smallFileLimit);
-        if (contents && !isDisabledDesktopEntry(*contents))
-            items.insert(it.key());
-    }
-    // systemd units enabled by a link in a "*.wants" folder.
-    for (const QString& folder : {home + QStringLiteral("/.config/systemd/user"),
-                                  path(QStringLiteral("/etc/systemd/user")),
-                                  path(QStringLiteral("/etc/systemd/system"))}) {
-        for (const QString& wants : KernelFile::entries(folder)) {
-            if (!wants.endsWith(QLatin1String(".wants")))
-                continue;
-            for (const QString& unit : KernelFile::entries(folder + u'/' + wants)) {
-                if (QFileInfo(folder + u'/' + wants + u'/' + unit).isSymLink())
-                    items.insert(unit);
-            }
-        }
-    }
-    QStringList sorted(items.cbegin(), items.cend());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    if (!m_autoStart)
+        return {};
+    QStringList items = m_autoStart();
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    return items;
 }
 
 QMap<QString, int> SystemProbe::crashReports(const QString& home, const QDateTime& now) const
@@ -298,7 +252,7 @@ SystemSnapshot SystemProbe::assemble(const QString& home, const QDateTime& now, 
     snapshot.latencyMs = latencyMs;
     if (snapshot.bootTime)
         snapshot.startupSeconds = startupDuration(*snapshot.bootTime);
-    snapshot.autoStartItems = autoStartItems(home);
+    snapshot.autoStartItems = autoStartItems();
     snapshot.crashesLast7Days = crashReports(home, now);
     snapshot.panicsLast30Days = panics;
     return snapshot;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 namespace velmora {
@@ -28,6 +30,11 @@ struct BatteryHealth {
 // is absent, empty or zero. A value; its members are safe from any thread.
 class SystemProbe {
 public:
+    // What starts by itself: the startup engine's enabled items
+    // (StartupReport::enabledIdentifiers), so that every screen counts the
+    // same programs. Called from the thread of the reading.
+    using AutoStartReader = std::function<QStringList()>;
+
     // Ages within which crash and panic reports count.
     static constexpr qint64 crashWindowSeconds = 604'800;
     static constexpr qint64 panicWindowSeconds = 2'592'000;
@@ -39,11 +46,12 @@ public:
     static constexpr int livePingTimeout = 1;
 
     // `pingTarget` is the IPv4 literal the latency is measured against (no
-    // latency when empty); `uid` the user whose crash reports count.
+    // latency when empty); `uid` the user whose crash reports count; without
+    // `autoStart` no program counts as starting by itself.
     SystemProbe(QString root, QString pingTarget, DiskHealthReader disks, Ping::Runner pingRunner = {},
-                uint uid = currentUid());
+                uint uid = currentUid(), AutoStartReader autoStart = {});
     // This machine, with the real disk reader and ping.
-    explicit SystemProbe(QString pingTarget);
+    explicit SystemProbe(QString pingTarget, AutoStartReader autoStart = {});
 
     // The full hourly reading: disks, space, battery, start-up, auto-start
     // items, crashes, panics and, when asked, three pings.
@@ -61,10 +69,8 @@ public:
     static std::optional<VolumeCapacity> volumeSpace(const QString& home);
     // The first battery of the machine (not of a device such as a mouse).
     std::optional<BatteryHealth> batteryHealth() const;
-    // Enabled XDG autostart entries (by desktop id) and systemd units enabled
-    // through a "*.wants" link (by unit name): unique, sorted. Read from files
-    // only; no systemctl is run.
-    QStringList autoStartItems(const QString& home) const;
+    // The programs that start by itself, as the reader answers: unique, sorted.
+    QStringList autoStartItems() const;
     // systemd-coredump reports of the user younger than 7 days, per program.
     QMap<QString, int> crashReports(const QString& home, const QDateTime& now) const;
     // Kernel panic records (pstore) younger than 30 days.
@@ -90,6 +96,7 @@ private:
     DiskHealthReader m_disks;
     Ping::Runner m_pingRunner;
     uint m_uid;
+    AutoStartReader m_autoStart;
 };
 
 } // namespace velmora

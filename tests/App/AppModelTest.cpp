@@ -269,3 +269,23 @@ TEST(AppModel, TheDiskHealthModelReadsThroughTheHealthServices)
     EXPECT_EQ(disks.entries()[0].findings,
               DiskHealthAssessment::evaluate(disk, 20'000'000'000, std::nullopt, now));
 }
+
+TEST(AppModel, ASettingsFileReplacedByALinkIsReportedAndNotWrittenThrough)
+{
+    AppFixture f;
+    app::AppModel& model = f.make();
+    const QString path = f.folder.file(QStringLiteral("defaults.json"));
+    const QString target = f.folder.write(QStringLiteral("elsewhere.json"), "theirs");
+    QFile::remove(path);
+    velmora::test::makeLink(target, path);
+
+    model.updateSettings([](AppSettings& settings) { settings.authorizedDirectories.append(QStringLiteral("/srv/new")); });
+    // The change holds for this run, the user is told, the log says why.
+    EXPECT_TRUE(model.settings().authorizedDirectories.contains(QStringLiteral("/srv/new")));
+    ASSERT_TRUE(model.alertMessage());
+    EXPECT_TRUE(model.alertMessage()->startsWith(QStringLiteral("Settings could not be saved: "))) << model.alertMessage()->toStdString();
+    const QStringList errors = f.logged(LogLevel::error, QStringLiteral("settings"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Could not save settings: "))) << errors[0].toStdString();
+    EXPECT_EQ(velmora::test::contents(target), QByteArray("theirs"));
+}

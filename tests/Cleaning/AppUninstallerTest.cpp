@@ -567,3 +567,69 @@ TEST(AppUninstallerLinuxTest, ApplicationFilesAndTheProgramsTheyRun)
     Q_UNUSED(launcher);
     Q_UNUSED(shell);
 }
+
+// A launcher's program that is the user's own file directly in an
+// application folder is the application, whatever its bytes; the launchers
+// and autostart entries that start it leave with it.
+TEST(AppUninstallerLinuxTest, ALaunchersOwnProgramIsTheApplication)
+{
+    LinuxFixture f;
+    const QString home = f.folder.home();
+    const QString obsidian = f.folder.write(QStringLiteral("home/Applications/Obsidian.AppImage"), QByteArray(300000, 'o'));
+    const QString launcher = f.entry(QStringLiteral("appimagekit_1a2b-Obsidian.desktop"),
+                                     "Name=Obsidian\nIcon=obsidian\nExec=\"" + obsidian.toUtf8() + "\" --no-sandbox %U\n");
+    const QString second = f.entry(QStringLiteral("obsidian-safe-mode.desktop"),
+                                    "Name=Obsidian (safe mode)\nNoDisplay=true\nExec=" + obsidian.toUtf8() + " --safe\n");
+    const QString autostart = f.folder.write(QStringLiteral("home/.config/autostart/start-notes.desktop"),
+                                             "[Desktop Entry]\nType=Application\nExec=" + obsidian.toUtf8() + " --hidden\n");
+    const QString config = f.folder.write(QStringLiteral("home/.config/obsidian/obsidian.json"), "{}");
+    const QString otherStart = f.folder.write(QStringLiteral("home/.config/autostart/other.desktop"),
+                                              "[Desktop Entry]\nType=Application\nExec=/usr/bin/other\n");
+    const QString script = f.folder.write(QStringLiteral("home/.local/bin/ledger"), "#!/bin/sh\nexec true\n");
+    f.entry(QStringLiteral("ledger.desktop"), "Name=Ledger\nExec=" + script.toUtf8() + " %f\n");
+    const QString nested = f.folder.write(QStringLiteral("home/Applications/Tools/tool"), QByteArray(5000, 't'));
+    const QString nestedEntry = f.entry(QStringLiteral("tool.desktop"), "Name=Tool\nExec=" + nested.toUtf8() + "\n");
+    const QString outside = f.folder.write(QStringLiteral("home/bin/outside"), "x");
+    const QString outsideEntry = f.entry(QStringLiteral("outside.desktop"), "Name=Outside\nExec=" + outside.toUtf8() + "\n");
+    const QString helper = f.folder.write(QStringLiteral("home/Applications/helper"), "x");
+    f.entry(QStringLiteral("helper.desktop"), "Name=Helper\nNoDisplay=true\nExec=" + helper.toUtf8() + "\n");
+    const AppUninstaller uninstaller = f.uninstaller();
+
+    const QList<InstalledApp> apps = uninstaller.installedApps();
+    ASSERT_EQ(names(apps), (QStringList{QStringLiteral("Ledger"), QStringLiteral("Obsidian"), QStringLiteral("Outside"),
+                                        QStringLiteral("Tool")}));
+    struct Listed {
+        const char* name;
+        QString path;
+        QString bundleID;
+    };
+    const Listed listed[] = {
+        {"a plain script in ~/.local/bin", script, QStringLiteral("ledger")},
+        {"a program without the AppImage magic", obsidian, QStringLiteral("appimagekit_1a2b-Obsidian")},
+        {"a program outside the application folders: the entry", outsideEntry, QStringLiteral("outside")},
+        {"a program two folders deep: the entry", nestedEntry, QStringLiteral("tool")},
+    };
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        SCOPED_TRACE(listed[i].name);
+        EXPECT_EQ(apps[i].path, listed[i].path);
+        EXPECT_EQ(apps[i].bundleID, listed[i].bundleID);
+        EXPECT_EQ(apps[i].protectedReason, std::nullopt);
+        EXPECT_TRUE(uninstaller.isSafeToRemove(apps[i]));
+    }
+    const InstalledApp& app = apps[1];
+    EXPECT_EQ(app.iconName, QStringLiteral("obsidian"));
+    EXPECT_GE(AppUninstaller::size(app.path), 300000);
+    EXPECT_EQ(uninstaller.program(app), (AppUninstaller::Program{obsidian, true}));
+
+    QStringList found = paths(uninstaller.leftovers(app, apps));
+    found.sort();
+    QStringList expected = {QFileInfo(config).path(), autostart, launcher, second};
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_FALSE(found.contains(otherStart));
+
+    // The launcher now starts something else: the program is no longer this application.
+    f.entry(QStringLiteral("appimagekit_1a2b-Obsidian.desktop"), "Name=Obsidian\nExec=/usr/bin/obsidian\n");
+    ASSERT_TRUE(QFile::remove(second));
+    EXPECT_FALSE(uninstaller.isSafeToRemove(app));
+}

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <mutex>
@@ -430,4 +431,72 @@ TEST(BrowserCleanerTest, UniqueCacheBytesLeavesOutExcludedFolders)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cleaner.uniqueCacheBytes(report, c.excluded), c.expected);
     }
+}
+
+TEST(BrowserCleanerTest, AProfileFolderThatIsALinkOrAMountIsNeverFollowed)
+{
+    struct Row {
+        const char* name;
+        bool bindMount;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a link", false, "symbolic links are left alone"},
+        {"a bind mount", true, "mount points are left alone"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.bindMount && !isRoot()) // the last row
+            GTEST_SKIP() << "a bind mount needs root";
+        TestFolder folder;
+        const QString outside = folder.mkdir(QStringLiteral("outside"));
+        for (const char* name : {"Cache/data_0", "Cookies", "History"})
+            folder.write(QStringLiteral("outside/") + QLatin1String(name), "outside");
+        const QString profile = folder.home() + QStringLiteral("/.config/google-chrome/Default");
+        if (row.bindMount) {
+            folder.mkdir(QStringLiteral("home/.config/google-chrome/Default"));
+            ASSERT_EQ(::mount(QFile::encodeName(outside).constData(), QFile::encodeName(profile).constData(), nullptr,
+                              MS_BIND, nullptr),
+                      0);
+        } else {
+            folder.mkdir(QStringLiteral("home/.config/google-chrome"));
+            makeLink(outside, profile);
+        }
+        const BrowserCleaner cleaner(folder.home(), std::make_shared<SystemTrash>(), nothingRuns(),
+                                     BrowserTable::freedesktop());
+        const BrowserReport report = cleaner.scan();
+        ASSERT_EQ(report.browsers.size(), 1);
+        const QList<OrganizerItemOutcome> result = cleaner.moveToTrash(report.browsers[0].items);
+        if (row.bindMount)
+            ::umount2(QFile::encodeName(profile).constData(), MNT_DETACH);
+
+        const auto skipped = OrganizerItemStatus::skipped(L(row.reason));
+        EXPECT_EQ(result, outcomes({{profile + QStringLiteral("/Cache"), skipped},
+                                    {profile + QStringLiteral("/Cookies"), skipped},
+                                    {profile + QStringLiteral("/History"), skipped}}));
+        for (const char* name : {"Cache/data_0", "Cookies", "History"})
+            EXPECT_EQ(contents(outside + u'/' + QLatin1String(name)), QByteArray("outside")) << name;
+        EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/.Trash-0")));
+        EXPECT_FALSE(QFileInfo::exists(folder.home() + QStringLiteral("/.local/share/Trash/files")));
+    }
+}
+
+TEST(BrowserCleanerTest, AProfileFolderSwappedForALinkAfterTheChecksLeadsNowhere)
+{
+    TestFolder folder;
+    const QString outside = folder.mkdir(QStringLiteral("outside"));
+    folder.write(QStringLiteral("outside/Cookies"), "outside");
+    const QString cookies = folder.write(QStringLiteral("home/.config/google-chrome/Default/Cookies"), "mine");
+    const QString profile = folder.home() + QStringLiteral("/.config/google-chrome/Default");
+    BrowserCleaner cleaner(folder.home(), std::make_shared<SystemTrash>(), nothingRuns(), BrowserTable::freedesktop());
+    const BrowserReport report = cleaner.scan();
+    ASSERT_EQ(report.browsers.size(), 1);
+    cleaner.setBeforeChange([&](const QString&) {
+        ASSERT_EQ(::rename(QFile::encodeName(profile).constData(), QFile::encodeName(profile + QStringLiteral(".real")).constData()), 0);
+        makeLink(outside, profile);
+    });
+    const QList<OrganizerItemOutcome> result = cleaner.moveToTrash(report.browsers[0].items);
+    EXPECT_EQ(result, outcomes({{cookies, OrganizerItemStatus::done()}}));
+    EXPECT_EQ(contents(outside + QStringLiteral("/Cookies")), QByteArray("outside"));
+    EXPECT_EQ(contents(folder.home() + QStringLiteral("/.local/share/Trash/files/Cookies")), QByteArray("mine"));
 }

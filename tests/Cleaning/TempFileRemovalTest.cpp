@@ -151,3 +151,20 @@ TEST_F(TempFileRemovalTest, RealTrashKeepsTheFileAndItsInfo)
     const QByteArray info = contents(trashHome + QStringLiteral("/info/real trash.tmp.trashinfo"));
     EXPECT_TRUE(info.contains("Path=" + QUrl::toPercentEncoding(item.path, "/"))) << info.toStdString();
 }
+
+TEST_F(TempFileRemovalTest, AFolderSwappedForALinkBetweenTheChecksAndTheMoveLeadsNowhere)
+{
+    const QString outside = folder.mkdir(QStringLiteral("outside"));
+    folder.write(QStringLiteral("outside/old.tmp"), "outside");
+    const TempFileItem item = scanned(oldFile(QStringLiteral("sub/old.tmp")));
+    TempFileCleaner real(DirectoryAuthorizer({area()}), {}, folder.home(), std::nullopt,
+                         std::make_shared<SystemTrash>(), log);
+    real.setBeforeChange([&](const QString&) {
+        const QString sub = area(QStringLiteral("sub"));
+        ASSERT_EQ(::rename(QFile::encodeName(sub).constData(), QFile::encodeName(sub + QStringLiteral(".real")).constData()), 0);
+        makeLink(outside, sub);
+    });
+    EXPECT_EQ(real.moveToTrash({item}, now), (QList<OrganizerItemOutcome>{{item.path, OrganizerItemStatus::done()}}));
+    EXPECT_EQ(contents(outside + QStringLiteral("/old.tmp")), QByteArray("outside"));
+    EXPECT_EQ(contents(folder.home() + QStringLiteral("/.local/share/Trash/files/old.tmp")), QByteArray("x"));
+}

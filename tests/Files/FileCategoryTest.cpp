@@ -29,6 +29,12 @@ TEST(FileCategory, ClassifiesByTheLowerCasedLastExtension)
         {"logo.svg", FileCategory::design},
         {"setup.exe", FileCategory::installers},
         {"app.apk", FileCategory::installers},
+        {"code_1.85.1-1702462158_amd64.deb", FileCategory::installers},
+        {"Obsidian-1.5.3.AppImage", FileCategory::installers},
+        {"org.gimp.GIMP.flatpakref", FileCategory::installers},
+        {"firefox_3836.snap", FileCategory::installers},
+        {"rpmfusion-free-release-39.noarch.RPM", FileCategory::installers},
+        {"Obsidian.desktop", FileCategory::other},
         {"file.xyz", FileCategory::other},
         {"trailing.", FileCategory::other},
         {"/Users/a/Pictures.d/holiday.png", FileCategory::images},
@@ -56,7 +62,7 @@ TEST(FileCategory, ExtensionTableHoldsEveryListedExtensionOnce)
         {FileCategory::presentations, "ppt pptx key odp"},
         {FileCategory::ebooks, "epub mobi azw azw3 djvu"},
         {FileCategory::archives, "zip rar 7z tar gz tgz bz2 xz"},
-        {FileCategory::installers, "dmg pkg mpkg iso xip msi exe apk ipa"},
+        {FileCategory::installers, "dmg pkg mpkg iso xip msi exe apk ipa deb rpm appimage flatpakref snap"},
         {FileCategory::code, "swift py js ts jsx tsx java kt c h cpp hpp m mm rb go rs php sh zsh json yaml yml xml "
                              "html css scss sql ipynb lua"},
         {FileCategory::design, "psd ai sketch fig xd svg eps indd afdesign afphoto lbrn lbrn2"},
@@ -77,7 +83,7 @@ TEST(FileCategory, ExtensionTableHoldsEveryListedExtensionOnce)
             EXPECT_EQ(FileCategories::classify("/a/b.c/F." + mixed), row.category);
         }
     }
-    EXPECT_EQ(seen.size(), 142);
+    EXPECT_EQ(seen.size(), 147);
 }
 
 TEST(FileCategory, LongAndNonAsciiExtensions)
@@ -89,8 +95,13 @@ TEST(FileCategory, LongAndNonAsciiExtensions)
     const Case cases[] = {
         {"x.abcdefghijklmnopqrst", FileCategory::other}, // 20 characters
         {"x.JPGJPGJPGJPGJPGJPGJ", FileCategory::other},
-        {"x.afdesign", FileCategory::design},            // the longest listed
+        {"x.afdesign", FileCategory::design},
         {"x.AFDESIGNX", FileCategory::other},
+        {"x.FlatpakRef", FileCategory::installers},      // the longest listed: 10 characters
+        {"x.flatpakrefs", FileCategory::other},
+        {"x.flatpakre", FileCategory::other},
+        {"x.flatpakrefflatpa", FileCategory::other},      // 16 characters: keyed, not listed
+        {"x.flatpakrefflatpak", FileCategory::other},     // 17 characters: too long for a key
         {"x.jpg\xd1\x8f", FileCategory::other},           // "jpgя"
         {"x.ДОК", FileCategory::other},
         {"\xd1\x81\xd0\xbd\xd0\xb8\xd0\xbc\xd0\xba\xd0\xb0.PnG", FileCategory::images}, // "снимка.PnG"

@@ -63,7 +63,7 @@ TEST(FileScanner, DefaultProtectedPathsCoverSystemTreesAndTheTrash)
     const QStringList expected = {
         "/System", "/Library", "/Applications", "/usr", "/bin", "/sbin", "/private", "/dev", "/cores", "/opt",
         "/etc", "/var", "/tmp", "/h/Library", "/h/Applications", "/h/.Trash", "/proc", "/sys", "/run", "/boot",
-        "/lib", "/lib32", "/lib64", "/libx32", "/snap", folder.path() + "/data/Trash",
+        "/lib", "/lib32", "/lib64", "/libx32", "/snap", "/h/AppImages", folder.path() + "/data/Trash",
     };
     EXPECT_EQ(FileScanner::defaultProtectedPaths(QStringLiteral("/h")), expected);
 

@@ -1,3 +1,4 @@
+#include "Files/FileScanner.h"
 #include "Files/OrganizationPlanner.h"
 #include "Platform/NativeName.h"
 
@@ -297,4 +298,40 @@ TEST(OrganizationPlanner, ManyFilesIntoOneFolderAvoidEveryNameAlreadyThere)
             EXPECT_EQ(move.destination, p.home + "/Texts/" + expected) << qPrintable(name);
         }
     }
+}
+
+TEST(OrganizationPlanner, LinuxInstallersGoToInstallersAndLaunchersStayWhereTheyAre)
+{
+    Planning p;
+    struct Case {
+        const char* file;         // under the home folder
+        const char* destination;  // under the home folder; empty: not planned
+    };
+    const Case cases[] = {
+        {"Downloads/code_1.85_amd64.deb", "Downloads/Installers/code_1.85_amd64.deb"},
+        {"Downloads/fusion-release-39.noarch.rpm", "Downloads/Installers/fusion-release-39.noarch.rpm"},
+        {"Downloads/Obsidian-1.5.3.AppImage", "Downloads/Installers/Obsidian-1.5.3.AppImage"},
+        {"Downloads/org.gimp.GIMP.flatpakref", "Downloads/Installers/org.gimp.GIMP.flatpakref"},
+        {"Desktop/firefox_3836.snap", "Desktop/Installers/firefox_3836.snap"},
+        {"Desktop/setup.exe", "Desktop/Installers/setup.exe"},
+        {"Desktop/Obsidian.desktop", ""},
+        {"Desktop/Terminal.DESKTOP", ""},
+        {"Downloads/notes.desktop", ""},
+        {"Desktop/notes.desktop.txt", "Desktop/PDFs & Documents/notes.desktop.txt"},
+    };
+    for (const Case& c : cases)
+        p.folder.write(QStringLiteral("home/") + c.file, "[Desktop Entry]\nType=Application\nExec=true\n");
+
+    const ScanResult scan = FileScanner(p.home).scan({p.home});
+    ASSERT_EQ(scan.files.size(), qsizetype(std::size(cases)));
+    const QList<PlannedMove> moves = p.planner.plan(scan, {}, {}, midYear(2025));
+    QHash<QString, QString> planned;
+    for (const PlannedMove& move : moves)
+        planned.insert(move.source, move.destination);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString expected = *c.destination ? p.home + u'/' + QString::fromUtf8(c.destination) : QString();
+        EXPECT_EQ(planned.value(p.home + u'/' + QString::fromUtf8(c.file)), expected);
+    }
+    EXPECT_EQ(moves.size(), 7);
 }

@@ -1,4 +1,5 @@
 #include "Files/SettingsStore.h"
+#include "Platform/PlatformError.h"
 #include "Platform/UserDefaults.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/JsonCoding.h"
@@ -6,12 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include <cerrno>
+#include <sys/mount.h>
 
 using namespace velmora;
 
@@ -63,14 +68,17 @@ TEST(SettingsStore, StoredValuesThatAreNotARecord)
     struct Case {
         const char* name;
         QByteArray file;
-        int errorEntries;
+        const char* error; // the log line's beginning; empty: nothing logged, nothing kept aside
     };
+    const char* const undecodable = "Saved settings could not be decoded; using defaults. ";
     const Case cases[] = {
-        {"nothing stored", R"({"other": 1})", 0},
-        {"empty JSON object", R"({"AppSettings.v1": "{}"})", 0},
-        {"a value that is not text", R"({"AppSettings.v1": {"logLevel": 3}})", 0},
-        {"text that is not JSON", R"({"AppSettings.v1": "not json at all"})", 1},
-        {"log level out of range", R"({"AppSettings.v1": "{\"logLevel\":9,\"watchForNewFiles\":true}"})", 1},
+        {"nothing stored", R"({"other": 1})", ""},
+        {"empty JSON object", R"({"AppSettings.v1": "{}"})", ""},
+        {"a value that is an object", R"({"AppSettings.v1": {"logLevel": 3}})",
+         "Saved settings are not a settings record; using defaults."},
+        {"a value that is a number", R"({"AppSettings.v1": 5})", "Saved settings are not a settings record; using defaults."},
+        {"text that is not JSON", R"({"AppSettings.v1": "not json at all"})", undecodable},
+        {"log level out of range", R"({"AppSettings.v1": "{\"logLevel\":9,\"watchForNewFiles\":true}"})", undecodable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,12 +88,25 @@ TEST(SettingsStore, StoredValuesThatAreNotARecord)
         SettingsStore store(path, log);
         EXPECT_EQ(store.load(), AppSettings());
         const QList<LogEntry> entries = log.entries();
-        ASSERT_EQ(entries.size(), c.errorEntries);
-        for (const LogEntry& entry : entries) {
-            EXPECT_EQ(entry.level, LogLevel::error);
-            EXPECT_EQ(entry.category, QStringLiteral("settings"));
-            EXPECT_TRUE(entry.message.startsWith("Saved settings could not be decoded; using defaults. "))
-                << entry.message.toStdString();
+        const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*.json")});
+        if (!*c.error) {
+            EXPECT_TRUE(entries.isEmpty());
+            EXPECT_TRUE(kept.isEmpty());
+        } else {
+            ASSERT_EQ(entries.size(), 1);
+            EXPECT_EQ(entries[0].level, LogLevel::error);
+            EXPECT_EQ(entries[0].category, QStringLiteral("settings"));
+            EXPECT_TRUE(entries[0].message.startsWith(QLatin1String(c.error))) << entries[0].message.toStdString();
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(entries[0].message.endsWith(QStringLiteral(" The file is kept as %1.").arg(folder.file(kept[0]))))
+                << entries[0].message.toStdString();
+            // The next save replaces the record; the kept file still holds it.
+            const AppSettings saved = someSettings();
+            store.save(saved);
+            EXPECT_EQ(readFile(folder.file(kept[0])), QJsonDocument::fromJson(c.file).object());
+            EXPECT_EQ(store.load(), saved.sanitized());
+            EXPECT_EQ(log.entries().size(), 1);
+            continue;
         }
         // The stored value stays until the next save.
         EXPECT_EQ(readFile(path), QJsonDocument::fromJson(c.file).object());
@@ -106,7 +127,13 @@ TEST(SettingsStore, DamagedRuleListCostsOnlyTheRules)
     expected.authorizedDirectories = {"/srv/a"};
     expected.watchForNewFiles = true;
     EXPECT_EQ(store.load(), expected);
-    EXPECT_TRUE(log.entries().isEmpty());
+    // The damaged rules are said and kept with the file as it was.
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_TRUE(log.entries()[0].message.startsWith(QStringLiteral("Saved settings held a damaged part, left out: ")))
+        << log.entries()[0].message.toStdString();
+    const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*.json")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(folder.file(kept[0])), file);
 }
 
 TEST(SettingsStore, RecordThatCannotBeEncodedIsNotStored)
@@ -159,4 +186,81 @@ TEST(SettingsStore, ATruncatedDefaultsFileIsKeptAsideAndLoggedOnce)
     EXPECT_EQ(entries[0].message, QStringLiteral("The settings file was damaged and is kept as %1; using defaults.")
                                       .arg(folder.file(aside[0])));
     EXPECT_EQ(store.load(), settings.sanitized());
+}
+
+TEST(SettingsStore, ALinkPlantedAtTheFilesNameIsNeverWrittenThrough)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(50, LogLevel::debug, false);
+    const QString path = folder.file("defaults.json");
+    SettingsStore store(path, log);
+    store.save(AppSettings());
+    const QString target = folder.write("elsewhere.txt", "not the settings");
+    ASSERT_TRUE(QFile::remove(path));
+    test::makeLink(target, path);
+    try {
+        store.save(someSettings());
+        ADD_FAILURE() << "saved through a link";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), ELOOP);
+    }
+    EXPECT_EQ(test::contents(target), QByteArray("not the settings"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+TEST(SettingsStore, ASaveTheDiskRefusesIsReportedAndTheFileKeepsWhatItHeld)
+{
+    if (!test::isRoot())
+        GTEST_SKIP() << "a read-only or full file system of its own needs root";
+    struct Row {
+        const char* name;
+        bool readOnly; // else full
+    };
+    const Row rows[] = {{"a read-only file system", true}, {"a full file system", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TestFolder folder;
+        DiagnosticsLog log(50, LogLevel::debug, false);
+        const QString mountPoint = folder.mkdir("config");
+        const QByteArray point = QFile::encodeName(mountPoint);
+        ASSERT_EQ(::mount("tmpfs", point.constData(), "tmpfs", 0, "size=64k"), 0);
+        const QString path = mountPoint + QStringLiteral("/defaults.json");
+        {
+            SettingsStore store(path, log);
+            store.save(AppSettings());
+            const QByteArray before = test::contents(path);
+            if (row.readOnly) {
+                ASSERT_EQ(::mount(nullptr, point.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+            } else {
+                QFile filler(mountPoint + QStringLiteral("/filler"));
+                ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+                while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+                }
+            }
+            EXPECT_THROW(store.save(someSettings()), PlatformError);
+            EXPECT_EQ(test::contents(path), before);
+        }
+        ::umount2(point.constData(), MNT_DETACH);
+    }
+}
+
+TEST(SettingsStore, AnUnreadableFileIsLoggedAndKeptAsideBeforeDefaultsAreUsed)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(50, LogLevel::debug, false);
+    // A folder under the file's name cannot be read as settings.
+    const QString path = folder.mkdir("defaults.json");
+    folder.write("defaults.json/inside", "kept");
+    SettingsStore store(path, log);
+    EXPECT_EQ(store.load(), AppSettings());
+    const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*.json")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(test::contents(folder.file(kept[0] + QStringLiteral("/inside"))), QByteArray("kept"));
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(log.entries()[0].message,
+              QStringLiteral("The settings file could not be read (a folder stands in its place) and is kept as %1; using defaults.")
+                  .arg(folder.file(kept[0])));
+    const AppSettings saved = someSettings();
+    store.save(saved);
+    EXPECT_EQ(store.load(), saved.sanitized());
 }

@@ -19,18 +19,6 @@ MailAccount account(quint16 port, const QString& user = QStringLiteral("bob"))
     return MailAccount(QUuid::createUuid(), QStringLiteral("bob@example.com"), QStringLiteral("127.0.0.1"), port, user);
 }
 
-// Greeting, CAPABILITY, LOGIN and CAPABILITY again, all accepted.
-void signIn(ScriptedPeer& peer)
-{
-    peer.send("* OK ready\r\n");
-    peer.readLine();
-    peer.send("* CAPABILITY IMAP4rev1\r\nA0001 OK done\r\n");
-    peer.readLine();
-    peer.send("A0002 OK logged in\r\n");
-    peer.readLine();
-    peer.send("* CAPABILITY IMAP4rev1 UIDPLUS MOVE\r\nA0003 OK done\r\n");
-}
-
 template <typename F>
 MailError mailErrorOf(F&& f)
 {
@@ -48,7 +36,7 @@ MailError mailErrorOf(F&& f)
 TEST(IMAPClientTest, SignInUsesTagsAndQuotesThePassword)
 {
     ScriptedIMAPServer server([](ScriptedPeer& peer) {
-        signIn(peer);
+        peer.signIn();
         peer.readLine();
         peer.send("A0004 ok Noop done\r\n");
         peer.readLine();
@@ -96,7 +84,7 @@ TEST(IMAPClientTest, RepliesAsTable)
         SCOPED_TRACE(c.name);
         const bool closeAfter = QByteArray(c.name).startsWith("closed");
         ScriptedIMAPServer server([&](ScriptedPeer& peer) {
-            signIn(peer);
+            peer.signIn();
             peer.readLine();
             peer.send(c.reply);
             if (closeAfter)
@@ -121,7 +109,7 @@ TEST(IMAPClientTest, RepliesAsTable)
 TEST(IMAPClientTest, LiteralsKeepTheirBytes)
 {
     ScriptedIMAPServer server([](ScriptedPeer& peer) {
-        signIn(peer);
+        peer.signIn();
         peer.readLine();
         peer.send("* 1 FETCH (BODY[] {7}\r\nab\r\ncd) X {0}\r\n)\r\nA0004 OK\r\n");
     });
@@ -204,7 +192,7 @@ TEST(IMAPClientTest, SignInRefusalsAsTable)
 
 TEST(IMAPClientTest, SilentServerTimesOut)
 {
-    ScriptedIMAPServer server([](ScriptedPeer& peer) { signIn(peer); });
+    ScriptedIMAPServer server([](ScriptedPeer& peer) { peer.signIn(); });
     IMAPClient client(account(server.port()), 1s);
     client.connect(QStringLiteral("pw"));
     EXPECT_EQ(mailErrorOf([&] { client.command(QStringLiteral("NOOP")); }), MailError::timeout());
@@ -237,7 +225,7 @@ TEST(IMAPClientTest, TagsGrowPastFourDigits)
 
 TEST(IMAPClientTest, CommandWithLineBreakSendsNothing)
 {
-    ScriptedIMAPServer server([](ScriptedPeer& peer) { signIn(peer); });
+    ScriptedIMAPServer server([](ScriptedPeer& peer) { peer.signIn(); });
     IMAPClient client(account(server.port()), kTimeout);
     client.connect(QStringLiteral("pw"));
     for (const QString& text : {QStringLiteral("SELECT x\r\nA9 DELETE INBOX"), QStringLiteral("NOOP\n"),
@@ -278,4 +266,182 @@ TEST(IMAPTransportTest, OversizedLineFails)
     transport.open();
     EXPECT_EQ(mailErrorOf([&] { transport.readLine(); }), MailError::protocolError("response line longer than 16 MiB"));
     transport.close();
+}
+
+namespace {
+
+// A conversation with a signed-in client that has selected INBOX (A0004):
+// the server answers the next command (A0005) with `answer`, then reads on.
+struct AfterSelect {
+    explicit AfterSelect(QByteArray answer)
+        : server([answer = std::move(answer)](ScriptedPeer& peer) {
+              peer.signIn();
+              peer.readLine();
+              peer.send("* 2 EXISTS\r\nA0004 OK selected\r\n");
+              peer.readLine();
+              peer.send(answer);
+          }),
+          client(account(server.port()), kTimeout)
+    {
+        client.connect(QStringLiteral("pw"));
+        client.select(QStringLiteral("INBOX"));
+    }
+
+    // The lines the client sent after the SELECT, once it has logged out.
+    QList<QByteArray> commands()
+    {
+        client.logout();
+        return server.received().mid(4);
+    }
+
+    ScriptedIMAPServer server;
+    IMAPClient client;
+};
+
+// A FETCH answer line for `uid` with `item` followed by a literal of `body`.
+QByteArray fetchAnswer(int sequence, const QByteArray& uid, const QByteArray& item, const QByteArray& body)
+{
+    const QByteArray uidItem = uid.isEmpty() ? QByteArray() : "UID " + uid + ' ';
+    return "* " + QByteArray::number(sequence) + " FETCH (" + uidItem + item + " {" + QByteArray::number(body.size())
+        + "}\r\n" + body + ")\r\n";
+}
+
+const QByteArray kHeaderItem = "BODY[HEADER.FIELDS (FROM SUBJECT)]";
+
+QByteArray header(const char* subject) { return "From: a@example.com\r\nSubject: " + QByteArray(subject) + "\r\n\r\n"; }
+
+QByteArray rawMessage(const char* text) { return "Subject: x\r\n\r\n" + QByteArray(text) + "\r\n"; }
+
+} // namespace
+
+TEST(IMAPClientTest, DeeplyNestedAnswerFailsAndClosesTheConnection)
+{
+    const QByteArray deep = QByteArray(10000, '(') + QByteArray(10000, ')');
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        std::function<void(IMAPClient&)> call;
+    };
+    const Case cases[] = {
+        {"summaries", "* 1 FETCH (UID 1 X " + deep + ")\r\nA0005 OK\r\n",
+         [](IMAPClient& c) { c.fetchSummaries({1}); }},
+        {"preview", "* 1 FETCH (UID 1 BODY[] " + deep + ")\r\nA0005 OK\r\n",
+         [](IMAPClient& c) { c.previewText(1, 1000); }},
+        {"folders", "* LIST " + deep + " \"/\" INBOX\r\nA0005 OK\r\n", [](IMAPClient& c) { c.mailboxes(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AfterSelect conversation(c.answer);
+        const MailError error = mailErrorOf([&] { c.call(conversation.client); });
+        EXPECT_EQ(error, MailError::protocolError("lists nested deeper than 100 levels"));
+        EXPECT_EQ(error.errorDescription(),
+                  QStringLiteral("Unexpected answer from the mail server: lists nested deeper than 100 levels"));
+        EXPECT_EQ(mailErrorOf([&] { conversation.client.command(QStringLiteral("NOOP")); }),
+                  MailError::connectionFailed("not connected"));
+        // Closed without LOGOUT: nothing more was said to that server.
+        const auto commands = conversation.commands();
+        ASSERT_EQ(commands.size(), 1);
+        EXPECT_TRUE(commands[0].startsWith("A0005 ")) << commands[0].constData();
+    }
+}
+
+TEST(IMAPClientTest, SummariesTakeOnlyTheUIDsAskedFor)
+{
+    AfterSelect conversation(fetchAnswer(1, "7", kHeaderItem, header("Seven")) // never asked for
+                             + fetchAnswer(2, "2", kHeaderItem, header("Two"))
+                             + fetchAnswer(3, "", kHeaderItem, header("Nobody's")) // a header without a UID
+                             + "* 2 FETCH (FLAGS (\\Seen))\r\n"                      // unsolicited news of flags
+                             + "* 9 FETCH (UID 9 FLAGS (\\Seen))\r\n"                // the same, of another message
+                             + fetchAnswer(4, "1", kHeaderItem, header("One")) + "A0005 OK\r\n");
+    const QList<MailMessage> messages = conversation.client.fetchSummaries({1, 2});
+    QStringList got;
+    for (const MailMessage& m : messages)
+        got.append(QString::number(m.uid) + u' ' + m.subject);
+    EXPECT_EQ(got, (QStringList{"2 Two", "1 One"}));
+    EXPECT_EQ(conversation.client.ignoredAnswers(), 2);
+    EXPECT_EQ(conversation.commands().first(),
+              QByteArray("A0005 UID FETCH 1:2 (UID FLAGS RFC822.SIZE INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT "
+                         "DATE LIST-UNSUBSCRIBE LIST-ID PRECEDENCE AUTO-SUBMITTED)])"));
+}
+
+TEST(IMAPClientTest, PreviewShowsOnlyTheMessageAskedFor)
+{
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        QString text;
+        int ignored;
+    };
+    const Case cases[] = {
+        {"another message first", fetchAnswer(1, "43", "BODY[]", rawMessage("forty-three"))
+                                      + fetchAnswer(2, "42", "BODY[]", rawMessage("forty-two")),
+         "forty-two", 1},
+        {"another message only", fetchAnswer(1, "43", "BODY[]", rawMessage("forty-three")), "", 1},
+        {"a body without a UID", fetchAnswer(1, "", "BODY[]", rawMessage("whose?")), "", 1},
+        {"the message asked for", "* 3 FETCH (FLAGS (\\Seen))\r\n" + fetchAnswer(2, "42", "BODY[]", rawMessage("mine")),
+         "mine", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AfterSelect conversation(c.answer + "A0005 OK\r\n");
+        EXPECT_EQ(conversation.client.previewText(42, 1000), c.text);
+        EXPECT_EQ(conversation.client.ignoredAnswers(), c.ignored);
+        EXPECT_EQ(conversation.commands().first(), QByteArray("A0005 UID FETCH 42 (BODY.PEEK[]<0.1000>)"));
+    }
+}
+
+TEST(IMAPClientTest, ResponseLargerThanItsCommandCanNeedFails)
+{
+    // What each command may take: the preview of 1000 bytes and the
+    // summaries of two messages, each with the allowance for other lines.
+    constexpr qint64 previewLimit = 1000 + IMAPClient::responseAllowanceBytes;
+    constexpr qint64 summaryLimit = 2 * IMAPClient::maxSummaryBytes + IMAPClient::responseAllowanceBytes;
+    const QByteArray kShortHeader = "Subject: s\r\n\r\n";
+    const QByteArray chunk(64 * 1024, 'x');
+    QByteArray manyLiterals;
+    for (int i = 0; i < 40; ++i) // 2.5 MiB in all
+        manyLiterals += fetchAnswer(1, "1", "BODY[]", chunk);
+    // Line, literal, closing parenthesis and tagged status add up to the
+    // limit exactly: the line is counted without its CR LF.
+    const QByteArray line = "* 1 FETCH (UID 42 BODY[] {";
+    const QByteArray status = "A0005 OK";
+    const auto exactly = [&](qint64 limit, qint64 extra) {
+        qint64 length = limit - status.size() - 1 - line.size() - 1;
+        length -= QByteArray::number(length).size(); // the digits inside the braces
+        const QByteArray body = kShortHeader + QByteArray(length + extra - kShortHeader.size(), 'y');
+        return line + QByteArray::number(body.size()) + "}\r\n" + body + ")\r\n" + status + "\r\n";
+    };
+    const QString tooLong = QStringLiteral("response longer than %1 bytes");
+
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        std::function<QString(IMAPClient&)> call;
+        std::optional<MailError> error;
+    };
+    const auto preview = [](IMAPClient& c) { return c.previewText(42, 1000); };
+    const auto summaries = [](IMAPClient& c) { return QString::number(c.fetchSummaries({1, 2}).size()); };
+    const Case cases[] = {
+        {"preview of many literals", manyLiterals, preview, MailError::protocolError(tooLong.arg(previewLimit))},
+        {"summaries of many literals", manyLiterals, summaries, MailError::protocolError(tooLong.arg(summaryLimit))},
+        {"one literal past the limit, refused before it is read", "* 1 FETCH (UID 1 BODY[] {62914560}\r\n", summaries,
+         MailError::protocolError(tooLong.arg(summaryLimit))},
+        {"preview at its limit", exactly(previewLimit, 0), preview, std::nullopt},
+        {"preview one byte past its limit", exactly(previewLimit, 1), preview,
+         MailError::protocolError(tooLong.arg(previewLimit))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AfterSelect conversation(c.answer);
+        if (!c.error) {
+            // Cut to the 1000 bytes asked for.
+            EXPECT_EQ(c.call(conversation.client), QString(1000 - kShortHeader.size(), u'y'));
+            EXPECT_EQ(conversation.commands().size(), 2); // and LOGOUT
+            continue;
+        }
+        EXPECT_EQ(mailErrorOf([&] { c.call(conversation.client); }), *c.error);
+        EXPECT_EQ(mailErrorOf([&] { conversation.client.command(QStringLiteral("NOOP")); }),
+                  MailError::connectionFailed("not connected"));
+        EXPECT_EQ(conversation.commands().size(), 1);
+    }
 }

@@ -77,6 +77,47 @@ TEST(IMAPTokenizerTest, BrokenSyntaxAsTable)
     }
 }
 
+TEST(IMAPTokenizerTest, NestingIsBoundedAsTable)
+{
+    // `depth` lists, each holding the next, around one atom.
+    const auto nested = [](int depth, bool closed) {
+        return QByteArray(depth, '(') + "x" + (closed ? QByteArray(depth, ')') : QByteArray());
+    };
+    const QString tooDeep = QStringLiteral("lists nested deeper than 100 levels");
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::optional<QString> error;
+    };
+    const Case cases[] = {
+        {"at the limit", nested(IMAPTokenizer::maxNestingDepth, true), std::nullopt},
+        {"one level more", nested(IMAPTokenizer::maxNestingDepth + 1, true), tooDeep},
+        {"ten thousand levels", nested(10000, true), tooDeep},
+        {"a megabyte of openings", nested(1024 * 1024, false), tooDeep},
+        {"inside a FETCH answer", "* 1 FETCH (UID 1 X " + nested(10000, true) + ")", tooDeep},
+        {"brackets are no lists", "BODY[" + QByteArray(10000, '[') + QByteArray(10001, ']'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IMAPLine line({Part::text(c.text)});
+        IMAPTokenizer tokenizer(line);
+        try {
+            const QList<IMAPValue> values = tokenizer.values();
+            ASSERT_FALSE(c.error.has_value()) << "no error";
+            ASSERT_EQ(values.size(), 1);
+            int depth = 0;
+            const IMAPValue* value = &values.first();
+            for (; value->kind == IMAPValue::Kind::list; value = &value->list.first())
+                ++depth;
+            EXPECT_EQ(depth, c.text.startsWith('(') ? IMAPTokenizer::maxNestingDepth : 0);
+            EXPECT_EQ(value->text().value_or(QString()).size(), c.text.startsWith('(') ? 1 : c.text.size());
+        } catch (const MailError& error) {
+            ASSERT_TRUE(c.error.has_value()) << error.what();
+            EXPECT_EQ(error, MailError::protocolError(*c.error));
+        }
+    }
+}
+
 TEST(IMAPLineTest, DescriptionShowsLiteralLengthsOnly)
 {
     const IMAPLine line({Part::text("* 3 FETCH (BODY[HEADER] "), Part::literal("hello"), Part::text(" X "),

@@ -5,6 +5,7 @@
 #include "Store/ToolError.h"
 #include "Support/DovecotServer.h"
 #include "Support/TestEnv.h"
+#include "ScriptedIMAPServer.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -161,6 +162,20 @@ TEST_F(MailCleanerTest, ScansInBatchesWithProgressAndServerFlags)
     EXPECT_EQ(m_log.entries().last().message, QStringLiteral("Scanned 404 message(s) in 2 folder(s)"));
 }
 
+TEST_F(MailCleanerTest, PreviewShowsTheMessageAskedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(startServer(QStringLiteral("IMAP4rev1 MOVE UIDPLUS")));
+    ASSERT_NO_FATAL_FAILURE(seed(QStringLiteral("INBOX"), 3));
+    const MailScanReport report = cleaner()->scan({QStringLiteral("INBOX")});
+    ASSERT_EQ(report.messages().size(), 3);
+    for (const MailMessage& m : report.messages()) {
+        SCOPED_TRACE(m.uid);
+        EXPECT_EQ(cleaner()->preview(m), QStringLiteral("Body %1").arg(m.uid));
+    }
+    for (const LogEntry& entry : m_log.entries())
+        EXPECT_FALSE(entry.message.startsWith(QLatin1String("Ignored"))) << entry.message.toStdString();
+}
+
 TEST_P(MailCleanerTest, MovesInChunksAndSparesStarredMail)
 {
     const QString capability = QString::fromLatin1(GetParam());
@@ -293,4 +308,100 @@ TEST_F(MailCleanerTest, WrongPasswordStoresNothing)
     const auto boxes = right.verifyAndSave(m_server->password());
     EXPECT_EQ(boxes.size(), 2);
     EXPECT_EQ(fresh->password(other), m_server->password());
+}
+
+namespace {
+
+// A cleaner for a scripted server on loopback whose INBOX holds the UIDs 1
+// and 2: after the sign-in and the SELECT (A0004) it answers the following
+// commands with `answers`, one each.
+struct ScriptedMailbox {
+    explicit ScriptedMailbox(QList<QByteArray> answers)
+        : server([answers = std::move(answers)](test::ScriptedPeer& peer) {
+              peer.signIn();
+              peer.readLine();
+              peer.send("* 2 EXISTS\r\n* OK [UIDVALIDITY 9] ok\r\nA0004 OK selected\r\n");
+              for (const QByteArray& answer : answers) {
+                  peer.readLine();
+                  peer.send(answer);
+              }
+          })
+    {
+        passwords->setPassword(QStringLiteral("pw"), account);
+    }
+
+    // The warnings logged.
+    QStringList warnings() const
+    {
+        QStringList messages;
+        for (const LogEntry& entry : log.entries(LogLevel::warning))
+            messages.append(entry.message);
+        return messages;
+    }
+
+    test::ScriptedIMAPServer server;
+    MailAccount account{QUuid::createUuid(), QStringLiteral("ann@example.com"), QStringLiteral("127.0.0.1"),
+                        server.port(), QStringLiteral("ann")};
+    std::shared_ptr<MemoryPasswords> passwords = std::make_shared<MemoryPasswords>();
+    DiagnosticsLog log;
+    MailCleaner cleaner{account, passwords, &log};
+};
+
+const QByteArray kSearched = "* SEARCH 1 2\r\nA0005 OK searched\r\n";
+const QString kIgnoredOne = QStringLiteral("Ignored 1 FETCH answer(s) for messages that were not asked for");
+
+QByteArray summaryAnswer(int uid, const char* subject)
+{
+    const QByteArray header = "Subject: " + QByteArray(subject) + "\r\n\r\n";
+    return "* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
+        + " FLAGS () BODY[HEADER.FIELDS (SUBJECT)] {" + QByteArray::number(header.size()) + "}\r\n" + header
+        + ")\r\n";
+}
+
+} // namespace
+
+TEST(MailCleanerScriptedTest, ScanIgnoresAndLogsAnswersForOtherMessages)
+{
+    ScriptedMailbox mailbox({kSearched, summaryAnswer(7, "Not asked for") + summaryAnswer(2, "Two")
+                                            + summaryAnswer(1, "One") + "A0006 OK fetched\r\n"});
+    const MailScanReport report = mailbox.cleaner.scan({QStringLiteral("INBOX")});
+    QStringList got;
+    for (const MailMessage& m : report.messages())
+        got.append(m.id() + u' ' + m.subject);
+    EXPECT_EQ(got, (QStringList{"INBOX#2 Two", "INBOX#1 One"}));
+    EXPECT_EQ(mailbox.warnings(), QStringList{kIgnoredOne});
+}
+
+TEST(MailCleanerScriptedTest, PreviewIgnoresAndLogsABodyOfAnotherMessage)
+{
+    const QByteArray other = "Subject: x\r\n\r\nThe body of message 3\r\n";
+    ScriptedMailbox mailbox({"* 3 FETCH (UID 3 BODY[] {" + QByteArray::number(other.size()) + "}\r\n" + other
+                             + ")\r\nA0005 OK fetched\r\n"});
+    MailMessage asked;
+    asked.uid = 2;
+    asked.mailbox = QStringLiteral("INBOX");
+    EXPECT_EQ(mailbox.cleaner.preview(asked), QString());
+    EXPECT_EQ(mailbox.warnings(), QStringList{kIgnoredOne});
+    mailbox.cleaner.finish();
+    EXPECT_EQ(mailbox.server.received().mid(4),
+              (QList<QByteArray>{"A0005 UID FETCH 2 (BODY.PEEK[]<0.300000>)", "A0006 LOGOUT"}));
+}
+
+TEST(MailCleanerScriptedTest, DeepNestingEndsTheScanWithAProtocolError)
+{
+    ScriptedMailbox mailbox(
+        {kSearched, "* 1 FETCH (UID 1 X " + QByteArray(10000, '(') + QByteArray(10000, ')') + ")\r\nA0006 OK\r\n"});
+    try {
+        mailbox.cleaner.scan({QStringLiteral("INBOX")});
+        FAIL() << "scanned";
+    } catch (const MailError& error) {
+        // What the mail page shows.
+        EXPECT_EQ(error.errorDescription(),
+                  QStringLiteral("Unexpected answer from the mail server: lists nested deeper than 100 levels"));
+    }
+    mailbox.cleaner.finish();
+    // The connection was dropped without a LOGOUT.
+    const QList<QByteArray> received = mailbox.server.received();
+    ASSERT_EQ(received.size(), 6);
+    EXPECT_TRUE(received.last().startsWith("A0006 UID FETCH 1:2 ")) << received.last().constData();
 }

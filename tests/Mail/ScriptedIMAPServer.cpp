@@ -45,8 +45,12 @@ QByteArray ScriptedPeer::readLine()
 
 void ScriptedPeer::drain()
 {
-    while (!m_closed)
-        readLine();
+    while (!m_closed) {
+        const QByteArray line = readLine();
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0 && line.mid(space + 1) == "LOGOUT")
+            send("* BYE logging out\r\n" + line.left(space) + " OK done\r\n");
+    }
 }
 
 void ScriptedPeer::close()
@@ -55,6 +59,17 @@ void ScriptedPeer::close()
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.waitForDisconnected(kWaitMs);
     m_closed = true;
+}
+
+void ScriptedPeer::signIn()
+{
+    send("* OK ready\r\n");
+    readLine();
+    send("* CAPABILITY IMAP4rev1\r\nA0001 OK done\r\n");
+    readLine();
+    send("A0002 OK logged in\r\n");
+    readLine();
+    send("* CAPABILITY IMAP4rev1 UIDPLUS MOVE\r\nA0003 OK done\r\n");
 }
 
 ScriptedIMAPServer::ScriptedIMAPServer(Script script) : m_script(std::move(script))

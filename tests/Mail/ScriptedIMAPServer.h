@@ -23,10 +23,14 @@ public:
     // The next line from the client without CR LF; empty once the client
     // has closed the connection (then closed() is true).
     QByteArray readLine();
-    // Reads lines until the client closes the connection.
+    // Reads lines until the client closes the connection, answering a
+    // LOGOUT as a server would.
     void drain();
     // Closes the connection from the server's side.
     void close();
+    // Plays an accepted sign-in: greeting, CAPABILITY (A0001), LOGIN
+    // (A0002) and CAPABILITY again (A0003, announcing UIDPLUS and MOVE).
+    void signIn();
     bool closed() const { return m_closed; }
 
 private:

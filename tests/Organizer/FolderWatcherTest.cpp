@@ -1,5 +1,8 @@
 #include "Organizer/FolderWatcher.h"
 
+#include "ExecutorFixture.h"
+#include "Files/PlannedMove.h"
+#include "Organizer/OrganizerItemOutcome.h"
 #include "Support/TestEnv.h"
 
 #include <QDateTime>
@@ -43,6 +46,22 @@ struct Reports {
         std::unique_lock lock(mutex);
         changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return list.size() >= count; });
         return list;
+    }
+    // Waits until the reports name every path of `expected` (or the limit
+    // passed); answers every path reported so far.
+    QSet<QString> waitForPaths(const QSet<QString>& expected, int limitMs = 10'000)
+    {
+        std::unique_lock lock(mutex);
+        const auto paths = [&] {
+            QSet<QString> out;
+            for (const auto& [folder, names] : list) {
+                for (const QString& name : names)
+                    out.insert(folder + u'/' + name);
+            }
+            return out;
+        };
+        changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return paths().contains(expected); });
+        return paths();
     }
     QList<std::pair<QString, QStringList>> now()
     {
@@ -162,6 +181,76 @@ TEST_F(FolderWatcherTest, StopFromInsideTheHandlerDoesNotBlock)
         QThread::msleep(5);
     EXPECT_FALSE(watcher->isRunning());
     watcher.reset(); // released on this thread, as its owner does
+}
+
+// Sorting, undoing, and a move the program gave up on: only the files that
+// others put into the folders are new.
+TEST(FolderWatcherOwnChanges, TheProgramsOwnMovesAreNotNewFiles)
+{
+    test::ExecutorFixture fixture;
+    const auto own = std::make_shared<OwnChanges>();
+    fixture.executor.setOwnChanges(own);
+    const QString desktop = fixture.path(QStringLiteral("Desktop"));
+    const QString downloads = fixture.path(QStringLiteral("Downloads"));
+    const auto aged = [&](const QString& path) {
+        fixture.write(path.mid(fixture.root.size() + 1), "x");
+        const time_t when = time(nullptr) - 600;
+        const utimbuf times{when, when};
+        ::utime(QFile::encodeName(path).constData(), &times);
+        return path;
+    };
+    const QString a = aged(desktop + QStringLiteral("/a.pdf"));
+    const QString b = aged(desktop + QStringLiteral("/b.pdf"));
+    const QString c = aged(desktop + QStringLiteral("/c.pdf"));
+    aged(downloads + QStringLiteral("/taken.pdf"));
+    // Someone else takes the destination right before the program's move.
+    const QString late = downloads + QStringLiteral("/late.pdf");
+    fixture.executor.setBeforeChange([&](const QString&, const QString& destination) {
+        if (destination == late)
+            fixture.write(QStringLiteral("Downloads/late.pdf"), "theirs");
+    });
+
+    Reports reports;
+    FolderWatcher watcher({desktop, downloads}, debounce, settle, reports.handler(), latency, own);
+    ASSERT_TRUE(watcher.start());
+
+    // The sort: into the other watched folder, into a subfolder, and refused.
+    const auto applied = fixture.executor.applyMoves({test::plannedMove(a, downloads + QStringLiteral("/a.pdf")),
+                                                      test::plannedMove(b, desktop + QStringLiteral("/Docs/b.pdf")),
+                                                      test::plannedMove(c, late)});
+    ASSERT_EQ(doneCount(applied.outcomes), 2);
+    ASSERT_TRUE(applied.batch);
+    const QString first = aged(desktop + QStringLiteral("/first.pdf"));
+    EXPECT_EQ(reports.waitForPaths({first, late}), (QSet<QString>{first, late}));
+
+    // The undo brings both files back to the Desktop.
+    const QList<OrganizerItemOutcome> undone = fixture.executor.undo(*applied.batch);
+    ASSERT_EQ(doneCount(undone), 2);
+    ASSERT_TRUE(QFile::exists(a));
+    ASSERT_TRUE(QFile::exists(b));
+    const QString second = aged(desktop + QStringLiteral("/second.pdf"));
+    EXPECT_EQ(reports.waitForPaths({first, late, second}), (QSet<QString>{first, late, second}));
+
+    watcher.stop();
+    // Every own arrival was seen and taken out: nothing is left to hide a
+    // later file of the same name.
+    EXPECT_TRUE(own->isEmpty());
+}
+
+TEST(FolderWatcherOwnChanges, ArrivalsAreTakenOncePerFolderAndName)
+{
+    OwnChanges own;
+    own.add(QStringLiteral("/d/x/a.pdf"));
+    own.add(QStringLiteral("/d/x/b.pdf"));
+    own.add(QStringLiteral("/d/y/a.pdf"));
+    own.remove(QStringLiteral("/d/y/a.pdf"));
+    EXPECT_EQ(own.take(QStringLiteral("/d/x/"), {QStringLiteral("a.pdf"), QStringLiteral("c.pdf")}),
+              QSet<QString>{QStringLiteral("a.pdf")});
+    EXPECT_EQ(own.take(QStringLiteral("/d/x"), {QStringLiteral("a.pdf")}), QSet<QString>());
+    EXPECT_EQ(own.take(QStringLiteral("/d/y"), {QStringLiteral("a.pdf")}), QSet<QString>());
+    EXPECT_FALSE(own.isEmpty());
+    EXPECT_EQ(own.take(QStringLiteral("/d/./x"), {QStringLiteral("b.pdf")}), QSet<QString>{QStringLiteral("b.pdf")});
+    EXPECT_TRUE(own.isEmpty());
 }
 
 TEST_F(FolderWatcherTest, StartFailsWhenNoFolderCanBeWatched)

@@ -5,7 +5,9 @@
 #include "Organizer/PendingBatchLog.h"
 #include "Organizer/UndoJournal.h"
 #include "Platform/NativeName.h"
+#include "Platform/PlatformError.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FileErrorMapper.h"
 
 #include <QDir>
 #include <QFile>
@@ -445,4 +447,52 @@ TEST(UndoJournalTest, OneBadBatchAmongGoodOnesCostsNoBatchAndTheNextSortStaysUnd
             EXPECT_TRUE(kept.contains(batch.id.toString(QUuid::WithoutBraces).toUpper().toLatin1())) << batch.date.toString().toStdString();
         EXPECT_LE(fixture.messages(LogLevel::error).size(), 1);
     }
+}
+
+TEST(UndoJournalTest, AJournalReplacedByALinkIsNeverWrittenThrough)
+{
+    ExecutorFixture fixture;
+    const QString first = fixture.write(QStringLiteral("a.txt"), "a");
+    ASSERT_TRUE(fixture.executor.applyMoves({plannedMove(first, fixture.path(QStringLiteral("Sorted/a.txt")))}).batch);
+    // The link leads to a file that looks like the journal itself.
+    const QString journal = fixture.executor.journalPath();
+    const QString target = fixture.folder.file(QStringLiteral("elsewhere.json"));
+    ASSERT_TRUE(QFile::copy(journal, target));
+    const QByteArray before = contents(target);
+    ASSERT_TRUE(QFile::remove(journal));
+    makeLink(target, journal);
+
+    const QString second = fixture.write(QStringLiteral("b.txt"), "b");
+    const auto applied = fixture.executor.applyMoves({plannedMove(second, fixture.path(QStringLiteral("Sorted/b.txt")))});
+    ASSERT_TRUE(applied.batch);
+    EXPECT_EQ(contents(fixture.path(QStringLiteral("Sorted/b.txt"))), QByteArray("b"));
+    EXPECT_EQ(contents(target), before);
+    EXPECT_TRUE(QFileInfo(journal).isSymLink());
+    const QStringList errors = fixture.messages(LogLevel::error);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Could not save the undo journal: "))) << errors.last().toStdString();
+}
+
+TEST(UndoJournalTest, ASortWhoseLogCouldNotBeJournaledIsNotStartedOverAndStaysUndoable)
+{
+    ExecutorFixture fixture;
+    const QString journal = fixture.executor.journalPath();
+    QDir().mkpath(journal); // a folder where the file should go
+    const QString first = fixture.write(QStringLiteral("a.txt"), "a");
+    const auto applied = fixture.executor.applyMoves({plannedMove(first, fixture.path(QStringLiteral("Sorted/a.txt")))});
+    ASSERT_TRUE(applied.batch);
+
+    // While the journal still cannot be written, the next sort does not
+    // start over the log that alone knows how to undo the first one.
+    const QString second = fixture.write(QStringLiteral("b.txt"), "b");
+    const auto refused = fixture.executor.applyMoves({plannedMove(second, fixture.path(QStringLiteral("Sorted/b.txt")))});
+    const QString expected = FileErrorMapper::map(PlatformError::posix(EIO), journal).errorDescription();
+    EXPECT_EQ(refused.outcomes, QList<OrganizerItemOutcome>({{second, OrganizerItemStatus::failed(expected)}}));
+    EXPECT_FALSE(refused.batch);
+    EXPECT_EQ(contents(second), QByteArray("b"));
+
+    // Once it can be written, the first sort is journaled and undone.
+    ASSERT_TRUE(QDir(journal).removeRecursively());
+    EXPECT_EQ(fixture.executor.lastBatch(), applied.batch);
+    EXPECT_EQ(fixture.executor.undo(*applied.batch), QList<OrganizerItemOutcome>{done(first)});
 }

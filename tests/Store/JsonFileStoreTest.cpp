@@ -3,11 +3,15 @@
 #include "Platform/PlatformError.h"
 #include "Support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace velmora;
 using velmora::test::contents;
@@ -71,4 +75,33 @@ TEST(JsonFileStore, UnreadableAndUnwritableFilesStayAsTheyWere)
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(contents(path), QByteArray("[1]"));
+}
+
+TEST(JsonFileStore, StoredFilesAreNeverWrittenThroughALinkNorIntoAnotherKind)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const TestFolder&, const QString& path, const QString& target)> plant;
+        int code;
+    };
+    const Row rows[] = {
+        {"a link to a file", [](const TestFolder&, const QString& path, const QString& target) { velmora::test::makeLink(target, path); }, ELOOP},
+        {"a dangling link",
+         [](const TestFolder& folder, const QString& path, const QString&) { velmora::test::makeLink(folder.file(QStringLiteral("nowhere")), path); },
+         ELOOP},
+        {"a FIFO",
+         [](const TestFolder&, const QString& path, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         EINVAL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestFolder folder;
+        const QString target = folder.write(QStringLiteral("elsewhere.json"), "[\"theirs\"]");
+        const QString path = folder.file(QStringLiteral("data/store.json"));
+        QDir().mkpath(folder.file(QStringLiteral("data")));
+        row.plant(folder, path, target);
+        EXPECT_EQ(errorCode([&] { JsonFileStore::write(path, "[\"ours\"]"); }), row.code);
+        EXPECT_EQ(contents(target), QByteArray("[\"theirs\"]"));
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("nowhere"))));
+    }
 }

@@ -232,3 +232,20 @@ TEST(SQLiteDatabase, VersionTablesAndIntegrity)
     EXPECT_EQ(db.tableNames(), QStringList({QStringLiteral("alpha"), QStringLiteral("zeta")}));
     EXPECT_EQ(db.integrityCheck(), QStringLiteral("ok"));
 }
+
+TEST(SQLiteDatabase, ALinkUnderTheDatabasesNameOrACompanionsIsRefused)
+{
+    for (const char* linked : {"", "-wal"}) {
+        SCOPED_TRACE(linked);
+        velmora::test::TestFolder folder;
+        const QString path = folder.file(QStringLiteral("velmora.sqlite"));
+        const QString target = folder.write(QStringLiteral("elsewhere"), "theirs");
+        velmora::test::makeLink(target, path + QLatin1String(linked));
+        try {
+            SQLiteDatabase database(path);
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseError&) {
+        }
+        EXPECT_EQ(velmora::test::contents(target), QByteArray("theirs"));
+    }
+}

@@ -1,5 +1,8 @@
+#include "Cleaning/StartupManager.h"
 #include "Platform/NVMeLogSource.h"
+#include "Platform/SystemTrash.h"
 #include "Platform/SmartStatusSource.h"
+#include "Store/DiagnosticsLog.h"
 #include "Support/TestEnv.h"
 #include "System/SystemProbe.h"
 
@@ -96,28 +99,58 @@ TEST(SystemProbe, BatteryOfTheMachineOnly)
     EXPECT_EQ(probe.batteryHealth(), std::nullopt);
 }
 
-TEST(SystemProbe, AutoStartItemsFromDesktopEntriesAndWantsLinks)
+TEST(SystemProbe, AutoStartItemsAreTheStartupEnginesEnabledItems)
 {
     TestFolder folder;
     const QString root = folder.file("root");
     const QString home = folder.home();
-    folder.write("root/etc/xdg/autostart/tracker.desktop", "[Desktop Entry]\nName=Tracker\n");
-    folder.write("root/etc/xdg/autostart/hidden-by-user.desktop", "[Desktop Entry]\nName=X\n");
-    folder.write("root/etc/xdg/autostart/gnome-off.desktop", "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n");
-    folder.write("home/.config/autostart/hidden-by-user.desktop", "[Desktop Entry]\nHidden=true\n");
-    folder.write("home/.config/autostart/org.example.Chat.desktop", "[Desktop Entry]\nExec=chat\n");
-    folder.write("home/.config/autostart/notes.txt", "x");
-    folder.write("home/.config/autostart/other-group.desktop", "[Desktop Entry]\nName=A\n[Action]\nHidden=true\n");
-    folder.write("root/etc/systemd/system/multi-user.target.wants/.keep", "");
-    folder.mkdir("home/.config/systemd/user/default.target.wants");
-    folder.mkdir("root/etc/systemd/user/default.target.wants");
-    test::makeLink("/lib/systemd/system/ssh.service", folder.file("root/etc/systemd/system/multi-user.target.wants/ssh.service"));
-    test::makeLink("/usr/lib/systemd/user/sync.service", folder.file("home/.config/systemd/user/default.target.wants/sync.service"));
-    test::makeLink("/lib/systemd/system/ssh.service", folder.file("root/etc/systemd/user/default.target.wants/ssh.service"));
-    folder.write("root/etc/systemd/system/plain.service", "[Unit]\n");
-    EXPECT_EQ(probeOver(root).autoStartItems(home),
-              (QStringList{"org.example.Chat.desktop", "other-group.desktop", "ssh.service", "sync.service",
-                           "tracker.desktop"}));
+    // Login items: enabled, switched off in two ways, and not an application.
+    folder.write("home/.config/autostart/org.example.Chat.desktop", "[Desktop Entry]\nType=Application\nName=Chat\nExec=chat\n");
+    folder.write("home/.config/autostart/off.desktop", "[Desktop Entry]\nType=Application\nName=Off\nExec=off\nHidden=true\n");
+    folder.write("home/.config/autostart/gnome-off.desktop",
+                 "[Desktop Entry]\nType=Application\nName=G\nExec=g\nX-GNOME-Autostart-enabled=false\n");
+    folder.write("root/etc/xdg/autostart/tracker.desktop", "[Desktop Entry]\nType=Application\nName=Tracker\nExec=tracker\n");
+    // Services: the user's own (one on, one off) and an administrator's.
+    folder.write("home/.config/systemd/user/sync.service", "[Unit]\nDescription=Sync\n");
+    folder.write("home/.config/systemd/user/idle.service", "[Unit]\nDescription=Idle\n");
+    folder.write("root/etc/systemd/system/backup.service", "[Unit]\nDescription=Backup\n");
+    // The distribution's units enabled through "*.wants" links are the
+    // system's own: the startup programs screen does not list them, so no
+    // reading counts them.
+    folder.mkdir("root/etc/systemd/system/multi-user.target.wants");
+    for (const char* unit : {"ssh.service", "cron.service", "rsyslog.service", "cups.service"})
+        test::makeLink(QStringLiteral("/lib/systemd/system/") + unit,
+                       folder.file(QStringLiteral("root/etc/systemd/system/multi-user.target.wants/") + unit));
+
+    DiagnosticsLog log;
+    StartupManager::Locations locations;
+    locations.system = StartupManager::System::systemd;
+    locations.userAgentsFolder = home + "/.config/systemd/user";
+    locations.globalAgentsFolder = root + "/etc/systemd/user";
+    locations.daemonsFolder = root + "/etc/systemd/system";
+    locations.autostartFolder = home + "/.config/autostart";
+    locations.systemAutostartFolders = {root + "/etc/xdg/autostart"};
+    // systemctl cannot answer for these folders here: its listing is given.
+    const auto systemctl = [](const QString&, const QStringList& arguments) {
+        if (arguments.contains("--user"))
+            return CommandResult{0, "sync.service enabled enabled\nidle.service disabled enabled\n", ""};
+        return CommandResult{0, "backup.service enabled enabled\nssh.service enabled enabled\n", ""};
+    };
+    const StartupManager startup(locations, 0, systemctl, folder.file("remembered.json"),
+                                 std::make_shared<SystemTrash>(), log);
+    const StartupReport report = startup.scan();
+    const SystemProbe probe(root, {}, DiskHealthReader(root, std::make_shared<NoLogs>(), std::make_shared<NoSmart>()),
+                            {}, SystemProbe::currentUid(), [startup] { return startup.scan().enabledIdentifiers(); });
+
+    const QStringList expected = {"backup.service", "org.example.Chat.desktop", "sync.service", "tracker.desktop"};
+    EXPECT_EQ(report.enabledCount(), 4);
+    EXPECT_EQ(report.enabledIdentifiers(), expected);
+    EXPECT_EQ(probe.autoStartItems(), expected);
+    EXPECT_EQ(probe.snapshot(home, false, kNow).autoStartItems, expected);
+    EXPECT_EQ(probe.liveSnapshot(home, kNow).autoStartItems, expected);
+
+    // Without a reader nothing counts as starting by itself.
+    EXPECT_EQ(probeOver(root).autoStartItems(), QStringList());
 }
 
 TEST(SystemProbe, CoredumpsOfTheUserWithinSevenDays)

@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace velmora;
@@ -202,6 +203,55 @@ TEST(UninstallerModelTest, UninstallMovesTheAppAndItsChosenFilesToTheTrash)
             EXPECT_TRUE(model->apps().isEmpty());
         }
     }
+}
+
+// The launcher starts a program of ~/Applications without the AppImage
+// bytes: the list shows the program's size and the uninstall takes the
+// program, its launcher and its autostart entry to the Trash.
+TEST(UninstallerModelTest, UninstallingALaunchersProgramTakesItAlong)
+{
+    UninstallerFixture f;
+    const QString program = f.folder.write(QStringLiteral("home/Applications/Obsidian.AppImage"), QByteArray(500000, 'o'));
+    const QString launcher = f.folder.write(QStringLiteral("home/.local/share/applications/obsidian.desktop"),
+                                            "[Desktop Entry]\nType=Application\nName=Obsidian\nExec=\"" + program.toUtf8()
+                                                + "\" --no-sandbox %U\n");
+    const QString autostart = f.folder.write(QStringLiteral("home/.config/autostart/Obsidian-start.desktop"),
+                                             "[Desktop Entry]\nType=Application\nExec=" + program.toUtf8() + "\n");
+    const QString config = QFileInfo(f.data(QStringLiteral(".config/obsidian/obsidian.json"), 3000)).path();
+    const QString other = f.folder.write(QStringLiteral("home/.config/autostart/other.desktop"),
+                                         "[Desktop Entry]\nType=Application\nExec=/usr/bin/other\n");
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    listAndMeasure(*model);
+    ASSERT_EQ(names(model->apps()), QStringList{"Obsidian"});
+    EXPECT_EQ(model->apps()[0].path, program);
+    EXPECT_EQ(model->sizes().value(program), AppUninstaller::size(program));
+    EXPECT_GE(model->sizes().value(program), 500000);
+
+    select(*model, program);
+    QStringList leftovers;
+    for (const AppLeftover& item : model->leftovers())
+        leftovers.append(item.path);
+    leftovers.sort();
+    QStringList expected = {config, autostart, launcher};
+    expected.sort();
+    EXPECT_EQ(leftovers, expected);
+    const qint64 bytes = model->chosenBytes();
+    EXPECT_EQ(bytes, AppUninstaller::size(program) + AppUninstaller::size(config) + AppUninstaller::size(autostart)
+                         + AppUninstaller::size(launcher));
+
+    model->uninstallSelected();
+    ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+    EXPECT_EQ(model->message(),
+              QStringLiteral("Obsidian was moved to the Trash with 3 of its files (%1). Empty the Trash to free the space.")
+                  .arg(formatFileBytes(bytes)));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    for (const QString& gone : {program, launcher, autostart, config}) {
+        SCOPED_TRACE(gone.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(gone));
+        EXPECT_TRUE(QFileInfo::exists(f.trashed(QFileInfo(gone).fileName())));
+    }
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(model->apps().isEmpty());
 }
 
 TEST(UninstallerModelTest, EveryItemFailingGivesAFailedRecord)
@@ -386,5 +436,66 @@ TEST(UninstallerModelTest, DestructionWaitsForAMeasurementEndingMeanwhile)
         model->reload();
         ASSERT_TRUE(waitFor([&] { return gate->entered(); }, patienceMs));
         EXPECT_TRUE(destroyWhileReleasing(model, *gate));
+    }
+}
+
+TEST(UninstallerModelTest, ALeftoverFolderThatIsALinkOrAMountLeadsNowhere)
+{
+    struct Row {
+        const char* name;
+        enum { link, bindMount, swappedAfterTheChecks } how;
+        const char* failure; // empty: moved from the real folder
+    };
+    const Row rows[] = {
+        {"~/.cache a link", Row::link, "symbolic links are left alone"},
+        {"~/.cache swapped for a link after the checks", Row::swappedAfterTheChecks, ""},
+        {"~/.cache a bind mount", Row::bindMount, "mount points are left alone"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.how == Row::bindMount && !isRoot()) // the last row
+            GTEST_SKIP() << "a bind mount needs root";
+        UninstallerFixture f;
+        const QString outside = f.folder.mkdir(QStringLiteral("outside"));
+        f.folder.write(QStringLiteral("outside/org.gone.Big/x"), "outside");
+        const QString cache = f.folder.home() + QStringLiteral("/.cache");
+        f.data(QStringLiteral(".cache/org.gone.Big/x"), 10);
+        const auto swapForLink = [&] {
+            ASSERT_EQ(::rename(QFile::encodeName(cache).constData(), QFile::encodeName(cache + QStringLiteral(".real")).constData()), 0);
+            makeLink(outside, cache);
+        };
+        UninstallerModel::Hooks hooks;
+        if (row.how == Row::swappedAfterTheChecks)
+            hooks.beforeChange = [&](const QString&) { swapForLink(); };
+        const std::unique_ptr<UninstallerModel> model = f.uninstaller(std::move(hooks));
+        listAndMeasure(*model);
+        model->loadOrphans();
+        ASSERT_TRUE(waitFor([&] { return model->orphansLoaded() && !model->loadingOrphans(); }, patienceMs));
+        ASSERT_EQ(model->orphans().size(), 1);
+        model->setOrphanGroup(model->orphans()[0], true);
+        // Between the listing and the removal, ~/.cache becomes a link or a
+        // mount of the outside folder, whose entry of the same name passes
+        // the check by name.
+        if (row.how == Row::link)
+            swapForLink();
+        if (row.how == Row::bindMount)
+            ASSERT_EQ(::mount(QFile::encodeName(outside).constData(), QFile::encodeName(cache).constData(), nullptr,
+                              MS_BIND, nullptr),
+                      0);
+        model->removeChosenOrphans();
+        ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+        if (row.how == Row::bindMount)
+            ::umount2(QFile::encodeName(cache).constData(), MNT_DETACH);
+
+        EXPECT_EQ(contents(outside + QStringLiteral("/org.gone.Big/x")), QByteArray("outside"));
+        EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/.Trash-0")));
+        if (*row.failure) {
+            EXPECT_EQ(model->errorMessage(), L("%@ item(s) could not be moved (e.g. %@: %@).",
+                                               {1, QStringLiteral("org.gone.Big"), L(row.failure)}));
+            EXPECT_FALSE(QFileInfo::exists(f.trashed(QStringLiteral("org.gone.Big"))));
+        } else {
+            EXPECT_EQ(model->errorMessage(), std::nullopt);
+            EXPECT_EQ(contents(f.trashed(QStringLiteral("org.gone.Big/x"))), QByteArray(10, 'd'));
+        }
     }
 }
