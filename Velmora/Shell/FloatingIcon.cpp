@@ -2,6 +2,7 @@
 
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/FramePacer.h"
 #include "Shell/Design/SoftShadow.h"
 #include "Shell/Design/SymbolIcon.h"
 
@@ -106,8 +107,10 @@ FloatingIcon::FloatingIcon(QWidget* parent)
     setFixedHeight(frameHeight + 2 * overhang);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(m_up, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(m_twinkle, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // Both endless animations are drawn in one paced frame: the icon moves a
+    // few points a second, and a frame at every tick of Qt's animation clock
+    // kept the guide busy for as long as it stayed open.
+    new FramePacer(m_up, [this] { update(); });
 }
 
 bool FloatingIcon::isAnimating() const

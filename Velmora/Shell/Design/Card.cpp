@@ -4,7 +4,7 @@
 #include "Shell/Design/SoftShadow.h"
 
 #include <QBoxLayout>
-#include <QGraphicsEffect>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <qdrawutil.h>
@@ -22,39 +22,48 @@ constexpr int shadowOffset = 2; // downwards
 
 } // namespace
 
-// The card's shadow, drawn from the card's known shape instead of from a
-// picture of the card: a blur of the whole card on every repaint of anything
-// inside it (what a drop-shadow effect does) cost most of a busy screen's
-// drawing. The card itself is drawn straight onto the painter. A card larger
-// than the blur's corners draws the shadow of a small rounded square with its
-// corners kept and its middle stretched; a smaller one gets its own shadow,
-// kept for its size.
-class Card::ShadowEffect : public QGraphicsEffect {
+// The card's shadow: a widget of its own just below the card among the
+// card's siblings, as large as the card plus the shadow's reach, painted
+// from the card's known shape. A drop-shadow effect on the card would paint
+// the card into a picture and blur it on every repaint of anything inside
+// (most of a busy screen's drawing), and would make every effect inside the
+// card paint through pictures too. The shadow is drawn again only when the
+// card moves or changes size. A card larger than the blur's corners takes
+// the corners and edges of a small rounded square's shadow, its middle
+// stretched; a smaller one gets a shadow of its own size.
+class Card::Shadow : public QWidget {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
-
-    QRectF boundingRectFor(const QRectF& rect) const override
+    explicit Shadow(Card* card)
+        : QWidget(card->parentWidget())
+        , m_card(card)
     {
-        return rect.united(
-            rect.translated(0, shadowOffset).adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        follow();
+        stackUnder(card);
+        setVisible(!card->isHidden());
+    }
+
+    void follow()
+    {
+        setGeometry(m_card->geometry()
+                        .translated(0, shadowOffset)
+                        .adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach));
     }
 
 protected:
-    void draw(QPainter* painter) override
+    void paintEvent(QPaintEvent*) override
     {
-        const QRectF card = sourceBoundingRect(Qt::LogicalCoordinates);
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        const QRect outer = card.translated(0, shadowOffset)
-                                .adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach)
-                                .toAlignedRect();
+        QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        const QSize card = m_card->size();
         const int corner = int(std::ceil(cornerRadius)) + 2 * shadowReach;
-        if (card.width() >= 2 * corner - 2 * shadowReach + 1 && card.height() >= 2 * corner - 2 * shadowReach + 1) {
-            const QPixmap& patch = shadowFor(QSize(2 * (corner - shadowReach) + 1, 2 * (corner - shadowReach) + 1), ratio);
-            qDrawBorderPixmap(painter, outer, QMargins(corner, corner, corner, corner), patch);
-        } else {
-            painter->drawPixmap(outer.topLeft(), shadowFor(card.size().toSize(), ratio));
-        }
-        drawSource(painter);
+        const int smallest = 2 * (corner - shadowReach) + 1;
+        if (card.width() >= smallest && card.height() >= smallest)
+            qDrawBorderPixmap(&painter, rect(), QMargins(corner, corner, corner, corner),
+                              shadowFor(QSize(smallest, smallest), ratio));
+        else
+            painter.drawPixmap(0, 0, shadowFor(card, ratio));
     }
 
 private:
@@ -80,6 +89,7 @@ private:
         return m_shadow;
     }
 
+    Card* m_card;
     QSize m_size;
     qreal m_ratio = 0;
     QPixmap m_shadow;
@@ -91,7 +101,53 @@ Card::Card(int padding, QWidget* parent)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(padding, padding, padding, padding);
-    setGraphicsEffect(new ShadowEffect(this));
+    placeShadow();
+}
+
+Card::~Card()
+{
+    delete m_shadow.data();
+}
+
+void Card::placeShadow()
+{
+    if (m_shadow && m_shadow->parentWidget() == parentWidget())
+        return;
+    delete m_shadow.data();
+    if (parentWidget() != nullptr)
+        m_shadow = new Shadow(this);
+}
+
+bool Card::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        placeShadow();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (m_shadow)
+            m_shadow->follow();
+        break;
+    case QEvent::Show:
+        if (m_shadow) {
+            m_shadow->stackUnder(this);
+            m_shadow->show();
+        }
+        break;
+    case QEvent::Hide:
+        // A card hidden with its parent leaves its shadow to the parent.
+        if (m_shadow && isHidden())
+            m_shadow->hide();
+        break;
+    case QEvent::ZOrderChange:
+        if (m_shadow)
+            m_shadow->stackUnder(this);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void Card::paintEvent(QPaintEvent*)
