@@ -2,6 +2,8 @@
 
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/FramePacer.h"
+#include "Shell/Design/SoftShadow.h"
 #include "Shell/Design/SymbolIcon.h"
 
 #include <QAccessible>
@@ -12,7 +14,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace velmora::app {
 
@@ -54,57 +55,6 @@ QVariantAnimation* endlessSwing(int oneWayMs, QObject* parent)
     swing.setCustomType(thereAndBack);
     animation->setEasingCurve(swing);
     return animation;
-}
-
-// A running box average over one line of `values`; samples past the ends count as 0.
-void boxBlurLine(float* first, int length, int stride, int radius, std::vector<float>& copy)
-{
-    copy.resize(size_t(length));
-    for (int i = 0; i < length; ++i)
-        copy[size_t(i)] = first[i * stride];
-    const float scale = 1.0f / float(2 * radius + 1);
-    float sum = 0;
-    for (int i = 0; i < std::min(radius, length); ++i)
-        sum += copy[size_t(i)];
-    for (int i = 0; i < length; ++i) {
-        if (i + radius < length)
-            sum += copy[size_t(i + radius)];
-        if (i - radius - 1 >= 0)
-            sum -= copy[size_t(i - radius - 1)];
-        first[i * stride] = sum * scale;
-    }
-}
-
-// A soft shadow of `image`'s shape in `color`, padded by `padding` pixels on
-// every side; three box passes approximate a Gaussian of `sigma` pixels.
-QImage shadowOf(const QImage& image, const QColor& color, int padding, double sigma)
-{
-    const int width = image.width() + 2 * padding;
-    const int height = image.height() + 2 * padding;
-    std::vector<float> alpha(size_t(width) * size_t(height), 0.0f);
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        for (int x = 0; x < source.width(); ++x)
-            alpha[size_t(y + padding) * size_t(width) + size_t(x + padding)] = float(qAlpha(line[x])) / 255.0f;
-    }
-    const int radius = std::max(1, int(std::lround(sigma)));
-    std::vector<float> copy;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < height; ++y)
-            boxBlurLine(alpha.data() + size_t(y) * size_t(width), width, 1, radius, copy);
-        for (int x = 0; x < width; ++x)
-            boxBlurLine(alpha.data() + x, height, width, radius, copy);
-    }
-    QImage result(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const float a = alpha[size_t(y) * size_t(width) + size_t(x)] * float(color.alphaF());
-            line[x] = qRgba(color.red(), color.green(), color.blue(), std::clamp(int(std::lround(a * 255)), 0, 255));
-        }
-    }
-    return result;
 }
 
 // The symbol's shape filled with the brand's gold gradient.
@@ -157,8 +107,10 @@ FloatingIcon::FloatingIcon(QWidget* parent)
     setFixedHeight(frameHeight + 2 * overhang);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(m_up, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(m_twinkle, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // Both endless animations are drawn in one paced frame: the icon moves a
+    // few points a second, and a frame at every tick of Qt's animation clock
+    // kept the guide busy for as long as it stayed open.
+    new FramePacer(m_up, [this] { update(); });
 }
 
 bool FloatingIcon::isAnimating() const
@@ -202,7 +154,7 @@ void FloatingIcon::prepareArtwork(qreal devicePixelRatio)
     m_artworkRatio = devicePixelRatio;
     m_icon = appIconPixmap(iconSize, devicePixelRatio);
     const int padding = int(std::ceil(2 * shadowRadius * devicePixelRatio));
-    QImage shadow = shadowOf(m_icon.toImage(), withOpacity(Brand::navyDeep, shadowOpacity), padding,
+    QImage shadow = softShadow(m_icon.toImage(), withOpacity(Brand::navyDeep, shadowOpacity), padding,
                              shadowRadius / 2 * devicePixelRatio);
     shadow.setDevicePixelRatio(devicePixelRatio);
     m_shadow = QPixmap::fromImage(shadow);

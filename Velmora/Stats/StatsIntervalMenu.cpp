@@ -2,11 +2,13 @@
 
 #include "Health/IntervalChoices.h"
 #include "Stats/StatsModel.h"
+#include "Shell/Design/FramePacer.h"
 #include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -40,10 +42,10 @@ StatsIntervalMenu::StatsIntervalMenu(StatsModel& model, QWidget* parent)
     m_pulse->setStartValue(pulsedScale);
     m_pulse->setEndValue(1.0);
     m_pulse->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_scale = value.toDouble();
-        update();
-    });
+    // Only the dot changes while it pulses: laying out the label again on
+    // every frame of the pulse cost more than the readings themselves.
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { m_scale = value.toDouble(); });
+    new FramePacer(m_pulse, [this] { update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
     connect(&m_model, &StatsModel::updated, this, [this] {
         m_pulse->stop();
         m_pulse->start();
@@ -74,20 +76,27 @@ QSize StatsIntervalMenu::sizeHint() const
     return {int(dotSize * pulsedScale) + spacing + metrics.horizontalAdvance(text()) + 20, metrics.height() + 10};
 }
 
-void StatsIntervalMenu::paintEvent(QPaintEvent*)
+QRectF StatsIntervalMenu::dotRect() const
+{
+    const double largest = dotSize * pulsedScale;
+    return {2, (height() - largest) / 2, largest, largest};
+}
+
+void StatsIntervalMenu::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double size = dotSize * m_scale;
-    const double centreX = dotSize * pulsedScale / 2 + 2;
-    const double centreY = height() / 2.0;
+    const QPointF centre = dotRect().center();
     QColor dot = m_accent;
     dot.setAlphaF(m_scale > 1.0 ? 0.5 + 0.5 * (pulsedScale - m_scale) / (pulsedScale - 1) : 1.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(dot);
-    painter.drawEllipse(QPointF(centreX, centreY), size / 2, size / 2);
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawEllipse(centre, size / 2, size / 2);
     const double left = dotSize * pulsedScale + spacing;
+    if (!event->rect().intersects(QRectF(left, 0, width() - left, height()).toAlignedRect()))
+        return;
+    painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(QRectF(left, 0, width() - left - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     // The menu indicator.
     painter.drawText(QRectF(width() - 12, 0, 12, height()), Qt::AlignCenter, QStringLiteral("\u25BE"));

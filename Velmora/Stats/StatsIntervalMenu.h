@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the dot is drawn at its largest.
+    QRectF dotRect() const;
     void refreshTexts();
 
     StatsModel& m_model;

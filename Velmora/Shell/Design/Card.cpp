@@ -1,12 +1,99 @@
 #include "Shell/Design/Card.h"
 
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/SoftShadow.h"
 
 #include <QBoxLayout>
-#include <QGraphicsDropShadowEffect>
+#include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <qdrawutil.h>
+
+#include <cmath>
 
 namespace velmora::app {
+
+namespace {
+
+constexpr double shadowOpacity = 0.06;
+constexpr int shadowReach = 16; // how far past the card the shadow fades out
+constexpr double shadowSigma = shadowReach / 3.0;
+constexpr int shadowOffset = 2; // downwards
+
+} // namespace
+
+// The card's shadow: a widget of its own just below the card among the
+// card's siblings, as large as the card plus the shadow's reach, painted
+// from the card's known shape. A drop-shadow effect on the card would paint
+// the card into a picture and blur it on every repaint of anything inside
+// (most of a busy screen's drawing), and would make every effect inside the
+// card paint through pictures too. The shadow is drawn again only when the
+// card moves or changes size. A card larger than the blur's corners takes
+// the corners and edges of a small rounded square's shadow, its middle
+// stretched; a smaller one gets a shadow of its own size.
+class Card::Shadow : public QWidget {
+public:
+    explicit Shadow(Card* card)
+        : QWidget(card->parentWidget())
+        , m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        follow();
+        stackUnder(card);
+        setVisible(!card->isHidden());
+    }
+
+    void follow()
+    {
+        setGeometry(m_card->geometry()
+                        .translated(0, shadowOffset)
+                        .adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        const QSize card = m_card->size();
+        const int corner = int(std::ceil(cornerRadius)) + 2 * shadowReach;
+        const int smallest = 2 * (corner - shadowReach) + 1;
+        if (card.width() >= smallest && card.height() >= smallest)
+            qDrawBorderPixmap(&painter, rect(), QMargins(corner, corner, corner, corner),
+                              shadowFor(QSize(smallest, smallest), ratio));
+        else
+            painter.drawPixmap(0, 0, shadowFor(card, ratio));
+    }
+
+private:
+    // The shadow of a card of `size` points, at `ratio` pixels a point.
+    const QPixmap& shadowFor(QSize size, qreal ratio)
+    {
+        if (size != m_size || ratio != m_ratio || m_shadow.isNull()) {
+            QImage shape(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            shape.fill(Qt::transparent);
+            QPainter painter(&shape);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size) * ratio), cornerRadius * ratio, cornerRadius * ratio);
+            painter.fillPath(path, Qt::black);
+            painter.end();
+            QImage shadow = softShadow(shape, withOpacity(Qt::black, shadowOpacity), int(std::lround(shadowReach * ratio)),
+                                       shadowSigma * ratio);
+            shadow.setDevicePixelRatio(ratio);
+            m_shadow = QPixmap::fromImage(shadow);
+            m_size = size;
+            m_ratio = ratio;
+        }
+        return m_shadow;
+    }
+
+    Card* m_card;
+    QSize m_size;
+    qreal m_ratio = 0;
+    QPixmap m_shadow;
+};
 
 Card::Card(int padding, QWidget* parent)
     : QWidget(parent)
@@ -14,11 +101,53 @@ Card::Card(int padding, QWidget* parent)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(padding, padding, padding, padding);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(withOpacity(Qt::black, 0.06));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 2);
-    setGraphicsEffect(shadow);
+    placeShadow();
+}
+
+Card::~Card()
+{
+    delete m_shadow.data();
+}
+
+void Card::placeShadow()
+{
+    if (m_shadow && m_shadow->parentWidget() == parentWidget())
+        return;
+    delete m_shadow.data();
+    if (parentWidget() != nullptr)
+        m_shadow = new Shadow(this);
+}
+
+bool Card::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        placeShadow();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (m_shadow)
+            m_shadow->follow();
+        break;
+    case QEvent::Show:
+        if (m_shadow) {
+            m_shadow->stackUnder(this);
+            m_shadow->show();
+        }
+        break;
+    case QEvent::Hide:
+        // A card hidden with its parent leaves its shadow to the parent.
+        if (m_shadow && isHidden())
+            m_shadow->hide();
+        break;
+    case QEvent::ZOrderChange:
+        if (m_shadow)
+            m_shadow->stackUnder(this);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void Card::paintEvent(QPaintEvent*)

@@ -1,7 +1,10 @@
 #include "Shell/Design/FittedLabel.h"
 
+#include "Shell/Design/FramePacer.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -18,6 +21,10 @@ double widestDigit(const QFontMetricsF& metrics)
         widest = std::max(widest, metrics.horizontalAdvance(QChar::fromLatin1(digit)));
     return widest;
 }
+
+// Digits and the few units beside them; a label whose other runs keep
+// changing starts its collection again past this.
+constexpr qsizetype maxPieces = 64;
 
 bool isDigit(QChar c)
 {
@@ -93,7 +100,7 @@ void FittedLabel::setText(const QString& text)
             m_roll->setEndValue(1.0);
             m_roll->setDuration(rollMs);
             m_roll->setEasingCurve(QEasingCurve::OutCubic);
-            connect(m_roll, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+            new FramePacer(m_roll, [this] { update(); });
         }
         m_roll->stop();
         m_previous = m_text;
@@ -119,7 +126,10 @@ bool FittedLabel::isRolling() const
 
 FittedText FittedLabel::fitted() const
 {
-    return fitText(m_text, font(), width(), defaultMinimumScale, m_numeric);
+    if (!m_fit || m_fit->text != m_text || m_fit->width != width() || m_fit->numeric != m_numeric
+        || m_fit->font != font())
+        m_fit = Fit{m_text, width(), font(), m_numeric, fitText(m_text, font(), width(), defaultMinimumScale, m_numeric)};
+    return m_fit->result;
 }
 
 QSize FittedLabel::sizeHint() const
@@ -136,31 +146,62 @@ QSize FittedLabel::minimumSizeHint() const
 
 double FittedLabel::advance(const QString& text, int from, int to, const QFontMetricsF& metrics) const
 {
-    const QString part = text.mid(from, to - from);
-    return m_numeric ? tabularWidth(part, metrics) : metrics.horizontalAdvance(part);
+    if (!m_numeric)
+        return metrics.horizontalAdvance(text.mid(from, to - from));
+    return layOut(text, from, to, {});
+}
+
+const FittedLabel::Piece& FittedLabel::piece(const QString& text) const
+{
+    auto found = m_pieces.find(text);
+    if (found == m_pieces.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), m_piecesFont);
+        found = m_pieces.insert(text, {laidOut, QFontMetricsF(m_piecesFont).horizontalAdvance(text)});
+    }
+    return *found;
 }
 
 // Digits centred in cells of the widest digit, other characters in runs.
-void FittedLabel::drawText(QPainter& painter, const QString& text, int from, int to, double x, double baseline) const
+// Each piece is laid out and measured once per font: a rolling label draws
+// the same few pieces on every frame of its roll.
+double FittedLabel::layOut(const QString& text, int from, int to,
+                           const std::function<void(double, const Piece&)>& visit) const
 {
-    const QFontMetricsF metrics(painter.font());
-    const double cell = widestDigit(metrics);
+    const QFont& font = fitted().font;
+    if (font != m_piecesFont || m_pieces.size() > maxPieces) {
+        m_pieces.clear();
+        m_piecesFont = font;
+        m_cell = widestDigit(QFontMetricsF(font));
+    }
+    double x = 0;
     int run = -1;
     for (int i = from; i <= to; ++i) {
         const bool digit = i < to && isDigit(text[i]);
         if ((digit || i == to) && run >= 0) {
-            const QString part = text.mid(run, i - run);
-            painter.drawText(QPointF(x, baseline), part);
-            x += metrics.horizontalAdvance(part);
+            const Piece& part = piece(text.mid(run, i - run));
+            if (visit)
+                visit(x, part);
+            x += part.advance;
             run = -1;
         }
         if (digit) {
-            painter.drawText(QPointF(x + (cell - metrics.horizontalAdvance(text[i])) / 2, baseline), QString(text[i]));
-            x += cell;
+            const Piece& one = piece(QString(text[i]));
+            if (visit)
+                visit(x + (m_cell - one.advance) / 2, one);
+            x += m_cell;
         } else if (i < to && run < 0) {
             run = i;
         }
     }
+    return x;
+}
+
+void FittedLabel::drawText(QPainter& painter, const QString& text, int from, int to, double x, double baseline) const
+{
+    const double top = baseline - QFontMetricsF(painter.font()).ascent();
+    layOut(text, from, to, [&](double at, const Piece& part) { painter.drawStaticText(QPointF(x + at, top), part.text); });
 }
 
 void FittedLabel::paintEvent(QPaintEvent*)

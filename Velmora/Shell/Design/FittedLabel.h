@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QFontMetricsF;
 class QPainter;
@@ -73,6 +78,29 @@ private:
     bool m_numeric = false;
     bool m_rolling = false;
     QVariantAnimation* m_roll = nullptr;
+    // The last fit and what it was made for: a rolling label is painted
+    // many times a second with the same text, width and font.
+    struct Fit {
+        QString text;
+        int width = 0;
+        QFont font;
+        bool numeric = false;
+        FittedText result;
+    };
+    mutable std::optional<Fit> m_fit;
+    // The pieces of text a numeric label has laid out and measured, for
+    // `m_piecesFont` (the fitted font), with that font's digit cell.
+    struct Piece {
+        QStaticText text;
+        double advance = 0;
+    };
+    const Piece& piece(const QString& text) const;
+    // Walks text[from, to) in the fitted font, from x 0, handing `visit` each
+    // piece and where it goes; returns the width.
+    double layOut(const QString& text, int from, int to, const std::function<void(double, const Piece&)>& visit) const;
+    mutable QHash<QString, Piece> m_pieces;
+    mutable QFont m_piecesFont;
+    mutable double m_cell = 0;
 };
 
 } // namespace velmora::app
