@@ -1,5 +1,6 @@
 #include "Shell/Design/FramePacer.h"
 
+#include <QCoreApplication>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -24,12 +25,23 @@ TEST(FramePacer, PassesTheFirstAndLastFramesOfEachRunAndPacesTheRest)
     animation.setCurrentTime(900);
     EXPECT_EQ(frames, 1);
     animation.stop();
+    QCoreApplication::processEvents();
     EXPECT_EQ(frames, 2);
 
     animation.start();
     animation.setCurrentTime(20);
     EXPECT_EQ(frames, 3);
     animation.setCurrentTime(1000); // runs to its end and stops by itself
+    QCoreApplication::processEvents();
     EXPECT_EQ(frames, 4);
     EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+
+    // An animation stopped by its owner's destruction hands over nothing.
+    auto* owned = new QVariantAnimation;
+    owned->setDuration(1000);
+    new FramePacer(owned, [&frames] { ++frames; }, 60'000);
+    owned->start();
+    delete owned;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 4);
 }

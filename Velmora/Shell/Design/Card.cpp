@@ -6,7 +6,6 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <qdrawutil.h>
 
 #include <cmath>
@@ -17,7 +16,6 @@ namespace {
 
 constexpr double shadowOpacity = 0.06;
 constexpr int shadowReach = 16; // how far past the card the shadow fades out
-constexpr double shadowSigma = shadowReach / 3.0;
 constexpr int shadowOffset = 2; // downwards
 
 } // namespace
@@ -71,18 +69,7 @@ private:
     const QPixmap& shadowFor(QSize size, qreal ratio)
     {
         if (size != m_size || ratio != m_ratio || m_shadow.isNull()) {
-            QImage shape(size * ratio, QImage::Format_ARGB32_Premultiplied);
-            shape.fill(Qt::transparent);
-            QPainter painter(&shape);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size) * ratio), cornerRadius * ratio, cornerRadius * ratio);
-            painter.fillPath(path, Qt::black);
-            painter.end();
-            QImage shadow = softShadow(shape, withOpacity(Qt::black, shadowOpacity), int(std::lround(shadowReach * ratio)),
-                                       shadowSigma * ratio);
-            shadow.setDevicePixelRatio(ratio);
-            m_shadow = QPixmap::fromImage(shadow);
+            m_shadow = roundedShadow(size, cornerRadius, withOpacity(Qt::black, shadowOpacity), shadowReach, ratio);
             m_size = size;
             m_ratio = ratio;
         }

@@ -1,9 +1,10 @@
 #include "Shell/Design/FeatureIcon.h"
 
+#include "Shell/Design/ShapeShadowEffect.h"
+
 #include "Shell/Design/Brand.h"
 #include "Shell/Design/SymbolIcon.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -94,7 +95,7 @@ void FeatureIcon::updateShadow()
         setGraphicsEffect(nullptr);
         return;
     }
-    auto* shadow = new QGraphicsDropShadowEffect(this);
+    auto* shadow = new ShapeShadowEffect(cornerRatio * m_size, this);
     shadow->setColor(withOpacity(colors(m_feature)[1], opacity));
     // Qt's blur radius is a diameter-like extent; twice the point radius
     // gives a comparable softness.

@@ -10,7 +10,8 @@ class QVariantAnimation;
 namespace velmora::app {
 
 // Hands a small animation's frames on to `frame` at most once every
-// `intervalMs` milliseconds, the first at once and the last always, for
+// `intervalMs` milliseconds, the first at once and the last always (on the
+// next turn of the event loop once the animation stops), for
 // animations that run again and again on a busy screen (a pulse on every
 // reading, digits rolling to each new value): Qt's animation clock ticks 60
 // times a second, and each tick's repaint costs more than such an animation

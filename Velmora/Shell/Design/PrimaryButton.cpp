@@ -1,9 +1,9 @@
 #include "Shell/Design/PrimaryButton.h"
 
 #include "Shell/Design/Brand.h"
+#include "Shell/Design/ShapeShadowEffect.h"
 #include "Shell/Design/Typography.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -18,7 +18,7 @@ constexpr double cornerRadius = 9;
 PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
     , m_animation(new QVariantAnimation(this))
-    , m_shadow(new QGraphicsDropShadowEffect(this))
+    , m_shadow(new ShapeShadowEffect(cornerRadius, this))
 {
     setFont(app::font(TextStyle::body, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);

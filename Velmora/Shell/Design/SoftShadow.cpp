@@ -1,5 +1,8 @@
 #include "Shell/Design/SoftShadow.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -57,6 +60,23 @@ QImage softShadow(const QImage& shape, const QColor& color, int padding, double 
         }
     }
     return result;
+}
+
+QPixmap roundedShadow(QSize size, double radius, const QColor& color, int reach, qreal ratio)
+{
+    if (size.isEmpty())
+        return {};
+    QImage shape(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    QPainter painter(&shape);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size) * ratio), radius * ratio, radius * ratio);
+    painter.fillPath(path, Qt::black);
+    painter.end();
+    QImage shadow = softShadow(shape, color, int(std::lround(reach * ratio)), reach * ratio / 3.0);
+    shadow.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(shadow);
 }
 
 } // namespace velmora::app
