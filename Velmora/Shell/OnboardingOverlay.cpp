@@ -86,6 +86,7 @@ void OnboardingOverlay::setActive(bool active)
         m_card->show();
         setFocus();
     }
+    takeBehind(false);
     m_picture = m_card->grab();
     m_card->hide();
     m_animation->setStartValue(m_opacity);
@@ -104,6 +105,7 @@ void OnboardingOverlay::fadeFinished()
     if (m_active) {
         m_card->show();
         m_guide->setFocus();
+        takeBehind(true);
         update();
         return;
     }
@@ -123,6 +125,33 @@ bool OnboardingOverlay::eventFilter(QObject* watched, QEvent* event)
 void OnboardingOverlay::resizeEvent(QResizeEvent*)
 {
     placeCard();
+    if (!m_behind.isNull())
+        takeBehind(true);
+}
+
+void OnboardingOverlay::takeBehind(bool wanted)
+{
+    m_behind = QPixmap();
+    QWidget* parent = parentWidget();
+    if (wanted && parent != nullptr) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(parent->palette().color(QPalette::Window));
+        parent->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        // The parent's children in stacking order, up to the layer itself.
+        for (QObject* object : parent->children()) {
+            if (object == this)
+                break;
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child == nullptr || child->isWindow() || !child->isVisible())
+                continue;
+            child->render(&picture, child->pos() - pos(), QRegion(),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        m_behind = picture;
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_behind.isNull());
 }
 
 void OnboardingOverlay::placeCard()
@@ -140,6 +169,8 @@ void OnboardingOverlay::placeCard()
 void OnboardingOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!m_behind.isNull())
+        painter.drawPixmap(0, 0, m_behind);
     painter.setOpacity(m_opacity);
     painter.fillRect(rect(), withOpacity(Qt::black, backdropOpacity));
     if (!m_card)

@@ -14,7 +14,12 @@ namespace velmora::app {
 // in the middle. It fades in and out; the guide is made afresh each time the
 // layer appears, so it always starts at its first page. While it fades, a
 // picture of the card is drawn in its place: the card's own widgets carry
-// shadow effects, which an effect on the whole layer would not draw.
+// shadow effects, which an effect on the whole layer would not draw. Once
+// faded in, the layer draws a picture of the window behind it under its
+// backdrop and counts as opaque, so that the guide's own movement (the
+// welcome page's icon never rests) does not repaint the whole window under
+// the backdrop each frame; the window behind can take no input meanwhile,
+// and the picture is taken again when the layer changes size.
 class OnboardingOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +38,8 @@ public:
     QWidget* guide() const { return m_guide; }
     // Whether a fade is running.
     bool isFading() const;
+    // Whether the layer draws a picture of the window behind it.
+    bool coversWithAPicture() const { return !m_behind.isNull(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +53,8 @@ protected:
 private:
     void placeCard();
     void fadeFinished();
+    // Takes (or drops) the picture of the window behind the layer.
+    void takeBehind(bool wanted);
 
     GuideFactory m_makeGuide;
     QWidget* m_card = nullptr;
@@ -55,6 +64,8 @@ private:
     double m_opacity = 0;
     // The card as drawn while fading; null otherwise.
     QPixmap m_picture;
+    // The window behind the settled layer; null otherwise.
+    QPixmap m_behind;
     QVariantAnimation* m_animation;
 };
 

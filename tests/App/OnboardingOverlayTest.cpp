@@ -72,3 +72,43 @@ TEST(OnboardingOverlay, CoversItsParentSwallowsClicksAndRebuildsTheGuideEachTime
     EXPECT_TRUE(velmora::test::waitFor([&] { return !overlay->isFading(); }));
     EXPECT_TRUE(overlay->guide()->isVisible()) << "the real guide replaces its picture once faded in";
 }
+
+// Settled, the layer draws the window behind it from a picture and counts as
+// opaque, so the guide's own movement repaints nothing behind it; it looks
+// the same as the live window under the backdrop.
+TEST(OnboardingOverlay, OnceSettledItDrawsThePictureOfTheWindowBehindIt)
+{
+    QWidget window;
+    window.resize(800, 500);
+    auto* behind = new QWidget(&window);
+    behind->setGeometry(20, 20, 120, 80);
+    behind->setAutoFillBackground(true);
+    QPalette red = behind->palette();
+    red.setColor(QPalette::Window, QColor(200, 0, 0));
+    behind->setPalette(red);
+    auto* overlay = new OnboardingOverlay(
+        [](QWidget* parent) {
+            auto* guide = new QLabel(QStringLiteral("Guide"), parent);
+            guide->setMinimumSize(300, 200);
+            return guide;
+        },
+        &window);
+    window.show();
+
+    overlay->setActive(true);
+    EXPECT_FALSE(overlay->coversWithAPicture()) << "not while fading in";
+    ASSERT_TRUE(velmora::test::waitFor([&] { return !overlay->isFading(); }));
+    EXPECT_TRUE(overlay->coversWithAPicture());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QColor dimmed = window.grab().toImage().pixelColor(60, 60);
+    EXPECT_NEAR(dimmed.red(), 200 * (1 - OnboardingOverlay::backdropOpacity), 3);
+    EXPECT_EQ(dimmed.green(), 0);
+
+    window.resize(900, 600);
+    EXPECT_TRUE(overlay->coversWithAPicture());
+    EXPECT_NEAR(window.grab().toImage().pixelColor(60, 60).red(), 200 * (1 - OnboardingOverlay::backdropOpacity), 3);
+
+    overlay->setActive(false);
+    EXPECT_FALSE(overlay->coversWithAPicture()) << "fading out over the live window";
+    EXPECT_FALSE(overlay->testAttribute(Qt::WA_OpaquePaintEvent));
+}
