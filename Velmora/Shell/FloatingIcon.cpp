@@ -25,6 +25,11 @@ constexpr double glowOuterRadius = 110;
 constexpr double glowOpacity = 0.35;
 constexpr double glowSmallScale = 0.94;
 constexpr double glowLargeScale = 1.06;
+// The glow breathes through this many sizes, each drawn once: filling the
+// radial gradient anew on every frame was most of the guide's work while it
+// stood open. A step changes its width by about two points, which its soft
+// edge hides.
+constexpr int glowSteps = 12;
 constexpr int iconSize = 128;
 constexpr double bobDistance = 6;
 constexpr double shadowOpacity = 0.35;
@@ -152,6 +157,7 @@ void FloatingIcon::prepareArtwork(qreal devicePixelRatio)
     if (devicePixelRatio == m_artworkRatio)
         return;
     m_artworkRatio = devicePixelRatio;
+    m_glows.clear();
     m_icon = appIconPixmap(iconSize, devicePixelRatio);
     const int padding = int(std::ceil(2 * shadowRadius * devicePixelRatio));
     QImage shadow = softShadow(m_icon.toImage(), withOpacity(Brand::navyDeep, shadowOpacity), padding,
@@ -160,6 +166,31 @@ void FloatingIcon::prepareArtwork(qreal devicePixelRatio)
     m_shadow = QPixmap::fromImage(shadow);
     m_largeSparkle = goldSymbol(QStringLiteral("sparkle"), largeSparkleSize, devicePixelRatio);
     m_smallSparkle = goldSymbol(QStringLiteral("sparkle"), smallSparkleSize, devicePixelRatio);
+}
+
+const QPixmap& FloatingIcon::glowAt(int step)
+{
+    auto found = m_glows.find(step);
+    if (found != m_glows.end())
+        return *found;
+    const double scale = glowSmallScale + (glowLargeScale - glowSmallScale) * step / glowSteps;
+    const double radius = glowDiameter / 2 * scale;
+    const int side = int(std::ceil(2 * radius)) + 2;
+    QPixmap glow(QSize(side, side) * m_artworkRatio);
+    glow.setDevicePixelRatio(m_artworkRatio);
+    glow.fill(Qt::transparent);
+    QPainter painter(&glow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(side / 2.0, side / 2.0);
+    painter.scale(scale, scale);
+    QRadialGradient gradient(QPointF(0, 0), glowOuterRadius);
+    gradient.setColorAt(glowInnerRadius / glowOuterRadius, withOpacity(Brand::gold, glowOpacity));
+    gradient.setColorAt(1, withOpacity(Brand::gold, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(QPointF(0, 0), glowDiameter / 2, glowDiameter / 2);
+    painter.end();
+    return *m_glows.insert(step, glow);
 }
 
 void FloatingIcon::paintEvent(QPaintEvent*)
@@ -172,17 +203,9 @@ void FloatingIcon::paintEvent(QPaintEvent*)
     const double up = this->up();
     const double twinkle = this->twinkle();
 
-    painter.save();
-    painter.translate(centre);
-    const double glowScale = glowSmallScale + (glowLargeScale - glowSmallScale) * twinkle;
-    painter.scale(glowScale, glowScale);
-    QRadialGradient glow(QPointF(0, 0), glowOuterRadius);
-    glow.setColorAt(glowInnerRadius / glowOuterRadius, withOpacity(Brand::gold, glowOpacity));
-    glow.setColorAt(1, withOpacity(Brand::gold, 0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(glow);
-    painter.drawEllipse(QPointF(0, 0), glowDiameter / 2, glowDiameter / 2);
-    painter.restore();
+    const QPixmap& glow = glowAt(int(std::lround(twinkle * glowSteps)));
+    // At a whole point, so that the picture is copied rather than resampled.
+    painter.drawPixmap((centre - QPointF(glow.width(), glow.height()) / (2 * glow.devicePixelRatio())).toPoint(), glow);
 
     const double bob = bobDistance * (1 - 2 * up);
     const QPointF iconOrigin = centre + QPointF(-iconSize / 2.0, -iconSize / 2.0 + bob);

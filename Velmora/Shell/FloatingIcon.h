@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
@@ -42,6 +43,8 @@ protected:
 
 private:
     void prepareArtwork(qreal devicePixelRatio);
+    // The glow at the `step`th of its sizes, drawn once and kept.
+    const QPixmap& glowAt(int step);
 
     QVariantAnimation* m_up;
     QVariantAnimation* m_twinkle;
@@ -50,6 +53,7 @@ private:
     QPixmap m_shadow;
     QPixmap m_largeSparkle;
     QPixmap m_smallSparkle;
+    QHash<int, QPixmap> m_glows;
 };
 
 } // namespace velmora::app
