@@ -39,6 +39,10 @@ constexpr int largeSparkleSize = 22;
 constexpr QPointF largeSparkleOffset(76, -58);
 constexpr int smallSparkleSize = 14;
 constexpr QPointF smallSparkleOffset(-80, 40);
+static_assert(largeSparkleOffset.x() + largeSparkleSize / 2.0 <= glowDiameter * glowLargeScale / 2
+                  && -smallSparkleOffset.x() + smallSparkleSize / 2.0 <= glowDiameter * glowLargeScale / 2
+                  && iconSize / 2.0 + shadowRadius <= glowDiameter * glowLargeScale / 2,
+              "the artwork lies within the glow's width, which is all that is repainted");
 static_assert(glowOuterRadius * glowLargeScale <= FloatingIcon::frameHeight / 2.0 + FloatingIcon::overhang,
               "the largest glow fits the widget");
 
@@ -115,7 +119,11 @@ FloatingIcon::FloatingIcon(QWidget* parent)
     // Both endless animations are drawn in one paced frame: the icon moves a
     // few points a second, and a frame at every tick of Qt's animation clock
     // kept the guide busy for as long as it stayed open.
-    new FramePacer(m_up, [this] { update(); });
+    // Only the artwork changes: the widget spans the page's width.
+    new FramePacer(m_up, [this] {
+        const int half = int(std::ceil(glowDiameter * glowLargeScale / 2)) + 1;
+        update(QRect(width() / 2 - half, 0, 2 * half, height()));
+    });
 }
 
 bool FloatingIcon::isAnimating() const
