@@ -46,6 +46,18 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QString text() const { return m_value.isEmpty() ? m_title : m_title + QStringLiteral(" ") + m_value; }
+    // A new value or colour for the same capsule.
+    void set(const QString& value, const QColor& color)
+    {
+        if (value == m_value && color == m_color)
+            return;
+        const QSize before = sizeHint();
+        m_value = value;
+        m_color = color;
+        if (sizeHint() != before)
+            updateGeometry();
+        update();
+    }
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
@@ -225,22 +237,31 @@ void HistoryChart::setSeries(const QList<Series>& given)
     for (Series& s : series)
         s.points.removeIf([](const StatPoint& point) { return !std::isfinite(point.value); });
     m_series = series;
-    // Pills for a single series with points.
-    while (QLayoutItem* item = m_pillLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Pills for a single series with points: made once and given new values
+    // on each reading (making them anew laid the whole page out every tick).
     const auto effective = [&](const Series& s) { return s.color.isValid() ? s.color : statsAccent(this); };
-    if (series.size() == 1) {
-        if (const auto values = HistoryMath::pills(series[0].points)) {
+    const std::optional<HistoryMath::Pills> values =
+        series.size() == 1 ? HistoryMath::pills(series[0].points) : std::nullopt;
+    const bool shown = m_pillLayout->count() > 1;
+    if (values && shown) {
+        const QColor color = effective(series[0]);
+        const double figures[] = {values->now, values->average, values->peak};
+        for (int i = 0; i < 3; ++i)
+            static_cast<Capsule*>(m_pillLayout->itemAt(i)->widget())->set(m_label(figures[i]), color);
+    } else if (values || shown || m_pillLayout->count() == 0) {
+        while (QLayoutItem* item = m_pillLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (values) {
             const QColor color = effective(series[0]);
             m_pillLayout->addWidget(new Capsule(Capsule::Kind::pill, L("Now"), m_label(values->now), color, true, m_pills));
             m_pillLayout->addWidget(
                 new Capsule(Capsule::Kind::pill, L("Average"), m_label(values->average), color, false, m_pills));
             m_pillLayout->addWidget(new Capsule(Capsule::Kind::pill, L("Peak"), m_label(values->peak), color, false, m_pills));
         }
+        m_pillLayout->addStretch();
     }
-    m_pillLayout->addStretch();
     m_pills->setVisible(m_pillLayout->count() > 1);
 
     bool plot = false;
