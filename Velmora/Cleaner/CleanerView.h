@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleaner/CleanerConfirmSheet.h"
-#include "Shell/Design/NoticeBannerPair.h"
+#include "Shell/Design/CleanupPage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,8 +43,8 @@ public:
     QStringList headerTexts() const;
     QPushButton* headerButton() const { return m_headerButton; }
     QPushButton* scanNowButton() const { return m_scanNow; }
-    NoticeBanner* successBanner() const { return m_banners.success(); }
-    NoticeBanner* errorBanner() const { return m_banners.error(); }
+    NoticeBanner* successBanner() const { return m_banners->success(); }
+    NoticeBanner* errorBanner() const { return m_banners->error(); }
     QList<StatTile*> tiles() const { return m_tiles; }
     // The notes under the tiles as shown (remarks, Trash line, banner text).
     QStringList notes() const;
@@ -78,8 +78,7 @@ private:
     QWidget* m_controls;
     QHBoxLayout* m_controlsRow;
     QPushButton* m_headerButton = nullptr;
-    QVBoxLayout* m_bannerColumn;
-    NoticeBannerPair m_banners{nullptr};
+    CleanupPage::BannerColumn* m_banners;
     QStackedWidget* m_stack;
     EmptyStateView* m_emptyState;
     QWidget* m_intro;
