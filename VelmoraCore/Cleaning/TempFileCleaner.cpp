@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -57,6 +59,30 @@ bool isInside(std::string_view path, const std::string& area)
 {
     return path.size() >= area.size() && path.compare(0, area.size(), area) == 0
            && (path.size() == area.size() || path[area.size()] == '/' || area == "/");
+}
+
+// Whether the file name `name` (native bytes) could meet one of match()'s
+// file rules, so that the many names that cannot are passed over without
+// building their text: every file rule needs a leading "." or "~" or one of
+// these words in the lower-case name. A name with other than ASCII goes to
+// match() itself, whose case folding is Unicode's.
+bool mayMatchFile(std::string_view name)
+{
+    static constexpr std::string_view kWords[] = {"tmp", "temp", "download", "part", "log", "thumbs"};
+    if (name.empty() || name.front() == '.' || name.front() == '~')
+        return true;
+    char lower[NAME_MAX + 1];
+    if (name.size() > NAME_MAX)
+        return true;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 0x80)
+            return true;
+        lower[i] = char(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+    }
+    const std::string_view lowered(lower, name.size());
+    return std::any_of(std::begin(kWords), std::end(kWords),
+                       [&](std::string_view word) { return lowered.find(word) != std::string_view::npos; });
 }
 
 std::string nativeOf(const QString& path)
@@ -277,8 +303,9 @@ private:
     bool walkRoot(const QString& root)
     {
         prepareGuards(root);
+        // Names and types decide; evaluate() reads the status of what is kept.
         TreeWalker walker;
-        walker.onError([this](std::string_view, int, WalkFailure failure) {
+        walker.typesOnly(true).onError([this](std::string_view, int, WalkFailure failure) {
             // An entry whose values cannot be read is passed over uncounted.
             if (failure != WalkFailure::readEntry)
                 ++m_report.unreadableCount;
@@ -372,8 +399,10 @@ private:
                 action = WalkAction::skipChildren;
             }
         } else if (entry.type == EntryType::regular) {
-            // Most files match no rule: look at the name before reading more.
-            if (!match(entry.nameString(), QString(), false, entry.size))
+            // Most files match no rule: look at the name before reading
+            // more. The walk gives no size: with 0 the Office lock rule lets
+            // every "~$" name through, and evaluate() applies it to the real size.
+            if (!mayMatchFile(entry.name) || !match(entry.nameString(), QString(), false, 0))
                 return WalkAction::proceed;
             candidate = entry.pathString();
         }

@@ -27,6 +27,23 @@ FileTime toFileTime(const struct statx_timestamp& stamp)
     return FileTime(std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec));
 }
 
+// The type a listing gives, or nothing when the file system gives none.
+std::optional<EntryType> listedType(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return EntryType::directory;
+    case DT_REG:
+        return EntryType::regular;
+    case DT_LNK:
+        return EntryType::symlink;
+    case DT_UNKNOWN:
+        return std::nullopt;
+    default:
+        return EntryType::other;
+    }
+}
+
 EntryType typeOf(unsigned mode)
 {
     if (S_ISDIR(mode))
@@ -121,6 +138,7 @@ private:
         std::string names; // every name followed by a NUL
         std::vector<size_t> offsets;
         std::vector<std::string_view> views;
+        std::vector<unsigned char> types; // d_type of each name
     };
 
     Level& level(int depth)
@@ -143,6 +161,7 @@ private:
         out.names.clear();
         out.offsets.clear();
         out.views.clear();
+        out.types.clear();
         for (;;) {
             const ssize_t read = ::getdents64(fd, m_dirents.data(), m_dirents.size());
             if (read == 0)
@@ -158,6 +177,7 @@ private:
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                     continue;
                 out.offsets.push_back(out.names.size());
+                out.types.push_back(record->d_type);
                 out.names.append(name);
                 out.names.push_back('\0');
             }
@@ -167,6 +187,20 @@ private:
             const size_t end = (i + 1 < out.offsets.size() ? out.offsets[i + 1] : out.names.size()) - 1;
             out.views.emplace_back(out.names.data() + out.offsets[i], end - out.offsets[i]);
         }
+    }
+
+    // Fills `entry` with what the walk gives of `name` in the open folder;
+    // false with errno kept when its metadata cannot be read.
+    bool describe(int fd, const char* name, unsigned char listed, TreeEntry& entry) const
+    {
+        if (m_walker.m_typesOnly) {
+            if (const std::optional<EntryType> type = listedType(listed)) {
+                static_cast<EntryInfo&>(entry) = EntryInfo{};
+                entry.type = *type;
+                return true;
+            }
+        }
+        return statAt(fd, name, kStatxFlags, entry);
     }
 
     // Walks the entries of the open folder whose path is in m_path; false
@@ -188,7 +222,8 @@ private:
         const bool needsSeparator = m_path.empty() || m_path.back() != '/';
         TreeEntry entry;
         entry.depth = depth;
-        for (const std::string_view name : names.views) {
+        for (size_t i = 0; i < names.views.size(); ++i) {
+            const std::string_view name = names.views[i];
             if (m_walker.m_skipHidden && name.front() == '.')
                 continue;
             if (m_stop.stop_requested())
@@ -198,7 +233,7 @@ private:
                 m_path.push_back('/');
             m_path.append(name);
             // `name` is NUL-terminated inside the level's buffer.
-            if (!statAt(fd, name.data(), kStatxFlags, entry)) {
+            if (!describe(fd, name.data(), names.types[i], entry)) {
                 report(m_path, errno, WalkFailure::readEntry);
                 continue;
             }
@@ -232,6 +267,12 @@ private:
 TreeWalker& TreeWalker::skipHidden(bool skip)
 {
     m_skipHidden = skip;
+    return *this;
+}
+
+TreeWalker& TreeWalker::typesOnly(bool only)
+{
+    m_typesOnly = only;
     return *this;
 }
 

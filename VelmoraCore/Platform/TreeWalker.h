@@ -66,7 +66,8 @@ enum class WalkFailure {
 };
 
 // The one depth-first walk of a folder tree: openat + getdents64 + one
-// statx(AT_SYMLINK_NOFOLLOW) per entry. Symbolic links are reported as such
+// statx(AT_SYMLINK_NOFOLLOW) per entry (none with `typesOnly`, where the
+// listing gives the type). Symbolic links are reported as such
 // and never followed, also not the root. Each folder is read whole before its
 // entries are visited, in the order the file system lists them; the parent
 // folders stay open while a subtree is walked, so depth is bounded by the
@@ -100,6 +101,12 @@ public:
     // Names beginning with "." are neither visited nor walked (they still
     // appear in listings).
     TreeWalker& skipHidden(bool skip);
+    // Entries carry only their type, taken from the folder's listing, and
+    // every other field of EntryInfo at its default: no metadata call per
+    // entry (one statx where the file system lists no type). For walks that
+    // decide by name and type and read the metadata of the few entries they
+    // keep themselves.
+    TreeWalker& typesOnly(bool only);
     TreeWalker& onListing(ListingHandler handler);
     TreeWalker& onError(ErrorHandler handler);
 
@@ -123,6 +130,7 @@ private:
     class Run;
 
     bool m_skipHidden = false;
+    bool m_typesOnly = false;
     ListingHandler m_listing;
     ErrorHandler m_error;
 };

@@ -228,3 +228,40 @@ TEST_F(TempFileScanTest, CancelAndProgress)
     EXPECT_EQ(seen, 1);
     EXPECT_TRUE(log.entries().isEmpty());
 }
+
+TEST_F(TempFileScanTest, OffersExactlyWhatEvaluatingEachFileOffers)
+{
+    // Names for every file rule, in other cases, with other than ASCII, and
+    // ones no rule takes; each file's own verdict is the reference.
+    struct Case {
+        const char* name;
+        qsizetype bytes;
+    };
+    const Case cases[] = {
+        {".eslintcache", 10},       {".stylelintcache", 10},  {".DS_Store", 10},        {".ds_store", 10},
+        {"THUMBS.DB", 10},          {"EhThumbs_Vista.db", 10}, {"thumbs.db.bak", 10},   {"~$small.docx", 100},
+        {"~$large.docx", 5000},     {"~$large.tmp", 5000},    {".~lock.a.ods#", 10},    {".~lock.a.ods", 10},
+        {".notes.SWP", 10},         {"notes.swp", 10},        {"DATA.TMP", 10},         {"x.TeMp", 10},
+        {"tmp", 10},                {"movie.PART", 10},       {"a.partial", 10},        {"Setup.crdownload", 10},
+        {"b.opdownload", 10},       {"c.download", 10},       {"NPM-DEBUG.LOG.7", 10},  {"pnpm-debug.log", 10},
+        {"hs_err_pid1.log", 10},    {"replay_pid2.LOG", 10},  {"hs_err_pid1.txt", 10},  {"app.log.12", 10},
+        {"app.LOG.bz2", 10},        {"app.log.older", 10},    {"server.Log", 10},       {"Отчёт.TMP", 10},
+        {"журнал.log", 10},         {"é.part", 10},           {"report.docx", 10},      {"IMG_0001.jpg", 10},
+        {"catalog", 10},            {"template.txt", 10},     {"partner.pdf", 10},      {"dialog.c", 10},
+    };
+    QStringList files;
+    for (const Case& c : cases)
+        files.append(oldFile(QStringLiteral("mixed/") + QString::fromUtf8(c.name), 30 * kDay,
+                             QByteArray(c.bytes, 'z')));
+
+    const TempFileCleaner cleaner = makeCleaner({area()}, folder.home(), log, trash);
+    QStringList expected;
+    for (const QString& file : std::as_const(files)) {
+        const TempFileCleaner::Evaluation verdict = cleaner.evaluate(file, now);
+        if (verdict.kind() == TempFileCleaner::Evaluation::Kind::offered)
+            expected.append(file);
+    }
+    expected.sort();
+    ASSERT_EQ(expected.size(), 26);
+    EXPECT_EQ(paths(cleaner.scan(now)), expected);
+}

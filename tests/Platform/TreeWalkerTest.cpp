@@ -300,3 +300,42 @@ TEST(TreeWalker, AnExceptionFromTheVisitorClosesEveryOpenFolder)
                  std::runtime_error);
     EXPECT_EQ(openFiles(), before);
 }
+
+TEST(TreeWalker, TypesOnlyGivesTheSameEntriesAndTypesWithoutMetadata)
+{
+    TestFolder folder;
+    const QString root = folder.mkdir("root");
+    folder.write("root/a.txt", "12345");
+    folder.write("root/sub/deeper/b.bin", QByteArray(3000, 'x'));
+    folder.write("root/.hidden/c.txt", "c");
+    test::makeLink(root + "/missing", root + "/dangling");
+    test::makeLink(root + "/sub", root + "/toFolder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
+
+    const auto full = walkAll(TreeWalker(), root);
+    std::map<std::string, TreeEntry> typed;
+    TreeWalker().typesOnly(true).walk(root, [&](const TreeEntry& entry) {
+        TreeEntry copy = entry;
+        copy.path = {};
+        copy.name = {};
+        typed[std::string(entry.path.substr(root.size() + 1))] = copy;
+        return WalkAction::proceed;
+    });
+    ASSERT_EQ(typed.size(), full.size());
+    ASSERT_EQ(typed.size(), 9u);
+    for (const auto& [path, seen] : full) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(typed.count(path));
+        const TreeEntry& entry = typed.at(path);
+        EXPECT_EQ(entry.type, seen.type);
+        EXPECT_EQ(entry.depth, seen.depth);
+        EXPECT_EQ(entry.size, 0);
+        EXPECT_EQ(entry.allocatedBytes, 0);
+        EXPECT_EQ(entry.inode, 0u);
+        EXPECT_EQ(entry.modified, FileTime{});
+        EXPECT_FALSE(entry.created.has_value());
+    }
+    EXPECT_EQ(typed.at("pipe").type, EntryType::other);
+    EXPECT_EQ(typed.at("dangling").type, EntryType::symlink);
+    EXPECT_EQ(typed.at("sub/deeper").type, EntryType::directory);
+}
