@@ -2,7 +2,6 @@
 
 #include "Shell/AppIcon.h"
 #include "Shell/Design/Brand.h"
-#include "Shell/Design/FramePacer.h"
 #include "Shell/Design/SoftShadow.h"
 #include "Shell/Design/SymbolIcon.h"
 
@@ -10,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -37,6 +37,8 @@ constexpr double shadowRadius = 18;
 constexpr double shadowOffset = 10;
 constexpr int largeSparkleSize = 22;
 constexpr QPointF largeSparkleOffset(76, -58);
+// The sparkles fade through this many opacities, about 3 % apart.
+constexpr int sparkleSteps = 24;
 constexpr int smallSparkleSize = 14;
 constexpr QPointF smallSparkleOffset(-80, 40);
 static_assert(largeSparkleOffset.x() + largeSparkleSize / 2.0 <= glowDiameter * glowLargeScale / 2
@@ -107,6 +109,7 @@ FloatingIcon::FloatingIcon(QWidget* parent)
     : QWidget(parent)
     , m_up(endlessSwing(bobMs, this))
     , m_twinkle(endlessSwing(twinkleMs, this))
+    , m_clock(new QTimer(this))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(floatingIconAccessibility);
@@ -116,19 +119,13 @@ FloatingIcon::FloatingIcon(QWidget* parent)
     setFixedHeight(frameHeight + 2 * overhang);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
-    // Both endless animations are drawn in one paced frame: the icon moves a
-    // few points a second, and a frame at every tick of Qt's animation clock
-    // kept the guide busy for as long as it stayed open.
-    // Only the artwork changes: the widget spans the page's width.
-    new FramePacer(m_up, [this] {
-        const int half = int(std::ceil(glowDiameter * glowLargeScale / 2)) + 1;
-        update(QRect(width() / 2 - half, 0, 2 * half, height()));
-    });
+    m_clock->setInterval(clockMs);
+    connect(m_clock, &QTimer::timeout, this, &FloatingIcon::tick);
 }
 
 bool FloatingIcon::isAnimating() const
 {
-    return m_up->state() == QAbstractAnimation::Running || m_twinkle->state() == QAbstractAnimation::Running;
+    return m_up->state() != QAbstractAnimation::Stopped || m_twinkle->state() != QAbstractAnimation::Stopped;
 }
 
 double FloatingIcon::up() const
@@ -149,15 +146,58 @@ QSize FloatingIcon::sizeHint() const
 void FloatingIcon::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_up->start();
-    m_twinkle->start();
+    // Started from rest, then held: the icon's clock moves them on.
+    for (QVariantAnimation* animation : {m_up, m_twinkle}) {
+        animation->start();
+        animation->pause();
+    }
+    m_since.start();
+    m_shown = frameNow();
+    m_clock->start();
 }
 
 void FloatingIcon::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_clock->stop();
     m_up->stop();
     m_twinkle->stop();
+}
+
+FloatingIcon::Frame FloatingIcon::frameNow() const
+{
+    const double twinkle = this->twinkle();
+    return {int(std::lround(bobDistance * (1 - 2 * up()) * devicePixelRatioF())),
+            int(std::lround(twinkle * glowSteps)), int(std::lround(twinkle * sparkleSteps))};
+}
+
+void FloatingIcon::tick()
+{
+    const qint64 elapsed = m_since.elapsed();
+    m_up->setCurrentTime(int(elapsed % (2 * bobMs)));
+    m_twinkle->setCurrentTime(int(elapsed % (2 * twinkleMs)));
+    const Frame now = frameNow();
+    if (now == m_shown)
+        return;
+    // Each part repaints only where it lies: the glow spans the artwork, a
+    // sparkle's fade alone needs only its own small square.
+    if (now.bob != m_shown.bob || now.glow != m_shown.glow) {
+        update(artworkRect());
+    } else {
+        const QPointF centre = QRectF(rect()).center();
+        for (const auto& [size, offset] : {std::pair(largeSparkleSize, largeSparkleOffset),
+                                           std::pair(smallSparkleSize, smallSparkleOffset)}) {
+            const QPointF corner = centre + offset - QPointF(size / 2.0, size / 2.0);
+            update(QRectF(corner, QSizeF(size, size)).toAlignedRect().adjusted(-1, -1, 1, 1));
+        }
+    }
+    m_shown = now;
+}
+
+QRect FloatingIcon::artworkRect() const
+{
+    const int half = int(std::ceil(glowDiameter * glowLargeScale / 2)) + 1;
+    return {width() / 2 - half, 0, 2 * half, height()};
 }
 
 void FloatingIcon::prepareArtwork(qreal devicePixelRatio)
@@ -208,19 +248,22 @@ void FloatingIcon::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = QRectF(rect()).center();
-    const double up = this->up();
-    const double twinkle = this->twinkle();
+    // The frame in the steps the clock compares, so that what is drawn is
+    // what it decided to repaint for; the icon sits on whole device pixels
+    // and is copied rather than resampled.
+    const Frame frame = frameNow();
 
-    const QPixmap& glow = glowAt(int(std::lround(twinkle * glowSteps)));
+    const QPixmap& glow = glowAt(frame.glow);
     // At a whole point, so that the picture is copied rather than resampled.
     painter.drawPixmap((centre - QPointF(glow.width(), glow.height()) / (2 * glow.devicePixelRatio())).toPoint(), glow);
 
-    const double bob = bobDistance * (1 - 2 * up);
+    const double bob = frame.bob / m_artworkRatio;
     const QPointF iconOrigin = centre + QPointF(-iconSize / 2.0, -iconSize / 2.0 + bob);
     const QPointF shadowMargin = QPointF(1, 1) * ((m_shadow.width() / m_artworkRatio - iconSize) / 2);
     painter.drawPixmap(iconOrigin - shadowMargin + QPointF(0, shadowOffset), m_shadow);
     painter.drawPixmap(iconOrigin, m_icon);
 
+    const double twinkle = double(frame.sparkle) / sparkleSteps;
     const auto drawSparkle = [&](const QPixmap& sparkle, int size, QPointF offset, double opacity) {
         painter.setOpacity(opacity);
         painter.drawPixmap(centre + offset - QPointF(size / 2.0, size / 2.0), sparkle);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace velmora::app {
@@ -12,7 +14,10 @@ namespace velmora::app {
 // gold glow, the icon bobbing with its shadow, and two sparkles twinkling in
 // counter-phase. Its two endless animations run only while it is on screen
 // and start from their initial state each time it appears, so nothing ticks
-// while it is hidden. Its frame is 200 points tall; the widget is taller by
+// while it is hidden. They are not driven by Qt's animation clock (sixty
+// ticks a second for as long as the guide stands open) but by a slower
+// clock of the icon's own, and a frame is drawn only when something on it
+// moves by a whole pixel or a visible step. Its frame is 200 points tall; the widget is taller by
 // `overhang` above and below, room for the glow to spread past the frame.
 // Decorative: hidden from accessibility. Main thread.
 class FloatingIcon : public QWidget {
@@ -25,12 +30,16 @@ public:
 
     explicit FloatingIcon(QWidget* parent = nullptr);
 
+    // How often the icon's clock looks whether a frame is due.
+    static constexpr int clockMs = 40;
+
     bool isAnimating() const;
     // How far each animation has gone towards its far state: 0 at rest (icon
     // 6 points low, glow small, large sparkle faint), 1 at the far end.
     double up() const;
     double twinkle() const;
-    // The running animations, for driving them to a chosen moment.
+    // The running (paused between the icon's own ticks) animations, for
+    // driving them to a chosen moment.
     QVariantAnimation* upAnimation() const { return m_up; }
     QVariantAnimation* twinkleAnimation() const { return m_twinkle; }
 
@@ -42,12 +51,26 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a frame shows, in the steps it is drawn in.
+    struct Frame {
+        int bob = 0;     // device pixels from the middle
+        int glow = 0;    // of the glow's sizes
+        int sparkle = 0; // of the sparkles' opacities
+        bool operator==(const Frame&) const = default;
+    };
+
+    Frame frameNow() const;
+    void tick();
+    QRect artworkRect() const;
     void prepareArtwork(qreal devicePixelRatio);
     // The glow at the `step`th of its sizes, drawn once and kept.
     const QPixmap& glowAt(int step);
 
     QVariantAnimation* m_up;
     QVariantAnimation* m_twinkle;
+    QTimer* m_clock;
+    QElapsedTimer m_since;
+    Frame m_shown;
     qreal m_artworkRatio = 0;
     QPixmap m_icon;
     QPixmap m_shadow;
