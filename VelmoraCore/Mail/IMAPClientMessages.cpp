@@ -133,6 +133,10 @@ void IMAPClient::fetchSummaries(const QList<quint32>& uids, qsizetype sliceSize,
         QList<MailMessage> messages = summariesOf(reply, current.uids);
         if (sliceDone)
             sliceDone(std::move(messages), current.uids.size());
+        // A stop requested meanwhile does not wait for the slice already
+        // asked for; its answer is read by whatever command comes next.
+        if (start + sliceSize < uids.size())
+            checkStop();
     }
 }
 
