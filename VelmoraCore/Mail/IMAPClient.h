@@ -112,9 +112,9 @@ public:
     // command with its own limit. A slice's command is sent as soon as the
     // previous slice's response has come in whole, before that response is
     // read through and handed to `sliceDone`. Checks `stop` before sending
-    // each slice and after handing one over (ToolError::cancelled, which can
-    // leave the next slice's answer unread: the next command, LOGOUT
-    // included, reads past it); throws what fetchSummaries() throws.
+    // each slice and after handing one over (ToolError::cancelled; the next
+    // slice may already be asked for, and its answer is left unread: a
+    // later command reads past it); throws what fetchSummaries() throws.
     // Nothing is sent for no UIDs.
     void fetchSummaries(const QList<quint32>& uids, qsizetype sliceSize, const SummarySlice& sliceDone);
     // The readable text of message `uid` from its first `maxBytes` bytes, at

@@ -134,7 +134,7 @@ void IMAPClient::fetchSummaries(const QList<quint32>& uids, qsizetype sliceSize,
         if (sliceDone)
             sliceDone(std::move(messages), current.uids.size());
         // A stop requested meanwhile does not wait for the slice already
-        // asked for; its answer is read by whatever command comes next.
+        // asked for.
         if (start + sliceSize < uids.size())
             checkStop();
     }

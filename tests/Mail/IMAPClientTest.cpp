@@ -379,10 +379,11 @@ TEST(IMAPClientTest, SummariesInSlicesKeepEachSliceToItsOwnUIDs)
     const Case cases[] = {
         {"all slices", false, {"A0005 UID FETCH 1:2" + items, "A0006 UID FETCH 3" + items, "A0007 LOGOUT"},
          {"2: 2 Two, 1 One", "1: 3 Three"}, 1},
-        // The second slice was already asked for; its answer is left to
-        // the LOGOUT that follows.
-        {"stopped after the first", true,
-         {"A0005 UID FETCH 1:2" + items, "A0006 UID FETCH 3" + items, "A0007 LOGOUT"}, {"2: 2 Two, 1 One"}, 1},
+        // The second slice was already asked for; its answer is not waited
+        // for, and with the stop requested the connection closes without
+        // a LOGOUT.
+        {"stopped after the first", true, {"A0005 UID FETCH 1:2" + items, "A0006 UID FETCH 3" + items},
+         {"2: 2 Two, 1 One"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
