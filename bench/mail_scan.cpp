@@ -3,7 +3,9 @@
 // of the same header fields in batches of 400. Both run as whole processes
 // (the scan in a child of this program), one untimed pass each while Dovecot
 // builds its cache, then interleaved rounds with the order rotated; the
-// message counts are compared, and the scan's peak memory is its child's.
+// message counts are compared. Each process reports its own peak memory
+// (VmHWM): the rusage of a spawned child also counts the peak of the
+// benchmark that spawned it.
 #include "BenchSupport.h"
 #include "Mail/MailCleaner.h"
 #include "Mail/PasswordStore.h"
@@ -55,7 +57,9 @@ for i in range(0, len(uids), 400):
     typ, data = m.uid('FETCH', b','.join(uids[i:i + 400]).decode(), items)
     count += sum(1 for d in data if isinstance(d, tuple))
 m.logout()
-print('%d %.3f' % (count, time.perf_counter() - start))
+elapsed = time.perf_counter() - start
+peak = [l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM:')][0]
+print('%d %.3f %s' % (count, elapsed, peak))
 )PY";
 
 QByteArray seededMessage(int index, QRandomGenerator& random)
@@ -77,12 +81,14 @@ constexpr const char* kPasswordVariable = "QUENFOLD_BENCH_PASSWORD";
 const QString kUser = QStringLiteral("bench");
 
 // The child the benchmark times as a whole process: one scan of INBOX over
-// TLS, printing "messages seconds batch-median-ms" (the scan's own time and
-// its median batch of 400, for reading beside the whole process's figures).
+// TLS, printing "messages seconds peak-kB batch-median-ms" (the scan's own
+// time, the process's peak and its median batch of 400, for reading beside
+// the whole process's figures). Like imaplib given its `cafile`, it trusts
+// the server's authority alone, without loading the system's.
 int scanOnce(quint16 port, const QString& caPath)
 {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setCaCertificates(ssl.caCertificates() + QSslCertificate::fromPath(caPath));
+    ssl.setCaCertificates(QSslCertificate::fromPath(caPath));
     QSslConfiguration::setDefaultConfiguration(ssl);
     const MailAccount account(QUuid::createUuid(), QStringLiteral("bench@example.com"),
                               QString::fromLatin1(test::DovecotServer::tlsAddress), port, kUser);
@@ -99,7 +105,8 @@ int scanOnce(quint16 port, const QString& caPath)
             batches.push_back(double(batchTimer.nsecsElapsed()) / 1e6);
         batchTimer.restart();
     });
-    std::printf("%lld %.3f %.1f\n", qlonglong(report.messages().size()), double(timer.nsecsElapsed()) / 1e9,
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("%lld %.3f %ld %.1f\n", qlonglong(report.messages().size()), seconds, bench::statusKilobytes("VmHWM"),
                 batches.empty() ? 0.0 : bench::median(batches));
     return 0;
 }
@@ -119,10 +126,10 @@ void record(Figures& figures, const bench::ProcessRun& run)
     figures.count = count;
     figures.walls.push_back(run.wall);
     figures.cpus.push_back(run.cpu);
-    figures.peaks.push_back(run.peakKilobytes);
+    figures.peaks.push_back(fields.value(2).toLong());
     figures.inner.push_back(fields.value(1).toDouble());
-    if (fields.size() > 2)
-        figures.batches.push_back(fields[2].toDouble());
+    if (fields.size() > 3)
+        figures.batches.push_back(fields[3].toDouble());
 }
 
 long medianPeak(std::vector<long> values)

@@ -78,6 +78,31 @@ std::optional<std::pair<qsizetype, qint64>> literalAnnouncement(const QByteArray
     return std::make_pair(open, length);
 }
 
+// An untagged answer that starts "* <digit>" (FETCH, EXISTS, EXPUNGE, …)
+// and carries no "[CAPABILITY " code: neither a status line, nor BYE, nor
+// news of capabilities, so it needs no reading as text. The code is looked
+// for byte by byte: no other character folds to one of its ASCII letters.
+bool isPlainNumberedAnswer(const IMAPLine& line)
+{
+    if (line.parts.isEmpty() || line.parts.front().kind != IMAPLine::Part::Kind::text)
+        return false;
+    const QByteArray& first = line.parts.front().bytes;
+    if (first.size() < 3 || first[0] != '*' || first[1] != ' ' || first[2] < '0' || first[2] > '9')
+        return false;
+    static constexpr QByteArrayView code("CAPABILITY ");
+    for (const IMAPLine::Part& part : line.parts) {
+        if (part.kind != IMAPLine::Part::Kind::text)
+            continue;
+        const QByteArray& bytes = part.bytes;
+        for (qsizetype at = bytes.indexOf('['); at >= 0; at = bytes.indexOf('[', at + 1)) {
+            if (bytes.size() - at - 1 >= code.size()
+                && qstrnicmp(bytes.constData() + at + 1, code.data(), size_t(code.size())) == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 IMAPClient::IMAPClient(MailAccount account, std::chrono::milliseconds timeout, std::stop_token stop)
@@ -181,6 +206,12 @@ void IMAPClient::updateCapabilities(const QString& text)
 
 IMAPClient::Tagged IMAPClient::command(const QString& text, const std::optional<QString>& logAs, qint64 maxBytes)
 {
+    const QString tag = sendCommand(text);
+    return receiveResponse(tag, text, logAs, maxBytes);
+}
+
+QString IMAPClient::sendCommand(const QString& text)
+{
     if (holdsLineBreakOrNul(text))
         throw MailError::protocolError(QStringLiteral("line break or NUL in a command"));
     if (!m_transport)
@@ -188,7 +219,12 @@ IMAPClient::Tagged IMAPClient::command(const QString& text, const std::optional<
     ++m_tagCounter;
     const QString tag = QStringLiteral("A%1").arg(m_tagCounter, 4, 10, QLatin1Char('0'));
     m_transport->send((tag + u' ' + text + QStringLiteral("\r\n")).toUtf8());
+    return tag;
+}
 
+IMAPClient::Tagged IMAPClient::receiveResponse(const QString& tag, const QString& text,
+                                               const std::optional<QString>& logAs, qint64 maxBytes)
+{
     const QString tagPrefix = tag + u' ';
     const bool loggingOut = text.startsWith(QLatin1String("LOGOUT"));
     Tagged result;
@@ -203,6 +239,10 @@ IMAPClient::Tagged IMAPClient::command(const QString& text, const std::optional<
             if (error.kind() == MailError::Kind::protocolError)
                 dropConnection();
             throw;
+        }
+        if (isPlainNumberedAnswer(line)) {
+            result.untagged.append(std::move(line));
+            continue;
         }
         const QString description = line.description();
         if (description.startsWith(tagPrefix)) {

@@ -105,6 +105,18 @@ public:
     // sending anything, and protocolError for a response of more than
     // maxSummaryBytes per UID plus responseAllowanceBytes.
     QList<MailMessage> fetchSummaries(const QList<quint32>& uids);
+    // Called with the summaries of each slice, as fetchSummaries(slice)
+    // gives them, and the slice's UID count.
+    using SummarySlice = std::function<void(QList<MailMessage>&& summaries, qsizetype uidCount)>;
+    // fetchSummaries() over `uids` in slices of `sliceSize`, each slice one
+    // command with its own limit. A slice's command is sent as soon as the
+    // previous slice's response has come in whole, before that response is
+    // read through and handed to `sliceDone`. Checks `stop` before sending
+    // each slice and after handing one over (ToolError::cancelled; the next
+    // slice may already be asked for, and its answer is left unread: a
+    // later command reads past it); throws what fetchSummaries() throws.
+    // Nothing is sent for no UIDs.
+    void fetchSummaries(const QList<quint32>& uids, qsizetype sliceSize, const SummarySlice& sliceDone);
     // The readable text of message `uid` from its first `maxBytes` bytes, at
     // most maxPreviewCharacters long; empty when the server sent no body
     // for it. A body for another UID, or one without a UID, is ignored and
@@ -142,6 +154,12 @@ public:
     static std::optional<IMAPParser::Mailbox> trashMailbox(const QList<IMAPParser::Mailbox>& mailboxes);
 
 private:
+    // The two halves of command(): sendCommand() writes `text` with the
+    // next tag and returns the tag; receiveResponse() collects the lines up
+    // to that tag's status line, with command()'s errors and limits.
+    QString sendCommand(const QString& text);
+    Tagged receiveResponse(const QString& tag, const QString& text, const std::optional<QString>& logAs,
+                           qint64 maxBytes);
     // One response line with its literals; `used` counts the bytes of the
     // response so far and may not pass `maxBytes`.
     IMAPLine readLine(qint64 maxBytes, qint64& used);
@@ -161,6 +179,10 @@ private:
     // A response the tokenizer cannot read closes the connection.
     void forEachAnswer(const Tagged& reply, const QSet<quint32>& asked, const Answer& answer);
     QList<quint32> search(const QString& criteria);
+    static QString summaryCommand(const QList<quint32>& uids);
+    static qint64 summaryResponseLimit(qsizetype uidCount);
+    // The summaries in `reply`, a response to summaryCommand(uids).
+    QList<MailMessage> summariesOf(const Tagged& reply, const QList<quint32>& uids);
     // The chunk's UIDs the server still has, split into unflagged and
     // flagged, in the chunk's order, each once.
     std::pair<QList<quint32>, QList<quint32>> presentAndFlagged(const QList<quint32>& chunk);

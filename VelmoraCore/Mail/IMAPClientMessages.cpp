@@ -62,17 +62,23 @@ MailMessage summaryOf(quint32 uid, const QHash<QString, IMAPValue>& attributes, 
 
 } // namespace
 
-QList<MailMessage> IMAPClient::fetchSummaries(const QList<quint32>& uids)
+QString IMAPClient::summaryCommand(const QList<quint32>& uids)
 {
-    if (!m_selected)
-        throw MailError::protocolError(QStringLiteral("no mailbox selected"));
-    if (uids.isEmpty())
-        return {};
-    const Tagged reply = command(QStringLiteral("UID FETCH ") + IMAPParser::sequenceSet(uids) + kSummaryItems,
-                                 std::nullopt, maxSummaryBytes * uids.size() + responseAllowanceBytes);
+    return QStringLiteral("UID FETCH ") + IMAPParser::sequenceSet(uids) + kSummaryItems;
+}
+
+qint64 IMAPClient::summaryResponseLimit(qsizetype uidCount)
+{
+    return maxSummaryBytes * uidCount + responseAllowanceBytes;
+}
+
+QList<MailMessage> IMAPClient::summariesOf(const Tagged& reply, const QList<quint32>& uids)
+{
     const QSet<quint32> asked(uids.cbegin(), uids.cend());
     QList<MailMessage> messages;
+    messages.reserve(uids.size());
     QSet<quint32> seen;
+    seen.reserve(uids.size());
     forEachAnswer(reply, asked, [&](quint32 uid, const QHash<QString, IMAPValue>& attributes, const auto& header) {
         // An unsolicited FETCH (flags only) or a second answer for one UID
         // is no message of its own.
@@ -83,6 +89,55 @@ QList<MailMessage> IMAPClient::fetchSummaries(const QList<quint32>& uids)
         return true;
     });
     return messages;
+}
+
+QList<MailMessage> IMAPClient::fetchSummaries(const QList<quint32>& uids)
+{
+    if (!m_selected)
+        throw MailError::protocolError(QStringLiteral("no mailbox selected"));
+    if (uids.isEmpty())
+        return {};
+    const Tagged reply = command(summaryCommand(uids), std::nullopt, summaryResponseLimit(uids.size()));
+    return summariesOf(reply, uids);
+}
+
+void IMAPClient::fetchSummaries(const QList<quint32>& uids, qsizetype sliceSize, const SummarySlice& sliceDone)
+{
+    if (uids.isEmpty())
+        return;
+    if (!m_selected)
+        throw MailError::protocolError(QStringLiteral("no mailbox selected"));
+    sliceSize = std::max<qsizetype>(1, sliceSize);
+    struct Sent {
+        QList<quint32> uids;
+        QString text;
+        QString tag;
+    };
+    const auto send = [&](qsizetype start) {
+        checkStop();
+        Sent sent{uids.mid(start, sliceSize), QString(), QString()};
+        sent.text = summaryCommand(sent.uids);
+        sent.tag = sendCommand(sent.text);
+        return sent;
+    };
+    Sent next = send(0);
+    for (qsizetype start = 0; start < uids.size(); start += sliceSize) {
+        const Sent current = std::move(next);
+        const Tagged reply =
+            receiveResponse(current.tag, current.text, std::nullopt, summaryResponseLimit(current.uids.size()));
+        // The next slice goes out before this one is read through, so the
+        // server prepares it meanwhile. Only one command is ever in flight:
+        // this one's answer has come in whole.
+        if (start + sliceSize < uids.size())
+            next = send(start + sliceSize);
+        QList<MailMessage> messages = summariesOf(reply, current.uids);
+        if (sliceDone)
+            sliceDone(std::move(messages), current.uids.size());
+        // A stop requested meanwhile does not wait for the slice already
+        // asked for.
+        if (start + sliceSize < uids.size())
+            checkStop();
+    }
 }
 
 QString IMAPClient::previewText(quint32 uid, int maxBytes)

@@ -36,6 +36,12 @@ void IMAPTokenizer::advance()
     settle();
 }
 
+void IMAPTokenizer::skip(qsizetype count)
+{
+    m_offset += count;
+    settle();
+}
+
 void IMAPTokenizer::skipSpaces()
 {
     while (!atEnd() && !isLiteral() && byte() == ' ')
@@ -72,6 +78,14 @@ IMAPValue IMAPTokenizer::value(int depth)
         for (;;) {
             if (atEnd() || isLiteral())
                 throw MailError::protocolError(QStringLiteral("unterminated quoted string"));
+            // The run of ordinary bytes up to the next quote or backslash
+            // in this part is taken at once.
+            const qsizetype run = runLength([](char b) { return b != '"' && b != '\\'; });
+            if (run > 0) {
+                collected.append(m_line.parts[m_part].bytes.constData() + m_offset, run);
+                skip(run);
+                continue;
+            }
             const char c = byte();
             advance();
             if (c == '\\') {
@@ -111,6 +125,16 @@ IMAPValue IMAPTokenizer::value(int depth)
     QByteArray collected;
     int brackets = 0;
     while (!atEnd() && !isLiteral()) {
+        // Runs that cannot end the atom or change the bracket depth are
+        // taken at once.
+        const qsizetype run = brackets == 0
+            ? runLength([](char b) { return b != ' ' && b != '(' && b != ')' && b != '['; })
+            : runLength([](char b) { return b != '[' && b != ']'; });
+        if (run > 0) {
+            collected.append(m_line.parts[m_part].bytes.constData() + m_offset, run);
+            skip(run);
+            continue;
+        }
         const char c = byte();
         if (brackets == 0 && (c == ' ' || c == '(' || c == ')'))
             break;

@@ -33,6 +33,21 @@ private:
     char byte() const;
     void advance();
     void settle();
+    // How many bytes from the cursor on, within the current text part,
+    // satisfy `ordinary` (0 on a literal).
+    template <typename Predicate>
+    qsizetype runLength(Predicate ordinary) const
+    {
+        if (atEnd() || isLiteral())
+            return 0;
+        const QByteArray& bytes = m_line.parts[m_part].bytes;
+        qsizetype end = m_offset;
+        while (end < bytes.size() && ordinary(bytes[end]))
+            ++end;
+        return end - m_offset;
+    }
+    // Moves past `count` bytes of the current text part.
+    void skip(qsizetype count);
 
     const IMAPLine& m_line;
     qsizetype m_part = 0;

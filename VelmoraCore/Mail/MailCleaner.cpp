@@ -135,14 +135,14 @@ MailScanReport MailCleaner::scan(const QStringList& mailboxes, const ProgressCal
         Progress step{IMAPParser::decodeModifiedUTF7(mailbox), 0, int(uids.size())};
         if (progress)
             progress(step);
-        for (qsizetype start = 0; start < uids.size(); start += m_batchSize) {
-            checkStop();
-            const QList<quint32> slice = uids.mid(start, m_batchSize);
-            messages += client.fetchSummaries(slice);
-            step.done += int(slice.size());
+        messages.reserve(messages.size() + uids.size());
+        // The client checks the stop token before each slice.
+        client.fetchSummaries(uids, m_batchSize, [&](QList<MailMessage>&& slice, qsizetype uidCount) {
+            messages.append(std::move(slice));
+            step.done += int(uidCount);
             if (progress)
                 progress(step);
-        }
+        });
     }
     logIgnoredAnswers(m_log, client);
     if (m_log)

@@ -1,6 +1,7 @@
 #include "Mail/IMAPClient.h"
 #include "Mail/IMAPTransport.h"
 #include "Mail/MailError.h"
+#include "Store/ToolError.h"
 #include "ScriptedIMAPServer.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,73 @@ TEST(IMAPClientTest, SummariesTakeOnlyTheUIDsAskedFor)
     EXPECT_EQ(conversation.commands().first(),
               QByteArray("A0005 UID FETCH 1:2 (UID FLAGS RFC822.SIZE INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT "
                          "DATE LIST-UNSUBSCRIBE LIST-ID PRECEDENCE AUTO-SUBMITTED)])"));
+}
+
+TEST(IMAPClientTest, SummariesInSlicesKeepEachSliceToItsOwnUIDs)
+{
+    const QByteArray items = " (UID FLAGS RFC822.SIZE INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE "
+                             "LIST-UNSUBSCRIBE LIST-ID PRECEDENCE AUTO-SUBMITTED)])";
+    struct Case {
+        const char* name;
+        bool stopAfterFirst;
+        QList<QByteArray> commands;  // after the SELECT, before LOGOUT
+        QStringList slices;          // one line per slice handed over
+        int ignored;
+    };
+    const Case cases[] = {
+        {"all slices", false, {"A0005 UID FETCH 1:2" + items, "A0006 UID FETCH 3" + items, "A0007 LOGOUT"},
+         {"2: 2 Two, 1 One", "1: 3 Three"}, 1},
+        // The second slice was already asked for; its answer is not waited
+        // for, and with the stop requested the connection closes without
+        // a LOGOUT.
+        {"stopped after the first", true, {"A0005 UID FETCH 1:2" + items, "A0006 UID FETCH 3" + items},
+         {"2: 2 Two, 1 One"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedIMAPServer server([stop = c.stopAfterFirst](ScriptedPeer& peer) {
+            peer.signIn();
+            peer.readLine();
+            peer.send("* 3 EXISTS\r\nA0004 OK selected\r\n");
+            peer.readLine();
+            // UID 3 belongs to the next slice: not this one's to take.
+            peer.send(fetchAnswer(1, "3", kHeaderItem, header("Early")) + fetchAnswer(2, "2", kHeaderItem, header("Two"))
+                      + fetchAnswer(3, "1", kHeaderItem, header("One")) + "A0005 OK\r\n");
+            peer.readLine();
+            if (stop)
+                return;
+            peer.send(fetchAnswer(3, "3", kHeaderItem, header("Three")) + "A0006 OK\r\n");
+        });
+        std::stop_source stop;
+        IMAPClient client(account(server.port()), kTimeout, stop.get_token());
+        client.connect(QStringLiteral("pw"));
+        client.select(QStringLiteral("INBOX"));
+        QStringList slices;
+        const auto take = [&] {
+            client.fetchSummaries({1, 2, 3}, 2, [&](QList<MailMessage>&& summaries, qsizetype count) {
+                QStringList got;
+                for (const MailMessage& m : summaries)
+                    got.append(QString::number(m.uid) + u' ' + m.subject);
+                slices.append(QString::number(count) + QStringLiteral(": ") + got.join(QStringLiteral(", ")));
+                if (c.stopAfterFirst)
+                    stop.request_stop();
+            });
+        };
+        if (c.stopAfterFirst) {
+            try {
+                take();
+                ADD_FAILURE() << "not cancelled";
+            } catch (const ToolError& error) {
+                EXPECT_EQ(error.kind(), ToolError::Kind::cancelled);
+            }
+        } else {
+            take();
+        }
+        EXPECT_EQ(slices, c.slices);
+        EXPECT_EQ(client.ignoredAnswers(), c.ignored);
+        client.logout();
+        EXPECT_EQ(server.received().mid(4), c.commands);
+    }
 }
 
 TEST(IMAPClientTest, PreviewShowsOnlyTheMessageAskedFor)
