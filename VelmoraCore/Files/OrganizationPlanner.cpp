@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -27,15 +29,25 @@ QString joined(const QString& folder, const QString& name)
 bool codePointLess(const QString& a, const QString& b)
 {
     const qsizetype length = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < length; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
+    const auto* x = a.utf16();
+    const auto* y = b.utf16();
+    // Paths share long beginnings: those are passed four units at a time.
+    qsizetype i = 0;
+    for (; i + 4 <= length; i += 4) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, x + i, sizeof left);
+        std::memcpy(&right, y + i, sizeof right);
+        if (left != right)
+            break;
+    }
+    for (; i < length; ++i) {
+        if (x[i] == y[i])
             continue;
         const auto rank = [](char16_t c) {
             return c >= 0xE000 ? char32_t(c) - 0x800 : (c >= 0xD800 ? char32_t(c) + 0x2000 : char32_t(c));
         };
-        return rank(x) < rank(y);
+        return rank(x[i]) < rank(y[i]);
     }
     return a.size() < b.size();
 }
@@ -153,6 +165,7 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
     Existing existing;
     const IsTaken isTaken = [&](const QString& path) { return givenOut.contains(path) || existing.at(path); };
     QList<PlannedMove> moves;
+    moves.reserve(loose.size());
     for (const auto& [path, file] : std::as_const(loose)) {
         std::optional<QString> folder;
         std::optional<QString> ruleName;

@@ -28,6 +28,11 @@ public:
     struct Look {
         QString canonical; // what DirectoryAuthorizer::authorize answers for the path
         bool exists = false; // something other than a link stands there
+        // Set by lookAtFolder() when the entry itself was not looked at: the
+        // folder's mount. `canonical` then holds only while the entry, when
+        // it is looked at (right before it is acted on), is no link and lies
+        // on this mount; `exists` is unknown.
+        std::optional<std::uint64_t> uncheckedOn;
     };
 
     // `protectedPaths`: the locations isProtected() answers for.
@@ -41,6 +46,12 @@ public:
     // path and throws what it throws.
     std::optional<Look> look(const QString& path);
 
+    // The same answer as look() without looking at the entry itself, for a
+    // path the caller looks at anyway right before it acts on it: nothing,
+    // or `exists` false when the folder is not there, as look() answers;
+    // otherwise the path with `uncheckedOn` set.
+    std::optional<Look> lookAtFolder(const QString& path);
+
     // Whether `path` lies in (or is) one of the protected locations, as
     // DirectoryAuthorizer::isDescendant answers, each folder's answer
     // worked out once.
@@ -49,6 +60,9 @@ public:
 private:
     // At most this many folders are held open at once.
     static constexpr qsizetype openLimit = 64;
+    // How many of the last folders asked about are answered without a hash:
+    // a sort moves from one folder into a few at a time.
+    static constexpr int recentCount = 8;
 
     struct Folder {
         bool usable = false; // authorised, canonical as given, its mount known
@@ -59,7 +73,11 @@ private:
         std::shared_ptr<UniqueFd> fd;
     };
 
-    Folder& folder(const QString& path);
+    Folder& folder(QStringView path);
+    // The usable folder holding `path` (a valid name in it), opened, with
+    // the index of the path's last slash in `slash`; null when look() would
+    // answer nothing; `missing` set when the folder does not exist.
+    Folder* openFolderOf(const QString& path, qsizetype& slash, bool& missing);
     // Opens `holder`'s folder at `path`: true when it is open (and is the
     // folder at exactly that path), false when it does not exist; throws
     // nothing and marks the folder unusable when it cannot be trusted.
@@ -76,10 +94,27 @@ private:
     private:
         QStringList m_areas;
         QSet<QString> m_exact; // the areas by their segments, joined with single slashes
+        QSet<qsizetype> m_exactSizes; // the lengths of m_exact's texts
         QHash<QString, bool> m_folders;
+        // The answers for the last folders asked about.
+        struct Recent {
+            QString folder;
+            bool held = false;
+            bool known = false;
+        };
+        Recent m_recent[recentCount];
+        int m_nextRecent = 0;
     };
 
     QHash<QString, Folder> m_folders;
+    // The last folders folder() answered, until a folder is added (which
+    // moves the others).
+    struct Recent {
+        QString path;
+        Folder* folder = nullptr;
+    };
+    Recent m_recent[recentCount];
+    int m_nextRecent = 0;
     Areas m_excluded;
     Areas m_protected;
     qsizetype m_openCount = 0;

@@ -55,6 +55,20 @@ void appendString(QByteArray& text, QStringView value)
     text.append('"');
     const qsizetype size = value.size();
     for (qsizetype index = 0; index < size; ++index) {
+        // A run of characters written as they are goes in at once.
+        qsizetype end = index;
+        while (end < size && value[end].unicode() >= 0x20 && value[end].unicode() < 0x80 && value[end] != u'"'
+               && value[end] != u'\\')
+            ++end;
+        if (end > index) {
+            const qsizetype at = text.size();
+            text.resize(at + (end - index));
+            char* out = text.data() + at;
+            for (; index < end; ++index)
+                *out++ = char(value[index].unicode());
+            if (index == size)
+                break;
+        }
         const char16_t unit = value[index].unicode();
         if (unit < 0x80) {
             const char* shortForm = nullptr;

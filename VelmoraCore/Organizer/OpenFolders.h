@@ -25,9 +25,20 @@ public:
     // missing folders are made (mode 0777 less the umask) and appended to
     // `created`, outermost first. The descriptor stays valid through the
     // next call. Throws PlatformError.
-    int open(const QString& root, const QString& folder, bool create = false, QStringList* created = nullptr);
+    int open(const QString& root, QStringView folder, bool create = false, QStringList* created = nullptr);
 
 private:
+    // The folders handed out last, found without building their key: a sort
+    // moves from one folder into a few at a time.
+    static constexpr int recentCount = 8;
+    struct Recent {
+        QString root;
+        QString folder;
+        std::shared_ptr<UniqueFd> fd;
+    };
+    Recent m_recent[recentCount];
+    int m_nextRecent = 0;
+
     QHash<QString, std::shared_ptr<UniqueFd>> m_open;
     std::shared_ptr<UniqueFd> m_last; // kept when the cache is cleared
     QString m_lastKey;

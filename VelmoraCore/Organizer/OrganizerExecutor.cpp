@@ -34,6 +34,13 @@ namespace {
 constexpr mode_t kCreatedFolderMode = 0777;
 constexpr mode_t kJournalFolderMode = 0700;
 
+// The folder of `path` as DataFolder::folderOf answers it, without a copy.
+QStringView folderPart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringView(u"/") : QStringView(path).left(slash);
+}
+
 } // namespace
 
 OrganizerExecutor::OrganizerExecutor(DirectoryAuthorizer authorizer, FileScanner scanner, QString journalPath,
@@ -87,7 +94,7 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
             else if (stop.stop_requested())
                 result.outcomes.append({move.source, OrganizerItemStatus::cancelled()});
             else
-                result.outcomes.append(applyOne(move, gated, batch, folders, &*pending));
+                result.outcomes.append(applyOne(move, gated, batch, folders, authorized, &*pending));
         });
     const qsizetype notMoved = result.outcomes.size() - doneCount(result.outcomes);
     m_log.info(QLatin1String(logCategory), QStringLiteral("Moved %1 file(s); %2 not moved").arg(batch.entries.size()).arg(notMoved));
@@ -110,12 +117,14 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
 }
 
 OrganizerItemOutcome OrganizerExecutor::applyOne(const PlannedMove& move, const GatedMove& gated, MoveBatch& batch,
-                                                 OpenFolders& folders, PendingBatchLog* pending) const
+                                                 OpenFolders& folders, AuthorizedFolders& authorized,
+                                                 PendingBatchLog* pending) const
 {
     const auto outcome = [&move](OrganizerItemStatus status) { return OrganizerItemOutcome{move.source, std::move(status)}; };
     QStringList created;
-    const std::optional<OrganizerItemStatus> refusal = moveWithoutReplacing(
-        gated, SkipReason::noLongerExists, SkipReason::destinationExists, gated.source, folders, &created, pending);
+    const std::optional<OrganizerItemStatus> refusal =
+        moveWithoutReplacing(gated, SkipReason::noLongerExists, SkipReason::destinationExists, gated.source, folders,
+                             authorized, &created, pending);
     for (const QString& folder : created) {
         if (!batch.createdFolders.contains(folder))
             batch.createdFolders.append(folder);
@@ -136,7 +145,9 @@ void OrganizerExecutor::inLogGroups(qsizetype count, PendingBatchLog* pending,
         const qsizetype start = index;
         QList<GatedMove> group;
         QSet<QString> touched;
+        touched.reserve(2 * logGroup);
         QList<MoveBatch::Entry> logged;
+        logged.reserve(logGroup);
         while (index < count && group.size() < logGroup) {
             GatedMove gated = gateAt(index);
             // A refused move counts too: a move before it may be what refused it.
@@ -170,6 +181,23 @@ void OrganizerExecutor::inLogGroups(qsizetype count, PendingBatchLog* pending,
 OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, const QString& destination,
                                                      const char* sourceGone, const char* destinationTaken,
                                                      AuthorizedFolders& authorized) const
+{
+    // The source is looked at right before its move in any case: when its
+    // folder is authorised, that look is the only one. Anything but a clear
+    // pass goes through the gate that looks at both entries, so that a
+    // refused move gets the same answer either way.
+    const std::optional<AuthorizedFolders::Look> from = authorized.lookAtFolder(source);
+    if (from && from->uncheckedOn && !authorized.isProtected(source)) {
+        const std::optional<AuthorizedFolders::Look> to = authorized.look(destination);
+        if (to && !to->exists && !authorized.isProtected(to->canonical))
+            return GatedMove{source, to->canonical, std::nullopt, from->uncheckedOn};
+    }
+    return gateLooking(source, destination, sourceGone, destinationTaken, authorized);
+}
+
+OrganizerExecutor::GatedMove OrganizerExecutor::gateLooking(const QString& source, const QString& destination,
+                                                            const char* sourceGone, const char* destinationTaken,
+                                                            AuthorizedFolders& authorized) const
 {
     // The paths as given until they are authorised: a refused move still
     // names what it touches.
@@ -208,34 +236,46 @@ OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, cons
 std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const GatedMove& move, const char* sourceGone,
                                                                            const char* takenReason,
                                                                            const QString& failurePath, OpenFolders& folders,
+                                                                           AuthorizedFolders& authorized,
                                                                            QStringList* created,
                                                                            PendingBatchLog* pending) const
 {
-    const QString destinationFolder = DataFolder::folderOf(move.destination);
-    const QString sourceFolder = DataFolder::folderOf(move.source);
-    int to = -1;
     int from = -1;
+    try {
+        from = folders.open(rootOf(move.source), folderPart(move.source));
+    } catch (...) {
+        return failure(failurePath);
+    }
+    const QByteArray fromName = NativeName::encode(lastPathComponent(move.source));
+    // Looked at again in the folder itself, before anything is made for the
+    // move: the scan records no links, so a link here replaced the file.
+    struct statx info {};
+    const bool standing = ::statx(from, fromName.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                                  STATX_TYPE | STATX_MNT_ID, &info)
+            == 0
+        && !S_ISLNK(info.stx_mode);
+    if (!move.sourceMount && !standing)
+        return OrganizerItemStatus::skippedFor(sourceGone);
+    if (move.sourceMount && (!standing || !(info.stx_mask & STATX_MNT_ID) || info.stx_mnt_id != *move.sourceMount)) {
+        // The gate's look at the source, made now: the answer it would have given.
+        const GatedMove looked = gateLooking(move.source, move.destination, sourceGone, takenReason, authorized);
+        if (looked.refusal)
+            return looked.refusal;
+        if (!standing)
+            return OrganizerItemStatus::skippedFor(sourceGone);
+    }
+    const QStringView destinationFolder = folderPart(move.destination);
+    int to = -1;
     try {
         to = folders.open(rootOf(move.destination), destinationFolder, true, created);
     } catch (...) {
-        return failure(destinationFolder);
+        return failure(destinationFolder.toString());
     }
     if (pending) {
         for (const QString& folder : *created)
             pending->recordFolder(folder);
     }
-    try {
-        from = folders.open(rootOf(move.source), sourceFolder);
-    } catch (...) {
-        return failure(failurePath);
-    }
-    const QByteArray fromName = NativeName::encode(lastPathComponent(move.source));
     const QByteArray toName = NativeName::encode(lastPathComponent(move.destination));
-    // Looked at again in the folder itself: the scan records no links, so a
-    // link here replaced the file.
-    struct stat info {};
-    if (::fstatat(from, fromName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
-        return OrganizerItemStatus::skippedFor(sourceGone);
     beforeChange(move.source, move.destination);
     // Registered before the move so that no check of the folder watcher can
     // see the file without knowing it as this program's own.

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -125,15 +126,18 @@ private:
         QString source;
         QString destination;
         std::optional<OrganizerItemStatus> refusal;
+        // Set when only the source's folder was looked at: its mount, on
+        // which the re-check right before the move must find the source.
+        std::optional<std::uint64_t> sourceMount = std::nullopt;
     };
 
     QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);
     OrganizerItemOutcome trashOne(const TrashRequest& request, FolderTrash& folders) const;
     // Makes one move that passed its gate and was written to the log.
     OrganizerItemOutcome applyOne(const PlannedMove& move, const GatedMove& gated, MoveBatch& batch,
-                                  OpenFolders& folders, PendingBatchLog* pending) const;
+                                  OpenFolders& folders, AuthorizedFolders& authorized, PendingBatchLog* pending) const;
     OrganizerItemOutcome undoOne(const MoveBatch::Entry& entry, const GatedMove& gated, OpenFolders& folders,
-                                 PendingBatchLog* pending) const;
+                                 AuthorizedFolders& authorized, PendingBatchLog* pending) const;
     // Runs `count` moves in groups of up to `logGroup`: each group's moves are
     // gated (`gateAt`), the ones that passed are written to `pending` in one
     // write (when that fails, each is refused as failed for `failurePathAt`),
@@ -175,19 +179,28 @@ private:
     // source is no symbolic link, with `destinationTaken` when something
     // stands at the destination. A path in a folder that `authorized` could
     // authorise takes one look at the entry instead, with the same answers.
+    // A move that passes with a source in such a folder leaves the look at
+    // the source to the re-check right before the move (`sourceMount` set):
+    // the source is looked at once, not twice.
     GatedMove gate(const QString& source, const QString& destination, const char* sourceGone,
                    const char* destinationTaken, AuthorizedFolders& authorized) const;
-    // Opens both folders below their authorised folders (the destination's
-    // made when missing, its new folders appended to `created` and written
-    // to `pending`), re-checks the source there, runs the test hook,
-    // then moves without replacing: nothing when done, else skipped with
-    // `sourceGone` when the source is gone or a link, with `takenReason` when
-    // something took the destination after the check, as changed when the
-    // source changed while it was copied, or failed mapped for `failurePath`.
+    // gate() with a look at every entry.
+    GatedMove gateLooking(const QString& source, const QString& destination, const char* sourceGone,
+                          const char* destinationTaken, AuthorizedFolders& authorized) const;
+    // Opens the source's folder below its authorised folder and re-checks
+    // the source there (a source the gate did not look at that is missing,
+    // a link or on another mount is gated again, looking at every entry:
+    // the move is refused as the gate would have refused it), opens the
+    // destination's folder (made when missing, its new folders appended to
+    // `created` and written to `pending`), runs the test hook, then moves
+    // without replacing: nothing when done, else skipped with `sourceGone`
+    // when the source is gone or a link, with `takenReason` when something
+    // took the destination after the check, as changed when the source
+    // changed while it was copied, or failed mapped for `failurePath`.
     std::optional<OrganizerItemStatus> moveWithoutReplacing(const GatedMove& move, const char* sourceGone,
                                                             const char* takenReason, const QString& failurePath,
-                                                            OpenFolders& folders, QStringList* created,
-                                                            PendingBatchLog* pending) const;
+                                                            OpenFolders& folders, AuthorizedFolders& authorized,
+                                                            QStringList* created, PendingBatchLog* pending) const;
     // The move itself, in the opened folders: nothing when done, else the
     // skip or failure as above.
     static std::optional<OrganizerItemStatus> moveAt(int from, const QByteArray& fromName, int to,

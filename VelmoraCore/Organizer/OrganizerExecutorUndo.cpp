@@ -109,7 +109,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
         [&](qsizetype index) { return entryAt(index).to; },
         [&](qsizetype index, const GatedMove& gated) {
             outcomes.append(gated.refusal ? OrganizerItemOutcome{entryAt(index).to, *gated.refusal}
-                                          : undoOne(entryAt(index), gated, folders, &*pending));
+                                          : undoOne(entryAt(index), gated, folders, authorized, &*pending));
         });
     removeCreatedFolders(batch.createdFolders, folders);
 
@@ -127,13 +127,15 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
 }
 
 OrganizerItemOutcome OrganizerExecutor::undoOne(const MoveBatch::Entry& entry, const GatedMove& gated,
-                                                OpenFolders& folders, PendingBatchLog* pending) const
+                                                OpenFolders& folders, AuthorizedFolders& authorized,
+                                                PendingBatchLog* pending) const
 {
     const auto outcome = [&entry](OrganizerItemStatus status) { return OrganizerItemOutcome{entry.to, std::move(status)}; };
     // Folders made again for a missing original folder are recorded nowhere.
     QStringList created;
     if (std::optional<OrganizerItemStatus> refusal = moveWithoutReplacing(
-            gated, SkipReason::notWhereMoved, SkipReason::originalTaken, entry.to, folders, &created, pending))
+            gated, SkipReason::notWhereMoved, SkipReason::originalTaken, entry.to, folders, authorized, &created,
+            pending))
         return outcome(*refusal);
     return {entry.from, OrganizerItemStatus::done()};
 }

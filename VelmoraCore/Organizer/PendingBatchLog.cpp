@@ -134,10 +134,13 @@ void PendingBatchLog::recordMoves(const QList<MoveBatch::Entry>& moves)
 {
     if (moves.isEmpty())
         return;
+    // The lines line() would write, appended to one text for the group.
     QByteArray text;
-    text.reserve(moves.size() * 160);
-    for (const MoveBatch::Entry& move : moves)
-        text.append(line({{kFrom, pathText(move.from)}, {kTo, pathText(move.to)}}));
+    text.reserve(moves.size() * 256);
+    for (const MoveBatch::Entry& move : moves) {
+        text.append("{\"").append(kFrom).append("\":\"").append(pathText(move.from));
+        text.append("\",\"").append(kTo).append("\":\"").append(pathText(move.to)).append("\"}\n");
+    }
     append(text, int(moves.size()));
 }
 

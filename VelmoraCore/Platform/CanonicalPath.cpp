@@ -91,6 +91,10 @@ QString normalize(const QString& path)
 
 bool isDescendant(const QString& path, const QString& root)
 {
+    // A path that spells out the root and goes on at a slash (or ends) holds
+    // the root's segments first: the common case, answered without a walk.
+    if (path.startsWith(root) && (path.size() == root.size() || path[root.size()] == u'/'))
+        return true;
     // Walks both texts segment by segment without allocating: the scanner and
     // the planners ask this for every file.
     const auto pathParts = QStringView(path).tokenize(u'/', Qt::SkipEmptyParts);

@@ -114,6 +114,14 @@ QString decode(const char* bytes)
 
 QByteArray encode(const QString& text)
 {
+    // Without surrogates (no escaped byte, nothing above U+FFFF) the bytes
+    // are the plain UTF-8 that Qt's own converter writes faster.
+    const auto* units = text.utf16();
+    bool plain = true;
+    for (qsizetype i = 0, size = text.size(); i < size; ++i)
+        plain &= units[i] < 0xD800 || units[i] > 0xDFFF;
+    if (plain)
+        return text.toUtf8();
     QByteArray out;
     out.reserve(text.size());
     const qsizetype size = text.size();
