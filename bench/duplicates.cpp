@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QMap>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -232,19 +231,30 @@ int runFinder(const QStringList& roots, const QString& out)
     const QList<CleanupCandidate> candidates = analyzer.findDuplicates(files);
     const auto found = std::chrono::steady_clock::now();
 
-    QMap<QString, QStringList> groups;
-    for (const CleanupCandidate& candidate : candidates)
-        groups[*candidate.duplicateOf].append(candidate.file.path());
+    // The listing is written from the candidates themselves, ordered by the
+    // kept copy, so that the benchmark's own bookkeeping adds little to the
+    // finder's peak memory.
+    std::vector<qsizetype> order(size_t(candidates.size()));
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return *candidates[a].duplicateOf < *candidates[b].duplicateOf;
+    });
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly))
         return 2;
     QTextStream stream(&file);
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        stream << it.key() << '\n';
-        for (const QString& path : it.value())
-            stream << path << '\n';
-        stream << '\n';
+    for (size_t i = 0; i < order.size(); ++i) {
+        const CleanupCandidate& candidate = candidates[order[i]];
+        const bool first = i == 0 || *candidates[order[i - 1]].duplicateOf != *candidate.duplicateOf;
+        if (first && i > 0)
+            stream << '\n';
+        if (first)
+            stream << *candidate.duplicateOf << '\n';
+        stream << candidate.file.path() << '\n';
     }
+    if (!order.empty())
+        stream << '\n';
     std::printf("scan %.3f s, find %.3f s, %lld files, %lld candidates\n",
                 std::chrono::duration<double>(walked - start).count(),
                 std::chrono::duration<double>(found - walked).count(), qlonglong(files.size()),

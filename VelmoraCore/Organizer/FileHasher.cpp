@@ -1,3 +1,11 @@
+// SHA-256 through OpenSSL's digest functions of its own (SHA256_Init and
+// the rest), which OpenSSL 3 marks as deprecated in favour of its EVP
+// interface. They are the same implementation (with the processor's SHA
+// instructions) without the EVP set-up: the first EVP digest of a process
+// loads OpenSSL's provider machinery, about 2 MB, more than the duplicate
+// finder needs for 10,000 files, and every EVP digest allocates its state.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "Organizer/FileHasher.h"
 
 #include "Platform/NativeName.h"
@@ -5,13 +13,14 @@
 
 #include <QFile>
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +28,10 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kChunkBytes = 1 << 20;
+// Large enough that system calls cost little beside hashing, small enough
+// that the buffers of the hashing threads stay a small share of a finder's
+// memory (the files read are mostly far smaller than this anyway).
+constexpr qint64 kChunkBytes = 128 << 10;
 
 int openForHashing(const QByteArray& path)
 {
@@ -51,14 +63,9 @@ char* readBuffer()
 
 } // namespace
 
-void FileDigest::ContextDeleter::operator()(evp_md_ctx_st* context) const
+FileDigest::FileDigest()
 {
-    EVP_MD_CTX_free(context);
-}
-
-FileDigest::FileDigest() : m_context(EVP_MD_CTX_new())
-{
-    if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
+    if (SHA256_Init(&m_context) != 1)
         throwDigestFailure();
 }
 
@@ -69,13 +76,18 @@ FileDigest& FileDigest::operator=(FileDigest&&) noexcept = default;
 QString FileDigest::hex() const
 {
     // Finishing a copy leaves this digest open for more bytes.
-    std::unique_ptr<evp_md_ctx_st, ContextDeleter> copy(EVP_MD_CTX_new());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), m_context.get()) != 1
-        || EVP_DigestFinal_ex(copy.get(), digest, &length) != 1)
+    SHA256_CTX copy = m_context;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    if (SHA256_Final(digest, &copy) != 1)
         throwDigestFailure();
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    static constexpr char kDigits[] = "0123456789abcdef";
+    QString out(2 * SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    QChar* at = out.data();
+    for (const unsigned char byte : digest) {
+        *at++ = QLatin1Char(kDigits[byte >> 4]);
+        *at++ = QLatin1Char(kDigits[byte & 0xf]);
+    }
+    return out;
 }
 
 HashingFile::HashingFile(const QString& path) : m_path(path)
@@ -107,7 +119,7 @@ bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
         }
         if (got == 0)
             return true;
-        if (EVP_DigestUpdate(digest.m_context.get(), buffer, size_t(got)) != 1)
+        if (SHA256_Update(&digest.m_context, buffer, size_t(got)) != 1)
             throwDigestFailure();
         digest.m_offset += got;
     }

@@ -4,11 +4,10 @@
 
 #include <QString>
 
-#include <memory>
+#include <openssl/sha.h>
+
 #include <optional>
 #include <sys/types.h>
-
-struct evp_md_ctx_st;
 
 namespace velmora {
 
@@ -40,10 +39,8 @@ public:
 
 private:
     friend class HashingFile;
-    struct ContextDeleter {
-        void operator()(evp_md_ctx_st* context) const;
-    };
-    std::unique_ptr<evp_md_ctx_st, ContextDeleter> m_context;
+    // The digest's state, held in place: no allocation per file.
+    SHA256_CTX m_context;
     qint64 m_offset = 0;
 };
 
@@ -70,7 +67,7 @@ public:
     QString sha256(std::optional<qint64> limit = std::nullopt) const;
 
     // Feeds `digest` from where it stopped up to byte `end` of the file (the
-    // end of the file when absent), reading at most 1 MiB at a time. Returns
+    // end of the file when absent), reading at most 128 KiB at a time. Returns
     // whether the end of the file was reached. Throws ToolError::ioError.
     bool update(FileDigest& digest, std::optional<qint64> end = std::nullopt) const;
 
