@@ -2,8 +2,8 @@
 
 #include "AppModel/HealthServices.h"
 #include "AppModel/SettingsAccess.h"
-#include "AppModel/SidebarItem.h"
 #include "AppModel/TaskPool.h"
+#include "Design/SidebarItem.h"
 #include "Files/AppSettings.h"
 #include "Store/SavingsEntry.h"
 #include "System/HealthAlert.h"

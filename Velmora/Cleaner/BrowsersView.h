@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleaning/BrowserReport.h"
-#include "Shell/Design/NoticeBannerPair.h"
+#include "Design/NoticeBannerPair.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleaner/CleanerConfirmSheet.h"
-#include "Shell/Design/NoticeBannerPair.h"
+#include "Design/NoticeBannerPair.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "Health/AlertsModel.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/WatchService.h"
 #include "Files/SettingsStore.h"
-#include "Organizer/WatchService.h"
-#include "Shell/Report/ReportModel.h"
+#include "Report/ReportModel.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"

@@ -1,10 +1,10 @@
 #include "Health/HealthMonitor.h"
 
 #include "AppModel/AppModel.h"
+#include "Design/IntervalChoices.h"
+#include "Design/SystemSettings.h"
 #include "Files/SettingsStore.h"
-#include "Health/IntervalChoices.h"
 #include "Platform/SystemSettingsLinks.h"
-#include "Shell/Design/SystemSettings.h"
 #include "Store/DiagnosticsLog.h"
 #include "System/HealthHistoryStore.h"
 #include "System/InsightEngine.h"

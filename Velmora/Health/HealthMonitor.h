@@ -2,7 +2,7 @@
 
 #include "AppModel/HealthServices.h"
 #include "Health/HealthMetric.h"
-#include "Shell/Widget/WidgetHealth.h"
+#include "Health/WidgetHealth.h"
 #include "System/Insight.h"
 #include "System/SystemSnapshot.h"
 

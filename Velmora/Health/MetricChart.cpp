@@ -1,9 +1,9 @@
 #include "Health/MetricChart.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
-#include "Stats/ChartAxis.h"
+#include "Design/Brand.h"
+#include "Design/ChartAxis.h"
+#include "Design/Feature.h"
+#include "Design/Typography.h"
 #include "Stats/HistoryMath.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Design/NoticeBannerPair.h"
 #include "Mail/MailListModel.h"
-#include "Shell/Design/NoticeBannerPair.h"
 
 #include <QPointer>
 #include <QWidget>

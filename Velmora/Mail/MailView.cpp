@@ -1,11 +1,11 @@
 #include "Mail/MailView.h"
 
 #include "AppModel/AppModel.h"
+#include "Design/Feature.h"
 #include "Mail/MailCleanupView.h"
 #include "Mail/MailModel.h"
 #include "Mail/MailPreviewSheet.h"
 #include "Mail/MailSignInView.h"
-#include "Shell/Feature.h"
 
 #include <QVBoxLayout>
 

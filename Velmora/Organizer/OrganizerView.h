@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Design/NoticeBannerPair.h"
+#include "Design/NoticeBannerPair.h"
 
 #include <QPointer>
 #include <QString>

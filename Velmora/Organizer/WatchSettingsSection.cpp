@@ -1,10 +1,10 @@
 #include "Organizer/WatchSettingsSection.h"
 
 #include "AppModel/AppModel.h"
-#include "Organizer/WatchService.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SystemSettings.h"
-#include "Shell/Design/Typography.h"
+#include "AppModel/WatchService.h"
+#include "Design/Brand.h"
+#include "Design/SystemSettings.h"
+#include "Design/Typography.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 

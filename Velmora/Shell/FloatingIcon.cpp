@@ -1,10 +1,10 @@
 #include "Shell/FloatingIcon.h"
 
+#include "Design/Brand.h"
+#include "Design/FramePacer.h"
+#include "Design/SoftShadow.h"
+#include "Design/SymbolIcon.h"
 #include "Shell/AppIcon.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/FramePacer.h"
-#include "Shell/Design/SoftShadow.h"
-#include "Shell/Design/SymbolIcon.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

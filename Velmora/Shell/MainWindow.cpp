@@ -1,11 +1,11 @@
 #include "Shell/MainWindow.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/WatchService.h"
+#include "Design/MessageDialog.h"
 #include "Health/AlertsModel.h"
 #include "Health/HealthMonitor.h"
-#include "Organizer/WatchService.h"
 #include "Shell/DatabaseUnavailableView.h"
-#include "Shell/Design/MessageDialog.h"
 #include "Shell/OnboardingOverlay.h"
 #include "Shell/OnboardingView.h"
 #include "Shell/Screens.h"

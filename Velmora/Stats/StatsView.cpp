@@ -1,19 +1,19 @@
 #include "Stats/StatsView.h"
 
 #include "AppModel/AppModel.h"
+#include "Design/Typography.h"
 #include "Stats/BatteryStatsPage.h"
 #include "Stats/BluetoothStatsPage.h"
 #include "Stats/CPUStatsPage.h"
 #include "Stats/ClockStatsPage.h"
 #include "Stats/DiskStatsPage.h"
 #include "Stats/GPUStatsPage.h"
+#include "Stats/ModuleBadge.h"
 #include "Stats/NetworkStatsPage.h"
 #include "Stats/RAMStatsPage.h"
 #include "Stats/SensorsStatsPage.h"
-#include "Stats/ModuleBadge.h"
 #include "Stats/StatsIntervalMenu.h"
 #include "Stats/StatsModel.h"
-#include "Shell/Design/Typography.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "Shell/Activity/ActivityLogModel.h"
-#include "Shell/Activity/ActivityTableModel.h"
+#include "Activity/ActivityLogModel.h"
+#include "Activity/ActivityTableModel.h"
 
-#include "Shell/Design/Brand.h"
+#include "Design/Brand.h"
 #include "Store/ConversationStore.h"
 
 #include "App/ActivityRecords.h"

@@ -1,4 +1,4 @@
-#include "Shell/Activity/ActivityTexts.h"
+#include "Activity/ActivityTexts.h"
 
 #include "Store/ToolInvocationRecord.h"
 

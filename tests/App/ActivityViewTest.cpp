@@ -1,10 +1,10 @@
-#include "Shell/Activity/ActivityLogModel.h"
-#include "Shell/Activity/ActivityTableModel.h"
-#include "Shell/Activity/ActivityView.h"
+#include "Activity/ActivityLogModel.h"
+#include "Activity/ActivityTableModel.h"
+#include "Activity/ActivityView.h"
 
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/EmptyStateView.h"
+#include "Design/NoticeBanner.h"
+#include "Design/SymbolIcon.h"
 #include "Store/ConversationStore.h"
 
 #include "App/ActivityRecords.h"

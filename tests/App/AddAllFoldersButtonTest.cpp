@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
-#include "Shell/Design/AddAllFoldersButton.h"
-#include "Shell/Design/MessageDialog.h"
+#include "Design/AddAllFoldersButton.h"
+#include "Design/MessageDialog.h"
 #include "Store/StandardLocations.h"
 
 #include <QDir>

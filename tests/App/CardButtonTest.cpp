@@ -1,9 +1,9 @@
-#include "Shell/Design/CardButton.h"
+#include "Design/CardButton.h"
 
-#include "Shell/Feature.h"
+#include "Design/Feature.h"
+#include "SettingsRecorder.h"
 #include "Shell/HomeModel.h"
 #include "Shell/HomeView.h"
-#include "SettingsRecorder.h"
 
 #include <QApplication>
 #include <QEnterEvent>

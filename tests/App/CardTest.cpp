@@ -1,4 +1,4 @@
-#include "Shell/Design/Card.h"
+#include "Design/Card.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Widget/WidgetHealth.h"
+#include "Health/WidgetHealth.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Shell/DateTexts.h"
+#include "Design/DateTexts.h"
 
 #include "Store/Localization.h"
 

@@ -1,5 +1,5 @@
-#include "Shell/Diagnostics/DiagnosticsModel.h"
-#include "Shell/Diagnostics/LogEntryTableModel.h"
+#include "Diagnostics/DiagnosticsModel.h"
+#include "Diagnostics/LogEntryTableModel.h"
 
 #include "Store/ConversationStore.h"
 

@@ -1,10 +1,10 @@
 #include "AppModel/BuildInfo.h"
-#include "Shell/Diagnostics/DiagnosticsModel.h"
-#include "Shell/Diagnostics/DiagnosticsView.h"
-#include "Shell/Diagnostics/LogEntryTableModel.h"
+#include "Diagnostics/DiagnosticsModel.h"
+#include "Diagnostics/DiagnosticsView.h"
+#include "Diagnostics/LogEntryTableModel.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
 #include "Store/ConversationStore.h"
 
 #include "App/WaitFor.h"

@@ -1,4 +1,4 @@
-#include "Shell/Design/FeatureIcon.h"
+#include "Design/FeatureIcon.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QImage>

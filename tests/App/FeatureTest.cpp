@@ -1,6 +1,6 @@
-#include "AppModel/SidebarItem.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Feature.h"
+#include "Design/SidebarItem.h"
+#include "Design/Feature.h"
+#include "Design/SymbolIcon.h"
 #include "Store/Localization.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Shell/Design/FramePacer.h"
+#include "Design/FramePacer.h"
 
 #include <QCoreApplication>
 #include <QVariantAnimation>

@@ -2,17 +2,17 @@
 #include "Health/AlertsView.h"
 #include "WaitFor.h"
 
+#include "Cleaner/CleanerView.h"
+#include "Design/MessageDialog.h"
+#include "Health/InsightsView.h"
 #include "Mail/MailView.h"
+#include "Network/NetworkView.h"
 #include "Shell/DatabaseUnavailableView.h"
 #include "Shell/HomeView.h"
-#include "Shell/OnboardingModel.h"
-#include "Shell/OnboardingView.h"
-#include "Shell/Design/MessageDialog.h"
 #include "Shell/MainWindow.h"
+#include "Shell/OnboardingModel.h"
 #include "Shell/OnboardingOverlay.h"
-#include "Network/NetworkView.h"
-#include "Health/InsightsView.h"
-#include "Cleaner/CleanerView.h"
+#include "Shell/OnboardingView.h"
 #include "Shell/SidebarView.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Shell/Design/MessageDialog.h"
+#include "Design/MessageDialog.h"
 
 #include "WaitFor.h"
 

@@ -1,4 +1,4 @@
-#include "Shell/Design/NoticeBanner.h"
+#include "Design/NoticeBanner.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

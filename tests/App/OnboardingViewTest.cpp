@@ -1,11 +1,11 @@
 #include "Shell/OnboardingView.h"
 
-#include "Shell/Design/SlideReveal.h"
-#include "Shell/Design/SlidingPages.h"
+#include "Design/SlideReveal.h"
+#include "Design/SlidingPages.h"
+#include "SettingsRecorder.h"
 #include "Shell/FloatingIcon.h"
 #include "Shell/OnboardingModel.h"
 #include "Shell/OnboardingStepRow.h"
-#include "SettingsRecorder.h"
 
 #include <QApplication>
 #include <QDir>

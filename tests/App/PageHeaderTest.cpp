@@ -1,5 +1,5 @@
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/PageHeader.h"
+#include "Design/EmptyStateView.h"
+#include "Design/PageHeader.h"
 
 #include <QLabel>
 #include <QPushButton>

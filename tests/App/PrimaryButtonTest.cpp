@@ -1,5 +1,5 @@
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SystemSettings.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SystemSettings.h"
 
 #include "WaitFor.h"
 

@@ -1,4 +1,4 @@
-#include "Shell/Report/ReportModel.h"
+#include "Report/ReportModel.h"
 
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"

@@ -1,10 +1,10 @@
-#include "Shell/Report/ReportModel.h"
-#include "Shell/Report/ReportView.h"
+#include "Report/ReportModel.h"
+#include "Report/ReportView.h"
 
-#include "Shell/Design/Card.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/Card.h"
+#include "Design/FittedLabel.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "AppFixture.h"
 
 #include "AppModel/AppModel.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Feature.h"
+#include "Design/Feature.h"
+#include "Design/FittedLabel.h"
 #include "Shell/MainWindow.h"
 #include "Shell/SidebarView.h"
 #include "Store/Localization.h"

@@ -63,8 +63,8 @@ TEST(ScreenTexts, EveryKeyOfTheLogReportAndWidgetHasABulgarianText)
     const QString source = sourceDir();
     ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
     int keys = 0;
-    for (const char* folder : {"Velmora/Shell/Activity", "Velmora/Shell/Diagnostics", "Velmora/Shell/Report",
-                               "Velmora/Shell/Widget", "Velmora/Health", "Velmora/Cleaner", "VelmoraCore/Cleaning"})
+    for (const char* folder : {"Velmora/Activity", "Velmora/Diagnostics", "Velmora/Report", "Velmora/Shell/Widget",
+                               "Velmora/Health", "Velmora/FullCheck", "Velmora/Cleaner", "VelmoraCore/Cleaning"})
         keys += expectBulgarianTexts(QDir(source + u'/' + QString::fromLatin1(folder)), {QStringLiteral("*.cpp")});
     keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Shell")), {QStringLiteral("WidgetPanel.cpp")});
     EXPECT_GT(keys, 50);
@@ -76,7 +76,7 @@ TEST(ScreenTexts, EveryKeyOfTheOrganizerScreensHasABulgarianText)
     const QString source = sourceDir();
     ASSERT_FALSE(source.isEmpty()) << "QUENFOLD_SOURCE_DIR names the source tree";
     int keys = expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Organizer")), {QStringLiteral("*.cpp")});
-    keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Shell/Design")), {QStringLiteral("*.cpp")});
+    keys += expectBulgarianTexts(QDir(source + QStringLiteral("/Velmora/Design")), {QStringLiteral("*.cpp")});
     EXPECT_GT(keys, 80);
 }
 

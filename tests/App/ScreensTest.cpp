@@ -1,14 +1,14 @@
 #include "AppFixture.h"
 #include "WaitFor.h"
 
-#include "Shell/Activity/ActivityView.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Diagnostics/DiagnosticsView.h"
+#include "Activity/ActivityView.h"
+#include "Design/FittedLabel.h"
+#include "Design/StatTile.h"
+#include "Diagnostics/DiagnosticsView.h"
+#include "FullCheck/FullCheckModel.h"
 #include "Health/AlertsModel.h"
-#include "Health/FullCheckModel.h"
+#include "Report/ReportView.h"
 #include "Shell/HomeView.h"
-#include "Shell/Report/ReportView.h"
 #include "Shell/Screens.h"
 
 #include <QLabel>

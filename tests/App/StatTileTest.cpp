@@ -1,5 +1,5 @@
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/StatTile.h"
+#include "Design/FittedLabel.h"
+#include "Design/StatTile.h"
 
 #include <QFontMetricsF>
 

@@ -1,5 +1,5 @@
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/StatusBadge.h"
+#include "Design/Brand.h"
+#include "Design/StatusBadge.h"
 
 #include <gtest/gtest.h>
 

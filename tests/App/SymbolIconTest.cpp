@@ -1,4 +1,4 @@
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/SymbolIcon.h"
 
 #include <QImage>
 

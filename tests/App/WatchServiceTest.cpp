@@ -1,11 +1,11 @@
-#include "Organizer/WatchService.h"
+#include "AppModel/WatchService.h"
 
 #include "App/AppFixture.h"
 #include "App/WaitFor.h"
 #include "Organizer/OrganizerModel.h"
 #include "Platform/LauncherBadge.h"
-#include "Support/FakeNotificationServer.h"
 #include "Store/Localization.h"
+#include "Support/FakeNotificationServer.h"
 #include "Support/PrivateBus.h"
 #include "Support/TestEnv.h"
 

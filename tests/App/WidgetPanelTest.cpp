@@ -1,11 +1,11 @@
 #include "Shell/Widget/WidgetModel.h"
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/SymbolIcon.h"
 #include "Shell/WidgetPanel.h"
 
 #include "App/AppFixture.h"
 #include "App/CountingHealth.h"
-#include "Health/MetricTile.h"
 #include "App/WaitFor.h"
+#include "Health/MetricTile.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "App/AppFixture.h"
 #include "App/WaitFor.h"
 #include "Cleaner/BrowserModel.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
 #include "Platform/FileTrashing.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,10 +6,10 @@
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerTreeModel.h"
 #include "Cleaning/CleaningSupport.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/FittedLabel.h"
+#include "Design/EmptyStateView.h"
+#include "Design/FittedLabel.h"
+#include "Design/NoticeBanner.h"
+#include "Design/StatTile.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "App/WaitFor.h"
 #include "Cleaner/StartupModel.h"
 #include "Cleaner/StartupSwitch.h"
-#include "Shell/Design/NoticeBanner.h"
+#include "Design/NoticeBanner.h"
 #include "Store/Localization.h"
 #include "Support/PathOverride.h"
 

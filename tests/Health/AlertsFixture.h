@@ -2,8 +2,8 @@
 
 #include "App/AppFixture.h"
 #include "App/WaitFor.h"
+#include "AppModel/WatchService.h"
 #include "Health/AlertsModel.h"
-#include "Organizer/WatchService.h"
 #include "Support/FakeNotificationServer.h"
 #include "Support/PrivateBus.h"
 #include "Support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "Health/FullCheckModel.h"
+#include "FullCheck/FullCheckModel.h"
 
 #include "Cleaner/BrowserModel.h"
 #include "Cleaner/CleanerModel.h"

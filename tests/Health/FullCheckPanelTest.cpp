@@ -1,9 +1,9 @@
-#include "Health/FullCheckPanel.h"
+#include "FullCheck/FullCheckPanel.h"
 
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/FittedLabel.h"
 #include "Health/AlertsFixture.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/FittedLabel.h"
 #include "Store/ByteCountFormatter.h"
 
 #include <QBoxLayout>

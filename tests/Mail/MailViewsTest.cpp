@@ -1,5 +1,10 @@
 #include "App/AppFixture.h"
 #include "App/WaitFor.h"
+#include "Design/FittedLabel.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
 #include "FakeMailCleaner.h"
 #include "Mail/MailCleanupView.h"
 #include "Mail/MailListModel.h"
@@ -9,13 +14,8 @@
 #include "Mail/MailSignInView.h"
 #include "Mail/MailTrashView.h"
 #include "Mail/MailView.h"
-#include "Store/Localization.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
 #include "Shell/Screens.h"
+#include "Store/Localization.h"
 
 #include <QApplication>
 #include <QComboBox>
