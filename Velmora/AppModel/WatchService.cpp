@@ -1,8 +1,7 @@
 #include "AppModel/WatchService.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Organizer/FolderWatcher.h"
-#include "Organizer/OrganizerModel.h"
 #include "Platform/DesktopNotifications.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -29,7 +28,7 @@ QString folderName(const QString& folder)
 
 } // namespace
 
-WatchService::WatchService(AppModel& app, const QDBusConnection& bus, AutostartEntry autostart, QObject* parent)
+WatchService::WatchService(AppServices& app, const QDBusConnection& bus, AutostartEntry autostart, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_notifications(new DesktopNotifications(bus, QCoreApplication::applicationName(),
@@ -257,7 +256,7 @@ void WatchService::handleClick(const QHash<QString, QString>& userInfo)
     }
     m_app.setSelection(SidebarItem::organizer);
     if (folder)
-        m_app.organizer().analyzeOnly(*folder);
+        m_app.requestFolderAnalysis(*folder);
     clear(folder);
 }
 

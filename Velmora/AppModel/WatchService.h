@@ -19,7 +19,7 @@ class FolderWatcher;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // Folder watching and the application's user notifications: watches the
 // authorised Desktop and Downloads for new loose files, keeps them per
@@ -27,7 +27,7 @@ class AppModel;
 // per report; posts the alert notifications of the rest of the application
 // (postAlert); turns clicks into navigation; and switches "Open at login"
 // (an XDG autostart entry). Created once by AppModel::watch(); holds the
-// application model without owning it. Main thread only: the watcher's
+// application's services without owning them. Main thread only: the watcher's
 // reports arrive through queued calls, and the watcher is stopped and
 // released here, never from its own thread.
 class WatchService : public QObject {
@@ -45,7 +45,7 @@ public:
 
     // `bus` carries the notifications and the badge; `autostart` is the
     // open-at-login entry.
-    WatchService(AppModel& app, const QDBusConnection& bus, AutostartEntry autostart, QObject* parent = nullptr);
+    WatchService(AppServices& app, const QDBusConnection& bus, AutostartEntry autostart, QObject* parent = nullptr);
     ~WatchService() override;
 
     const QMap<QString, QStringList>& newFiles() const { return m_newFiles; }
@@ -96,7 +96,7 @@ private:
     void updateBadge();
     void setLastError(std::optional<QString> error);
 
-    AppModel& m_app;
+    AppServices& m_app;
     DesktopNotifications* m_notifications;
     LauncherBadge m_badge;
     AutostartEntry m_autostart;

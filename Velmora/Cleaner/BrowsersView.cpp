@@ -1,6 +1,6 @@
 #include "Cleaner/BrowsersView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Cleaner/BrowserModel.h"
 #include "Design/AddAllFoldersButton.h"
 #include "Design/Brand.h"
@@ -66,7 +66,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style
 
 } // namespace
 
-BrowsersView::BrowsersView(BrowserModel& model, AppModel& app, QWidget* parent)
+BrowsersView::BrowsersView(BrowserModel& model, AppServices& app, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -130,13 +130,8 @@ BrowsersView::BrowsersView(BrowserModel& model, AppModel& app, QWidget* parent)
     m_pages->addWidget(m_intro);
 
     connect(&m_model, &BrowserModel::changed, this, &BrowsersView::refresh);
-    connect(&app, &AppModel::settingsChanged, this, &BrowsersView::refresh);
+    connect(&app, &AppServices::settingsChanged, this, &BrowsersView::refresh);
     refresh();
-}
-
-BrowsersView* BrowsersView::create(AppModel& app, QWidget* parent)
-{
-    return new BrowsersView(app.browsers(), app, parent);
 }
 
 NoticeBanner* BrowsersView::messageBanner() const

@@ -1,6 +1,6 @@
 #include "Cleaner/CleanerView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Cleaner/CleanerConfirmSheet.h"
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerRowDelegate.h"
@@ -108,7 +108,7 @@ QWidget* safetyLine(const QString& symbol, const QString& text, QWidget* parent)
 
 } // namespace
 
-CleanerView::CleanerView(CleanerModel& model, AppModel& app, QWidget* parent)
+CleanerView::CleanerView(CleanerModel& model, AppServices& app, QWidget* parent)
     : QWidget(parent), m_model(model), m_app(app)
 {
     m_controls = new QWidget(this);
@@ -128,7 +128,7 @@ CleanerView::CleanerView(CleanerModel& model, AppModel& app, QWidget* parent)
     auto* add = new AddAllFoldersButton(app, this);
     auto* choose = new QPushButton(L("Choose Folders…"), this);
     choose->setFlat(true);
-    connect(choose, &QPushButton::clicked, &app, &AppModel::requestSettingsWindow);
+    connect(choose, &QPushButton::clicked, &app, &AppServices::requestSettingsWindow);
     m_emptyState = new EmptyStateView(Feature::cleaner, L("Choose the folders to clean"),
                                       L("The cleaner only looks inside folders you allow. Your system and apps are "
                                         "never touched."),
@@ -144,14 +144,9 @@ CleanerView::CleanerView(CleanerModel& model, AppModel& app, QWidget* parent)
     connect(&m_model, &CleanerModel::resultsChanged, this, &CleanerView::refresh);
     connect(&m_model, &CleanerModel::selectedChanged, this, &CleanerView::refresh);
     connect(&m_model, &CleanerModel::messagesChanged, this, &CleanerView::refreshBanners);
-    connect(&m_app, &AppModel::settingsChanged, this, &CleanerView::refresh);
+    connect(&m_app, &AppServices::settingsChanged, this, &CleanerView::refresh);
     refresh();
     refreshBanners();
-}
-
-CleanerView* CleanerView::create(AppModel& app, QWidget* parent)
-{
-    return new CleanerView(app.cleaner(), app, parent);
 }
 
 QWidget* CleanerView::makeIntro()

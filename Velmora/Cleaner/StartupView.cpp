@@ -1,6 +1,5 @@
 #include "Cleaner/StartupView.h"
 
-#include "AppModel/AppModel.h"
 #include "Cleaner/StartupModel.h"
 #include "Cleaner/StartupSwitch.h"
 #include "Design/Brand.h"
@@ -131,11 +130,6 @@ StartupView::StartupView(StartupModel& model, QWidget* parent)
 
     connect(&m_model, &StartupModel::changed, this, &StartupView::refresh);
     refresh();
-}
-
-StartupView* StartupView::create(AppModel& app, QWidget* parent)
-{
-    return new StartupView(app.startup(), parent);
 }
 
 NoticeBanner* StartupView::messageBanner() const

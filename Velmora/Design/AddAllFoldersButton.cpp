@@ -1,6 +1,5 @@
 #include "Design/AddAllFoldersButton.h"
 
-#include "AppModel/AppModel.h"
 #include "Design/MessageDialog.h"
 #include "Design/SymbolIcon.h"
 #include "Store/Localization.h"
@@ -10,9 +9,9 @@
 
 namespace velmora::app {
 
-AddAllFoldersButton::AddAllFoldersButton(AppModel& model, QWidget* parent)
+AddAllFoldersButton::AddAllFoldersButton(UserFoldersAuthorizer& authorizer, QWidget* parent)
     : QPushButton(L("Add All Folders"), parent)
-    , m_model(model)
+    , m_authorizer(authorizer)
 {
     setIcon(SymbolIcon::icon(QStringLiteral("folder.badge.plus"), palette().color(QPalette::ButtonText)));
     setToolTip(L("Authorize your whole home folder and all connected drives"));
@@ -44,7 +43,7 @@ void AddAllFoldersButton::confirm()
     connect(m_dialog, &MessageDialog::answered, this, [this, add](const QString& answer) {
         m_dialog = nullptr;
         if (answer == add)
-            showResult(m_model.addAllUserFolders());
+            showResult(m_authorizer.addAllUserFolders());
     });
     m_dialog->open();
 }

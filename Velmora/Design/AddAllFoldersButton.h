@@ -1,20 +1,21 @@
 #pragma once
 
+#include "Design/UserFoldersAuthorizer.h"
+
 #include <QPushButton>
 #include <QStringList>
 
 namespace velmora::app {
 
-class AppModel;
 class MessageDialog;
 
 // "Add All Folders": asks for confirmation, listing the home folder and the
-// connected drives, then authorises them through the application model and
-// shows the model's answer in the alert "Folders".
+// connected drives, then authorises them through `authorizer` and
+// shows the answer in the alert "Folders".
 class AddAllFoldersButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit AddAllFoldersButton(AppModel& model, QWidget* parent = nullptr);
+    explicit AddAllFoldersButton(UserFoldersAuthorizer& authorizer, QWidget* parent = nullptr);
 
     // The confirmation's message for these locations (home folder first).
     static QString confirmationMessage(const QString& home, const QStringList& locations);
@@ -26,7 +27,7 @@ private:
     void confirm();
     void showResult(const QString& result);
 
-    AppModel& m_model;
+    UserFoldersAuthorizer& m_authorizer;
     MessageDialog* m_dialog = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "FullCheck/FullCheckModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Cleaner/BrowserModel.h"
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/StartupModel.h"
@@ -66,8 +66,8 @@ QString FullCheckModel::title(Step step)
     return {};
 }
 
-FullCheckModel::FullCheckModel(AppModel& app, QObject* parent)
-    : QObject(parent), m_app(app), m_work(QtFuture::makeReadyFuture())
+FullCheckModel::FullCheckModel(AppServices& app, Tools tools, QObject* parent)
+    : QObject(parent), m_app(app), m_tools(std::move(tools)), m_work(QtFuture::makeReadyFuture())
 {
 }
 
@@ -101,7 +101,7 @@ void FullCheckModel::start()
     emit changed();
 
     // Read once, before any step: the folders decide which steps run.
-    const bool browsersAllowed = m_app.browsers().isAllowed();
+    const bool browsersAllowed = m_tools.browsers().isAllowed();
     const bool hasRoots = !DirectoryAuthorizer(m_app.settings().authorizedDirectories).rootPaths().isEmpty();
     m_running.skippedFolders = !hasRoots;
 
@@ -126,11 +126,11 @@ void FullCheckModel::cancel()
     if (!m_isRunning)
         return;
     m_cancelled = true;
-    m_app.cleaner().cancelScan();
+    m_tools.cleaner().cancelScan();
     // Only the analysis this run started, and only while the duplicates step
     // waits for it: whatever else the organizer runs is the user's own.
     if (m_current == Step::duplicates && m_analysis && !m_analysis->isFinished()) {
-        OrganizerModel& organizer = m_app.organizer();
+        OrganizerModel& organizer = m_tools.organizer();
         organizer.resume();
         organizer.cancel();
     }
@@ -171,11 +171,11 @@ void FullCheckModel::addProblem(Step step, const QString& message)
 
 void FullCheckModel::junk(const Next& next)
 {
-    CleanerModel& cleaner = m_app.cleaner();
+    CleanerModel& cleaner = m_tools.cleaner();
     // Does nothing while the tool is busy; its running work is waited for.
     cleaner.scan();
     whenFinished(cleaner.work(), [this, next] {
-        const CleanerModel& cleaner = m_app.cleaner();
+        const CleanerModel& cleaner = m_tools.cleaner();
         if (cleaner.errorMessage())
             addProblem(Step::junk, *cleaner.errorMessage());
         m_running.junkBytes = cleaner.selectedBytes();
@@ -189,7 +189,7 @@ void FullCheckModel::junk(const Next& next)
 
 void FullCheckModel::duplicates(const Next& next)
 {
-    OrganizerModel& organizer = m_app.organizer();
+    OrganizerModel& organizer = m_tools.organizer();
     const bool wasIdle = organizer.isIdle();
     // The authorised roots, narrowed to the organizer's own chosen ones; with
     // none left the organizer only sets its missing-folders error.
@@ -197,7 +197,7 @@ void FullCheckModel::duplicates(const Next& next)
     if (wasIdle && !organizer.isIdle())
         m_analysis = organizer.task();
     whenFinished(organizer.task(), [this, next] {
-        const OrganizerModel& organizer = m_app.organizer();
+        const OrganizerModel& organizer = m_tools.organizer();
         if (organizer.errorMessage())
             addProblem(Step::duplicates, *organizer.errorMessage());
         if (organizer.report()) {
@@ -214,10 +214,10 @@ void FullCheckModel::duplicates(const Next& next)
 
 void FullCheckModel::browsers(const Next& next)
 {
-    BrowserModel& browsers = m_app.browsers();
+    BrowserModel& browsers = m_tools.browsers();
     browsers.scan();
     whenFinished(browsers.work(), [this, next] {
-        const BrowserModel& browsers = m_app.browsers();
+        const BrowserModel& browsers = m_tools.browsers();
         if (browsers.errorMessage())
             addProblem(Step::browsers, *browsers.errorMessage());
         if (!browsers.report()) {
@@ -227,7 +227,7 @@ void FullCheckModel::browsers(const Next& next)
         // Every item the Free Up Space scan found, selected or not, so that
         // no cache is counted twice.
         QStringList excluded;
-        const CleanerModel& cleaner = m_app.cleaner();
+        const CleanerModel& cleaner = m_tools.cleaner();
         if (cleaner.report()) {
             for (const TempFileItem& item : cleaner.report()->items)
                 excluded.append(item.path);
@@ -267,10 +267,10 @@ void FullCheckModel::browsers(const Next& next)
 
 void FullCheckModel::startup(const Next& next)
 {
-    StartupModel& startup = m_app.startup();
+    StartupModel& startup = m_tools.startup();
     startup.scan();
     whenFinished(startup.work(), [this, next] {
-        const StartupModel& startup = m_app.startup();
+        const StartupModel& startup = m_tools.startup();
         if (startup.report()) {
             m_running.startupOn = startup.report()->enabledCount();
             if (startup.report()->loginItemsProblem)
@@ -282,11 +282,11 @@ void FullCheckModel::startup(const Next& next)
 
 void FullCheckModel::health(const Next& next)
 {
-    AlertsModel& alerts = m_app.alerts();
+    AlertsModel& alerts = m_tools.alerts();
     // While a check runs this leaves it in place; its end is waited for.
     alerts.check();
     whenFinished(alerts.work(), [this, next] {
-        m_running.alerts = m_app.alerts().current();
+        m_running.alerts = m_tools.alerts().current();
         next();
     });
 }

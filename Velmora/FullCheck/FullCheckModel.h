@@ -16,15 +16,20 @@
 
 namespace velmora::app {
 
-class AppModel;
+class AlertsModel;
+class AppServices;
+class BrowserModel;
+class CleanerModel;
+class OrganizerModel;
+class StartupModel;
 
 // Check Everything: asks five tool models, one after the other, to scan
 // (Free Up Space, the organizer's analysis, browsers, startup programs,
 // alerts), waits for each model's own task handle, reads what the model
 // published and sums it up in one Result. It moves and removes nothing:
 // the findings stay in the tool models, where the results panel opens them.
-// Made once by AppModel::fullCheck(); holds the application model without
-// owning it. Main thread only; waits never block: each step continues from
+// Made once by ToolModels::fullCheck(); holds the application's services
+// and reaches the five tool models through `Tools`, owning neither. Main thread only; waits never block: each step continues from
 // its tool's task handle through a continuation on the main thread, which
 // may run inside the call when the task has already ended.
 class FullCheckModel : public QObject {
@@ -64,7 +69,17 @@ public:
 
     static constexpr auto logCategory = "check";
 
-    explicit FullCheckModel(AppModel& app, QObject* parent = nullptr);
+    // The five tool models the check drives, each made on its first call
+    // and outliving this model.
+    struct Tools {
+        std::function<CleanerModel&()> cleaner;
+        std::function<OrganizerModel&()> organizer;
+        std::function<BrowserModel&()> browsers;
+        std::function<StartupModel&()> startup;
+        std::function<AlertsModel&()> alerts;
+    };
+
+    FullCheckModel(AppServices& app, Tools tools, QObject* parent = nullptr);
     // Stops a running cache measurement and waits for it; its result is
     // dropped.
     ~FullCheckModel() override;
@@ -81,6 +96,7 @@ public:
     void setResult(std::optional<Result> result);
     bool isRunning() const { return m_isRunning; }
     bool isCancelled() const { return m_cancelled; }
+    const Tools& tools() const { return m_tools; }
 
     // Starts a run unless one is under way; returns at once.
     void start();
@@ -115,7 +131,8 @@ private:
     void finish();
     void addProblem(Step step, const QString& message);
 
-    AppModel& m_app;
+    AppServices& m_app;
+    Tools m_tools;
     std::optional<Step> m_current;
     std::set<Step> m_done;
     std::optional<Result> m_result;

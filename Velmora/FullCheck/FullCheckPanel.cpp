@@ -1,6 +1,6 @@
 #include "FullCheck/FullCheckPanel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Cleaner/BrowserModel.h"
 #include "Design/AddAllFoldersButton.h"
 #include "Design/Brand.h"
@@ -67,7 +67,7 @@ QString junkText(const FullCheckModel::Result& result)
 
 } // namespace
 
-FullCheckPanel::FullCheckPanel(AppModel& app, FullCheckModel& model, QWidget* parent)
+FullCheckPanel::FullCheckPanel(AppServices& app, FullCheckModel& model, QWidget* parent)
     : QWidget(parent), m_app(app), m_model(model)
 {
     auto* layout = new QVBoxLayout(this);
@@ -81,10 +81,10 @@ FullCheckPanel::FullCheckPanel(AppModel& app, FullCheckModel& model, QWidget* pa
 
     connect(&m_model, &FullCheckModel::changed, this, &FullCheckPanel::render);
     // The browsers line follows the authorised folders, also after the run.
-    connect(&m_app, &AppModel::settingsChanged, this, [this] {
+    connect(&m_app, &AppServices::settingsChanged, this, [this] {
         for (const Line& line : std::as_const(m_lines)) {
             if (line.item == SidebarItem::browsers)
-                line.title->parentWidget()->setVisible(m_app.browsers().isAllowed());
+                line.title->parentWidget()->setVisible(m_model.tools().browsers().isAllowed());
         }
     });
     render();
@@ -261,7 +261,7 @@ void FullCheckPanel::renderResults(const FullCheckModel::Result& result)
     }
     addLine(content, Feature::browsers, FullCheckModel::title(FullCheckModel::Step::browsers),
             L("%@ more in their caches", {formatFileBytes(result.browserBytes)}), SidebarItem::browsers, false);
-    m_lines.last().title->parentWidget()->setVisible(m_app.browsers().isAllowed());
+    m_lines.last().title->parentWidget()->setVisible(m_model.tools().browsers().isAllowed());
     addLine(content, Feature::startup, FullCheckModel::title(FullCheckModel::Step::startup),
             L("%@ start with your Mac", {result.startupOn}), SidebarItem::startup, false);
     addLine(content, Feature::alerts, FullCheckModel::title(FullCheckModel::Step::health),

@@ -13,7 +13,7 @@ class QToolButton;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class Card;
 class FittedLabel;
 class SymbolView;
@@ -38,7 +38,7 @@ public:
         bool warn = false;
     };
 
-    FullCheckPanel(AppModel& app, FullCheckModel& model, QWidget* parent = nullptr);
+    FullCheckPanel(AppServices& app, FullCheckModel& model, QWidget* parent = nullptr);
 
     Card* progressCard() const { return m_progressCard; }
     Card* resultsCard() const { return m_resultsCard; }
@@ -70,7 +70,7 @@ private:
     void addLine(QWidget* parent, Feature feature, const QString& title, const QString& value, SidebarItem item,
                  bool warn);
 
-    AppModel& m_app;
+    AppServices& m_app;
     FullCheckModel& m_model;
     Card* m_progressCard = nullptr;
     QPushButton* m_cancel = nullptr;

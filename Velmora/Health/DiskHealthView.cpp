@@ -1,6 +1,5 @@
 #include "Health/DiskHealthView.h"
 
-#include "AppModel/AppModel.h"
 #include "Design/Card.h"
 #include "Design/EmptyStateView.h"
 #include "Design/PrimaryButton.h"
@@ -109,9 +108,8 @@ DiskHealthView::DiskHealthView(DiskHealthModel& model, QWidget* parent) : QWidge
     refresh();
 }
 
-DiskHealthView* DiskHealthView::create(AppModel& app, QWidget* parent)
+DiskHealthView* DiskHealthView::create(DiskHealthModel& model, QWidget* parent)
 {
-    DiskHealthModel& model = app.diskHealth();
     auto* view = new DiskHealthView(model, parent);
     if (model.entries().isEmpty())
         model.refresh();

@@ -1,6 +1,5 @@
 #include "Health/InsightsView.h"
 
-#include "AppModel/AppModel.h"
 #include "Design/Brand.h"
 #include "Design/Card.h"
 #include "Design/PrimaryButton.h"
@@ -174,11 +173,6 @@ InsightsView::~InsightsView()
         delete m_detail.data();
         m_monitor.setSelectedMetric(std::nullopt);
     }
-}
-
-InsightsView* InsightsView::create(AppModel& app, QWidget* parent)
-{
-    return new InsightsView(app.health(), parent);
 }
 
 QString InsightsView::learningHeadline() const

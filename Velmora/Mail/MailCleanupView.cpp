@@ -1,6 +1,6 @@
 #include "Mail/MailCleanupView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Design/Brand.h"
 #include "Design/EmptyStateView.h"
 #include "Design/Feature.h"
@@ -64,7 +64,7 @@ MailListModel::Mode modeOf(MailCleanupView::Tab tab)
 
 } // namespace
 
-MailCleanupView::MailCleanupView(MailModel& model, AppModel& app, QWidget* parent)
+MailCleanupView::MailCleanupView(MailModel& model, AppServices& app, QWidget* parent)
     : QWidget(parent), m_model(model), m_app(app)
 {
     auto* column = new QVBoxLayout(this);
@@ -111,7 +111,7 @@ MailCleanupView::MailCleanupView(MailModel& model, AppModel& app, QWidget* paren
     });
     connect(&m_model, &MailModel::trashChanged, this, &MailCleanupView::refreshContent);
     connect(&m_model, &MailModel::messagesChanged, this, &MailCleanupView::refreshBanners);
-    connect(&m_app, &AppModel::settingsChanged, this, [this] {
+    connect(&m_app, &AppServices::settingsChanged, this, [this] {
         refreshHeader();
         m_listModel->refreshStates();
         m_list->viewport()->update();

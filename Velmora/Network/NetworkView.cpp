@@ -1,6 +1,5 @@
 #include "Network/NetworkView.h"
 
-#include "AppModel/AppModel.h"
 #include "Design/Brand.h"
 #include "Design/PageHeader.h"
 #include "Design/RowPainting.h"
@@ -110,11 +109,6 @@ NetworkView::NetworkView(NetworkModel& model, QWidget* parent) : QWidget(parent)
     });
     connect(&m_model, &NetworkModel::ratesChanged, this, &NetworkView::refreshRates);
     refreshRates();
-}
-
-NetworkView* NetworkView::create(AppModel& app, QWidget* parent)
-{
-    return new NetworkView(app.network(), parent);
 }
 
 void NetworkView::setTab(Tab tab)

@@ -88,7 +88,7 @@ RuleRow::RuleRow(const OrganizerRule& rule, qsizetype index, qsizetype count, co
     }
 }
 
-RulesEditorView::RulesEditorView(AppModel& app, QWidget* parent)
+RulesEditorView::RulesEditorView(AppServices& app, QWidget* parent)
     : QDialog(parent)
     , m_model(new RulesListModel(app, this))
 {

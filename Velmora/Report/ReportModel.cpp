@@ -1,5 +1,6 @@
 #include "Report/ReportModel.h"
 
+#include "AppModel/LedgerRead.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
@@ -40,17 +41,6 @@ void ReportModel::setReportError(std::optional<QString> error)
 {
     m_reportError = std::move(error);
     emit changed();
-}
-
-ReportModel::LedgerRead ReportModel::readLedger(const SavingsLedger& ledger, DiagnosticsLog& log)
-{
-    try {
-        return {ledger.load(), std::nullopt};
-    } catch (const std::exception& error) {
-        const QString description = QString::fromUtf8(error.what());
-        log.error(QStringLiteral("savings"), QStringLiteral("Could not read the monthly report: ") + description);
-        return {std::nullopt, L("The monthly report could not be read: %@", {description})};
-    }
 }
 
 void ReportModel::reload(const SavingsLedger& ledger, DiagnosticsLog& log)

@@ -46,15 +46,6 @@ public:
     void setEntries(QList<SavingsEntry> entries);
     const std::optional<QString>& reportError() const { return m_reportError; }
     void setReportError(std::optional<QString> error);
-    // One read of the ledger, as every screen of the savings does it: the
-    // entries, or, when the read failed, "The monthly report could not be
-    // read: %@" (also logged, category "savings") and no entries.
-    struct LedgerRead {
-        std::optional<QList<SavingsEntry>> entries;
-        std::optional<QString> error;
-    };
-    static LedgerRead readLedger(const SavingsLedger& ledger, DiagnosticsLog& log);
-
     // Reads the ledger: on success takes its entries and clears the error;
     // on failure keeps the entries and sets the error (readLedger).
     void reload(const SavingsLedger& ledger, DiagnosticsLog& log);

@@ -1,6 +1,6 @@
 #include "Report/ReportView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Design/Brand.h"
 #include "Design/Card.h"
 #include "Design/ScreenLayout.h"
@@ -98,14 +98,14 @@ ReportView::ReportView(ReportModel& model, QWidget* parent)
     refresh();
 }
 
-ReportView* ReportView::create(AppModel& app, QWidget* parent)
+ReportView* ReportView::create(AppServices& app, QWidget* parent)
 {
     auto* model = new ReportModel;
     model->reload(app.savings(), app.log());
     auto* view = new ReportView(*model, parent);
     // Deleted with the view, after its widgets.
     model->setParent(view);
-    connect(&app, &AppModel::savingsRecorded, model, [model, &app] { model->reload(app.savings(), app.log()); });
+    connect(&app, &AppServices::savingsRecorded, model, [model, &app] { model->reload(app.savings(), app.log()); });
     return view;
 }
 

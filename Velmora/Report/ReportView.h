@@ -8,7 +8,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class Card;
 class ReportModel;
 class StatTile;
@@ -23,7 +23,7 @@ public:
 
     // The screen with a model of its own over the application's savings
     // ledger, read now and again after every recorded saving.
-    static ReportView* create(AppModel& app, QWidget* parent = nullptr);
+    static ReportView* create(AppServices& app, QWidget* parent = nullptr);
 
     QComboBox* monthPicker() const { return m_picker; }
     QLabel* summaryTitle() const { return m_summaryTitle; }

@@ -14,6 +14,7 @@
 #include "FullCheck/FullCheckModel.h"
 #include "FullCheck/FullCheckPanel.h"
 #include "Shell/HomeModel.h"
+#include "Shell/ToolModels.h"
 #include "Store/Localization.h"
 
 #include <QGridLayout>
@@ -85,11 +86,12 @@ Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbo
 
 } // namespace
 
-HomeView* HomeView::create(AppModel& app, QWidget* parent)
+HomeView* HomeView::create(ToolModels& tools, QWidget* parent)
 {
+    AppModel& app = tools.app();
     auto* model = new HomeModel(
         app.settingsAccess(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace::current(); });
-    FullCheckModel& check = app.fullCheck();
+    FullCheckModel& check = tools.fullCheck();
     auto* view = new HomeView(model, new AddAllFoldersButton(app), new FullCheckPanel(app, check), parent);
     // Deleted with the view, after its widgets.
     model->setParent(view);

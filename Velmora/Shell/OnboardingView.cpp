@@ -18,6 +18,7 @@
 #include "Shell/FolderChooser.h"
 #include "Shell/OnboardingModel.h"
 #include "Shell/OnboardingStepRow.h"
+#include "Shell/ToolModels.h"
 #include "Store/Localization.h"
 
 #include <QCheckBox>
@@ -154,8 +155,9 @@ QWidget* page(QWidget* parent)
 
 } // namespace
 
-OnboardingView* OnboardingView::create(AppModel& app, QWidget* parent)
+OnboardingView* OnboardingView::create(ToolModels& tools, QWidget* parent)
 {
+    AppModel& app = tools.app();
     auto* model = new OnboardingModel(
         app.settingsAccess(), QDir::homePath(), [&app] { app.addAllUserFolders(); },
         [&app](bool on) { app.watch().setEnabled(on); });
@@ -163,12 +165,12 @@ OnboardingView* OnboardingView::create(AppModel& app, QWidget* parent)
     // Deleted with the view, after its widgets.
     model->setParent(view);
     connect(&app, &AppModel::settingsChanged, model, &OnboardingModel::settingsChanged);
-    connect(model, &OnboardingModel::finished, &app, [&app](SidebarItem item) {
+    connect(model, &OnboardingModel::finished, &tools, [&app, &tools](SidebarItem item) {
         app.setSelection(item);
         if (item == SidebarItem::organizer)
-            app.organizer().analyze();
+            tools.organizer().analyze();
         else if (item == SidebarItem::insights)
-            app.health().check(false);
+            tools.health().check(false);
     });
     return view;
 }

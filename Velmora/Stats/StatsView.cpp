@@ -1,6 +1,6 @@
 #include "Stats/StatsView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Design/Typography.h"
 #include "Stats/BatteryStatsPage.h"
 #include "Stats/BluetoothStatsPage.h"
@@ -45,7 +45,7 @@ QString rowStyle(const QColor& accent, bool current)
 
 } // namespace
 
-StatsView::StatsView(AppModel& app, StatsModel& model, QWidget* parent) : QWidget(parent), m_app(app), m_model(model)
+StatsView::StatsView(AppServices& app, StatsModel& model, QWidget* parent) : QWidget(parent), m_app(app), m_model(model)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

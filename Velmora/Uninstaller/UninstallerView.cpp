@@ -1,6 +1,5 @@
 #include "Uninstaller/UninstallerView.h"
 
-#include "AppModel/AppModel.h"
 #include "Design/Brand.h"
 #include "Design/EmptyStateView.h"
 #include "Design/Feature.h"
@@ -159,11 +158,6 @@ UninstallerView::UninstallerView(UninstallerModel& model, QWidget* parent)
 
     connect(&m_model, &UninstallerModel::changed, this, &UninstallerView::refresh);
     refresh();
-}
-
-UninstallerView* UninstallerView::create(AppModel& app, QWidget* parent)
-{
-    return new UninstallerView(app.uninstaller(), parent);
 }
 
 QWidget* UninstallerView::buildAppsTab()

@@ -3,6 +3,7 @@
 #include "AppModel/AppModel.h"
 #include "Files/SettingsStore.h"
 #include "Platform/UserDefaults.h"
+#include "Shell/ToolModels.h"
 #include "Store/DiagnosticsLog.h"
 #include "Support/FixtureHealth.h"
 #include "Support/TestEnv.h"
@@ -23,13 +24,17 @@ struct AppFixture {
     // What the health screens read: fixtures, never this machine.
     app::HealthServices health = fixtureHealth();
     std::unique_ptr<app::AppModel> model;
+    // The tools' models over `model`, made with it; they go before it.
+    std::unique_ptr<app::ToolModels> tools;
 
-    // Builds the model over what the folder holds now: store settings or
-    // break the database first.
+    // Builds the model and the tools' models over what the folder holds now:
+    // store settings or break the database first.
     app::AppModel& make()
     {
+        tools.reset();
         model = std::make_unique<app::AppModel>(std::make_unique<SettingsStore>(*defaults, log), databasePath, log,
                                                  health);
+        tools = std::make_unique<app::ToolModels>(*model);
         return *model;
     }
 

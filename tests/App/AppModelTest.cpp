@@ -259,7 +259,7 @@ TEST(AppModel, TheDiskHealthModelReadsThroughTheHealthServices)
     EXPECT_EQ(model.healthHistoryPath(),
               QFileInfo(f.databasePath).dir().filePath(QStringLiteral("health-history.json")));
 
-    app::DiskHealthModel& disks = model.diskHealth();
+    app::DiskHealthModel& disks = f.tools->diskHealth();
     disks.refresh();
     ASSERT_TRUE(waitFor([&] { return disks.work().isFinished(); }));
     ASSERT_EQ(disks.entries().size(), 1);

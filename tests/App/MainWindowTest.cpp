@@ -42,7 +42,8 @@ AppModel& makeOnboarded(AppFixture& f)
 TEST(MainWindow, HasTheMainWindowsNameTitleAndSizes)
 {
     AppFixture f;
-    MainWindow window(makeOnboarded(f), *f.defaults);
+    makeOnboarded(f);
+    MainWindow window(*f.tools, *f.defaults);
     EXPECT_EQ(window.objectName(), QStringLiteral("main"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenfold"));
     EXPECT_EQ(window.minimumSize(), QSize(860, 560));
@@ -55,7 +56,7 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
 {
     AppFixture f;
     AppModel& model = makeOnboarded(f);
-    MainWindow window(model, *f.defaults);
+    MainWindow window(*f.tools, *f.defaults);
     EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
     model.setSelection(std::nullopt);
     EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
@@ -82,7 +83,7 @@ TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
                    QByteArray("garbage that is no SQLite header").repeated(64));
     AppModel& model = makeOnboarded(f);
     ASSERT_TRUE(model.databaseError().has_value());
-    MainWindow window(model, *f.defaults);
+    MainWindow window(*f.tools, *f.defaults);
     for (auto selection : {std::optional(SidebarItem::home), std::optional(SidebarItem::organizer),
                            std::optional<SidebarItem>()}) {
         model.setSelection(selection);
@@ -99,7 +100,7 @@ TEST(MainWindow, TheAlertShowsTheCurrentMessageAndOkClearsIt)
 {
     AppFixture f;
     AppModel& model = makeOnboarded(f);
-    MainWindow window(model, *f.defaults);
+    MainWindow window(*f.tools, *f.defaults);
     window.show();
     EXPECT_EQ(window.alert(), nullptr);
 
@@ -126,7 +127,7 @@ TEST(MainWindow, TheGuideLiesOverEverythingUntilOnboardingIsCompleted)
     AppFixture f;
     AppModel& model = f.make();
     ASSERT_FALSE(model.settings().hasCompletedOnboarding);
-    MainWindow window(model, *f.defaults);
+    MainWindow window(*f.tools, *f.defaults);
     window.show();
     EXPECT_TRUE(window.onboarding()->isActive());
     EXPECT_NE(window.onboarding()->guide(), nullptr);
@@ -147,7 +148,7 @@ TEST(MainWindow, TheGuideAuthorisesFoldersAndEndsOnTheChosenTool)
     AppFixture f;
     AppModel& model = f.make();
     model.setSelection(SidebarItem::stats);
-    MainWindow window(model, *f.defaults);
+    MainWindow window(*f.tools, *f.defaults);
     window.show();
     auto* guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
     ASSERT_NE(guide, nullptr);
@@ -185,7 +186,8 @@ TEST(MainWindow, TheGuideAuthorisesFoldersAndEndsOnTheChosenTool)
 TEST(MainWindow, TheStartTaskRunsOncePerShowing)
 {
     AppFixture f;
-    MainWindow window(makeOnboarded(f), *f.defaults);
+    makeOnboarded(f);
+    MainWindow window(*f.tools, *f.defaults);
     int runs = 0;
     QObject::connect(&window, &MainWindow::started, [&runs] { ++runs; });
     EXPECT_EQ(runs, 0);

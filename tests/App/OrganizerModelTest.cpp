@@ -39,7 +39,7 @@ protected:
         app.make();
     }
 
-    OrganizerModel& model() { return app.model->organizer(); }
+    OrganizerModel& model() { return app.tools->organizer(); }
 
     // Waits for the model to be idle with `message` shown (after the follow-up analysis).
     ::testing::AssertionResult settlesWith(const std::function<bool()>& done)
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(OrganizerModelTest, IsMadeOnceByTheApplicationModel)
 {
-    EXPECT_EQ(&app.model->organizer(), &app.model->organizer());
+    EXPECT_EQ(&app.tools->organizer(), &app.tools->organizer());
     EXPECT_EQ(model().phase(), OrganizerModel::Phase::idle);
     EXPECT_TRUE(model().findDuplicates());
     EXPECT_FALSE(model().lastBatch().has_value());

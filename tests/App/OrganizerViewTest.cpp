@@ -124,7 +124,7 @@ protected:
         app.make();
     }
 
-    OrganizerModel& model() { return app.model->organizer(); }
+    OrganizerModel& model() { return app.tools->organizer(); }
 
     std::unique_ptr<OrganizerView> view()
     {
@@ -157,7 +157,7 @@ protected:
 
 TEST_F(OrganizerViewTest, IsTheOrganizerScreen)
 {
-    std::unique_ptr<QWidget> screen(makeScreen(*app.model, SidebarItem::organizer, nullptr));
+    std::unique_ptr<QWidget> screen(makeScreen(*app.tools, SidebarItem::organizer, nullptr));
     auto* page = qobject_cast<OrganizerView*>(screen.get());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->windowTitle(), L("Organize Files"));

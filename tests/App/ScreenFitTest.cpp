@@ -125,7 +125,7 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultSize)
         f.storeSettings(settings);
         f.defaults->setValue(QString::fromLatin1(SidebarView::showAdvancedKey), true);
         AppModel& model = f.make();
-        MainWindow window(model, *f.defaults);
+        MainWindow window(*f.tools, *f.defaults);
         window.resize(MainWindow::defaultWindowSize);
         window.show();
         settle();

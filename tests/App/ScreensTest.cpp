@@ -27,9 +27,9 @@ using velmora::test::waitFor;
 namespace {
 
 template <typename View>
-std::unique_ptr<View> screen(AppModel& model, SidebarItem item)
+std::unique_ptr<View> screen(ToolModels& tools, SidebarItem item)
 {
-    QWidget* made = makeScreen(model, item, nullptr);
+    QWidget* made = makeScreen(tools, item, nullptr);
     auto* view = qobject_cast<View*>(made);
     if (!view)
         delete made;
@@ -42,7 +42,7 @@ TEST(Screens, TheActivityLogFollowsTheActivityVersion)
 {
     AppFixture f;
     AppModel& model = f.make();
-    auto view = screen<ActivityView>(model, SidebarItem::activity);
+    auto view = screen<ActivityView>(*f.tools, SidebarItem::activity);
     ASSERT_TRUE(view);
     QTableView* table = view->table();
     EXPECT_TRUE(waitFor([&] { return !view->showsTable(); }));
@@ -58,7 +58,7 @@ TEST(Screens, TheReportShowsASavingRecordedWhileItIsOpen)
 {
     AppFixture f;
     AppModel& model = f.make();
-    auto view = screen<ReportView>(model, SidebarItem::report);
+    auto view = screen<ReportView>(*f.tools, SidebarItem::report);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->itemsTile()->valueLabel()->text(), QStringLiteral("0"));
     model.recordSavings(5'000'000, 7, SavingsSource::cleaner);
@@ -70,7 +70,7 @@ TEST(Screens, DiagnosticsCountTheAuthorizedFoldersOfTheSettings)
 {
     AppFixture f;
     AppModel& model = f.make();
-    auto view = screen<DiagnosticsView>(model, SidebarItem::diagnostics);
+    auto view = screen<DiagnosticsView>(*f.tools, SidebarItem::diagnostics);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->authorizedFolders()->text(), QStringLiteral("None"));
     model.updateSettings([&](AppSettings& settings) {
@@ -86,11 +86,11 @@ TEST(Screens, HomeFollowsTheSettingsAndLeadsToTheTools)
     AppFixture f;
     AppModel& model = f.make();
     for (auto selection : {std::optional(SidebarItem::home), std::optional<SidebarItem>()}) {
-        QWidget* made = makeScreen(model, selection, nullptr);
+        QWidget* made = makeScreen(*f.tools, selection, nullptr);
         EXPECT_NE(qobject_cast<HomeView*>(made), nullptr);
         delete made;
     }
-    auto view = screen<HomeView>(model, SidebarItem::home);
+    auto view = screen<HomeView>(*f.tools, SidebarItem::home);
     ASSERT_TRUE(view);
     view->show();
     EXPECT_EQ(view->foldersLabel()->text(), QStringLiteral("None yet"));
@@ -112,13 +112,13 @@ TEST(Screens, HomeFollowsTheSettingsAndLeadsToTheTools)
 
     // Check Everything runs the check in place; its button waits for the end.
     // (Alerts off: its health step posts nothing.)
-    model.alerts().setEnabled(false);
+    f.tools->alerts().setEnabled(false);
     const std::optional<SidebarItem> selection = model.selection();
     view->checkEverythingButton()->click();
-    EXPECT_TRUE(model.fullCheck().isRunning());
+    EXPECT_TRUE(f.tools->fullCheck().isRunning());
     EXPECT_FALSE(view->checkEverythingButton()->isEnabled());
     EXPECT_EQ(model.selection(), selection);
-    ASSERT_TRUE(waitFor([&] { return !model.fullCheck().isRunning(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !f.tools->fullCheck().isRunning(); }, 60000));
     EXPECT_TRUE(view->checkEverythingButton()->isEnabled());
-    EXPECT_TRUE(model.fullCheck().result().has_value());
+    EXPECT_TRUE(f.tools->fullCheck().result().has_value());
 }

@@ -220,8 +220,8 @@ TEST_F(WatchServiceTest, AClickOpensTheOrganizerOnItsFolderAndForeignClicksAreIg
     EXPECT_EQ(app.model->selection(), SidebarItem::organizer);
     EXPECT_FALSE(service().newFiles().contains(downloads));
     EXPECT_TRUE(service().newFiles().contains(desktop));
-    ASSERT_TRUE(waitFor([&] { return app.model->organizer().report().has_value(); }, 20'000));
-    EXPECT_EQ(app.model->organizer().report()->scan.roots, QStringList{downloads});
+    ASSERT_TRUE(waitFor([&] { return app.tools->organizer().report().has_value(); }, 20'000));
+    EXPECT_EQ(app.tools->organizer().report()->scan.roots, QStringList{downloads});
 }
 
 TEST_F(WatchServiceTest, AlertsReplaceEachOtherAndOpenTheirSection)

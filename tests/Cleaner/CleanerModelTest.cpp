@@ -54,7 +54,8 @@ protected:
         AppSettings settings;
         settings.authorizedDirectories = folders;
         f.storeSettings(settings);
-        CleanerModel& model = f.make().cleaner();
+        f.make();
+        CleanerModel& model = f.tools->cleaner();
         model.setTrasher(trash);
         return model;
     }
@@ -70,7 +71,7 @@ protected:
 TEST_F(CleanerModelTest, GuardsWithoutFoldersOrReport)
 {
     CleanerModel& model = make({});
-    EXPECT_EQ(&f.model->cleaner(), &model);
+    EXPECT_EQ(&f.tools->cleaner(), &model);
     model.removeSelected();
     model.scan();
     EXPECT_TRUE(model.phase().isIdle());

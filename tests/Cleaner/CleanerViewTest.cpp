@@ -42,12 +42,12 @@ protected:
         settings.authorizedDirectories = folders;
         f.storeSettings(settings);
         AppModel& app = f.make();
-        app.cleaner().setTrasher(trash);
-        view = std::make_unique<CleanerView>(app.cleaner(), app);
+        f.tools->cleaner().setTrasher(trash);
+        view = std::make_unique<CleanerView>(f.tools->cleaner(), app);
         view->resize(1000, 700);
         return *view;
     }
-    CleanerModel& model() { return f.model->cleaner(); }
+    CleanerModel& model() { return f.tools->cleaner(); }
     void scan()
     {
         model().scan();

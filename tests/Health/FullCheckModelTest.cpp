@@ -99,7 +99,8 @@ protected:
         AppSettings settings;
         settings.authorizedDirectories = folders;
         f.storeSettings(settings);
-        FullCheckModel& check = f.make().fullCheck();
+        f.make();
+        FullCheckModel& check = f.tools->fullCheck();
         QObject::connect(&check, &FullCheckModel::changed, [this, &check] {
             if (check.current() && (visited.isEmpty() || visited.last() != *check.current()))
                 visited.append(*check.current());
@@ -127,7 +128,7 @@ protected:
     // Pauses every analysis of the organizer as it starts.
     void pauseAnalyses()
     {
-        OrganizerModel& organizer = f.model->organizer();
+        OrganizerModel& organizer = f.tools->organizer();
         QObject::connect(&organizer, &OrganizerModel::phaseChanged, &organizer, [&organizer] {
             if (organizer.phase() == OrganizerModel::Phase::analyzing)
                 organizer.pause();
@@ -140,7 +141,7 @@ protected:
         FullCheckModel::Result r;
         r.skippedFolders = !files;
         if (files) {
-            const CleanerModel& cleaner = f.model->cleaner();
+            const CleanerModel& cleaner = f.tools->cleaner();
             r.junkBytes = cleaner.selectedBytes();
             r.junkCount = cleaner.selectedItems().size() + cleaner.selectedJunk().size();
             const auto notSelected = [&](const QString& path, qint64 size) {
@@ -158,7 +159,7 @@ protected:
                 for (const JunkItem& item : cleaner.junk()->items)
                     notSelected(item.path, item.sizeBytes);
             }
-            for (const CleanupCandidate& candidate : f.model->organizer().report()->candidates) {
+            for (const CleanupCandidate& candidate : f.tools->organizer().report()->candidates) {
                 if (candidate.reason == CleanupReason::duplicate) {
                     r.duplicateBytes += candidate.file.sizeBytes;
                     ++r.duplicateCount;
@@ -167,12 +168,12 @@ protected:
         }
         if (browsers)
             r.browserBytes = JunkScanner::allocatedSize(profileCache);
-        const StartupReport& startup = *f.model->startup().report();
+        const StartupReport& startup = *f.tools->startup().report();
         r.startupOn = startup.enabledCount();
         // This machine's own services may not be readable here.
         if (startup.loginItemsProblem)
             r.problems.append(QStringLiteral("Startup programs: ") + startup.loginItemsProblem->errorDescription());
-        r.alerts = f.model->alerts().current();
+        r.alerts = f.tools->alerts().current();
         return r;
     }
 };
@@ -219,14 +220,14 @@ TEST_F(FullCheckModelTest, StepsFollowTheFoldersAndNumbersMatchTheTools)
         }
         if (c.steps.contains(Step::browsers)) {
             // The cache folder the cleaner found counts there, not here.
-            ASSERT_TRUE(f.model->cleaner().junk().has_value());
-            EXPECT_TRUE(std::any_of(f.model->cleaner().junk()->items.begin(), f.model->cleaner().junk()->items.end(),
+            ASSERT_TRUE(f.tools->cleaner().junk().has_value());
+            EXPECT_TRUE(std::any_of(f.tools->cleaner().junk()->items.begin(), f.tools->cleaner().junk()->items.end(),
                                     [&](const JunkItem& item) { return item.path == junkCache; }));
             EXPECT_GT(r.browserBytes, 0);
             // The app cache the junk scan found is there, outside the safe total.
             EXPECT_GE(r.checkFirstCount, 1);
             EXPECT_GE(r.checkFirstBytes, appCacheSize);
-            EXPECT_FALSE(f.model->cleaner().selected().contains(home + QStringLiteral("/.cache/example-player")));
+            EXPECT_FALSE(f.tools->cleaner().selected().contains(home + QStringLiteral("/.cache/example-player")));
         }
     }
 }
@@ -295,7 +296,7 @@ TEST_F(FullCheckModelTest, CancelSkipsTheStepsAfterTheOneUnderWay)
             pauseAnalyses();
             check.start();
             ASSERT_TRUE(waitFor([&] {
-                return check.current() == Step::duplicates && f.model->organizer().progress().isPaused;
+                return check.current() == Step::duplicates && f.tools->organizer().progress().isPaused;
             }, patienceMs));
             check.cancel();
         } else {
@@ -314,12 +315,12 @@ TEST_F(FullCheckModelTest, CancelSkipsTheStepsAfterTheOneUnderWay)
         EXPECT_EQ(r.alerts, QList<HealthAlert>());
         EXPECT_EQ(probe.calls(), 0);
         if (c.at == Step::junk) {
-            EXPECT_EQ(f.model->cleaner().message(), std::optional<QString>(QStringLiteral("Scan cancelled.")));
+            EXPECT_EQ(f.tools->cleaner().message(), std::optional<QString>(QStringLiteral("Scan cancelled.")));
             EXPECT_EQ(r.junkBytes, 0);
         }
         if (c.at == Step::duplicates) {
-            EXPECT_EQ(f.model->organizer().message(), std::optional<QString>(QStringLiteral("Analysis cancelled.")));
-            EXPECT_FALSE(f.model->organizer().report().has_value());
+            EXPECT_EQ(f.tools->organizer().message(), std::optional<QString>(QStringLiteral("Analysis cancelled.")));
+            EXPECT_FALSE(f.tools->organizer().report().has_value());
             EXPECT_GT(r.junkBytes, 0);
         }
         if (c.at == Step::browsers) {
@@ -335,7 +336,7 @@ TEST_F(FullCheckModelTest, CancelSkipsTheStepsAfterTheOneUnderWay)
 TEST_F(FullCheckModelTest, CancelLeavesTheUsersOwnAnalysisRunning)
 {
     FullCheckModel& check = make({QStringLiteral("~/Documents")});
-    OrganizerModel& organizer = f.model->organizer();
+    OrganizerModel& organizer = f.tools->organizer();
     pauseAnalyses();
     organizer.analyze();
     ASSERT_EQ(organizer.phase(), OrganizerModel::Phase::analyzing);
@@ -379,7 +380,7 @@ TEST_F(FullCheckModelTest, DuplicatesFollowTheOrganizersChosenRoots)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FullCheckModel& check = make({documents, home + QStringLiteral("/Music")});
-        f.model->organizer().setSelectedRoots(c.chosen);
+        f.tools->organizer().setSelectedRoots(c.chosen);
         check.start();
         finish(check);
         EXPECT_EQ(check.result()->problems, c.problems);
@@ -387,8 +388,8 @@ TEST_F(FullCheckModelTest, DuplicatesFollowTheOrganizersChosenRoots)
         EXPECT_TRUE(check.isDone(Step::duplicates));
         if (c.duplicates > 0) {
             // Only Documents was read: the song, a third copy, is not there.
-            EXPECT_FALSE(f.model->organizer().scannedFile(home + QStringLiteral("/Music/song.mp3")).has_value());
-            EXPECT_TRUE(f.model->organizer().scannedFile(documents + QStringLiteral("/report.pdf")).has_value());
+            EXPECT_FALSE(f.tools->organizer().scannedFile(home + QStringLiteral("/Music/song.mp3")).has_value());
+            EXPECT_TRUE(f.tools->organizer().scannedFile(documents + QStringLiteral("/report.pdf")).has_value());
         }
     }
 }
@@ -398,7 +399,7 @@ TEST_F(FullCheckModelTest, DuplicatesFollowTheOrganizersChosenRoots)
 TEST_F(FullCheckModelTest, BusyToolsAreWaitedForNotRestarted)
 {
     FullCheckModel& check = make({documents});
-    CleanerModel& cleaner = f.model->cleaner();
+    CleanerModel& cleaner = f.tools->cleaner();
     cleaner.scan();
     ASSERT_TRUE(waitFor([&] { return cleaner.work().isFinished(); }, patienceMs));
     ASSERT_GT(cleaner.selected().size(), 0);
@@ -407,7 +408,7 @@ TEST_F(FullCheckModelTest, BusyToolsAreWaitedForNotRestarted)
     cleaner.removeSelected();
     ASSERT_EQ(cleaner.phase().kind(), CleanerModel::Phase::Kind::removing);
     probe.hold();
-    f.model->alerts().check();
+    f.tools->alerts().check();
 
     check.start();
     EXPECT_EQ(check.current(), Step::junk);

@@ -36,7 +36,8 @@ protected:
         AppSettings settings;
         settings.authorizedDirectories = folders;
         f.storeSettings(settings);
-        FullCheckModel& check = f.make().fullCheck();
+        f.make();
+        FullCheckModel& check = f.tools->fullCheck();
         host = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(host.get());
         panel = new FullCheckPanel(*f.model, check, host.get());

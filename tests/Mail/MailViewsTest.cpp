@@ -405,7 +405,7 @@ TEST_F(MailViewsTest, ShortDatesFollowTheInterfaceLanguage)
 
 TEST_F(MailViewsTest, ThePageFollowsTheAccountAndTheScreensRouteIt)
 {
-    std::unique_ptr<QWidget> routed(makeScreen(*f.model, SidebarItem::mail, nullptr));
+    std::unique_ptr<QWidget> routed(makeScreen(*f.tools, SidebarItem::mail, nullptr));
     auto* routedPage = qobject_cast<MailView*>(routed.get());
     ASSERT_NE(routedPage, nullptr);
     EXPECT_NE(routedPage->signInView(), nullptr);
