@@ -1,13 +1,13 @@
 #include "Cleaner/CleanerModel.h"
 
-#include "App/AppFixture.h"
-#include "App/TaskGate.h"
-#include "App/WaitFor.h"
 #include "Cleaning/CleaningSupport.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
 #include "Store/SavingsLedger.h"
 #include "Store/ToolInvocationRecord.h"
+#include "Support/AppFixture.h"
+#include "Support/TaskGate.h"
+#include "Support/WaitFor.h"
 
 #include <QDir>
 

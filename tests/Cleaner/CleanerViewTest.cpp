@@ -1,7 +1,5 @@
 #include "Cleaner/CleanerView.h"
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Cleaner/CleanerConfirmSheet.h"
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerTreeModel.h"
@@ -10,6 +8,8 @@
 #include "Design/FittedLabel.h"
 #include "Design/NoticeBanner.h"
 #include "Design/StatTile.h"
+#include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 
 #include <QLabel>
 #include <QPushButton>

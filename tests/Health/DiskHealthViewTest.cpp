@@ -3,11 +3,11 @@
 #include "Health/DiskHealthModel.h"
 #include "Health/DiskHealthView.h"
 
-#include "App/WaitFor.h"
 #include "Design/Brand.h"
 #include "Design/EmptyStateView.h"
 #include "Design/StatTile.h"
 #include "Design/SymbolIcon.h"
+#include "Support/WaitFor.h"
 #include "System/DiskHealthAssessment.h"
 
 #include <QLabel>

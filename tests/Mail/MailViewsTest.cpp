@@ -1,5 +1,4 @@
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
+#include "Support/AppFixture.h"
 #include "Design/FittedLabel.h"
 #include "Design/MessageDialog.h"
 #include "Design/NoticeBanner.h"
@@ -16,6 +15,7 @@
 #include "Mail/MailView.h"
 #include "Shell/Screens.h"
 #include "Store/Localization.h"
+#include "Support/WaitFor.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,7 +12,6 @@
 #include "Network/SpeedTestTab.h"
 #include "Network/UsageTab.h"
 
-#include "App/WaitFor.h"
 #include "Design/AdaptiveGrid.h"
 #include "Design/Brand.h"
 #include "Design/Card.h"
@@ -20,6 +19,7 @@
 #include "Design/NoticeBanner.h"
 #include "Design/StatTile.h"
 #include "Design/SymbolIcon.h"
+#include "Support/WaitFor.h"
 
 #include <QLabel>
 #include <QProgressBar>
