@@ -12,11 +12,7 @@
 #include "Store/Localization.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -101,40 +97,31 @@ QSize CleanerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     }
 }
 
-void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const CleanerTreeModel* tree = treeOf(index);
     if (!tree)
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const QPalette& palette = option.palette;
     const RowKind kind = tree->rowKind(index);
 
     if (kind == RowKind::more) {
-        RowPainting::text(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0),
+        RowPainting::text(painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0),
                           CleanerTexts::moreRows(tree->group(index).hiddenCount()), font(TextStyle::callout),
                           secondary(palette));
-        painter->restore();
         return;
     }
 
     const bool isGroup = kind == RowKind::junkGroup || kind == RowKind::tempGroup;
     if (isGroup) {
-        painter->fillRect(row, withOpacity(palette.color(QPalette::Text), 0.04));
+        painter.fillRect(row, withOpacity(palette.color(QPalette::Text), 0.04));
     }
 
-    // The check box.
-    QStyleOptionButton check;
+    // The check box: a partly chosen group shows an empty box and says so in words.
     const QRect box = isGroup ? checkRect(QRect(row.left(), row.top() + 4, row.width(), 22)) : checkRect(row);
-    check.rect = box;
-    check.state = QStyle::State_Enabled
-                  | (index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On
-                                                                                             : QStyle::State_Off);
-    QWidget* widget = const_cast<QWidget*>(option.widget);
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    RowPainting::checkBox(painter, box, checked ? Qt::Checked : Qt::Unchecked, option);
 
     int left = box.right() + spacing;
     if (isGroup) {
@@ -142,53 +129,52 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect line1(left, row.top() + 4, row.right() - left - spacing, 22);
         const QString symbol = kind == RowKind::junkGroup ? CleanerTexts::symbol(group.junkKind)
                                                           : CleanerTexts::symbol(group.tempKind);
-        SymbolIcon::paint(*painter, QRectF(left, line1.top() + 3, symbolSize, symbolSize), symbol,
+        SymbolIcon::paint(painter, QRectF(left, line1.top() + 3, symbolSize, symbolSize), symbol,
                           palette.color(QPalette::Text));
         int x = left + symbolSize + 6;
         const QString title = index.data(Qt::DisplayRole).toString();
         const QString count = CleanerTexts::groupCount(group.itemCount(), group.bytes);
         const QFont countFont = numeric(font(TextStyle::caption));
         const int countWidth = RowPainting::textWidth(count, countFont);
-        RowPainting::text(*painter, QRect(line1.right() - countWidth, line1.top(), countWidth, line1.height()), count,
+        RowPainting::text(painter, QRect(line1.right() - countWidth, line1.top(), countWidth, line1.height()), count,
                           countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
-        x += RowPainting::text(*painter, QRect(x, line1.top(), line1.right() - countWidth - x - spacing,
+        x += RowPainting::text(painter, QRect(x, line1.top(), line1.right() - countWidth - x - spacing,
                                line1.height()), title,
                                font(TextStyle::headline, QFont::DemiBold), palette.color(QPalette::Text));
         if (group.isPartial()) {
-            RowPainting::text(*painter, QRect(x + spacing, line1.top(), 160, line1.height()),
+            RowPainting::text(painter, QRect(x + spacing, line1.top(), 160, line1.height()),
                               CleanerTexts::partlySelected(), font(TextStyle::caption), secondary(palette));
         }
         const QString explanation = explanationOf(*tree, index);
-        painter->setFont(font(TextStyle::caption));
-        painter->setPen(secondary(palette));
-        painter->drawText(explanationRect(row.width(), explanation).translated(row.topLeft()),
+        painter.setFont(font(TextStyle::caption));
+        painter.setPen(secondary(palette));
+        painter.drawText(explanationRect(row.width(), explanation).translated(row.topLeft()),
                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, explanation);
-        painter->restore();
         return;
     }
 
     const TempFileItem* temp = tree->tempItem(index);
     const JunkItem* junk = tree->junkItem(index);
     const bool isFolder = junk || temp->isDirectory;
-    SymbolIcon::paint(*painter, QRectF(left, row.top() + (row.height() - symbolSize) / 2.0, symbolSize, symbolSize),
+    SymbolIcon::paint(painter, QRectF(left, row.top() + (row.height() - symbolSize) / 2.0, symbolSize, symbolSize),
                       isFolder ? QStringLiteral("folder") : QStringLiteral("doc"), secondary(palette));
     left += symbolSize + spacing;
 
     const QRect reveal = revealRect(row);
-    SymbolIcon::paint(*painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass.circle"),
+    SymbolIcon::paint(painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass.circle"),
                       secondary(palette));
     const QRect sizeColumn(reveal.left() - spacing - sizeColumnWidth, row.top(), sizeColumnWidth, row.height());
     const qint64 bytes = junk ? junk->sizeBytes : temp->sizeBytes;
     const QFont sizeFont = numeric(font(TextStyle::caption));
     if (temp && temp->isDirectory) {
-        RowPainting::text(*painter, QRect(sizeColumn.left(), row.top() + 3, sizeColumnWidth, 18),
+        RowPainting::text(painter, QRect(sizeColumn.left(), row.top() + 3, sizeColumnWidth, 18),
                           formatFileBytes(bytes),
                           sizeFont, palette.color(QPalette::Text), Qt::AlignRight | Qt::AlignVCenter);
-        RowPainting::text(*painter, QRect(sizeColumn.left(), row.top() + 20, sizeColumnWidth, 16),
+        RowPainting::text(painter, QRect(sizeColumn.left(), row.top() + 20, sizeColumnWidth, 16),
                           L("%@ files", {temp->fileCount}), numeric(font(TextStyle::caption)), secondary(palette),
                           Qt::AlignRight | Qt::AlignVCenter);
     } else {
-        RowPainting::text(*painter, sizeColumn, formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
+        RowPainting::text(painter, sizeColumn, formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
                           Qt::AlignRight | Qt::AlignVCenter);
     }
 
@@ -197,13 +183,13 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int width = std::min(reasonColumnWidth, std::max(0, (middleRight - left) / 2));
         const QRect reasonColumn(middleRight - width, row.top(), width, row.height());
         if (temp->modified) {
-            RowPainting::text(*painter, QRect(reasonColumn.left(), row.top() + 3, width, 18), temp->reason,
+            RowPainting::text(painter, QRect(reasonColumn.left(), row.top() + 3, width, 18), temp->reason,
                               font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
-            RowPainting::text(*painter, QRect(reasonColumn.left(), row.top() + 20, width, 16),
+            RowPainting::text(painter, QRect(reasonColumn.left(), row.top() + 20, width, 16),
                               L("changed %@", {DateTexts::relativeToNow(*temp->modified)}), font(TextStyle::caption),
                               withOpacity(secondary(palette), 0.7), Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            RowPainting::text(*painter, reasonColumn, temp->reason, font(TextStyle::caption), secondary(palette),
+            RowPainting::text(painter, reasonColumn, temp->reason, font(TextStyle::caption), secondary(palette),
                               Qt::AlignRight | Qt::AlignVCenter);
         }
         middleRight = reasonColumn.left() - spacing;
@@ -214,28 +200,23 @@ void CleanerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                 : DirectoryAuthorizer::abbreviateTilde(
                                       temp->path.left(std::max<qsizetype>(temp->path.lastIndexOf(u'/'), 1)));
     const CleanupConfidence confidence = junk ? junk->confidence : temp->confidence;
-    const int nameWidth = RowPainting::text(*painter, QRect(left, row.top() + 3, middleRight - left, 18), name,
+    const int nameWidth = RowPainting::text(painter, QRect(left, row.top() + 3, middleRight - left, 18), name,
                                             font(TextStyle::body), palette.color(QPalette::Text));
     if (confidence != CleanupConfidence::high) {
         const QRect badge = badgeRect(left + nameWidth + 6, row.top() + 3, 18);
-        RowPainting::text(*painter, badge, CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium),
+        RowPainting::text(painter, badge, CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium),
                           SystemColor::orange());
     }
-    RowPainting::text(*painter, QRect(left, row.top() + 20, middleRight - left, 16), detail, font(TextStyle::caption),
+    RowPainting::text(painter, QRect(left, row.top() + 20, middleRight - left, 16), detail, font(TextStyle::caption),
                       secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle);
-    painter->restore();
 }
 
-bool CleanerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
+bool CleanerRowDelegate::clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index, const QPoint& point)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
     const CleanerTreeModel* tree = treeOf(index);
     if (!tree)
         return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint point = mouse->position().toPoint();
     const RowKind kind = tree->rowKind(index);
     if (kind == RowKind::more)
         return false;
@@ -253,32 +234,24 @@ bool CleanerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
     return false;
 }
 
-bool CleanerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
+std::optional<QString> CleanerRowDelegate::helpAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                                  const QPoint& point) const
 {
     const CleanerTreeModel* tree = treeOf(index);
-    if (!tree || !event || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!tree)
+        return std::nullopt;
     const RowKind kind = tree->rowKind(index);
     if (kind != RowKind::tempItem && kind != RowKind::junkItem)
-        return false;
-    QString tip;
-    if (revealRect(option.rect).contains(event->pos())) {
-        tip = CleanerTexts::showInFileManager();
-    } else {
-        const CleanupConfidence confidence =
-            tree->junkItem(index) ? tree->junkItem(index)->confidence : tree->tempItem(index)->confidence;
-        if (confidence != CleanupConfidence::high && event->pos().y() < option.rect.top() + 21)
-            tip = CleanerTexts::checkFirstHelp();
-        else if (tree->junkItem(index))
-            tip = tree->junkItem(index)->detail;
-    }
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+        return QString();
+    if (revealRect(option.rect).contains(point))
+        return CleanerTexts::showInFileManager();
+    const CleanupConfidence confidence =
+        tree->junkItem(index) ? tree->junkItem(index)->confidence : tree->tempItem(index)->confidence;
+    if (confidence != CleanupConfidence::high && point.y() < option.rect.top() + 21)
+        return CleanerTexts::checkFirstHelp();
+    if (tree->junkItem(index))
+        return tree->junkItem(index)->detail;
+    return QString();
 }
 
 } // namespace velmora::app

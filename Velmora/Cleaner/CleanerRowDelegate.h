@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "Design/ListRowDelegate.h"
 
 namespace velmora::app {
 
@@ -10,7 +10,7 @@ namespace velmora::app {
 // and the reveal button; and the line counting the rows not listed. A click
 // on a check box toggles it through the model; a click on the reveal button
 // asks for the item to be shown in the file manager.
-class CleanerRowDelegate : public QStyledItemDelegate {
+class CleanerRowDelegate : public ListRowDelegate {
     Q_OBJECT
 public:
     static constexpr int spacing = 8;
@@ -27,14 +27,9 @@ public:
     static constexpr int explanationTop = 28;
     static constexpr int explanationBottomMargin = 6;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ListRowDelegate::ListRowDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // Where the check box and the reveal button of a row lie.
     static QRect checkRect(const QRect& row);
@@ -45,6 +40,13 @@ public:
 
 signals:
     void revealRequested(const QString& path);
+
+protected:
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                  const QPoint& point) override;
+    std::optional<QString> helpAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  const QPoint& point) const override;
 };
 
 } // namespace velmora::app

@@ -50,11 +50,6 @@ QColor accent()
     return colors(Feature::cleaner)[1];
 }
 
-QColor purple()
-{
-    return QColor::fromRgb(0xAF52DE);
-}
-
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -117,12 +112,8 @@ CleanerView::CleanerView(CleanerModel& model, AppServices& app, QWidget* parent)
     m_controlsRow->setSpacing(10);
     QVBoxLayout* column = screenLayout(this, Feature::cleaner, m_controls);
 
-    auto* banners = new QWidget(this);
-    m_bannerColumn = new QVBoxLayout(banners);
-    m_bannerColumn->setContentsMargins(20, 0, 20, 0);
-    m_bannerColumn->setSpacing(6);
-    m_banners = NoticeBannerPair(m_bannerColumn);
-    column->addWidget(banners);
+    m_banners = new CleanupPage::BannerColumn(0, this);
+    column->addWidget(m_banners);
 
     m_stack = new QStackedWidget(this);
     auto* add = new AddAllFoldersButton(app, this);
@@ -233,18 +224,15 @@ QWidget* CleanerView::makeResults()
     column->setContentsMargins(20, 14, 20, 14);
     column->setSpacing(10);
 
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
     m_tiles = {
         new StatTile(L("Items found"), QString(), QStringLiteral("magnifyingglass"), SystemColor::blue(), page),
-        new StatTile(L("Space they use"), QString(), QStringLiteral("internaldrive.fill"), purple(), page),
+        new StatTile(L("Space they use"), QString(), QStringLiteral("internaldrive.fill"), SystemColor::purple(),
+                     page),
         new StatTile(L("Selected"), QString(), QStringLiteral("checkmark.circle.fill"), Brand::accent.resolve(palette()),
                      page),
         new StatTile(L("Will be freed"), QString(), QStringLiteral("sparkles"), accent(), page),
     };
-    for (StatTile* tile : m_tiles)
-        tiles->addWidget(tile, 1);
-    column->addLayout(tiles);
+    column->addLayout(CleanupPage::tileRow(m_tiles, 10));
 
     m_notesColumn = new QVBoxLayout;
     m_notesColumn->setSpacing(4);
@@ -289,22 +277,12 @@ QWidget* CleanerView::makeResults()
     connect(m_selectRecommended, &QPushButton::clicked, &m_model, &CleanerModel::selectRecommended);
     m_selectNone = new QPushButton(L("Select None"), m_footer);
     connect(m_selectNone, &QPushButton::clicked, this, [this] { m_model.setSelected(QSet<QString>()); });
-    m_selection = secondaryText(QString(), TextStyle::body, m_footer);
-    m_selection->setWordWrap(false);
+    m_selection = CleanupPage::selectionLabel(m_footer);
     // "&" would mark a keyboard shortcut in a button's text.
-    m_review = new QPushButton(L("Review & Clean…").replace(u'&', QStringLiteral("&&")), m_footer);
+    m_review = CleanupPage::destructiveButton(L("Review & Clean…").replace(u'&', QStringLiteral("&&")), m_footer);
     m_review->setIcon(SymbolIcon::icon(QStringLiteral("trash"), Qt::white));
-    QPalette destructive = m_review->palette();
-    destructive.setColor(QPalette::Button, SystemColor::red());
-    destructive.setColor(QPalette::ButtonText, Qt::white);
-    m_review->setPalette(destructive);
-    m_review->setMinimumHeight(32);
     connect(m_review, &QPushButton::clicked, this, &CleanerView::openSheet);
-    footer->addWidget(m_selectRecommended);
-    footer->addWidget(m_selectNone);
-    footer->addStretch(1);
-    footer->addWidget(m_selection);
-    footer->addWidget(m_review);
+    CleanupPage::fillFooter(footer, {m_selectRecommended, m_selectNone}, m_selection, m_review);
     listColumn->addWidget(m_footer);
     m_listStack->addWidget(listPage);
     column->addWidget(m_listStack, 1);
@@ -410,9 +388,8 @@ QStringList CleanerView::headerTexts() const
 
 void CleanerView::refreshBanners()
 {
-    m_banners.show(m_model.message(), [this] { m_model.setMessage(std::nullopt); },
-                   m_model.errorMessage(), [this] { m_model.setErrorMessage(std::nullopt); });
-    m_bannerColumn->parentWidget()->setVisible(!m_banners.isEmpty());
+    m_banners->showNotices(m_model.message(), [this] { m_model.setMessage(std::nullopt); },
+                           m_model.errorMessage(), [this] { m_model.setErrorMessage(std::nullopt); });
 }
 
 void CleanerView::refreshResults()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleaner/CleanerConfirmSheet.h"
-#include "Design/NoticeBannerPair.h"
+#include "Design/CleanupPage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,8 +42,8 @@ public:
     QStringList headerTexts() const;
     QPushButton* headerButton() const { return m_headerButton; }
     QPushButton* scanNowButton() const { return m_scanNow; }
-    NoticeBanner* successBanner() const { return m_banners.success(); }
-    NoticeBanner* errorBanner() const { return m_banners.error(); }
+    NoticeBanner* successBanner() const { return m_banners->success(); }
+    NoticeBanner* errorBanner() const { return m_banners->error(); }
     QList<StatTile*> tiles() const { return m_tiles; }
     // The notes under the tiles as shown (remarks, Trash line, banner text).
     QStringList notes() const;
@@ -77,8 +77,7 @@ private:
     QWidget* m_controls;
     QHBoxLayout* m_controlsRow;
     QPushButton* m_headerButton = nullptr;
-    QVBoxLayout* m_bannerColumn;
-    NoticeBannerPair m_banners{nullptr};
+    CleanupPage::BannerColumn* m_banners;
     QStackedWidget* m_stack;
     EmptyStateView* m_emptyState;
     QWidget* m_intro;

@@ -32,14 +32,6 @@ constexpr double badgeFillOpacity = 0.14;
 
 using S = HealthSeverity;
 
-QColor purple()
-{
-    return QColor::fromRgb(0xAF52DE);
-}
-QColor teal()
-{
-    return QColor::fromRgb(0x30B0C7);
-}
 QColor gray()
 {
     return QColor::fromRgb(0x8E8E93);
@@ -119,9 +111,9 @@ QList<DiskCard::Tile> DiskCard::tiles(const DiskInfo& disk)
          QStringLiteral("heart.fill"),
          log.percentageUsed > wornTilePercent ? SystemColor::orange() : SystemColor::green()},
         {L("Data written"), writtenText, QStringLiteral("square.and.pencil"), SystemColor::blue()},
-        {L("Powered on"), L("%@ h", {count(log.powerOnHours)}), QStringLiteral("clock.fill"), purple()},
+        {L("Powered on"), L("%@ h", {count(log.powerOnHours)}), QStringLiteral("clock.fill"), SystemColor::purple()},
         {L("Spare blocks"), QStringLiteral("%1%").arg(log.availableSpare), QStringLiteral("square.stack.3d.up.fill"),
-         log.availableSpareThreshold < log.availableSpare ? teal() : SystemColor::red()},
+         log.availableSpareThreshold < log.availableSpare ? SystemColor::teal() : SystemColor::red()},
         {L("Data errors"), count(log.mediaErrors), QStringLiteral("exclamationmark.triangle.fill"),
          log.mediaErrors != 0 ? SystemColor::red() : SystemColor::green()},
         {L("Power cycles"), count(log.powerCycles), QStringLiteral("power"), gray()},

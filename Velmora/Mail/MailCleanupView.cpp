@@ -73,12 +73,8 @@ MailCleanupView::MailCleanupView(MailModel& model, AppServices& app, QWidget* pa
     column->addWidget(makeHeader());
     column->addWidget(MailViewParts::divider(this));
 
-    auto* banners = new QWidget(this);
-    m_bannerColumn = new QVBoxLayout(banners);
-    m_bannerColumn->setContentsMargins(20, 8, 20, 0);
-    m_bannerColumn->setSpacing(6);
-    m_banners = NoticeBannerPair(m_bannerColumn);
-    column->addWidget(banners);
+    m_banners = new CleanupPage::BannerColumn(8, this);
+    column->addWidget(m_banners);
 
     m_stack = new QStackedWidget(this);
     m_readyScan = new PrimaryButton(L("Scan Mailbox"), this);
@@ -189,19 +185,14 @@ QWidget* MailCleanupView::makeResults()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* tiles = new QHBoxLayout;
-    tiles->setContentsMargins(20, 10, 20, 0);
-    tiles->setSpacing(12);
     m_tiles = {
         new StatTile(L("E-mails"), QString(), QStringLiteral("envelope.fill"), colors(Feature::mail)[1], page),
-        new StatTile(L("Total size"), QString(), QStringLiteral("internaldrive.fill"), MailViewParts::purple(), page),
+        new StatTile(L("Total size"), QString(), QStringLiteral("internaldrive.fill"), SystemColor::purple(), page),
         new StatTile(L("Unread"), QString(), QStringLiteral("envelope.badge.fill"), SystemColor::blue(), page),
-        new StatTile(L("Senders"), QString(), QStringLiteral("person.2.fill"), QColor::fromRgb(0x30B0C7), page),
+        new StatTile(L("Senders"), QString(), QStringLiteral("person.2.fill"), SystemColor::teal(), page),
         new StatTile(L("Selected to delete"), QString(), QStringLiteral("trash.fill"), SystemColor::red(), page),
     };
-    for (StatTile* tile : m_tiles)
-        tiles->addWidget(tile, 1);
-    column->addLayout(tiles);
+    column->addLayout(CleanupPage::tileRow(m_tiles, MailViewParts::tileSpacing, MailViewParts::tileMargins));
 
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(16, 8, 16, 8);
@@ -226,14 +217,10 @@ QWidget* MailCleanupView::makeResults()
     QHBoxLayout* footer = MailViewParts::footerRow();
     m_selectNone = new QPushButton(L("Select None"), page);
     connect(m_selectNone, &QPushButton::clicked, this, [this] { m_model.setSelectedIDs({}); });
-    m_selection = secondaryText(QString(), TextStyle::body, page);
-    m_selection->setWordWrap(false);
-    m_move = MailViewParts::destructiveButton(L("Move to Trash…"), page);
+    m_selection = CleanupPage::selectionLabel(page);
+    m_move = CleanupPage::destructiveButton(L("Move to Trash…"), page);
     connect(m_move, &QPushButton::clicked, this, &MailCleanupView::confirmMove);
-    footer->addWidget(m_selectNone);
-    footer->addStretch(1);
-    footer->addWidget(m_selection);
-    footer->addWidget(m_move);
+    CleanupPage::fillFooter(footer, {m_selectNone}, m_selection, m_move);
     column->addLayout(footer);
     return page;
 }
@@ -347,9 +334,8 @@ void MailCleanupView::refreshHeader()
 
 void MailCleanupView::refreshBanners()
 {
-    m_banners.show(m_model.message(), [this] { m_model.setMessage(std::nullopt); },
-                   m_model.errorMessage(), [this] { m_model.setErrorMessage(std::nullopt); });
-    m_bannerColumn->parentWidget()->setVisible(!m_banners.isEmpty());
+    m_banners->showNotices(m_model.message(), [this] { m_model.setMessage(std::nullopt); },
+                           m_model.errorMessage(), [this] { m_model.setErrorMessage(std::nullopt); });
 }
 
 void MailCleanupView::refreshContent()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Design/NoticeBannerPair.h"
+#include "Design/CleanupPage.h"
 #include "Mail/MailListModel.h"
 
 #include <QPointer>
@@ -62,8 +62,8 @@ public:
     QPushButton* trashToggle() const { return m_trashToggle; }
     QPushButton* scanButton() const { return m_scan; }
     QPushButton* signOutButton() const { return m_signOut; }
-    NoticeBanner* successBanner() const { return m_banners.success(); }
-    NoticeBanner* errorBanner() const { return m_banners.error(); }
+    NoticeBanner* successBanner() const { return m_banners->success(); }
+    NoticeBanner* errorBanner() const { return m_banners->error(); }
     EmptyStateView* readyState() const { return m_ready; }
     QPushButton* readyScanButton() const { return m_readyScan; }
     QList<StatTile*> tiles() const { return m_tiles; }
@@ -111,8 +111,7 @@ private:
     QPushButton* m_trashToggle;
     QPushButton* m_scan;
     QPushButton* m_signOut;
-    QVBoxLayout* m_bannerColumn;
-    NoticeBannerPair m_banners{nullptr};
+    CleanupPage::BannerColumn* m_banners;
     QStackedWidget* m_stack;
     EmptyStateView* m_ready;
     QPushButton* m_readyScan;

@@ -11,13 +11,9 @@
 #include "Store/Localization.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QDesktopServices>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -181,13 +177,11 @@ QSize MailRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {option.rect.width(), messageHeight};
 }
 
-void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void MailRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const MailListModel* list = listOf(index);
     if (!list)
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const QPalette& palette = option.palette;
     const QColor text = palette.color(QPalette::Text);
@@ -196,9 +190,8 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const auto state = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
 
     if (kind == RowKind::note) {
-        RowPainting::text(*painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0), index.data().toString(),
+        RowPainting::text(painter, row.adjusted(spacing * 2 + checkSize, 0, -spacing, 0), index.data().toString(),
                           font(TextStyle::caption), secondary(palette));
-        painter->restore();
         return;
     }
 
@@ -206,58 +199,56 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (kind == RowKind::message) {
         const MailMessage& message = *list->message(index);
         const bool trash = list->mode() == MailListModel::Mode::trash;
-        RowPainting::checkBox(*painter, box, state == Qt::Checked ? Qt::Checked : Qt::Unchecked, option, checkable);
+        RowPainting::checkBox(painter, box, state == Qt::Checked ? Qt::Checked : Qt::Unchecked, option, checkable);
         int left = box.right() + spacing;
         const QRect marker(left, row.top() + (row.height() - markerSize) / 2, markerSize, markerSize);
         if (message.isFlagged) {
-            SymbolIcon::paint(*painter, marker, QStringLiteral("star.fill"), QColor::fromRgb(0xFFCC00));
+            SymbolIcon::paint(painter, marker, QStringLiteral("star.fill"), QColor::fromRgb(0xFFCC00));
         } else if (!message.isRead && !trash) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(Brand::accent.resolve(palette));
-            painter->drawEllipse(QRectF(marker.center().x() - dotSize / 2.0 + 0.5, marker.center().y() - dotSize / 2.0 + 0.5,
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Brand::accent.resolve(palette));
+            painter.drawEllipse(QRectF(marker.center().x() - dotSize / 2.0 + 0.5, marker.center().y() - dotSize / 2.0 + 0.5,
                                         dotSize, dotSize));
         }
         left = marker.right() + spacing;
         const QRect eye = partRect(index, row, Part::preview);
-        SymbolIcon::paint(*painter, QRectF(eye).adjusted(2, 2, -2, -2), QStringLiteral("eye"), secondary(palette));
+        SymbolIcon::paint(painter, QRectF(eye).adjusted(2, 2, -2, -2), QStringLiteral("eye"), secondary(palette));
         const QRect sizeColumn(eye.left() - spacing - sizeSlot, row.top(), sizeSlot, row.height());
-        RowPainting::text(*painter, sizeColumn, formatFileBytes(message.sizeBytes), numeric(font(TextStyle::caption)),
+        RowPainting::text(painter, sizeColumn, formatFileBytes(message.sizeBytes), numeric(font(TextStyle::caption)),
                           secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
         int right = sizeColumn.left() - spacing;
         if (message.date) {
             const QString date = shortDate(*message.date);
             const int width = textWidth(date, font(TextStyle::caption));
-            RowPainting::text(*painter, QRect(right - width, row.top(), width, row.height()), date,
+            RowPainting::text(painter, QRect(right - width, row.top(), width, row.height()), date,
                               font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
             right -= width + spacing;
         }
-        RowPainting::text(*painter, QRect(left, row.top() + 3, right - left, 18), index.data().toString(),
+        RowPainting::text(painter, QRect(left, row.top() + 3, right - left, 18), index.data().toString(),
                           font(TextStyle::body), text);
-        RowPainting::text(*painter, QRect(left, row.top() + 20, right - left, 16), message.from.display(),
+        RowPainting::text(painter, QRect(left, row.top() + 20, right - left, 16), message.from.display(),
                           font(TextStyle::caption), secondary(palette));
-        painter->restore();
         return;
     }
 
-    paintGroupCheck(*painter, box, state, checkable, palette);
+    paintGroupCheck(painter, box, state, checkable, palette);
     int left = box.right() + spacing;
     if (kind == RowKind::category) {
         const MailCategory category = list->category(index);
-        SymbolIcon::paint(*painter, QRectF(left + 2, row.top() + (row.height() - 16) / 2.0, 16, 16), symbol(category),
+        SymbolIcon::paint(painter, QRectF(left + 2, row.top() + (row.height() - 16) / 2.0, 16, 16), symbol(category),
                           Brand::accent.resolve(palette));
         left += symbolSlot + 6;
         const QString count = messageCount(*list->groupMessages(index));
         const QFont countFont = numeric(font(TextStyle::callout));
         const int countWidth = textWidth(count, countFont);
-        RowPainting::text(*painter, QRect(row.right() - spacing - countWidth, row.top(), countWidth, row.height()),
+        RowPainting::text(painter, QRect(row.right() - spacing - countWidth, row.top(), countWidth, row.height()),
                           count, countFont, secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
         const int titleRight = row.right() - spacing * 2 - countWidth;
-        left += RowPainting::text(*painter, QRect(left, row.top(), titleRight - left, row.height()),
+        left += RowPainting::text(painter, QRect(left, row.top(), titleRight - left, row.height()),
                                   index.data().toString(), font(TextStyle::headline, QFont::DemiBold), text);
         if (category == MailCategory::personal)
-            RowPainting::text(*painter, QRect(left + spacing, row.top(), titleRight - left - spacing, row.height()),
+            RowPainting::text(painter, QRect(left + spacing, row.top(), titleRight - left - spacing, row.height()),
                               L("Usually worth keeping"), font(TextStyle::caption), SystemColor::green());
-        painter->restore();
         return;
     }
 
@@ -265,61 +256,57 @@ void MailRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const SenderGroup& group = *list->sender(index);
     const bool kept = isKept(index, group.email);
     const QRect keep = partRect(index, row, Part::keep);
-    RowPainting::text(*painter, keep, keepText(kept), font(TextStyle::callout), Brand::accent.resolve(palette),
+    RowPainting::text(painter, keep, keepText(kept), font(TextStyle::callout), Brand::accent.resolve(palette),
                       Qt::AlignCenter);
     int right = keep.left() - spacing;
     const QRect unsubscribe = partRect(index, row, Part::unsubscribe);
     if (!unsubscribe.isEmpty()) {
         QFont link = font(TextStyle::callout);
         link.setUnderline(true);
-        RowPainting::text(*painter, unsubscribe, L("Unsubscribe"), link, SystemColor::blue(), Qt::AlignCenter);
+        RowPainting::text(painter, unsubscribe, L("Unsubscribe"), link, SystemColor::blue(), Qt::AlignCenter);
         right = unsubscribe.left() - spacing;
     }
     const QString count = senderCount(group);
     const QFont countFont = numeric(font(TextStyle::caption));
     const int countWidth = std::min(textWidth(count, countFont), std::max(0, (right - left) / 2));
-    RowPainting::text(*painter, QRect(right - countWidth, row.top(), countWidth, row.height()), count, countFont,
+    RowPainting::text(painter, QRect(right - countWidth, row.top(), countWidth, row.height()), count, countFont,
                       secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
     right -= countWidth + spacing;
 
     const QRect line1(left, row.top() + 4, right - left, 20);
     int x = left;
-    x += RowPainting::text(*painter, QRect(x, line1.top(), line1.right() - x, line1.height()), group.name,
+    x += RowPainting::text(painter, QRect(x, line1.top(), line1.right() - x, line1.height()), group.name,
                            font(TextStyle::body, QFont::Medium), text);
     const QFont small = font(TextStyle::caption);
     const QString categoryTitle = title(group.category());
     const int capsuleWidth = textWidth(categoryTitle, small) + capsulePadding * 2;
     if (x + 6 + capsuleWidth < line1.right()) {
         const QRectF capsule(x + 6, line1.top() + 2, capsuleWidth, line1.height() - 4);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(withOpacity(secondary(palette), 0.15));
-        painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        RowPainting::text(*painter, capsule.toRect(), categoryTitle, small, secondary(palette), Qt::AlignCenter);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(secondary(palette), 0.15));
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        RowPainting::text(painter, capsule.toRect(), categoryTitle, small, secondary(palette), Qt::AlignCenter);
         x = int(capsule.right());
     }
     if (kept) {
         const QString keptText = L("Kept");
         const int width = textWidth(keptText, small) + 16;
         if (x + 6 + width < line1.right()) {
-            SymbolIcon::paint(*painter, QRectF(x + 6, line1.top() + 4, 12, 12), QStringLiteral("lock.fill"),
+            SymbolIcon::paint(painter, QRectF(x + 6, line1.top() + 4, 12, 12), QStringLiteral("lock.fill"),
                               SystemColor::green());
-            RowPainting::text(*painter, QRect(x + 22, line1.top(), width, line1.height()), keptText, small,
+            RowPainting::text(painter, QRect(x + 22, line1.top(), width, line1.height()), keptText, small,
                               SystemColor::green());
         }
     }
-    RowPainting::text(*painter, QRect(left, row.top() + 24, right - left, 16), group.email, small, secondary(palette));
-    painter->restore();
+    RowPainting::text(painter, QRect(left, row.top() + 24, right - left, 16), group.email, small, secondary(palette));
 }
 
-bool MailRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index)
+bool MailRowDelegate::clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                               const QPoint& point)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
     auto* list = qobject_cast<MailListModel*>(model);
     if (!list)
         return false;
-    const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
     const RowKind kind = list->rowKind(index);
     switch (partAt(index, option.rect, point)) {
     case Part::check: {
@@ -353,15 +340,15 @@ bool MailRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
     return false;
 }
 
-bool MailRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                const QModelIndex& index)
+std::optional<QString> MailRowDelegate::helpAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                               const QPoint& point) const
 {
     const MailListModel* list = listOf(index);
-    if (!list || !event || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!list)
+        return std::nullopt;
     QString tip;
     const RowKind kind = list->rowKind(index);
-    switch (partAt(index, option.rect, event->pos())) {
+    switch (partAt(index, option.rect, point)) {
     case Part::check:
         if (kind != RowKind::message)
             tip = L("Select all of these for deletion");
@@ -373,7 +360,7 @@ bool MailRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         if (kind == RowKind::message) {
             const MailMessage& message = *list->message(index);
             const int markerLeft = checkRect(option.rect).right() + spacing;
-            if (event->pos().x() >= markerLeft && event->pos().x() < markerLeft + markerSize) {
+            if (point.x() >= markerLeft && point.x() < markerLeft + markerSize) {
                 if (message.isFlagged)
                     tip = L("Starred — never deleted");
                 else if (!message.isRead && list->mode() != MailListModel::Mode::trash)
@@ -382,12 +369,7 @@ bool MailRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         }
         break;
     }
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+    return tip;
 }
 
 } // namespace velmora::app

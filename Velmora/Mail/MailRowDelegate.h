@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "Design/ListRowDelegate.h"
+
 #include <QUrl>
 
 namespace velmora::app {
@@ -13,7 +14,7 @@ namespace velmora::app {
 // check box go through the list model; the preview and keep buttons call the
 // screen model; "Unsubscribe" opens the sender's link with the desktop. A
 // click elsewhere on a group row asks for it to be opened or closed.
-class MailRowDelegate : public QStyledItemDelegate {
+class MailRowDelegate : public ListRowDelegate {
     Q_OBJECT
 public:
     static constexpr int spacing = 8;
@@ -31,14 +32,9 @@ public:
     // The parts of a row a click can hit.
     enum class Part { none, check, preview, unsubscribe, keep };
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ListRowDelegate::ListRowDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // Which part of the row drawn in `rect` lies under `point`.
     static Part partAt(const QModelIndex& index, const QRect& rect, const QPoint& point);
@@ -57,6 +53,13 @@ public:
 signals:
     // A click on a group row away from its controls.
     void toggleRequested(const QModelIndex& index);
+
+protected:
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                  const QPoint& point) override;
+    std::optional<QString> helpAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  const QPoint& point) const override;
 };
 
 } // namespace velmora::app

@@ -1,6 +1,7 @@
 #include "Mail/MailTrashView.h"
 
 #include "Design/Brand.h"
+#include "Design/CleanupPage.h"
 #include "Design/EmptyStateView.h"
 #include "Design/Feature.h"
 #include "Design/StatTile.h"
@@ -53,17 +54,12 @@ MailTrashView::MailTrashView(MailModel& model, QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(m_page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* tiles = new QHBoxLayout;
-    tiles->setContentsMargins(20, 10, 20, 0);
-    tiles->setSpacing(12);
     m_tiles = {
         new StatTile(L("E-mails in Trash"), QString(), QStringLiteral("trash.fill"), colors(Feature::mail)[1], m_page),
-        new StatTile(L("Total size"), QString(), QStringLiteral("internaldrive.fill"), MailViewParts::purple(), m_page),
+        new StatTile(L("Total size"), QString(), QStringLiteral("internaldrive.fill"), SystemColor::purple(), m_page),
         new StatTile(L("Selected to delete"), QString(), QStringLiteral("xmark.bin.fill"), SystemColor::red(), m_page),
     };
-    for (StatTile* tile : m_tiles)
-        tiles->addWidget(tile, 1);
-    column->addLayout(tiles);
+    column->addLayout(CleanupPage::tileRow(m_tiles, MailViewParts::tileSpacing, MailViewParts::tileMargins));
     auto* warningRow = new QHBoxLayout;
     warningRow->setContentsMargins(16, 8, 16, 8);
     warningRow->setSpacing(6);
@@ -94,16 +90,10 @@ MailTrashView::MailTrashView(MailModel& model, QWidget* parent) : QWidget(parent
     connect(m_selectNone, &QPushButton::clicked, this, [this] { m_model.setTrashSelectedIDs({}); });
     m_reload = new QPushButton(L("Reload"), m_page);
     connect(m_reload, &QPushButton::clicked, &m_model, &MailModel::loadTrash);
-    m_selection = secondaryText(QString(), TextStyle::body, m_page);
-    m_selection->setWordWrap(false);
-    m_delete = MailViewParts::destructiveButton(L("Delete Permanently…"), m_page);
+    m_selection = CleanupPage::selectionLabel(m_page);
+    m_delete = CleanupPage::destructiveButton(L("Delete Permanently…"), m_page);
     connect(m_delete, &QPushButton::clicked, this, &MailTrashView::deleteRequested);
-    footer->addWidget(m_selectAll);
-    footer->addWidget(m_selectNone);
-    footer->addWidget(m_reload);
-    footer->addStretch(1);
-    footer->addWidget(m_selection);
-    footer->addWidget(m_delete);
+    CleanupPage::fillFooter(footer, {m_selectAll, m_selectNone, m_reload}, m_selection, m_delete);
     column->addLayout(footer);
     m_stack->addWidget(m_page);
 

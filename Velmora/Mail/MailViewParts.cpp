@@ -5,15 +5,9 @@
 
 #include <QBoxLayout>
 #include <QFrame>
-#include <QPushButton>
 #include <QTreeView>
 
 namespace velmora::app::MailViewParts {
-
-QColor purple()
-{
-    return QColor::fromRgb(0xAF52DE);
-}
 
 QTreeView* makeList(QWidget* parent)
 {
@@ -44,17 +38,6 @@ QHBoxLayout* footerRow()
     footer->setContentsMargins(12, 12, 12, 12);
     footer->setSpacing(8);
     return footer;
-}
-
-QPushButton* destructiveButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    QPalette destructive = button->palette();
-    destructive.setColor(QPalette::Button, SystemColor::red());
-    destructive.setColor(QPalette::ButtonText, Qt::white);
-    button->setPalette(destructive);
-    button->setMinimumHeight(32);
-    return button;
 }
 
 } // namespace velmora::app::MailViewParts

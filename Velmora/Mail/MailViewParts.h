@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QColor>
+#include <QMargins>
 #include <QString>
 
 class QFrame;
 class QHBoxLayout;
-class QPushButton;
 class QTreeView;
 class QWidget;
 
@@ -14,8 +13,10 @@ namespace velmora::app {
 // Small pieces the mail pages share.
 namespace MailViewParts {
 
-// The tint of the "Total size" tiles.
-QColor purple();
+// Where the tiles of the mail pages stand.
+inline constexpr int tileSpacing = 12;
+inline constexpr QMargins tileMargins{20, 10, 20, 0};
+
 // A list for MailListModel rows painted by MailRowDelegate (set as its
 // delegate): no header, no selection, scrolled by pixels.
 QTreeView* makeList(QWidget* parent);
@@ -23,8 +24,6 @@ QFrame* divider(QWidget* parent);
 // The row of buttons under a list, with a spacing of its own (a column of
 // zero spacing would otherwise put the selection's size against a button).
 QHBoxLayout* footerRow();
-// A prominent red button for an action that removes mail.
-QPushButton* destructiveButton(const QString& text, QWidget* parent);
 
 } // namespace MailViewParts
 

@@ -10,12 +10,8 @@
 #include "Store/Localization.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 namespace velmora::app {
 
@@ -143,13 +139,12 @@ QSize OrganizerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     return {1, height};
 }
 
-void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void OrganizerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
     const OrganizerListModel* list = listOf(index);
     if (!list)
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const QPalette& palette = option.palette;
     const QColor text = palette.color(QPalette::Text);
@@ -158,7 +153,7 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (list->rowKind(r) == OrganizerListModel::RowKind::header) {
         const OrganizerListModel::Group& group = list->groupOf(r);
         const QRect band = headerBand(row);
-        painter->fillRect(band, withOpacity(text, 0.05));
+        painter.fillRect(band, withOpacity(text, 0.05));
         const int lineHeight = QFontMetrics(font(TextStyle::headline)).height() + 4;
         const QRect line(band.left() + margin, band.top() + (band.height() - lineHeight) / 2,
                          band.width() - 2 * margin, lineHeight);
@@ -168,37 +163,31 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         if (list->kind() != Kind::moves) {
             right = linkRect(row, Link::selectGroup).left() - spacing;
             for (Link link : {Link::selectGroup, Link::clear})
-                RowPainting::text(*painter, linkRect(row, link), linkText(link), font(TextStyle::callout),
+                RowPainting::text(painter, linkRect(row, link), linkText(link), font(TextStyle::callout),
                                   Brand::accent.resolve(palette));
         } else {
-            SymbolIcon::paint(*painter, QRectF(x, centre - 8, 16, 16), QStringLiteral("folder"), secondary(palette));
+            SymbolIcon::paint(painter, QRectF(x, centre - 8, 16, 16), QStringLiteral("folder"), secondary(palette));
             x += 16 + 6;
         }
-        x += RowPainting::text(*painter, QRect(x, line.top(), std::max(0, right - x), line.height()), group.title,
+        x += RowPainting::text(painter, QRect(x, line.top(), std::max(0, right - x), line.height()), group.title,
                                font(TextStyle::headline, QFont::DemiBold), text) +
              spacing;
         if (group.confidence && x < right) {
             const QColor color = confidenceColor(*group.confidence);
-            x += drawCapsule(*painter, x, centre, label(*group.confidence), font(TextStyle::caption, QFont::Medium),
+            x += drawCapsule(painter, x, centre, label(*group.confidence), font(TextStyle::caption, QFont::Medium),
                              color, withOpacity(color, 0.18), 6) +
                  spacing;
         }
         if (list->kind() != Kind::moves && x < right) {
-            RowPainting::text(*painter, QRect(x, line.top(), right - x, line.height()),
+            RowPainting::text(painter, QRect(x, line.top(), right - x, line.height()),
                               QString::number(group.count) + QStringLiteral(" · ") + formatFileBytes(group.bytes),
                               numeric(font(TextStyle::callout)), secondary(palette));
         }
-        painter->restore();
         return;
     }
 
-    // The check box.
-    QStyleOptionButton check;
-    check.rect = checkRect(row);
-    check.state = QStyle::State_Enabled | (list->isChecked(r) ? QStyle::State_On : QStyle::State_Off);
-    QWidget* widget = const_cast<QWidget*>(option.widget);
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    const QRect box = checkRect(row);
+    RowPainting::checkBox(painter, box, list->isChecked(r) ? Qt::Checked : Qt::Unchecked, option);
 
     // The buttons, then the size left of them.
     const QList<Button> rowButtons = buttons(index);
@@ -207,34 +196,33 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         QColor tint = button == Button::trash ? SystemColor::red() : secondary(palette);
         if (button == Button::trash && !list->trashEnabled())
             tint = withOpacity(tint, 0.35);
-        SymbolIcon::paint(*painter, QRectF(rect).adjusted(3, 3, -3, -3), symbol(button), tint);
+        SymbolIcon::paint(painter, QRectF(rect).adjusted(3, 3, -3, -3), symbol(button), tint);
     }
     const int buttonsLeft = buttonRect(row, rowButtons, rowButtons.first()).left();
     const bool tall = row.height() > moveRowHeight;
     const QRect sizeColumn(buttonsLeft - spacing - sizeColumnWidth, tall ? row.top() + 6 : row.top(),
                            sizeColumnWidth, tall ? buttonSize : row.height());
-    RowPainting::text(*painter, sizeColumn, formatFileBytes(list->sizeBytes(r)), numeric(font(TextStyle::body)),
+    RowPainting::text(painter, sizeColumn, formatFileBytes(list->sizeBytes(r)), numeric(font(TextStyle::body)),
                       secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
 
-    const int left = check.rect.right() + spacing + 2;
+    const int left = box.right() + spacing + 2;
     const int right = sizeColumn.left() - spacing;
     if (const PlannedMove* move = list->move(r)) {
         int x = left;
         const QString name = fileName(move->source);
-        x += RowPainting::text(*painter, QRect(x, row.top(), right - x, row.height()), name, font(TextStyle::body),
+        x += RowPainting::text(painter, QRect(x, row.top(), right - x, row.height()), name, font(TextStyle::body),
                                text) + 6;
         const QString destination = fileName(move->destination);
         if (destination != name && x < right) {
-            x += RowPainting::text(*painter, QRect(x, row.top(), right - x, row.height()),
+            x += RowPainting::text(painter, QRect(x, row.top(), right - x, row.height()),
                                    QStringLiteral("→ ") + destination, font(TextStyle::body), secondary(palette)) +
                  6;
         }
         if (move->ruleName && x < right) {
             const QColor accent = Brand::accent.resolve(palette);
-            drawCapsule(*painter, x, row.center().y(), L("Rule: %@", {*move->ruleName}), font(TextStyle::caption),
+            drawCapsule(painter, x, row.center().y(), L("Rule: %@", {*move->ruleName}), font(TextStyle::caption),
                         text, withOpacity(accent, 0.18), 6);
         }
-        painter->restore();
         return;
     }
 
@@ -254,14 +242,14 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int captionHeight = QFontMetrics(caption).height();
     int y = row.top() + 6;
     const int bodyHeight = QFontMetrics(font(TextStyle::body)).height();
-    RowPainting::text(*painter, QRect(left, y, right - left, bodyHeight), title, font(TextStyle::body), text);
+    RowPainting::text(painter, QRect(left, y, right - left, bodyHeight), title, font(TextStyle::body), text);
     y += bodyHeight + 2;
-    RowPainting::text(*painter, QRect(left, y, right - left, captionHeight), location, caption, secondary(palette),
+    RowPainting::text(painter, QRect(left, y, right - left, captionHeight), location, caption, secondary(palette),
                       Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
     y += captionHeight + 2;
     // At most two lines of the explanation, the second elided.
-    painter->setFont(caption);
-    painter->setPen(secondary(palette));
+    painter.setFont(caption);
+    painter.setPen(secondary(palette));
     const QFontMetrics metrics(caption);
     const int width = std::max(0, right - left);
     QString rest = detail;
@@ -280,23 +268,19 @@ void OrganizerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             shown = metrics.elidedText(rest, Qt::ElideRight, width);
             rest.clear();
         }
-        painter->drawText(QRect(left, y, width, captionHeight), int(Qt::AlignLeft | Qt::AlignVCenter), shown);
+        painter.drawText(QRect(left, y, width, captionHeight), int(Qt::AlignLeft | Qt::AlignVCenter), shown);
         y += captionHeight;
         if (line == 0 && shown == detail)
             break;
     }
-    painter->restore();
 }
 
-bool OrganizerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index)
+bool OrganizerRowDelegate::clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index, const QPoint& point)
 {
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
     auto* list = qobject_cast<OrganizerListModel*>(model);
     if (!list)
         return false;
-    const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
     const QRect row = option.rect;
     const int r = index.row();
     if (list->rowKind(r) == OrganizerListModel::RowKind::header) {
@@ -331,17 +315,16 @@ bool OrganizerRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return false;
 }
 
-bool OrganizerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
+std::optional<QString> OrganizerRowDelegate::helpAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                                    const QPoint& point) const
 {
     const OrganizerListModel* list = listOf(index);
-    if (!list || !event || event->type() != QEvent::ToolTip ||
-        list->rowKind(index.row()) != OrganizerListModel::RowKind::item)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!list || list->rowKind(index.row()) != OrganizerListModel::RowKind::item)
+        return std::nullopt;
     const QList<Button> rowButtons = buttons(index);
     QString tip;
     for (Button button : rowButtons) {
-        if (!buttonRect(option.rect, rowButtons, button).contains(event->pos()))
+        if (!buttonRect(option.rect, rowButtons, button).contains(point))
             continue;
         switch (button) {
         case Button::preview: tip = L("Preview with Quick Look"); break;
@@ -349,12 +332,7 @@ bool OrganizerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         case Button::reveal: tip = L("Show in Finder"); break;
         }
     }
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        return false;
-    }
-    QToolTip::showText(event->globalPos(), tip, view);
-    return true;
+    return tip;
 }
 
 } // namespace velmora::app

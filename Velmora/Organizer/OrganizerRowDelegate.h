@@ -1,8 +1,7 @@
 #pragma once
 
+#include "Design/ListRowDelegate.h"
 #include "Organizer/CleanupConfidence.h"
-
-#include <QStyledItemDelegate>
 
 namespace velmora::app {
 
@@ -13,7 +12,7 @@ namespace velmora::app {
 // manager, as the tab has them). Clicks on the check box, the links and the
 // buttons act through the list model or the signals; a disabled Trash
 // button ignores clicks. Nothing here is a widget per row.
-class OrganizerRowDelegate : public QStyledItemDelegate {
+class OrganizerRowDelegate : public ListRowDelegate {
     Q_OBJECT
 public:
     enum class Button { preview, trash, reveal };
@@ -28,14 +27,9 @@ public:
     static constexpr int detailRowHeight = 66;
     static constexpr int headerBandHeight = 38;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ListRowDelegate::ListRowDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
     // Where the parts of a row lie (for painting, clicks and tests).
     static QRect checkRect(const QRect& row);
@@ -53,6 +47,13 @@ signals:
     void previewRequested(int row);
     void trashRequested(int row);
     void revealRequested(const QString& path);
+
+protected:
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,
+                  const QPoint& point) override;
+    std::optional<QString> helpAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  const QPoint& point) const override;
 };
 
 } // namespace velmora::app
