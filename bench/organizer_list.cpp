@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         auto defaults = UserDefaults::open(home + QStringLiteral("/defaults.json"));
         AppModel app(std::make_unique<SettingsStore>(*defaults, log),
                      home + QStringLiteral("/.local/share/Velmora/assistant.sqlite"), log, HealthServices::system(home, QString(), log));
-        OrganizerModel& model = app.organizer();
+        OrganizerModel model(app);
 
         OrganizationReport report = makeReport(count);
         QElapsedTimer timer;

@@ -16,6 +16,15 @@
 #include "Cleaner/CleanerView.h"
 #include "Cleaner/StartupModel.h"
 #include "Cleaner/StartupView.h"
+#include "Design/FittedLabel.h"
+#include "Design/MessageDialog.h"
+#include "Files/SettingsStore.h"
+#include "FullCheck/FullCheckModel.h"
+#include "Health/AlertsModel.h"
+#include "Health/DiskHealthModel.h"
+#include "Health/HealthMonitor.h"
+#include "Health/InsightsView.h"
+#include "Health/MetricDetailView.h"
 #include "Mail/MailCleaner.h"
 #include "Mail/MailCleanupView.h"
 #include "Mail/MailModel.h"
@@ -27,20 +36,12 @@
 #include "Organizer/OrganizerListTab.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerView.h"
-#include "Health/AlertsModel.h"
-#include "Health/DiskHealthModel.h"
-#include "Health/FullCheckModel.h"
-#include "Health/HealthMonitor.h"
-#include "Health/InsightsView.h"
-#include "Health/MetricDetailView.h"
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/RulesListModel.h"
 #include "Platform/SystemTrash.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/DesktopWidgetWindow.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/MessageDialog.h"
 #include "Shell/MainWindow.h"
 #include "Shell/OnboardingModel.h"
 #include "Shell/OnboardingOverlay.h"
@@ -48,19 +49,19 @@
 #include "Shell/SettingsWindow.h"
 #include "Shell/SettingsWindowModel.h"
 #include "Shell/SidebarView.h"
+#include "Shell/ToolModels.h"
 #include "Shell/VelmoraApp.h"
 #include "Shell/WidgetPanel.h"
 #include "Stats/SampleReadingSource.h"
 #include "Stats/StatsModel.h"
 #include "Stats/StatsView.h"
-#include "Uninstaller/UninstallerModel.h"
-#include "Uninstaller/UninstallerView.h"
-#include "Files/SettingsStore.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 #include "System/HealthAlertEngine.h"
 #include "System/HealthHistoryStore.h"
+#include "Uninstaller/UninstallerModel.h"
+#include "Uninstaller/UninstallerView.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -263,10 +264,11 @@ bool saveStatsPages(AppModel& app, const QString& home, const QString& output)
 
 // The insights screen once its check is stored, scrolled to the readings,
 // and the detail of the SSD temperature.
-bool shootInsights(AppModel& model, MainWindow& window, const QString& output)
+bool shootInsights(ToolModels& tools, MainWindow& window, const QString& output)
 {
+    AppModel& model = tools.app();
     bool ok = true;
-    HealthMonitor& health = model.health();
+    HealthMonitor& health = tools.health();
     for (QDeadlineTimer wait(5000); health.isChecking() && !wait.hasExpired();)
         settle(20);
     model.setSelection(SidebarItem::insights);
@@ -406,15 +408,16 @@ NetworkEngines exampleNetwork()
 }
 
 // The network screen: each tab from the example engines.
-bool shootNetwork(AppModel& model, MainWindow& window, const QString& output)
+bool shootNetwork(ToolModels& tools, MainWindow& window, const QString& output)
 {
+    AppModel& model = tools.app();
     bool ok = true;
     model.setSelection(SidebarItem::network);
     settle();
     auto* view = qobject_cast<NetworkView*>(window.detail());
     if (!view)
         return false;
-    NetworkModel& network = model.network();
+    NetworkModel& network = tools.network();
     network.tick(); // a rate over the example's one second
     network.diagnose();
     for (QDeadlineTimer wait(5000); network.diagnosing() && !wait.hasExpired();)
@@ -877,10 +880,11 @@ int main(int argc, char* argv[])
         // the health screens read example readings.
         VelmoraApp shell(std::move(defaults), ConversationStore::defaultURL(), log, NetworkEndpoints{}, exampleHealth());
         AppModel& model = shell.model();
-        model.setNetworkEngines(exampleNetwork());
+        ToolModels& tools = shell.tools();
+        tools.setNetworkEngines(exampleNetwork());
         recordExampleActivity(model);
-        model.diskHealth().refresh();
-        for (QDeadlineTimer wait(5000); model.diskHealth().isLoading() && !wait.hasExpired();)
+        tools.diskHealth().refresh();
+        for (QDeadlineTimer wait(5000); tools.diskHealth().isLoading() && !wait.hasExpired();)
             settle(20);
 
         MainWindow& window = shell.mainWindow();
@@ -897,13 +901,13 @@ int main(int argc, char* argv[])
         // for duplicates), then its results.
         {
             model.setSelection(SidebarItem::home);
-            OrganizerModel& organizer = model.organizer();
+            OrganizerModel& organizer = tools.organizer();
             const QMetaObject::Connection hold =
                 QObject::connect(&organizer, &OrganizerModel::phaseChanged, &organizer, [&organizer] {
                     if (organizer.phase() == OrganizerModel::Phase::analyzing)
                         organizer.pause();
                 });
-            FullCheckModel& check = model.fullCheck();
+            FullCheckModel& check = tools.fullCheck();
             check.start();
             for (QDeadlineTimer wait(30000); !organizer.progress().isPaused && !wait.hasExpired();)
                 settle(20);
@@ -927,7 +931,7 @@ int main(int argc, char* argv[])
             ok &= save(window.grab(), output, QStringLiteral("main-cleaner-empty"));
             model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories = folders; });
             makeExampleLeftovers(home);
-            CleanerModel& cleaner = model.cleaner();
+            CleanerModel& cleaner = tools.cleaner();
             cleaner.scan();
             while (!cleaner.work().isFinished())
                 settle(20);
@@ -956,7 +960,7 @@ int main(int argc, char* argv[])
         // Clean Up Mail: signed in to the example mailbox, before and after a
         // scan, its tabs, the preview and the Trash.
         {
-            MailModel& mail = model.mail();
+            MailModel& mail = tools.mail();
             mail.setCleanerFactory([](const MailAccount& account, std::stop_token stop) {
                 return std::make_unique<ExampleMailCleaner>(account, nullptr, nullptr, MailModel::batchSize, stop);
             });
@@ -1014,7 +1018,7 @@ int main(int argc, char* argv[])
             const QStringList folders = model.settings().authorizedDirectories;
             model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories = {home}; });
             model.setSelection(SidebarItem::organizer);
-            OrganizerModel& organizer = model.organizer();
+            OrganizerModel& organizer = tools.organizer();
             organizer.analyze();
             while (!organizer.isIdle())
                 settle(20);
@@ -1093,8 +1097,8 @@ int main(int argc, char* argv[])
         }
 
         ok &= saveStatsPages(model, home, output);
-        ok &= shootInsights(model, window, output);
-        ok &= shootNetwork(model, window, output);
+        ok &= shootInsights(tools, window, output);
+        ok &= shootNetwork(tools, window, output);
 
         shell.pinWidget();
         settle();
@@ -1124,7 +1128,8 @@ int main(int argc, char* argv[])
         settings.hasCompletedOnboarding = true;
         SettingsStore(*brokenDefaults, log).save(settings);
         AppModel model(std::make_unique<SettingsStore>(*brokenDefaults, log), broken, log, exampleHealth());
-        MainWindow window(model, *brokenDefaults);
+        ToolModels tools(model);
+        MainWindow window(tools, *brokenDefaults);
         window.resize(MainWindow::defaultWindowSize);
         window.show();
         settle(200);

@@ -1,22 +1,9 @@
 #include "AppModel/AppModel.h"
 
-#include "Cleaner/BrowserModel.h"
-#include "Cleaner/StartupModel.h"
-#include "Cleaner/CleanerModel.h"
+#include "AppModel/WatchService.h"
 #include "Files/SettingsStore.h"
-#include "Health/AlertsModel.h"
-#include "Health/DiskHealthModel.h"
-#include "Health/FullCheckModel.h"
-#include "Health/HealthMonitor.h"
-#include "Organizer/OrganizerModel.h"
 #include "Organizer/OwnChanges.h"
-#include "Uninstaller/UninstallerModel.h"
-#include "Organizer/WatchService.h"
 #include "Platform/AutostartEntry.h"
-#include "Mail/MailModel.h"
-#include "Network/NetworkModel.h"
-#include "Stats/StatsModel.h"
-#include "Stats/SystemReadingSource.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -78,7 +65,7 @@ ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, 
 
 AppModel::AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& databasePath, DiagnosticsLog& log,
                    HealthServices health, QObject* parent)
-    : QObject(parent)
+    : AppServices(parent)
     , m_log(log)
     , m_databaseURL(databasePath)
     , m_health(std::move(health))
@@ -95,23 +82,7 @@ AppModel::AppModel(std::unique_ptr<SettingsStore> settingsStore, const QString& 
 
 AppModel::~AppModel()
 {
-    // Feature models finish their background work while the store and the
-    // ledger they report to still exist. The check goes first: its waits on
-    // their tasks end with it.
-    m_fullCheck.reset();
-    delete m_cleaner;
-    delete m_browsers;
-    delete m_uninstaller;
-    delete m_startup;
-    delete m_healthMonitor;
     m_pool.waitForDone();
-}
-
-StatsModel& AppModel::stats()
-{
-    if (!m_stats)
-        m_stats = std::make_unique<StatsModel>(m_settingsStore->userDefaults(), std::make_shared<SystemReadingSource>());
-    return *m_stats;
 }
 
 void AppModel::openDatabase()
@@ -182,12 +153,11 @@ void AppModel::recordSavings(qint64 bytes, qint64 items, SavingsSource source)
 {
     try {
         m_savings->record(SavingsEntry{QDateTime::currentDateTimeUtc(), bytes, items, source});
-        emit savingsRecorded();
     } catch (const std::exception& error) {
         m_log.error(savingsCategory, QStringLiteral("Could not update the monthly report: ") + describe(error));
         return;
     }
-    alerts().reloadEntries();
+    emit savingsRecorded();
 }
 
 QFuture<void> AppModel::audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
@@ -221,68 +191,14 @@ QFuture<void> AppModel::audit(const QString& toolID, const QString& summary, qin
         });
 }
 
-CleanerModel& AppModel::cleaner()
+QSettings& AppModel::userDefaults() const
 {
-    if (!m_cleaner)
-        m_cleaner = new CleanerModel(*this, this);
-    return *m_cleaner;
+    return m_settingsStore->userDefaults();
 }
 
 QString AppModel::healthHistoryPath() const
 {
     return QFileInfo(m_databaseURL).dir().filePath(QString::fromLatin1(HealthHistoryStore::fileName));
-}
-
-void AppModel::setNetworkEngines(NetworkEngines engines)
-{
-    Q_ASSERT(!m_network);
-    m_networkEngines = std::make_unique<NetworkEngines>(std::move(engines));
-}
-
-NetworkModel& AppModel::network()
-{
-    if (!m_network) {
-        if (!m_networkEngines)
-            m_networkEngines = std::make_unique<NetworkEngines>(NetworkEngines::live(NetworkEndpoints{}));
-        m_network = new NetworkModel(*m_networkEngines, this);
-    }
-    return *m_network;
-}
-
-DiskHealthModel& AppModel::diskHealth()
-{
-    if (!m_diskHealth) {
-        const QString historyFile = healthHistoryPath();
-        DiskHealthModel::Sources sources;
-        sources.readDisks = m_health.readDisks;
-        sources.homeDisks = m_health.homeDisks;
-        sources.history = [historyFile] { return HealthHistoryStore(historyFile).load(); };
-        sources.homeFreeBytes = m_health.homeFreeBytes;
-        sources.now = m_health.now;
-        m_diskHealth = new DiskHealthModel(std::move(sources), this);
-    }
-    return *m_diskHealth;
-}
-
-HealthMonitor& AppModel::health()
-{
-    if (!m_healthMonitor)
-        m_healthMonitor = new HealthMonitor(*this, this);
-    return *m_healthMonitor;
-}
-
-AlertsModel& AppModel::alerts()
-{
-    if (!m_alerts)
-        m_alerts = std::make_unique<AlertsModel>(*this, m_health.alerts);
-    return *m_alerts;
-}
-
-FullCheckModel& AppModel::fullCheck()
-{
-    if (!m_fullCheck)
-        m_fullCheck = std::make_unique<FullCheckModel>(*this);
-    return *m_fullCheck;
 }
 
 void AppModel::open(const QString& section)
@@ -304,26 +220,12 @@ SettingsAccess AppModel::settingsAccess()
             }};
 }
 
-OrganizerModel& AppModel::organizer()
-{
-    if (!m_organizer)
-        m_organizer = std::make_unique<OrganizerModel>(*this);
-    return *m_organizer;
-}
-
 WatchService& AppModel::watch()
 {
     if (!m_watch)
         m_watch = std::make_unique<WatchService>(*this, QDBusConnection::sessionBus(),
                                                  AutostartEntry(AutostartEntry::defaultConfigHome()));
     return *m_watch;
-}
-
-MailModel& AppModel::mail()
-{
-    if (!m_mail)
-        m_mail = std::make_unique<MailModel>(*this);
-    return *m_mail;
 }
 
 QString AppModel::addAllUserFolders()
@@ -349,27 +251,6 @@ QString AppModel::addAllUserFolders()
     return L("Everything is already allowed: %@. That includes Desktop, Documents, Downloads, Pictures, Music, "
              "Movies and every other folder in it. macOS system files and apps are never included, on purpose.",
              {described.join(QStringLiteral(", "))});
-}
-
-BrowserModel& AppModel::browsers()
-{
-    if (!m_browsers)
-        m_browsers = new BrowserModel(*this, this);
-    return *m_browsers;
-}
-
-UninstallerModel& AppModel::uninstaller()
-{
-    if (!m_uninstaller)
-        m_uninstaller = new UninstallerModel(*this, this);
-    return *m_uninstaller;
-}
-
-StartupModel& AppModel::startup()
-{
-    if (!m_startup)
-        m_startup = new StartupModel(*this, this);
-    return *m_startup;
 }
 
 } // namespace velmora::app

@@ -1,6 +1,6 @@
 #include "Cleaner/BrowserModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DiagnosticsLog.h"
@@ -12,7 +12,7 @@
 
 namespace velmora::app {
 
-BrowserModel::BrowserModel(AppModel& app, QObject* parent)
+BrowserModel::BrowserModel(AppServices& app, QObject* parent)
     : BrowserModel(app,
                    BrowserCleaner(QDir::homePath(), std::make_shared<SystemTrash>(),
                                   BrowserCleaner::systemRunningCheck()),
@@ -20,7 +20,7 @@ BrowserModel::BrowserModel(AppModel& app, QObject* parent)
 {
 }
 
-BrowserModel::BrowserModel(AppModel& app, BrowserCleaner cleaner, QObject* parent)
+BrowserModel::BrowserModel(AppServices& app, BrowserCleaner cleaner, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_cleaner(std::move(cleaner))

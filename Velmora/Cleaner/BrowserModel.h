@@ -16,13 +16,13 @@
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The Clean Browsers screen's state: the last report, the ids of the items
 // the user chose, and the banners' texts. Scans and removals run the cleaner
 // on the thread pool; one at a time (`isBusy`), a call while busy is
 // ignored. After a removal it records the freed space and one activity
-// record, then scans again. Made once by AppModel::browsers() and kept for
+// record, then scans again. Made once by ToolModels::browsers() and kept for
 // the run. Main thread only.
 class BrowserModel : public QObject {
     Q_OBJECT
@@ -31,8 +31,8 @@ public:
     static inline const QString logCategory = QStringLiteral("browsers");
 
     // The cleaner of the user's home folder, the system Trash and the system's running check.
-    explicit BrowserModel(AppModel& app, QObject* parent = nullptr);
-    BrowserModel(AppModel& app, BrowserCleaner cleaner, QObject* parent = nullptr);
+    explicit BrowserModel(AppServices& app, QObject* parent = nullptr);
+    BrowserModel(AppServices& app, BrowserCleaner cleaner, QObject* parent = nullptr);
     // Stops a running scan and waits for the background work.
     ~BrowserModel() override;
 
@@ -76,7 +76,7 @@ private:
                        const QDateTime& startedAt);
     void setBusy(bool busy);
 
-    AppModel& m_app;
+    AppServices& m_app;
     BrowserCleaner m_cleaner;
     std::optional<BrowserReport> m_report;
     bool m_isBusy = false;

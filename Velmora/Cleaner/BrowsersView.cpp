@@ -1,18 +1,18 @@
 #include "Cleaner/BrowsersView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Cleaner/BrowserModel.h"
-#include "Shell/Design/AddAllFoldersButton.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/PageHeader.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
+#include "Design/AddAllFoldersButton.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/EmptyStateView.h"
+#include "Design/Feature.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
+#include "Design/PageHeader.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 
@@ -66,7 +66,7 @@ QWidget* symbolLabel(const QString& symbol, const QString& text, TextStyle style
 
 } // namespace
 
-BrowsersView::BrowsersView(BrowserModel& model, AppModel& app, QWidget* parent)
+BrowsersView::BrowsersView(BrowserModel& model, AppServices& app, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -130,13 +130,8 @@ BrowsersView::BrowsersView(BrowserModel& model, AppModel& app, QWidget* parent)
     m_pages->addWidget(m_intro);
 
     connect(&m_model, &BrowserModel::changed, this, &BrowsersView::refresh);
-    connect(&app, &AppModel::settingsChanged, this, &BrowsersView::refresh);
+    connect(&app, &AppServices::settingsChanged, this, &BrowsersView::refresh);
     refresh();
-}
-
-BrowsersView* BrowsersView::create(AppModel& app, QWidget* parent)
-{
-    return new BrowsersView(app.browsers(), app, parent);
 }
 
 NoticeBanner* BrowsersView::messageBanner() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleaning/BrowserReport.h"
-#include "Shell/Design/NoticeBannerPair.h"
+#include "Design/NoticeBannerPair.h"
 
 #include <QHash>
 #include <QList>
@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class BrowserModel;
 class MessageDialog;
 
@@ -30,8 +30,7 @@ class MessageDialog;
 class BrowsersView : public QWidget {
     Q_OBJECT
 public:
-    BrowsersView(BrowserModel& model, AppModel& app, QWidget* parent = nullptr);
-    static BrowsersView* create(AppModel& app, QWidget* parent);
+    BrowsersView(BrowserModel& model, AppServices& app, QWidget* parent = nullptr);
 
     enum class Page { notAllowed, measuring, results, intro };
     Page page() const;

@@ -1,6 +1,6 @@
 #include "Cleaner/CleanerModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Organizer/JunkScanner.h"
 #include "Organizer/OrganizerExecutor.h"
 #include "Platform/ApplicationIdentity.h"
@@ -79,7 +79,7 @@ struct CleanerModel::RemovalResult {
     QSet<QString> inHomeTrash;
 };
 
-CleanerModel::CleanerModel(AppModel& app, QObject* parent)
+CleanerModel::CleanerModel(AppServices& app, QObject* parent)
     : QObject(parent), m_app(app), m_trasher(std::make_shared<SystemTrash>())
 {
 }
@@ -356,7 +356,7 @@ void CleanerModel::removeSelected()
         const QString summary = L("Moved %@ of %@ temporary/cache items to the Trash", {done.size(), total});
         m_app
             .audit(QString::fromLatin1(toolID), summary, result.outcomes.size(), failures, startedAt,
-                   AppModel::AuditFailureLine{QString::fromLatin1(logCategory),
+                   AppServices::AuditFailureLine{QString::fromLatin1(logCategory),
                                               QStringLiteral("Could not record clean-up activity: ")})
             .then(this, [this, promise, inhibitor] {
                 setPhase(Phase::idle());

@@ -23,7 +23,7 @@ class OrganizerExecutor;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The state of the Free Up Space tool: the current operation, the last
 // temporary-file and Library junk reports, the chosen paths and the two
@@ -31,7 +31,7 @@ class AppModel;
 // home folder is authorised, the junk scanner in the thread pool; removals
 // hand the chosen items to the cleaner and the organizer executor, which
 // re-check each before it goes to the Trash, then record the savings and one
-// activity record. One instance for the application's run (AppModel::cleaner).
+// activity record. One instance for the application's run (ToolModels::cleaner).
 // Main thread only; nothing is thrown to callers.
 class CleanerModel : public QObject {
     Q_OBJECT
@@ -64,7 +64,7 @@ public:
     static constexpr auto toolID = "cleaner_trash_temp_files";
     static constexpr auto logCategory = "cleaner";
 
-    explicit CleanerModel(AppModel& app, QObject* parent = nullptr);
+    explicit CleanerModel(AppServices& app, QObject* parent = nullptr);
     // Cancels a running scan and waits for the background work (a running
     // removal included).
     ~CleanerModel() override;
@@ -127,7 +127,7 @@ private:
                        const QList<JunkItem>& junkItems, const RemovalResult& result, qint64 total);
     static QString failureNote(const QList<OrganizerItemOutcome>& outcomes);
 
-    AppModel& m_app;
+    AppServices& m_app;
     Phase m_phase = Phase::idle();
     std::optional<TempFileReport> m_report;
     std::optional<JunkReport> m_junk;

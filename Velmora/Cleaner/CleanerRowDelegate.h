@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Design/ListRowDelegate.h"
+#include "Design/ListRowDelegate.h"
 
 namespace velmora::app {
 

@@ -1,26 +1,26 @@
 #include "Cleaner/CleanerView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Cleaner/CleanerConfirmSheet.h"
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerRowDelegate.h"
 #include "Cleaner/CleanerTexts.h"
 #include "Cleaner/CleanerTreeModel.h"
 #include "Cleaner/FullDiskAccessNote.h"
+#include "Design/AddAllFoldersButton.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/EmptyStateView.h"
+#include "Design/Feature.h"
+#include "Design/FeatureIcon.h"
+#include "Design/NoticeBanner.h"
+#include "Design/PrimaryButton.h"
+#include "Design/ScreenLayout.h"
+#include "Design/SectionTitle.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Platform/FileManagerReveal.h"
-#include "Shell/Design/AddAllFoldersButton.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/FeatureIcon.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SectionTitle.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
-#include "Shell/ScreenLayout.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
@@ -103,7 +103,7 @@ QWidget* safetyLine(const QString& symbol, const QString& text, QWidget* parent)
 
 } // namespace
 
-CleanerView::CleanerView(CleanerModel& model, AppModel& app, QWidget* parent)
+CleanerView::CleanerView(CleanerModel& model, AppServices& app, QWidget* parent)
     : QWidget(parent), m_model(model), m_app(app)
 {
     m_controls = new QWidget(this);
@@ -119,7 +119,7 @@ CleanerView::CleanerView(CleanerModel& model, AppModel& app, QWidget* parent)
     auto* add = new AddAllFoldersButton(app, this);
     auto* choose = new QPushButton(L("Choose Folders…"), this);
     choose->setFlat(true);
-    connect(choose, &QPushButton::clicked, &app, &AppModel::requestSettingsWindow);
+    connect(choose, &QPushButton::clicked, &app, &AppServices::requestSettingsWindow);
     m_emptyState = new EmptyStateView(Feature::cleaner, L("Choose the folders to clean"),
                                       L("The cleaner only looks inside folders you allow. Your system and apps are "
                                         "never touched."),
@@ -135,14 +135,9 @@ CleanerView::CleanerView(CleanerModel& model, AppModel& app, QWidget* parent)
     connect(&m_model, &CleanerModel::resultsChanged, this, &CleanerView::refresh);
     connect(&m_model, &CleanerModel::selectedChanged, this, &CleanerView::refresh);
     connect(&m_model, &CleanerModel::messagesChanged, this, &CleanerView::refreshBanners);
-    connect(&m_app, &AppModel::settingsChanged, this, &CleanerView::refresh);
+    connect(&m_app, &AppServices::settingsChanged, this, &CleanerView::refresh);
     refresh();
     refreshBanners();
-}
-
-CleanerView* CleanerView::create(AppModel& app, QWidget* parent)
-{
-    return new CleanerView(app.cleaner(), app, parent);
 }
 
 QWidget* CleanerView::makeIntro()

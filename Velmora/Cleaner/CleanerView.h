@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Cleaner/CleanerConfirmSheet.h"
-#include "Shell/Design/CleanupPage.h"
+#include "Design/CleanupPage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class CleanerModel;
 class CleanerTreeModel;
 class EmptyStateView;
@@ -34,8 +34,7 @@ class CleanerView : public QWidget {
 public:
     enum class Content { emptyState, intro, results };
 
-    CleanerView(CleanerModel& model, AppModel& app, QWidget* parent = nullptr);
-    static CleanerView* create(AppModel& app, QWidget* parent = nullptr);
+    CleanerView(CleanerModel& model, AppServices& app, QWidget* parent = nullptr);
 
     Content content() const;
     // The header's controls now shown (spinner, progress texts, buttons).
@@ -74,7 +73,7 @@ private:
     void refreshResults();
 
     CleanerModel& m_model;
-    AppModel& m_app;
+    AppServices& m_app;
     QWidget* m_controls;
     QHBoxLayout* m_controlsRow;
     QPushButton* m_headerButton = nullptr;

@@ -1,9 +1,9 @@
 #include "Cleaner/FullDiskAccessNote.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/SystemSettings.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
+#include "Design/SystemSettings.h"
+#include "Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "Cleaner/StartupModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/FileErrorMapper.h"
 #include "Store/JsonCoding.h"
@@ -10,12 +10,12 @@
 
 namespace velmora::app {
 
-StartupModel::StartupModel(AppModel& app, QObject* parent)
+StartupModel::StartupModel(AppServices& app, QObject* parent)
     : StartupModel(app, StartupManager::forThisSystem(app.log()), parent)
 {
 }
 
-StartupModel::StartupModel(AppModel& app, StartupManager manager, QObject* parent)
+StartupModel::StartupModel(AppServices& app, StartupManager manager, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_manager(std::move(manager))

@@ -12,7 +12,7 @@
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The Startup Programs screen's state: the last report, the item being
 // switched and the banners' texts. Scans and changes run the manager on the
@@ -20,7 +20,7 @@ class AppModel;
 // (`changing`), a call meanwhile is ignored; a scan and a change may
 // overlap. Each change writes one activity record and is followed by a fresh
 // scan; `changing` clears only once that scan is published. Made once by
-// AppModel::startup() and kept for the run. Main thread only.
+// ToolModels::startup() and kept for the run. Main thread only.
 class StartupModel : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +28,8 @@ public:
     static inline const QString logCategory = QStringLiteral("startup");
 
     // The manager of this system (StartupManager::forThisSystem).
-    explicit StartupModel(AppModel& app, QObject* parent = nullptr);
-    StartupModel(AppModel& app, StartupManager manager, QObject* parent = nullptr);
+    explicit StartupModel(AppServices& app, QObject* parent = nullptr);
+    StartupModel(AppServices& app, StartupManager manager, QObject* parent = nullptr);
     // Waits for the background work.
     ~StartupModel() override;
 
@@ -56,7 +56,7 @@ private:
     void finishChange(const StartupItem& item, bool enabled, const std::optional<QString>& failure,
                       const QDateTime& startedAt);
 
-    AppModel& m_app;
+    AppServices& m_app;
     StartupManager m_manager;
     std::optional<StartupReport> m_report;
     bool m_isLoading = false;

@@ -1,21 +1,20 @@
 #include "Cleaner/StartupView.h"
 
-#include "AppModel/AppModel.h"
 #include "Cleaner/StartupModel.h"
 #include "Cleaner/StartupSwitch.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/EmptyStateView.h"
+#include "Design/Feature.h"
+#include "Design/NoticeBanner.h"
+#include "Design/PageHeader.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SectionTitle.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
+#include "Design/SystemSettings.h"
+#include "Design/Typography.h"
 #include "Platform/SystemSettingsLinks.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/PageHeader.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SectionTitle.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/SystemSettings.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -131,11 +130,6 @@ StartupView::StartupView(StartupModel& model, QWidget* parent)
 
     connect(&m_model, &StartupModel::changed, this, &StartupView::refresh);
     refresh();
-}
-
-StartupView* StartupView::create(AppModel& app, QWidget* parent)
-{
-    return new StartupView(app.startup(), parent);
 }
 
 NoticeBanner* StartupView::messageBanner() const

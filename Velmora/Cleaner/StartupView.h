@@ -16,7 +16,6 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
 class NoticeBanner;
 class StartupModel;
 class StartupSwitch;
@@ -31,7 +30,6 @@ class StartupView : public QWidget {
     Q_OBJECT
 public:
     explicit StartupView(StartupModel& model, QWidget* parent = nullptr);
-    static StartupView* create(AppModel& app, QWidget* parent);
 
     enum class Page { intro, loading, report };
     Page page() const;

@@ -1,9 +1,9 @@
 #include "Health/AlertsModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
+#include "AppModel/LedgerRead.h"
+#include "AppModel/WatchService.h"
 #include "Files/SettingsStore.h"
-#include "Organizer/WatchService.h"
-#include "Shell/Report/ReportModel.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
@@ -48,7 +48,7 @@ QString textOf(const QDateTime& date)
 
 } // namespace
 
-AlertsModel::AlertsModel(AppModel& app, Probe probe, QObject* parent)
+AlertsModel::AlertsModel(AppServices& app, Probe probe, QObject* parent)
     : QObject(parent), m_app(app), m_probe(std::move(probe)), m_work(finished())
 {
     const QVariant stored = defaults().value(QString::fromLatin1(enabledKey));
@@ -77,7 +77,7 @@ QDateTime AlertsModel::now() const
 
 QSettings& AlertsModel::defaults() const
 {
-    return m_app.settingsStore().userDefaults();
+    return m_app.userDefaults();
 }
 
 WatchService& AlertsModel::watch() const
@@ -204,7 +204,7 @@ void AlertsModel::announceReport()
 
 void AlertsModel::reloadEntries()
 {
-    ReportModel::LedgerRead read = ReportModel::readLedger(m_app.savings(), m_app.log());
+    LedgerRead read = readLedger(m_app.savings(), m_app.log());
     if (read.entries)
         m_entries = std::move(*read.entries);
     m_reportError = std::move(read.error);

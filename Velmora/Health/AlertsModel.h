@@ -20,7 +20,7 @@ class QTimer;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class WatchService;
 
 // The alerts tool's state: looks once an hour (and on request) for the
@@ -50,7 +50,7 @@ public:
     static constexpr auto reportSection = "report";
 
     // `probe` takes the readings; nothing runs until start() or check().
-    AlertsModel(AppModel& app, Probe probe, QObject* parent = nullptr);
+    AlertsModel(AppServices& app, Probe probe, QObject* parent = nullptr);
     ~AlertsModel() override;
 
     // Replaces the clock and the calendar that decides where months begin
@@ -99,7 +99,7 @@ private:
     QHash<QString, QDateTime> storedLastSent() const;
     std::optional<QDateTime> storedLastAnnounced() const;
 
-    AppModel& m_app;
+    AppServices& m_app;
     Probe m_probe;
     Clock m_now;
     QTimeZone m_calendar = QTimeZone::systemTimeZone();

@@ -1,16 +1,16 @@
 #include "Health/AlertsView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
+#include "AppModel/WatchService.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/ScreenLayout.h"
+#include "Design/SectionTitle.h"
+#include "Design/SymbolIcon.h"
+#include "Design/SystemSettings.h"
+#include "Design/Typography.h"
 #include "Health/AlertsModel.h"
-#include "Organizer/WatchService.h"
 #include "Platform/SystemSettingsLinks.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/SectionTitle.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/SystemSettings.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/ScreenLayout.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -50,7 +50,7 @@ QWidget* symbolLabel(const QString& symbol, const QColor& tint, QLabel* text, QW
 
 } // namespace
 
-AlertsView::AlertsView(AppModel& app, AlertsModel& model, WatchService& watch, QWidget* parent)
+AlertsView::AlertsView(AppServices& app, AlertsModel& model, WatchService& watch, QWidget* parent)
     : QWidget(parent), m_app(app), m_model(model), m_watch(watch)
 {
     m_check = new QPushButton(L("Check Now"), this);
@@ -76,11 +76,6 @@ AlertsView::AlertsView(AppModel& app, AlertsModel& model, WatchService& watch, Q
     connect(&m_model, &AlertsModel::changed, this, &AlertsView::render);
     connect(&m_watch, &WatchService::changed, this, &AlertsView::render);
     render();
-}
-
-AlertsView* AlertsView::create(AppModel& app, QWidget* parent)
-{
-    return new AlertsView(app, app.alerts(), app.watch(), parent);
 }
 
 QString AlertsView::alertSymbol(HealthSeverity severity)

@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace velmora::app {
 
 class AlertsModel;
-class AppModel;
+class AppServices;
 class SymbolView;
 class WatchService;
 
@@ -28,10 +28,7 @@ class WatchService;
 class AlertsView : public QWidget {
     Q_OBJECT
 public:
-    AlertsView(AppModel& app, AlertsModel& model, WatchService& watch, QWidget* parent = nullptr);
-
-    // The screen over the application's alerts model and watch service.
-    static AlertsView* create(AppModel& app, QWidget* parent = nullptr);
+    AlertsView(AppServices& app, AlertsModel& model, WatchService& watch, QWidget* parent = nullptr);
 
     // An alert card's symbol and colour for the alert's severity.
     static QString alertSymbol(HealthSeverity severity);
@@ -63,7 +60,7 @@ private:
     void render();
     void renderAlerts();
 
-    AppModel& m_app;
+    AppServices& m_app;
     AlertsModel& m_model;
     WatchService& m_watch;
     QPushButton* m_check = nullptr;

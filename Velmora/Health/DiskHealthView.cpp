@@ -1,14 +1,13 @@
 #include "Health/DiskHealthView.h"
 
-#include "AppModel/AppModel.h"
+#include "Design/Card.h"
+#include "Design/EmptyStateView.h"
+#include "Design/PrimaryButton.h"
+#include "Design/ScreenLayout.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Health/DiskCard.h"
 #include "Health/DiskHealthModel.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/ScreenLayout.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -109,9 +108,8 @@ DiskHealthView::DiskHealthView(DiskHealthModel& model, QWidget* parent) : QWidge
     refresh();
 }
 
-DiskHealthView* DiskHealthView::create(AppModel& app, QWidget* parent)
+DiskHealthView* DiskHealthView::create(DiskHealthModel& model, QWidget* parent)
 {
-    DiskHealthModel& model = app.diskHealth();
     auto* view = new DiskHealthView(model, parent);
     if (model.entries().isEmpty())
         model.refresh();

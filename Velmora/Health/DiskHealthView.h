@@ -11,7 +11,6 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
 class DiskCard;
 class DiskHealthModel;
 class EmptyStateView;
@@ -26,7 +25,7 @@ public:
 
     // The screen over the application's disk health model; starts a read
     // when nothing has been read yet.
-    static DiskHealthView* create(AppModel& app, QWidget* parent = nullptr);
+    static DiskHealthView* create(DiskHealthModel& model, QWidget* parent = nullptr);
 
     QPushButton* refreshButton() const { return m_refresh; }
     const QList<DiskCard*>& cards() const { return m_cards; }

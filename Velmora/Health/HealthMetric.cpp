@@ -1,7 +1,7 @@
 #include "Health/HealthMetric.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Feature.h"
+#include "Design/Brand.h"
+#include "Design/Feature.h"
 #include "Store/Localization.h"
 
 #include <QSet>

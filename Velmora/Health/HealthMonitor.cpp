@@ -1,10 +1,10 @@
 #include "Health/HealthMonitor.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
+#include "Design/IntervalChoices.h"
+#include "Design/SystemSettings.h"
 #include "Files/SettingsStore.h"
-#include "Health/IntervalChoices.h"
 #include "Platform/SystemSettingsLinks.h"
-#include "Shell/Design/SystemSettings.h"
 #include "Store/DiagnosticsLog.h"
 #include "System/HealthHistoryStore.h"
 #include "System/InsightEngine.h"
@@ -31,14 +31,14 @@ struct CheckOutcome {
 
 } // namespace
 
-HealthMonitor::HealthMonitor(AppModel& app, QObject* parent)
+HealthMonitor::HealthMonitor(AppServices& app, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_services(app.healthServices())
     , m_store(std::make_shared<HealthHistoryStore>(app.healthHistoryPath()))
     , m_openLink(openSystemSettings)
 {
-    const QVariant stored = app.settingsStore().userDefaults().value(QLatin1String(liveIntervalKey));
+    const QVariant stored = app.userDefaults().value(QLatin1String(liveIntervalKey));
     bool isNumber = false;
     const int seconds = stored.toInt(&isNumber);
     // Anything else is replaced for this run, not written back.
@@ -170,7 +170,7 @@ void HealthMonitor::setLiveInterval(int seconds)
     if (!isIntervalChoice(seconds) || seconds == m_liveInterval)
         return;
     m_liveInterval = seconds;
-    m_app.settingsStore().userDefaults().setValue(QLatin1String(liveIntervalKey), seconds);
+    m_app.userDefaults().setValue(QLatin1String(liveIntervalKey), seconds);
     emit liveIntervalChanged();
     if (!m_liveTimer.isActive())
         return;

@@ -2,7 +2,7 @@
 
 #include "AppModel/HealthServices.h"
 #include "Health/HealthMetric.h"
-#include "Shell/Widget/WidgetHealth.h"
+#include "Health/WidgetHealth.h"
 #include "System/Insight.h"
 #include "System/SystemSnapshot.h"
 
@@ -23,7 +23,7 @@ class HealthHistoryStore;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The health features' model: the stored history of hourly checks with the
 // insights drawn from it, and live readings repeated while some screen
@@ -43,7 +43,7 @@ public:
     // Reads the machine through the app's health services, keeps the
     // history in its health history file and the live interval in its user
     // defaults. `app` outlives the monitor.
-    explicit HealthMonitor(AppModel& app, QObject* parent = nullptr);
+    explicit HealthMonitor(AppServices& app, QObject* parent = nullptr);
     ~HealthMonitor() override;
 
     const QList<SystemSnapshot>& history() const { return m_history; }
@@ -96,7 +96,7 @@ private:
     void refreshLive();
     void publishHistory(QList<SystemSnapshot> history);
 
-    AppModel& m_app;
+    AppServices& m_app;
     HealthServices m_services;
     std::shared_ptr<HealthHistoryStore> m_store;
     QList<SystemSnapshot> m_history;

@@ -1,9 +1,9 @@
 #include "Health/InsightCard.h"
 
-#include "Health/SeverityLook.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Card.h"
+#include "Design/SeverityLook.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

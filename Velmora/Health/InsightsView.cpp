@@ -1,6 +1,12 @@
 #include "Health/InsightsView.h"
 
-#include "AppModel/AppModel.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/PrimaryButton.h"
+#include "Design/ScreenLayout.h"
+#include "Design/SectionTitle.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Health/HealthMonitor.h"
 #include "Health/InsightCard.h"
 #include "Health/LearningRing.h"
@@ -8,13 +14,6 @@
 #include "Health/MetricChart.h"
 #include "Health/MetricDetailView.h"
 #include "Health/MetricTile.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SectionTitle.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/ScreenLayout.h"
 #include "Store/Localization.h"
 #include "System/InsightEngine.h"
 
@@ -174,11 +173,6 @@ InsightsView::~InsightsView()
         delete m_detail.data();
         m_monitor.setSelectedMetric(std::nullopt);
     }
-}
-
-InsightsView* InsightsView::create(AppModel& app, QWidget* parent)
-{
-    return new InsightsView(app.health(), parent);
 }
 
 QString InsightsView::learningHeadline() const

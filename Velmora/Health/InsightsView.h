@@ -13,7 +13,6 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
 class HealthMonitor;
 class InsightCard;
 class LearningRing;
@@ -35,8 +34,6 @@ public:
 
     explicit InsightsView(HealthMonitor& monitor, QWidget* parent = nullptr);
     ~InsightsView() override;
-
-    static InsightsView* create(AppModel& app, QWidget* parent = nullptr);
 
     QPushButton* checkButton() const { return m_check; }
     QString learningHeadline() const;

@@ -1,8 +1,8 @@
 #include "Health/LearningRing.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Feature.h"
+#include "Design/Brand.h"
+#include "Design/Feature.h"
+#include "Design/SymbolIcon.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "Health/LiveBadge.h"
 
+#include "Design/Brand.h"
+#include "Design/IntervalChoices.h"
+#include "Design/Typography.h"
 #include "Health/HealthMonitor.h"
-#include "Health/IntervalChoices.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QActionGroup>

@@ -1,10 +1,10 @@
 #include "Health/MetricChart.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
-#include "Stats/ChartAxis.h"
-#include "Stats/HistoryMath.h"
+#include "Design/Brand.h"
+#include "Design/ChartAxis.h"
+#include "Design/ChartMath.h"
+#include "Design/Feature.h"
+#include "Design/Typography.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 
@@ -200,7 +200,7 @@ void MetricChart::setPoints(const QList<MetricPoint>& points)
         m_values->applyNiceNumbers();
     // Marks at round values inside the domain (40, 50, 60, 70 over
     // 38.5 … 75), written with the decimals their step needs.
-    const HistoryMath::Ticks ticks = HistoryMath::niceTicks(m_values->min(), m_values->max(), desiredValueTicks);
+    const ChartMath::Ticks ticks = ChartMath::niceTicks(m_values->min(), m_values->max(), desiredValueTicks);
     if (!ticks.values.isEmpty()) {
         ChartAxis::setRange(*m_values, m_values->min(), m_values->max(), ticks.values.constFirst(), ticks.step);
         m_values->setLabelFormat(QStringLiteral("%.") + QString::number(ticks.decimals) + u'f');
@@ -221,7 +221,7 @@ void MetricChart::setPoints(const QList<MetricPoint>& points)
         m_lower->clear();
         m_line->clear();
     } else {
-        const QList<QPointF> smooth = HistoryMath::densify(raw, densifySteps);
+        const QList<QPointF> smooth = ChartMath::densify(raw, densifySteps);
         m_line->replace(smooth);
         m_upper->replace(smooth);
         QList<QPointF> base;

@@ -1,11 +1,11 @@
 #include "Health/MetricDetailView.h"
 
+#include "Design/Brand.h"
+#include "Design/FittedLabel.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Health/HealthMonitor.h"
 #include "Health/MetricChart.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

@@ -1,9 +1,9 @@
 #include "Health/MetricTile.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/CircledSymbol.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/CircledSymbol.h"
+#include "Design/FittedLabel.h"
+#include "Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

@@ -1,21 +1,21 @@
 #include "Mail/MailCleanupView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
+#include "Design/Brand.h"
+#include "Design/EmptyStateView.h"
+#include "Design/Feature.h"
+#include "Design/FeatureIcon.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
+#include "Design/PrimaryButton.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Mail/IMAPClient.h"
 #include "Mail/MailModel.h"
 #include "Mail/MailRowDelegate.h"
 #include "Mail/MailTrashView.h"
 #include "Mail/MailViewParts.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/FeatureIcon.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 
@@ -64,7 +64,7 @@ MailListModel::Mode modeOf(MailCleanupView::Tab tab)
 
 } // namespace
 
-MailCleanupView::MailCleanupView(MailModel& model, AppModel& app, QWidget* parent)
+MailCleanupView::MailCleanupView(MailModel& model, AppServices& app, QWidget* parent)
     : QWidget(parent), m_model(model), m_app(app)
 {
     auto* column = new QVBoxLayout(this);
@@ -107,7 +107,7 @@ MailCleanupView::MailCleanupView(MailModel& model, AppModel& app, QWidget* paren
     });
     connect(&m_model, &MailModel::trashChanged, this, &MailCleanupView::refreshContent);
     connect(&m_model, &MailModel::messagesChanged, this, &MailCleanupView::refreshBanners);
-    connect(&m_app, &AppModel::settingsChanged, this, [this] {
+    connect(&m_app, &AppServices::settingsChanged, this, [this] {
         refreshHeader();
         m_listModel->refreshStates();
         m_list->viewport()->update();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Design/CleanupPage.h"
 #include "Mail/MailListModel.h"
-#include "Shell/Design/CleanupPage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class EmptyStateView;
 class MailModel;
 class MailTrashView;
@@ -39,7 +39,7 @@ public:
     enum class Tab { categories, senders, large, old };
     enum class Content { ready, results, trash };
 
-    MailCleanupView(MailModel& model, AppModel& app, QWidget* parent = nullptr);
+    MailCleanupView(MailModel& model, AppServices& app, QWidget* parent = nullptr);
 
     Content content() const;
     Tab tab() const { return m_tab; }
@@ -96,7 +96,7 @@ private:
                           std::function<void()> run);
 
     MailModel& m_model;
-    AppModel& m_app;
+    AppServices& m_app;
     Tab m_tab = Tab::categories;
     bool m_showTrash = false;
 

@@ -1,6 +1,6 @@
 #include "Mail/MailModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Mail/KeychainPasswordStore.h"
 #include "Mail/MailError.h"
 #include "Platform/SleepInhibitor.h"
@@ -69,7 +69,7 @@ MailScanReport without(const MailScanReport& report, const QSet<QString>& ids)
 
 } // namespace
 
-MailModel::MailModel(AppModel& app, QObject* parent)
+MailModel::MailModel(AppServices& app, QObject* parent)
     : MailModel(app,
                 std::make_shared<KeychainPasswordStore>(QString::fromLatin1(KeychainPasswordStore::mailService),
                                                         &app.log()),
@@ -77,7 +77,7 @@ MailModel::MailModel(AppModel& app, QObject* parent)
 {
 }
 
-MailModel::MailModel(AppModel& app, std::shared_ptr<const PasswordStore> passwords, CleanerFactory factory,
+MailModel::MailModel(AppServices& app, std::shared_ptr<const PasswordStore> passwords, CleanerFactory factory,
                      QObject* parent)
     : QObject(parent), m_app(app), m_passwords(std::move(passwords)), m_factory(std::move(factory))
 {
@@ -452,7 +452,7 @@ void MailModel::recordActivity(const QString& toolID, const QString& summary, qi
     options.error = error;
     QFuture<void> written = m_app.audit(
         toolID, summary, count, 0, startedAt,
-        AppModel::AuditFailureLine{kCategory, QStringLiteral("Could not record mail clean-up activity: ")}, options);
+        AppServices::AuditFailureLine{kCategory, QStringLiteral("Could not record mail clean-up activity: ")}, options);
     written.then(this, [this] { setPhase(Phase::idle()); });
 }
 

@@ -23,7 +23,7 @@ class PasswordStore;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The state behind every mail view: account, folders, the last scan and
 // its selection, the preview and the Trash view. Each long operation runs
@@ -56,8 +56,8 @@ public:
 
     static constexpr int batchSize = MailCleaner::screenBatchSize;
 
-    explicit MailModel(AppModel& app, QObject* parent = nullptr);
-    MailModel(AppModel& app, std::shared_ptr<const PasswordStore> passwords, CleanerFactory factory,
+    explicit MailModel(AppServices& app, QObject* parent = nullptr);
+    MailModel(AppServices& app, std::shared_ptr<const PasswordStore> passwords, CleanerFactory factory,
               QObject* parent = nullptr);
     ~MailModel() override;
 
@@ -132,7 +132,7 @@ private:
     void applyRemoval(bool trash, const QList<MailMessage>& asked, const MailCleaner::Removal& removal,
                       const QDateTime& startedAt);
 
-    AppModel& m_app;
+    AppServices& m_app;
     std::shared_ptr<const PasswordStore> m_passwords;
     CleanerFactory m_factory;
     QThreadPool m_pool;

@@ -1,6 +1,6 @@
 #include "Mail/MailPreviewSheet.h"
 
-#include "Shell/Design/Typography.h"
+#include "Design/Typography.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 

@@ -1,14 +1,14 @@
 #include "Mail/MailSignInView.h"
 
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/Feature.h"
+#include "Design/PageHeader.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Mail/MailModel.h"
 #include "Mail/StepPill.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/PageHeader.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
 #include "Store/Localization.h"
 
 #include <QComboBox>

@@ -1,30 +1,25 @@
 #include "Mail/MailView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
+#include "Design/Feature.h"
 #include "Mail/MailCleanupView.h"
 #include "Mail/MailModel.h"
 #include "Mail/MailPreviewSheet.h"
 #include "Mail/MailSignInView.h"
-#include "Shell/Feature.h"
 
 #include <QVBoxLayout>
 
 namespace velmora::app {
 
-MailView::MailView(MailModel& model, AppModel& app, QWidget* parent) : QWidget(parent), m_model(model), m_app(app)
+MailView::MailView(MailModel& model, AppServices& app, QWidget* parent) : QWidget(parent), m_model(model), m_app(app)
 {
     setWindowTitle(title(Feature::mail));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    connect(&m_app, &AppModel::settingsChanged, this, &MailView::refreshFace);
+    connect(&m_app, &AppServices::settingsChanged, this, &MailView::refreshFace);
     connect(&m_model, &MailModel::previewChanged, this, &MailView::refreshPreview);
     refreshFace();
     refreshPreview();
-}
-
-MailView* MailView::create(AppModel& app, QWidget* parent)
-{
-    return new MailView(app.mail(), app, parent);
 }
 
 MailSignInView* MailView::signInView() const

@@ -7,7 +7,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class MailCleanupView;
 class MailModel;
 class MailPreviewSheet;
@@ -20,8 +20,7 @@ class MailSignInView;
 class MailView : public QWidget {
     Q_OBJECT
 public:
-    MailView(MailModel& model, AppModel& app, QWidget* parent = nullptr);
-    static MailView* create(AppModel& app, QWidget* parent = nullptr);
+    MailView(MailModel& model, AppServices& app, QWidget* parent = nullptr);
 
     // The face now shown; null when the other one is.
     MailSignInView* signInView() const;
@@ -33,7 +32,7 @@ private:
     void refreshPreview();
 
     MailModel& m_model;
-    AppModel& m_app;
+    AppServices& m_app;
     QVBoxLayout* m_column;
     QPointer<QWidget> m_face;
     QPointer<MailPreviewSheet> m_sheet;

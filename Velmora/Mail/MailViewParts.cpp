@@ -1,7 +1,7 @@
 #include "Mail/MailViewParts.h"
 
+#include "Design/Brand.h"
 #include "Mail/MailRowDelegate.h"
-#include "Shell/Design/Brand.h"
 
 #include <QBoxLayout>
 #include <QFrame>

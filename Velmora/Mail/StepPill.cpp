@@ -1,8 +1,8 @@
 #include "Mail/StepPill.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
+#include "Design/Brand.h"
+#include "Design/Feature.h"
+#include "Design/Typography.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "Network/AppTrafficRowDelegate.h"
 
+#include "Design/Brand.h"
+#include "Design/Feature.h"
+#include "Design/RowPainting.h"
+#include "Design/Typography.h"
 #include "Network/AppTrafficListModel.h"
 #include "Network/NetworkTexts.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/RowPainting.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
 
 #include <QLinearGradient>
 #include <QPainter>

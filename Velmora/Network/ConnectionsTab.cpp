@@ -1,14 +1,14 @@
 #include "Network/ConnectionsTab.h"
 
+#include "Design/Card.h"
+#include "Design/SectionTitle.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Network/InterfaceListModel.h"
 #include "Network/InterfaceRowDelegate.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkTexts.h"
 #include "Network/RowList.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/SectionTitle.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

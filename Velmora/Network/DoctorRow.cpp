@@ -1,8 +1,8 @@
 #include "Network/DoctorRow.h"
 
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Network/NetworkTexts.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 
 #include <QBoxLayout>
 #include <QLabel>

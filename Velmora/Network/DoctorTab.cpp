@@ -1,14 +1,14 @@
 #include "Network/DoctorTab.h"
 
-#include "Health/SeverityLook.h"
+#include "Design/Card.h"
+#include "Design/FeatureIcon.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SeverityLook.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Network/DoctorRow.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkTexts.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/FeatureIcon.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

@@ -1,11 +1,11 @@
 #include "Network/InterfaceRowDelegate.h"
 
+#include "Design/Brand.h"
+#include "Design/Feature.h"
+#include "Design/RowPainting.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Network/InterfaceListModel.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/RowPainting.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
 
 #include <QPainter>
 

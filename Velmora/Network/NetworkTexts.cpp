@@ -1,6 +1,6 @@
 #include "Network/NetworkTexts.h"
 
-#include "Shell/Design/Brand.h"
+#include "Design/Brand.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Health/SeverityLook.h"
+#include "Design/SeverityLook.h"
 #include "Network/AppTrafficMonitor.h"
 #include "Network/DoctorCheck.h"
 #include "Network/SpeedTest.h"

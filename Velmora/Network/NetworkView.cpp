@@ -1,17 +1,16 @@
 #include "Network/NetworkView.h"
 
-#include "AppModel/AppModel.h"
+#include "Design/Brand.h"
+#include "Design/PageHeader.h"
+#include "Design/RowPainting.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Network/ConnectionsTab.h"
 #include "Network/DoctorTab.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkTexts.h"
 #include "Network/SpeedTestTab.h"
 #include "Network/UsageTab.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/PageHeader.h"
-#include "Shell/Design/RowPainting.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -110,11 +109,6 @@ NetworkView::NetworkView(NetworkModel& model, QWidget* parent) : QWidget(parent)
     });
     connect(&m_model, &NetworkModel::ratesChanged, this, &NetworkView::refreshRates);
     refreshRates();
-}
-
-NetworkView* NetworkView::create(AppModel& app, QWidget* parent)
-{
-    return new NetworkView(app.network(), parent);
 }
 
 void NetworkView::setTab(Tab tab)

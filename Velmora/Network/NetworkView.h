@@ -8,7 +8,6 @@ class QTabBar;
 
 namespace velmora::app {
 
-class AppModel;
 class ConnectionsTab;
 class DoctorTab;
 class NetworkModel;
@@ -30,9 +29,6 @@ public:
     static constexpr int columnSpacing = 16;
 
     explicit NetworkView(NetworkModel& model, QWidget* parent = nullptr);
-
-    // The screen over the application's network model.
-    static NetworkView* create(AppModel& app, QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);

@@ -1,8 +1,8 @@
 #include "Network/SpeedGauge.h"
 
-#include "Shell/Design/RowPainting.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/RowPainting.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 
 #include <QBoxLayout>
 #include <QLabel>

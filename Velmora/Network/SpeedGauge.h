@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Design/Card.h"
 #include "Network/NetworkTexts.h"
-#include "Shell/Design/Card.h"
 
 class QLabel;
 class QProgressBar;

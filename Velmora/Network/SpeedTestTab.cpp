@@ -1,14 +1,14 @@
 #include "Network/SpeedTestTab.h"
 
+#include "Design/AdaptiveGrid.h"
+#include "Design/Card.h"
+#include "Design/NoticeBanner.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkTexts.h"
 #include "Network/SpeedGauge.h"
-#include "Shell/Design/AdaptiveGrid.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

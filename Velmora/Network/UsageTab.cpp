@@ -1,16 +1,16 @@
 #include "Network/UsageTab.h"
 
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/SectionTitle.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Network/AppTrafficListModel.h"
 #include "Network/AppTrafficRowDelegate.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkTexts.h"
 #include "Network/RowList.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/SectionTitle.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

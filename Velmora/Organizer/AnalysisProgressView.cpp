@@ -1,8 +1,8 @@
 #include "Organizer/AnalysisProgressView.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"

@@ -1,10 +1,10 @@
 #include "Organizer/DiskMapView.h"
 
+#include "Design/Brand.h"
+#include "Design/RowPainting.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Files/DiskMap.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/RowPainting.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 

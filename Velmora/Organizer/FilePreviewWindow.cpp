@@ -1,8 +1,8 @@
 #include "Organizer/FilePreviewWindow.h"
 
+#include "Design/DateTexts.h"
+#include "Design/Typography.h"
 #include "Platform/FileManagerReveal.h"
-#include "Shell/DateTexts.h"
-#include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"

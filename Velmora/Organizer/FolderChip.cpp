@@ -1,10 +1,10 @@
 #include "Organizer/FolderChip.h"
 
+#include "Design/Brand.h"
+#include "Design/Feature.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Organizer/OrganizerTexts.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
 
 #include <QPainter>
 #include <QPainterPath>

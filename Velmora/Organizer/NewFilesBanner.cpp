@@ -1,9 +1,9 @@
 #include "Organizer/NewFilesBanner.h"
 
-#include "Organizer/WatchService.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "AppModel/WatchService.h"
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QFileInfo>

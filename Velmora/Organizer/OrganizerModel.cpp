@@ -1,6 +1,6 @@
 #include "Organizer/OrganizerModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Files/DiskMap.h"
 #include "Files/FileScanner.h"
 #include "Files/PauseGate.h"
@@ -125,7 +125,7 @@ struct OrganizerModel::ActionResult {
     bool reanalyze = true;
 };
 
-OrganizerModel::OrganizerModel(AppModel& app, QObject* parent)
+OrganizerModel::OrganizerModel(AppServices& app, QObject* parent)
     : QObject(parent)
     , m_app(app)
 {

@@ -29,14 +29,14 @@ struct ScannedFile;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The organizer screen's model: one analysis of the authorised folders at a
 // time (progress, pause, cancel), its report and disk-map tree, the user's
 // selections, and the five actions that change files through the organizer
 // executor (apply the chosen moves, undo the last sort, move candidates, one
 // file or junk to the Trash), each followed by an activity record and a
-// fresh analysis. Created once by AppModel::organizer(); holds the
+// fresh analysis. Created once by ToolModels::organizer(); holds the
 // application model without owning it. Main thread only; the analysis and
 // the executor calls run on the global thread pool and report back through
 // queued calls, so nothing here blocks. The destructor cancels a running
@@ -64,7 +64,7 @@ public:
         static Indexes of(const OrganizationReport& report);
     };
 
-    explicit OrganizerModel(AppModel& app, QObject* parent = nullptr);
+    explicit OrganizerModel(AppServices& app, QObject* parent = nullptr);
     ~OrganizerModel() override;
 
     Phase phase() const { return m_phase; }
@@ -172,7 +172,7 @@ private:
     void setMessage(std::optional<QString> message, std::optional<QString> error);
     void publish(OrganizationReport report, SizeNode tree, const Indexes& indexes);
 
-    AppModel& m_app;
+    AppServices& m_app;
     Phase m_phase = Phase::idle;
     QString m_phaseText;
     AnalysisProgress m_progress;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Design/ListRowDelegate.h"
 #include "Organizer/CleanupConfidence.h"
-#include "Shell/Design/ListRowDelegate.h"
 
 namespace velmora::app {
 

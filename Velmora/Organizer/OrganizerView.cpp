@@ -1,6 +1,17 @@
 #include "Organizer/OrganizerView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
+#include "Design/AddAllFoldersButton.h"
+#include "Design/Brand.h"
+#include "Design/EmptyStateView.h"
+#include "Design/Feature.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
+#include "Design/PageHeader.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
+#include "Files/PauseGate.h"
 #include "Organizer/AnalysisProgressView.h"
 #include "Organizer/DiskMapView.h"
 #include "Organizer/FilePreviewWindow.h"
@@ -11,17 +22,6 @@
 #include "Organizer/OrganizerTexts.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/SummaryTab.h"
-#include "Files/PauseGate.h"
-#include "Shell/Design/AddAllFoldersButton.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/PageHeader.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -43,7 +43,7 @@ namespace {
 
 constexpr int spinnerWidth = 48;
 
-QStringList authorisedRoots(const AppModel& app)
+QStringList authorisedRoots(const AppServices& app)
 {
     return DirectoryAuthorizer(app.settings().authorizedDirectories).rootPaths();
 }
@@ -65,7 +65,7 @@ QPushButton* symbolButton(const QString& text, const QString& symbol, QWidget* p
 
 } // namespace
 
-OrganizerView::OrganizerView(OrganizerModel& model, AppModel& app, QWidget* parent)
+OrganizerView::OrganizerView(OrganizerModel& model, AppServices& app, QWidget* parent)
     : QWidget(parent), m_model(model), m_app(app)
 {
     setWindowTitle(L("Organize Files"));
@@ -122,15 +122,10 @@ OrganizerView::OrganizerView(OrganizerModel& model, AppModel& app, QWidget* pare
     connect(&m_model, &OrganizerModel::reportChanged, this, &OrganizerView::showReport);
     connect(&m_model, &OrganizerModel::selectionChanged, this, &OrganizerView::refreshOptions);
     connect(&m_model, &OrganizerModel::messagesChanged, this, &OrganizerView::refreshBanners);
-    connect(&m_app, &AppModel::settingsChanged, this, &OrganizerView::refresh);
+    connect(&m_app, &AppServices::settingsChanged, this, &OrganizerView::refresh);
     m_progress->setProgress(m_model.progress());
     showReport();
     refreshBanners();
-}
-
-OrganizerView* OrganizerView::create(AppModel& app, QWidget* parent)
-{
-    return new OrganizerView(app.organizer(), app, parent);
 }
 
 QWidget* OrganizerView::makeOptions()
@@ -155,7 +150,7 @@ QWidget* OrganizerView::makeOptions()
     noFolders->addWidget(addAll);
     auto* choose = new QPushButton(L("Choose Folders…"), m_noFolders);
     choose->setFlat(true);
-    connect(choose, &QPushButton::clicked, &m_app, &AppModel::requestSettingsWindow);
+    connect(choose, &QPushButton::clicked, &m_app, &AppServices::requestSettingsWindow);
     noFolders->addWidget(choose);
     m_optionsStack->addWidget(m_noFolders);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Design/NoticeBannerPair.h"
+#include "Design/NoticeBannerPair.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,7 +25,7 @@ struct ScannedFile;
 namespace velmora::app {
 
 class AnalysisProgressView;
-class AppModel;
+class AppServices;
 class DiskMapView;
 class EmptyStateView;
 class FilePreviewWindow;
@@ -50,8 +50,7 @@ class OrganizerView : public QWidget {
 public:
     enum class Tab { summary, map, organize, cleanup, junk };
 
-    OrganizerView(OrganizerModel& model, AppModel& app, QWidget* parent = nullptr);
-    static OrganizerView* create(AppModel& app, QWidget* parent = nullptr);
+    OrganizerView(OrganizerModel& model, AppServices& app, QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
@@ -127,7 +126,7 @@ private:
                           std::function<void()> action);
 
     OrganizerModel& m_model;
-    AppModel& m_app;
+    AppServices& m_app;
     Tab m_tab = Tab::summary;
 
     QWidget* m_controls;

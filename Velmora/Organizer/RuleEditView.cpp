@@ -1,8 +1,8 @@
 #include "Organizer/RuleEditView.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

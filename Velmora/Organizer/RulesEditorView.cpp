@@ -1,10 +1,10 @@
 #include "Organizer/RulesEditorView.h"
 
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Organizer/RuleEditView.h"
 #include "Organizer/RulesListModel.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -88,7 +88,7 @@ RuleRow::RuleRow(const OrganizerRule& rule, qsizetype index, qsizetype count, co
     }
 }
 
-RulesEditorView::RulesEditorView(AppModel& app, QWidget* parent)
+RulesEditorView::RulesEditorView(AppServices& app, QWidget* parent)
     : QDialog(parent)
     , m_model(new RulesListModel(app, this))
 {

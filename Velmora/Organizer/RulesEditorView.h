@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class RulesListModel;
 class RuleEditView;
 
@@ -55,7 +55,7 @@ public:
     static constexpr int minimumWidth = 620;
     static constexpr int minimumHeight = 440;
 
-    explicit RulesEditorView(AppModel& app, QWidget* parent = nullptr);
+    explicit RulesEditorView(AppServices& app, QWidget* parent = nullptr);
 
     RulesListModel* model() const { return m_model; }
     QList<RuleRow*> rows() const { return m_rows; }

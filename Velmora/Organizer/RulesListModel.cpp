@@ -1,17 +1,17 @@
 #include "Organizer/RulesListModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Store/Localization.h"
 
 namespace velmora::app {
 
-RulesListModel::RulesListModel(AppModel& app, QObject* parent)
+RulesListModel::RulesListModel(AppServices& app, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_authorized(app.settings().authorizedDirectories)
     , m_checker(m_authorized)
 {
-    connect(&m_app, &AppModel::settingsChanged, this, [this] {
+    connect(&m_app, &AppServices::settingsChanged, this, [this] {
         if (m_app.settings().authorizedDirectories != m_authorized) {
             m_authorized = m_app.settings().authorizedDirectories;
             m_checker = RuleProblemChecker(m_authorized);

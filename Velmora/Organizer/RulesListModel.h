@@ -12,16 +12,16 @@
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The sorting-rules sheet's operations over AppSettings.organizerRules: every
-// change goes through AppModel::updateSettings at once. Keeps no copy of the
+// change goes through AppServices::updateSettings at once. Keeps no copy of the
 // rules; the problem checker is rebuilt only when the authorised folders
 // change. Main thread only.
 class RulesListModel : public QObject {
     Q_OBJECT
 public:
-    explicit RulesListModel(AppModel& app, QObject* parent = nullptr);
+    explicit RulesListModel(AppServices& app, QObject* parent = nullptr);
 
     QList<OrganizerRule> rules() const;
     std::optional<QString> problem(const OrganizerRule& rule) const { return m_checker.problem(rule); }
@@ -50,7 +50,7 @@ signals:
 private:
     void change(const std::function<void(QList<OrganizerRule>&)>& edit);
 
-    AppModel& m_app;
+    AppServices& m_app;
     QStringList m_authorized;
     RuleProblemChecker m_checker;
 };

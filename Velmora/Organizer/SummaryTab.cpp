@@ -1,10 +1,10 @@
 #include "Organizer/SummaryTab.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/RowPainting.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/FittedLabel.h"
+#include "Design/RowPainting.h"
+#include "Design/StatTile.h"
+#include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 

@@ -1,10 +1,10 @@
 #include "Organizer/WatchSettingsSection.h"
 
-#include "AppModel/AppModel.h"
-#include "Organizer/WatchService.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SystemSettings.h"
-#include "Shell/Design/Typography.h"
+#include "AppModel/AppServices.h"
+#include "AppModel/WatchService.h"
+#include "Design/Brand.h"
+#include "Design/SystemSettings.h"
+#include "Design/Typography.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -25,7 +25,7 @@ QString orangeStyle()
 
 } // namespace
 
-WatchSettingsSection::WatchSettingsSection(AppModel& app, WatchService& watch, QWidget* parent)
+WatchSettingsSection::WatchSettingsSection(AppServices& app, WatchService& watch, QWidget* parent)
     : QGroupBox(L("New files"), parent)
     , m_app(app)
     , m_watch(watch)
@@ -77,7 +77,7 @@ WatchSettingsSection::WatchSettingsSection(AppModel& app, WatchService& watch, Q
         TextStyle::caption, this));
 
     connect(&m_watch, &WatchService::changed, this, &WatchSettingsSection::render);
-    connect(&m_app, &AppModel::settingsChanged, this, &WatchSettingsSection::render);
+    connect(&m_app, &AppServices::settingsChanged, this, &WatchSettingsSection::render);
     render();
 }
 

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class WatchService;
 
 // The "New files" section of the settings window's Folders tab: the watch
@@ -22,7 +22,7 @@ class WatchSettingsSection : public QGroupBox {
 public:
     static constexpr auto notificationSettingsLink = "x-apple.systempreferences:com.apple.Notifications-Settings.extension";
 
-    WatchSettingsSection(AppModel& app, WatchService& watch, QWidget* parent = nullptr);
+    WatchSettingsSection(AppServices& app, WatchService& watch, QWidget* parent = nullptr);
 
     QCheckBox* watchSwitch() const { return m_watchSwitch; }
     QCheckBox* loginSwitch() const { return m_login; }
@@ -37,7 +37,7 @@ protected:
 private:
     void render();
 
-    AppModel& m_app;
+    AppServices& m_app;
     WatchService& m_watch;
     QCheckBox* m_watchSwitch = nullptr;
     QWidget* m_watchRows = nullptr;

@@ -1,7 +1,7 @@
 #include "Shell/AppIcon.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "Shell/DatabaseUnavailableView.h"
 
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

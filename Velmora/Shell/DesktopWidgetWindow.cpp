@@ -1,6 +1,6 @@
 #include "Shell/DesktopWidgetWindow.h"
 
-#include "Shell/Design/Brand.h"
+#include "Design/Brand.h"
 #include "Shell/WidgetPanel.h"
 #include "Store/Localization.h"
 

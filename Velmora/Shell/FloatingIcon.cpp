@@ -1,9 +1,9 @@
 #include "Shell/FloatingIcon.h"
 
+#include "Design/Brand.h"
+#include "Design/SoftShadow.h"
+#include "Design/SymbolIcon.h"
 #include "Shell/AppIcon.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SoftShadow.h"
-#include "Shell/Design/SymbolIcon.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

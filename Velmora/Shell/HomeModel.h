@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AppModel/SettingsAccess.h"
-#include "AppModel/SidebarItem.h"
+#include "Design/Feature.h"
+#include "Design/SidebarItem.h"
 #include "Shell/DiskSpace.h"
-#include "Shell/Feature.h"
 
 #include <QDateTime>
 #include <QList>

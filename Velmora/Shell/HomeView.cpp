@@ -1,19 +1,20 @@
 #include "Shell/HomeView.h"
 
 #include "AppModel/AppModel.h"
-#include "Health/FullCheckModel.h"
-#include "Health/FullCheckPanel.h"
-#include "Shell/Design/AddAllFoldersButton.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/CircledSymbol.h"
-#include "Shell/Design/CardButton.h"
-#include "Shell/Design/FeatureIcon.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SectionTitle.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/AddAllFoldersButton.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/CardButton.h"
+#include "Design/CircledSymbol.h"
+#include "Design/FeatureIcon.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SectionTitle.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
+#include "FullCheck/FullCheckModel.h"
+#include "FullCheck/FullCheckPanel.h"
 #include "Shell/HomeModel.h"
+#include "Shell/ToolModels.h"
 #include "Store/Localization.h"
 
 #include <QGridLayout>
@@ -85,11 +86,12 @@ Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbo
 
 } // namespace
 
-HomeView* HomeView::create(AppModel& app, QWidget* parent)
+HomeView* HomeView::create(ToolModels& tools, QWidget* parent)
 {
+    AppModel& app = tools.app();
     auto* model = new HomeModel(
         app.settingsAccess(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace::current(); });
-    FullCheckModel& check = app.fullCheck();
+    FullCheckModel& check = tools.fullCheck();
     auto* view = new HomeView(model, new AddAllFoldersButton(app), new FullCheckPanel(app, check), parent);
     // Deleted with the view, after its widgets.
     model->setParent(view);

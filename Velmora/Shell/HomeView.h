@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace velmora::app {
 
-class AppModel;
+class ToolModels;
 class HomeModel;
 class SymbolView;
 
@@ -26,7 +26,7 @@ public:
     // The home screen of the main window over the application model: the
     // free space of the home volume, the settings' folders, the cards
     // selecting their tools, Check Everything with its panel.
-    static HomeView* create(AppModel& app, QWidget* parent);
+    static HomeView* create(ToolModels& tools, QWidget* parent);
 
     QLabel* greetingLabel() const { return m_greeting; }
     QLabel* freeSpaceLabel() const { return m_freeSpace; }

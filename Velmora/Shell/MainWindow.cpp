@@ -1,15 +1,16 @@
 #include "Shell/MainWindow.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/WatchService.h"
+#include "Design/MessageDialog.h"
 #include "Health/AlertsModel.h"
 #include "Health/HealthMonitor.h"
-#include "Organizer/WatchService.h"
 #include "Shell/DatabaseUnavailableView.h"
-#include "Shell/Design/MessageDialog.h"
 #include "Shell/OnboardingOverlay.h"
 #include "Shell/OnboardingView.h"
 #include "Shell/Screens.h"
 #include "Shell/SidebarView.h"
+#include "Shell/ToolModels.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -20,9 +21,10 @@
 
 namespace velmora::app {
 
-MainWindow::MainWindow(AppModel& model, QSettings& defaults, QWidget* parent)
+MainWindow::MainWindow(ToolModels& tools, QSettings& defaults, QWidget* parent)
     : QMainWindow(parent)
-    , m_model(model)
+    , m_tools(tools)
+    , m_model(tools.app())
 {
     setObjectName(QString::fromLatin1(objectNameText));
     setWindowTitle(L("Quenfold"));
@@ -34,7 +36,7 @@ MainWindow::MainWindow(AppModel& model, QSettings& defaults, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_split = new QSplitter(Qt::Horizontal, central);
     m_split->setChildrenCollapsible(false);
-    m_sidebar = new SidebarView(model, defaults, m_split);
+    m_sidebar = new SidebarView(m_model, defaults, m_split);
     // Long titles (in Bulgarian) widen the sidebar rather than being cut.
     m_sidebar->setMinimumWidth(std::clamp(m_sidebar->widthForTitles(), sidebarMinimumWidth, sidebarIdealWidth));
     m_sidebar->setMaximumWidth(sidebarMaximumWidth);
@@ -54,7 +56,7 @@ MainWindow::MainWindow(AppModel& model, QSettings& defaults, QWidget* parent)
     setCentralWidget(central);
 
     m_onboarding = new OnboardingOverlay(
-        [&model](QWidget* parent) { return OnboardingView::create(model, parent); }, central);
+        [&tools](QWidget* parent) { return OnboardingView::create(tools, parent); }, central);
 
     connect(&m_model, &AppModel::selectionChanged, this, &MainWindow::showSelection);
     connect(&m_model, &AppModel::settingsChanged, this, &MainWindow::followOnboarding);
@@ -70,7 +72,7 @@ void MainWindow::showSelection()
     if (const auto error = m_model.databaseError())
         next = new DatabaseUnavailableView(*error, m_model.databaseURL(), m_detailHost);
     else
-        next = makeScreen(m_model, m_model.selection(), m_detailHost);
+        next = makeScreen(m_tools, m_model.selection(), m_detailHost);
     if (m_detail) {
         // The old screen may be the sender of this change: it goes once
         // control returns to the event loop.
@@ -129,8 +131,8 @@ void MainWindow::runStartTask()
     WatchService& watch = m_model.watch();
     connect(&watch, &WatchService::raiseRequested, this, &MainWindow::bringToFront, Qt::UniqueConnection);
     watch.apply();
-    m_model.health().start();
-    m_model.alerts().start();
+    m_tools.health().start();
+    m_tools.alerts().start();
     emit started();
 }
 

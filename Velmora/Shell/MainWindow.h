@@ -8,6 +8,7 @@ class QSplitter;
 namespace velmora::app {
 
 class AppModel;
+class ToolModels;
 class MessageDialog;
 class OnboardingOverlay;
 class SidebarView;
@@ -26,8 +27,8 @@ public:
     static constexpr int sidebarIdealWidth = 260;
     static constexpr int sidebarMaximumWidth = 360;
 
-    // `defaults` (the user defaults) must outlive the window.
-    MainWindow(AppModel& model, QSettings& defaults, QWidget* parent = nullptr);
+    // `tools` and `defaults` (the user defaults) must outlive the window.
+    MainWindow(ToolModels& tools, QSettings& defaults, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return m_sidebar; }
     // The screen the detail pane shows now.
@@ -50,6 +51,7 @@ private:
     void runStartTask();
     void bringToFront();
 
+    ToolModels& m_tools;
     AppModel& m_model;
     QSplitter* m_split;
     SidebarView* m_sidebar;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppModel/SettingsAccess.h"
-#include "AppModel/SidebarItem.h"
+#include "Design/SidebarItem.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Shell/OnboardingOverlay.h"
 
-#include "Shell/Design/Brand.h"
+#include "Design/Brand.h"
 
 #include <QBoxLayout>
 #include <QEvent>

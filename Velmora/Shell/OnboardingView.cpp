@@ -1,23 +1,24 @@
 #include "Shell/OnboardingView.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/WatchService.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/CardButton.h"
+#include "Design/FeatureIcon.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SlideReveal.h"
+#include "Design/SlidingPages.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Health/HealthMonitor.h"
 #include "Organizer/OrganizerModel.h"
-#include "Organizer/WatchService.h"
 #include "Shell/AppIcon.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/CardButton.h"
-#include "Shell/Design/FeatureIcon.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SlideReveal.h"
-#include "Shell/Design/SlidingPages.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Shell/FloatingIcon.h"
 #include "Shell/FolderChooser.h"
 #include "Shell/OnboardingModel.h"
 #include "Shell/OnboardingStepRow.h"
+#include "Shell/ToolModels.h"
 #include "Store/Localization.h"
 
 #include <QCheckBox>
@@ -154,8 +155,9 @@ QWidget* page(QWidget* parent)
 
 } // namespace
 
-OnboardingView* OnboardingView::create(AppModel& app, QWidget* parent)
+OnboardingView* OnboardingView::create(ToolModels& tools, QWidget* parent)
 {
+    AppModel& app = tools.app();
     auto* model = new OnboardingModel(
         app.settingsAccess(), QDir::homePath(), [&app] { app.addAllUserFolders(); },
         [&app](bool on) { app.watch().setEnabled(on); });
@@ -163,12 +165,12 @@ OnboardingView* OnboardingView::create(AppModel& app, QWidget* parent)
     // Deleted with the view, after its widgets.
     model->setParent(view);
     connect(&app, &AppModel::settingsChanged, model, &OnboardingModel::settingsChanged);
-    connect(model, &OnboardingModel::finished, &app, [&app](SidebarItem item) {
+    connect(model, &OnboardingModel::finished, &tools, [&app, &tools](SidebarItem item) {
         app.setSelection(item);
         if (item == SidebarItem::organizer)
-            app.organizer().analyze();
+            tools.organizer().analyze();
         else if (item == SidebarItem::insights)
-            app.health().check(false);
+            tools.health().check(false);
     });
     return view;
 }

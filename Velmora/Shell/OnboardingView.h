@@ -8,7 +8,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
-class AppModel;
+class ToolModels;
 class FloatingIcon;
 class OnboardingModel;
 class OnboardingStepRow;
@@ -29,7 +29,7 @@ public:
 
     // The guide over the application model: folders and the watch choice go
     // into its settings, finishing selects the chosen tool.
-    static OnboardingView* create(AppModel& app, QWidget* parent);
+    static OnboardingView* create(ToolModels& tools, QWidget* parent);
 
     OnboardingModel& model() const { return *m_model; }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppModel/SidebarItem.h"
+#include "Design/SidebarItem.h"
 
 #include <optional>
 
@@ -8,11 +8,11 @@ class QWidget;
 
 namespace velmora::app {
 
-class AppModel;
+class ToolModels;
 
 // The screen of the main window's detail pane for `selection` (none shows
 // home). Built afresh on every selection: a screen's own state starts anew,
 // the models it reads keep theirs.
-QWidget* makeScreen(AppModel& model, std::optional<SidebarItem> selection, QWidget* parent);
+QWidget* makeScreen(ToolModels& tools, std::optional<SidebarItem> selection, QWidget* parent);
 
 } // namespace velmora::app

@@ -1,7 +1,7 @@
 #include "Shell/SectionsMenu.h"
 
 #include "AppModel/AppModel.h"
-#include "Shell/Feature.h"
+#include "Design/Feature.h"
 #include "Store/Localization.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppModel/SidebarItem.h"
+#include "Design/SidebarItem.h"
 
 #include <QKeySequence>
 #include <QList>

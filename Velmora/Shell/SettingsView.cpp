@@ -1,8 +1,8 @@
 #include "Shell/SettingsView.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Shell/FolderChooser.h"
 #include "Shell/SettingsWindowModel.h"
 

@@ -1,9 +1,9 @@
 #include "Shell/SettingsWindow.h"
 
 #include "AppModel/AppModel.h"
-#include "Organizer/WatchService.h"
+#include "AppModel/WatchService.h"
+#include "Design/AddAllFoldersButton.h"
 #include "Organizer/WatchSettingsSection.h"
-#include "Shell/Design/AddAllFoldersButton.h"
 #include "Shell/SettingsView.h"
 #include "Shell/SettingsWindowModel.h"
 #include "Store/Localization.h"

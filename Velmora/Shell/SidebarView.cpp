@@ -1,11 +1,11 @@
 #include "Shell/SidebarView.h"
 
 #include "AppModel/AppModel.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/FeatureIcon.h"
-#include "Shell/Design/RowPainting.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/FeatureIcon.h"
+#include "Design/RowPainting.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>

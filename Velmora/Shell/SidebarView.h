@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppModel/SidebarItem.h"
-#include "Shell/Feature.h"
+#include "Design/Feature.h"
+#include "Design/SidebarItem.h"
 
 #include <QWidget>
 

@@ -11,6 +11,7 @@
 #include "Shell/SettingsWindow.h"
 #include "Shell/SettingsWindowModel.h"
 #include "Shell/SidebarView.h"
+#include "Shell/ToolModels.h"
 #include "Shell/Widget/WidgetModel.h"
 #include "Shell/WidgetPanel.h"
 #include "Store/Localization.h"
@@ -35,13 +36,14 @@ VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& datab
 {
     m_model = std::make_unique<AppModel>(std::make_unique<SettingsStore>(*m_defaults, log), databasePath, log,
                                          std::move(health));
-    m_model->setNetworkEngines(NetworkEngines::live(endpoints));
+    m_tools = std::make_unique<ToolModels>(*m_model);
+    m_tools->setNetworkEngines(NetworkEngines::live(endpoints));
     m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);
-    HealthMonitor& monitor = m_model->health();
+    HealthMonitor& monitor = m_tools->health();
     m_widgetModel->setHealth(&monitor);
     connect(&monitor, &HealthMonitor::liveChanged, m_widgetModel.get(), &WidgetModel::notifyReading);
     connect(&monitor, &HealthMonitor::historyChanged, m_widgetModel.get(), &WidgetModel::notifyReading);
-    m_main = std::make_unique<MainWindow>(*m_model, *m_defaults);
+    m_main = std::make_unique<MainWindow>(*m_tools, *m_defaults);
     connect(m_main->sidebar(), &SidebarView::settingsRequested, this, &VelmoraApp::showSettings);
     connect(m_model.get(), &AppModel::settingsWindowRequested, this, &VelmoraApp::showSettings);
     buildMenus();

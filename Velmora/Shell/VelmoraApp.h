@@ -18,6 +18,7 @@ class DiagnosticsLog;
 namespace velmora::app {
 
 class AppModel;
+class ToolModels;
 class DesktopWidgetWindow;
 class MainWindow;
 class SettingsWindow;
@@ -39,6 +40,7 @@ public:
     ~VelmoraApp() override;
 
     AppModel& model() const { return *m_model; }
+    ToolModels& tools() const { return *m_tools; }
     // The widget panels' shared state.
     WidgetModel& widgetModel() const { return *m_widgetModel; }
     MainWindow& mainWindow() const { return *m_main; }
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<QSettings> m_defaults;
     NetworkEndpoints m_endpoints;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<ToolModels> m_tools;
     std::unique_ptr<WidgetModel> m_widgetModel;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<SettingsWindow> m_settings;

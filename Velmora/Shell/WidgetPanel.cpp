@@ -1,11 +1,11 @@
 #include "Shell/WidgetPanel.h"
 
+#include "Design/Brand.h"
+#include "Design/GridColumns.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Health/MetricTile.h"
 #include "Shell/AppIcon.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/GridColumns.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Shell/Widget/WidgetModel.h"
 #include "Store/Localization.h"
 

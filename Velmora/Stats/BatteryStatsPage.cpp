@@ -1,12 +1,12 @@
 #include "Stats/BatteryStatsPage.h"
 
+#include "Design/Typography.h"
 #include "Stats/HistoryChart.h"
 #include "Stats/InfoRow.h"
 #include "Stats/Panel.h"
 #include "Stats/Ring.h"
 #include "Stats/StatsModel.h"
 #include "Stats/StatsTexts.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>

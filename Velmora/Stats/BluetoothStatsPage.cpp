@@ -1,10 +1,10 @@
 #include "Stats/BluetoothStatsPage.h"
 
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Stats/Panel.h"
 #include "Stats/StatsModel.h"
 #include "Stats/StatsTexts.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
 #include "Stats/CPUStatsPage.h"
 
+#include "Design/Typography.h"
 #include "Stats/CoreColumn.h"
 #include "Stats/HistoryChart.h"
 #include "Stats/Panel.h"
 #include "Stats/ProcessTable.h"
 #include "Stats/Ring.h"
-#include "Stats/StatsGrid.h"
 #include "Stats/StatsFormat.h"
+#include "Stats/StatsGrid.h"
 #include "Stats/StatsModel.h"
 #include "Stats/ValueChip.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QLabel>

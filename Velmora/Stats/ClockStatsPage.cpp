@@ -1,12 +1,12 @@
 #include "Stats/ClockStatsPage.h"
 
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Stats/InfoRow.h"
 #include "Stats/Panel.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsModel.h"
 #include "Stats/StatsTexts.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 

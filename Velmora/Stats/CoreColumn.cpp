@@ -1,7 +1,7 @@
 #include "Stats/CoreColumn.h"
 
+#include "Design/Typography.h"
 #include "Stats/StatsFormat.h"
-#include "Shell/Design/Typography.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,5 +1,7 @@
 #include "Stats/DiskStatsPage.h"
 
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Stats/HistoryChart.h"
 #include "Stats/Panel.h"
 #include "Stats/Ring.h"
@@ -10,8 +12,6 @@
 #include "Stats/StatsModel.h"
 #include "Stats/StatsTexts.h"
 #include "Stats/ValueChip.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 

@@ -1,5 +1,6 @@
 #include "Stats/GPUStatsPage.h"
 
+#include "Design/Typography.h"
 #include "Stats/HistoryChart.h"
 #include "Stats/Panel.h"
 #include "Stats/Ring.h"
@@ -7,7 +8,6 @@
 #include "Stats/StatsGrid.h"
 #include "Stats/StatsModel.h"
 #include "Stats/ValueChip.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "Stats/HistoryChart.h"
 
-#include "Stats/ChartAxis.h"
+#include "Design/ChartAxis.h"
+#include "Design/Typography.h"
 #include "Stats/HistoryMath.h"
 #include "Stats/StatsModule.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QAreaSeries>

@@ -1,6 +1,6 @@
 #include "Stats/InfoRow.h"
 
-#include "Shell/Design/Typography.h"
+#include "Design/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Stats/ModuleBadge.h"
 
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/SymbolIcon.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "Stats/Panel.h"
 
+#include "Design/Typography.h"
 #include "Stats/StatsModule.h"
-#include "Shell/Design/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Design/Card.h"
+#include "Design/Card.h"
 
 class QLabel;
 

@@ -1,6 +1,6 @@
 #include "Stats/ProcessIcon.h"
 
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/SymbolIcon.h"
 
 #include <QPainter>
 

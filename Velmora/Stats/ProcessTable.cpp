@@ -1,8 +1,8 @@
 #include "Stats/ProcessTable.h"
 
+#include "Design/Typography.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsModule.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QLabel>

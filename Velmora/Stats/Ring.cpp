@@ -1,6 +1,6 @@
 #include "Stats/Ring.h"
 
-#include "Shell/Design/Typography.h"
+#include "Design/Typography.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "Stats/SegmentedMeter.h"
 
+#include "Design/Typography.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsModule.h"
-#include "Shell/Design/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

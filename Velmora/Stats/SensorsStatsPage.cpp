@@ -1,13 +1,13 @@
 #include "Stats/SensorsStatsPage.h"
 
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Stats/HistoryChart.h"
 #include "Stats/Panel.h"
 #include "Stats/SegmentedMeter.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsGrid.h"
 #include "Stats/StatsModel.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "Stats/StatNumber.h"
 
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Stats/StatsFormat.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "Stats/StatsIntervalMenu.h"
 
-#include "Health/IntervalChoices.h"
+#include "Design/FramePacer.h"
+#include "Design/IntervalChoices.h"
+#include "Design/Typography.h"
 #include "Stats/StatsModel.h"
-#include "Shell/Design/FramePacer.h"
-#include "Shell/Design/Typography.h"
 #include "Store/Localization.h"
 
 #include <QActionGroup>

@@ -1,6 +1,6 @@
 #include "Stats/StatsModel.h"
 
-#include "Health/IntervalChoices.h"
+#include "Design/IntervalChoices.h"
 
 #include <QMetaObject>
 #include <QPointer>

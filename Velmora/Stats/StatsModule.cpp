@@ -1,6 +1,6 @@
 #include "Stats/StatsModule.h"
 
-#include "Shell/Design/Brand.h"
+#include "Design/Brand.h"
 #include "Store/Localization.h"
 
 #include <QWidget>

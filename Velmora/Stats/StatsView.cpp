@@ -1,19 +1,19 @@
 #include "Stats/StatsView.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
+#include "Design/Typography.h"
 #include "Stats/BatteryStatsPage.h"
 #include "Stats/BluetoothStatsPage.h"
 #include "Stats/CPUStatsPage.h"
 #include "Stats/ClockStatsPage.h"
 #include "Stats/DiskStatsPage.h"
 #include "Stats/GPUStatsPage.h"
+#include "Stats/ModuleBadge.h"
 #include "Stats/NetworkStatsPage.h"
 #include "Stats/RAMStatsPage.h"
 #include "Stats/SensorsStatsPage.h"
-#include "Stats/ModuleBadge.h"
 #include "Stats/StatsIntervalMenu.h"
 #include "Stats/StatsModel.h"
-#include "Shell/Design/Typography.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -45,7 +45,7 @@ QString rowStyle(const QColor& accent, bool current)
 
 } // namespace
 
-StatsView::StatsView(AppModel& app, StatsModel& model, QWidget* parent) : QWidget(parent), m_app(app), m_model(model)
+StatsView::StatsView(AppServices& app, StatsModel& model, QWidget* parent) : QWidget(parent), m_app(app), m_model(model)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

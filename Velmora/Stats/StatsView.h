@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 class ModuleBadge;
 class StatsIntervalMenu;
 class StatsModel;
@@ -25,7 +25,7 @@ class StatsView : public QWidget {
 public:
     static constexpr int listWidth = 176;
 
-    StatsView(AppModel& app, StatsModel& model, QWidget* parent = nullptr);
+    StatsView(AppServices& app, StatsModel& model, QWidget* parent = nullptr);
     ~StatsView() override;
 
     // For tests: the page on show and the header's texts.
@@ -43,7 +43,7 @@ private:
     void showModule();
     void claim(bool wanted);
 
-    AppModel& m_app;
+    AppServices& m_app;
     StatsModel& m_model;
     bool m_claimed = false;
     QHash<StatsModule, QPushButton*> m_buttons;

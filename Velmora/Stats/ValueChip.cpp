@@ -1,9 +1,9 @@
 #include "Stats/ValueChip.h"
 
+#include "Design/FittedLabel.h"
+#include "Design/Typography.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsModule.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/Typography.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "Uninstaller/AppRow.h"
 
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/RowPainting.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Uninstaller/AppIcon.h"
 #include "Uninstaller/AppListModel.h"
-#include "Shell/Design/RowPainting.h"
 #include "Uninstaller/UninstallerTexts.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "Uninstaller/LeftoverListModel.h"
 
-#include "Shell/Design/Typography.h"
+#include "Design/RowPainting.h"
+#include "Design/Typography.h"
 #include "Uninstaller/LeftoverRow.h"
-#include "Shell/Design/RowPainting.h"
 #include "Uninstaller/UninstallerModel.h"
 
 #include <QMouseEvent>

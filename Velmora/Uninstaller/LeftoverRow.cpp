@@ -1,12 +1,12 @@
 #include "Uninstaller/LeftoverRow.h"
 
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
+#include "Design/Brand.h"
+#include "Design/RowPainting.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
-#include "Shell/Design/RowPainting.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Uninstaller/OrphanSection.h"
 
-#include "Shell/Design/Typography.h"
+#include "Design/RowPainting.h"
+#include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Uninstaller/LeftoverRow.h"
-#include "Shell/Design/RowPainting.h"
 #include "Uninstaller/UninstallerModel.h"
 
 #include <QMouseEvent>

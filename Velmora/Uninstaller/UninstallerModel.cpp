@@ -1,6 +1,6 @@
 #include "Uninstaller/UninstallerModel.h"
 
-#include "AppModel/AppModel.h"
+#include "AppModel/AppServices.h"
 #include "Organizer/FolderTrash.h"
 #include "Platform/AutostartEntry.h"
 #include "Platform/FileManagerReveal.h"
@@ -81,12 +81,12 @@ QString toRaw(UninstallerModel::Sort sort)
     return {};
 }
 
-UninstallerModel::UninstallerModel(AppModel& app, QObject* parent)
+UninstallerModel::UninstallerModel(AppServices& app, QObject* parent)
     : UninstallerModel(app, AppUninstaller({}, ownDesktopID()), Hooks{}, parent)
 {
 }
 
-UninstallerModel::UninstallerModel(AppModel& app, AppUninstaller engine, Hooks hooks, QObject* parent)
+UninstallerModel::UninstallerModel(AppServices& app, AppUninstaller engine, Hooks hooks, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_engine(std::move(engine))
@@ -556,7 +556,7 @@ void UninstallerModel::finishUninstall(const InstalledApp& app, bool included, c
 
     const QString summary = L("Uninstalled %@: %@ of %@ item(s) moved to the Trash", {app.name, moved, tried});
     QFuture<void> recorded = m_app.audit(toolID, summary, tried, result.failures.size(), startedAt,
-                                         AppModel::AuditFailureLine{logCategory,
+                                         AppServices::AuditFailureLine{logCategory,
                                                                     QStringLiteral("Could not record uninstall activity: ")});
     m_work = recorded.then(this, [this, app, appMoved, movedPaths = result.moved] {
         m_leftovers.removeIf([&](const AppLeftover& item) { return movedPaths.contains(item.path); });
@@ -615,7 +615,7 @@ void UninstallerModel::finishOrphans(const QList<AppLeftover>& items, const Recy
 
     const QString summary = L("Moved %@ leftover item(s) of removed apps to the Trash", {moved});
     QFuture<void> recorded = m_app.audit(toolID, summary, items.size(), result.failures.size(), startedAt,
-                                         AppModel::AuditFailureLine{logCategory,
+                                         AppServices::AuditFailureLine{logCategory,
                                                                     QStringLiteral("Could not record uninstall activity: ")});
     m_work = recorded.then(this, [this, movedPaths = result.moved] {
         QList<OrphanGroup> kept;

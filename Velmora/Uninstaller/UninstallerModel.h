@@ -27,7 +27,7 @@ class FileTrashing;
 
 namespace velmora::app {
 
-class AppModel;
+class AppServices;
 
 // The Uninstall Apps screen's state: the listed applications with their
 // measured sizes, the search and sort, the selected application's leftovers
@@ -37,7 +37,7 @@ class AppModel;
 // published here, stale ones dropped. Removals move one item per call to the
 // Trash on a worker thread, each checked again just before its move (not
 // running, still the listed application, a leftover still safe); at most one
-// removal runs. Made once by AppModel::uninstaller() and kept for the run.
+// removal runs. Made once by ToolModels::uninstaller() and kept for the run.
 // Main thread only.
 class UninstallerModel : public QObject {
     Q_OBJECT
@@ -67,8 +67,8 @@ public:
     };
 
     // The user's applications and the system's operations.
-    explicit UninstallerModel(AppModel& app, QObject* parent = nullptr);
-    UninstallerModel(AppModel& app, AppUninstaller engine, Hooks hooks, QObject* parent = nullptr);
+    explicit UninstallerModel(AppServices& app, QObject* parent = nullptr);
+    UninstallerModel(AppServices& app, AppUninstaller engine, Hooks hooks, QObject* parent = nullptr);
     // Waits for the background work; results still arriving are dropped.
     ~UninstallerModel() override;
 
@@ -167,7 +167,7 @@ private:
     void finishOrphans(const QList<AppLeftover>& items, const Recycled& result, const QDateTime& startedAt);
     QString failureText(const Recycled& result) const;
 
-    AppModel& m_app;
+    AppServices& m_app;
     AppUninstaller m_engine;
     Hooks m_hooks;
 

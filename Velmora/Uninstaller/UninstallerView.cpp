@@ -1,15 +1,14 @@
 #include "Uninstaller/UninstallerView.h"
 
-#include "AppModel/AppModel.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/PageHeader.h"
-#include "Shell/Design/PrimaryButton.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/Typography.h"
-#include "Shell/Feature.h"
+#include "Design/Brand.h"
+#include "Design/EmptyStateView.h"
+#include "Design/Feature.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
+#include "Design/PageHeader.h"
+#include "Design/PrimaryButton.h"
+#include "Design/SymbolIcon.h"
+#include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 #include "Uninstaller/AppDetail.h"
@@ -159,11 +158,6 @@ UninstallerView::UninstallerView(UninstallerModel& model, QWidget* parent)
 
     connect(&m_model, &UninstallerModel::changed, this, &UninstallerView::refresh);
     refresh();
-}
-
-UninstallerView* UninstallerView::create(AppModel& app, QWidget* parent)
-{
-    return new UninstallerView(app.uninstaller(), parent);
 }
 
 QWidget* UninstallerView::buildAppsTab()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Design/NoticeBannerPair.h"
+#include "Design/NoticeBannerPair.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +21,6 @@ namespace velmora::app {
 
 class AppDetail;
 class AppListModel;
-class AppModel;
 class EmptyStateView;
 class MessageDialog;
 class OrphanTreeModel;
@@ -40,7 +39,6 @@ public:
     static constexpr int listWidth = 330;
 
     UninstallerView(UninstallerModel& model, QWidget* parent = nullptr);
-    static UninstallerView* create(AppModel& app, QWidget* parent);
 
     // For tests and screenshots: the parts the user sees and presses.
     QListView* appList() const { return m_appList; }

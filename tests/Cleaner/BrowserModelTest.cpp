@@ -1,13 +1,13 @@
 #include "Cleaner/BrowserModel.h"
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Platform/FileTrashing.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Store/ToolError.h"
+#include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "Cleaner/BrowsersView.h"
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Cleaner/BrowserModel.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
 #include "Platform/FileTrashing.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
+#include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "Cleaner/CleanerModel.h"
 
-#include "App/AppFixture.h"
-#include "App/TaskGate.h"
-#include "App/WaitFor.h"
 #include "Cleaning/CleaningSupport.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
 #include "Store/SavingsLedger.h"
 #include "Store/ToolInvocationRecord.h"
+#include "Support/AppFixture.h"
+#include "Support/TaskGate.h"
+#include "Support/WaitFor.h"
 
 #include <QDir>
 
@@ -54,7 +54,8 @@ protected:
         AppSettings settings;
         settings.authorizedDirectories = folders;
         f.storeSettings(settings);
-        CleanerModel& model = f.make().cleaner();
+        f.make();
+        CleanerModel& model = f.tools->cleaner();
         model.setTrasher(trash);
         return model;
     }
@@ -70,7 +71,7 @@ protected:
 TEST_F(CleanerModelTest, GuardsWithoutFoldersOrReport)
 {
     CleanerModel& model = make({});
-    EXPECT_EQ(&f.model->cleaner(), &model);
+    EXPECT_EQ(&f.tools->cleaner(), &model);
     model.removeSelected();
     model.scan();
     EXPECT_TRUE(model.phase().isIdle());

@@ -1,15 +1,15 @@
 #include "Cleaner/CleanerView.h"
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Cleaner/CleanerConfirmSheet.h"
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/CleanerTreeModel.h"
 #include "Cleaning/CleaningSupport.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/FittedLabel.h"
+#include "Design/EmptyStateView.h"
+#include "Design/FittedLabel.h"
+#include "Design/NoticeBanner.h"
+#include "Design/StatTile.h"
+#include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -42,12 +42,12 @@ protected:
         settings.authorizedDirectories = folders;
         f.storeSettings(settings);
         AppModel& app = f.make();
-        app.cleaner().setTrasher(trash);
-        view = std::make_unique<CleanerView>(app.cleaner(), app);
+        f.tools->cleaner().setTrasher(trash);
+        view = std::make_unique<CleanerView>(f.tools->cleaner(), app);
         view->resize(1000, 700);
         return *view;
     }
-    CleanerModel& model() { return f.model->cleaner(); }
+    CleanerModel& model() { return f.tools->cleaner(); }
     void scan()
     {
         model().scan();

@@ -1,9 +1,9 @@
 #include "Cleaner/StartupModel.h"
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Store/ConversationStore.h"
 #include "Store/Localization.h"
+#include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
 #include "Cleaner/StartupView.h"
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Cleaner/StartupModel.h"
 #include "Cleaner/StartupSwitch.h"
-#include "Shell/Design/NoticeBanner.h"
+#include "Design/NoticeBanner.h"
 #include "Store/Localization.h"
+#include "Support/AppFixture.h"
 #include "Support/PathOverride.h"
+#include "Support/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QLabel>

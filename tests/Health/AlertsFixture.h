@@ -1,12 +1,12 @@
 #pragma once
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
+#include "AppModel/WatchService.h"
 #include "Health/AlertsModel.h"
-#include "Organizer/WatchService.h"
+#include "Support/AppFixture.h"
 #include "Support/FakeNotificationServer.h"
 #include "Support/PrivateBus.h"
 #include "Support/TestEnv.h"
+#include "Support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

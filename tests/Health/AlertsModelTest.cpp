@@ -300,16 +300,16 @@ TEST(AlertsModelApp, ARecordedSavingReachesTheAlertsModel)
 {
     test::AppFixture app;
     AppModel& model = app.make();
-    EXPECT_TRUE(model.alerts().entries().isEmpty());
+    EXPECT_TRUE(app.tools->alerts().entries().isEmpty());
     model.recordSavings(4'096, 2, SavingsSource::browsers);
-    ASSERT_EQ(model.alerts().entries().size(), 1);
-    EXPECT_EQ(model.alerts().entries().first().bytes, 4'096);
+    ASSERT_EQ(app.tools->alerts().entries().size(), 1);
+    EXPECT_EQ(app.tools->alerts().entries().first().bytes, 4'096);
 
     // A failed record leaves the model's entries as they were.
     app.folder.write(QStringLiteral("home/.local/share/Velmora/savings.json"), "not json");
     model.recordSavings(1'000, 1, SavingsSource::cleaner);
-    EXPECT_EQ(model.alerts().entries().size(), 1);
-    EXPECT_EQ(model.alerts().reportError(), std::nullopt);
+    EXPECT_EQ(app.tools->alerts().entries().size(), 1);
+    EXPECT_EQ(app.tools->alerts().reportError(), std::nullopt);
     EXPECT_EQ(app.logged(LogLevel::error, QStringLiteral("savings")).size(), 1);
 }
 

@@ -1,8 +1,8 @@
 #include "Health/AlertsView.h"
 
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
 #include "Health/AlertsFixture.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/SymbolIcon.h"
 #include "Support/PathOverride.h"
 
 #include <QCheckBox>

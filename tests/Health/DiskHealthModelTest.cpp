@@ -1,6 +1,6 @@
 #include "Health/DiskHealthModel.h"
 
-#include "App/WaitFor.h"
+#include "Support/WaitFor.h"
 #include "System/DiskHealthAssessment.h"
 
 #include <QSemaphore>

@@ -1,13 +1,13 @@
 #include "Health/DiskCard.h"
+#include "Design/SeverityLook.h"
 #include "Health/DiskHealthModel.h"
 #include "Health/DiskHealthView.h"
-#include "Health/SeverityLook.h"
 
-#include "App/WaitFor.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/SymbolIcon.h"
+#include "Design/Brand.h"
+#include "Design/EmptyStateView.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
+#include "Support/WaitFor.h"
 #include "System/DiskHealthAssessment.h"
 
 #include <QLabel>

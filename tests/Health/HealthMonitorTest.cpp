@@ -1,7 +1,7 @@
 #include "Health/HealthMonitor.h"
 
 #include "Health/MonitorFixture.h"
-#include "App/WaitFor.h"
+#include "Support/WaitFor.h"
 #include "System/HealthHistoryStore.h"
 
 #include <QDir>

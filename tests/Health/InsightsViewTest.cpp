@@ -1,6 +1,5 @@
 #include "Health/InsightsView.h"
 
-#include "App/CountingHealth.h"
 #include "Health/HealthMonitor.h"
 #include "Health/InsightCard.h"
 #include "Health/LiveBadge.h"
@@ -11,6 +10,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/Widget/WidgetModel.h"
 #include "Shell/WidgetPanel.h"
+#include "Support/CountingHealth.h"
 
 #include <QLineSeries>
 #include <QMenu>

@@ -257,8 +257,8 @@ TEST(MetricDetailView, AWidgetTileOpensTheInsightsScreenWithThatDetail)
     MonitorFixture f;
     AppModel& model = f.make();
     WidgetModel widget(*f.defaults, model);
-    widget.setHealth(&model.health());
-    MainWindow window(model, *f.defaults);
+    widget.setHealth(&f.tools->health());
+    MainWindow window(*f.tools, *f.defaults);
     window.show();
     WidgetPanel panel(widget, false);
     panel.show();
@@ -271,7 +271,7 @@ TEST(MetricDetailView, AWidgetTileOpensTheInsightsScreenWithThatDetail)
     ASSERT_NE(insights, nullptr);
     ASSERT_TRUE(waitFor([&] { return insights->detailView() != nullptr; }));
     EXPECT_EQ(insights->detailView()->metric(), HealthMetric::ssdTemperature);
-    EXPECT_EQ(model.health().selectedMetric(), HealthMetric::ssdTemperature);
+    EXPECT_EQ(f.tools->health().selectedMetric(), HealthMetric::ssdTemperature);
     insights->detailView()->reject();
-    EXPECT_EQ(model.health().selectedMetric(), std::nullopt);
+    EXPECT_EQ(f.tools->health().selectedMetric(), std::nullopt);
 }

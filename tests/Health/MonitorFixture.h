@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Health/HealthMonitor.h"
+#include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 #include "System/HealthHistoryStore.h"
 
 #include <QDir>

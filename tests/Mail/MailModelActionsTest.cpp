@@ -1,10 +1,10 @@
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
+#include "Support/AppFixture.h"
 #include "FakeMailCleaner.h"
 #include "Mail/MailModel.h"
 #include "Store/ConversationStore.h"
 #include "Store/Localization.h"
 #include "Store/ToolInvocationRecord.h"
+#include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
 

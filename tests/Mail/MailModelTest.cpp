@@ -1,11 +1,11 @@
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
+#include "Support/AppFixture.h"
 #include "Mail/KeychainPasswordStore.h"
 #include "Mail/MailModel.h"
 #include "PrivateKeyring.h"
 #include "Store/ConversationStore.h"
 #include "Store/ToolInvocationRecord.h"
 #include "Support/DovecotServer.h"
+#include "Support/WaitFor.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>

@@ -1,5 +1,9 @@
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
+#include "Support/AppFixture.h"
+#include "Design/FittedLabel.h"
+#include "Design/MessageDialog.h"
+#include "Design/NoticeBanner.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
 #include "FakeMailCleaner.h"
 #include "Mail/MailCleanupView.h"
 #include "Mail/MailListModel.h"
@@ -9,13 +13,9 @@
 #include "Mail/MailSignInView.h"
 #include "Mail/MailTrashView.h"
 #include "Mail/MailView.h"
-#include "Store/Localization.h"
-#include "Shell/Design/FittedLabel.h"
-#include "Shell/Design/MessageDialog.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
 #include "Shell/Screens.h"
+#include "Store/Localization.h"
+#include "Support/WaitFor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -405,7 +405,7 @@ TEST_F(MailViewsTest, ShortDatesFollowTheInterfaceLanguage)
 
 TEST_F(MailViewsTest, ThePageFollowsTheAccountAndTheScreensRouteIt)
 {
-    std::unique_ptr<QWidget> routed(makeScreen(*f.model, SidebarItem::mail, nullptr));
+    std::unique_ptr<QWidget> routed(makeScreen(*f.tools, SidebarItem::mail, nullptr));
     auto* routedPage = qobject_cast<MailView*>(routed.get());
     ASSERT_NE(routedPage, nullptr);
     EXPECT_NE(routedPage->signInView(), nullptr);

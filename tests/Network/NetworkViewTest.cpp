@@ -12,14 +12,14 @@
 #include "Network/SpeedTestTab.h"
 #include "Network/UsageTab.h"
 
-#include "App/WaitFor.h"
-#include "Shell/Design/AdaptiveGrid.h"
-#include "Shell/Design/Brand.h"
-#include "Shell/Design/Card.h"
-#include "Shell/Design/NoticeBanner.h"
-#include "Shell/Design/StatTile.h"
-#include "Shell/Design/SymbolIcon.h"
-#include "Shell/Design/FittedLabel.h"
+#include "Design/AdaptiveGrid.h"
+#include "Design/Brand.h"
+#include "Design/Card.h"
+#include "Design/FittedLabel.h"
+#include "Design/NoticeBanner.h"
+#include "Design/StatTile.h"
+#include "Design/SymbolIcon.h"
+#include "Support/WaitFor.h"
 
 #include <QLabel>
 #include <QProgressBar>

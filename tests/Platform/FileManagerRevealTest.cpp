@@ -1,8 +1,8 @@
 #include "Platform/FileManagerReveal.h"
 
-#include "App/WaitFor.h"
 #include "Support/PrivateBus.h"
 #include "Support/TestEnv.h"
+#include "Support/WaitFor.h"
 
 #include <QUrl>
 

@@ -1,8 +1,8 @@
 #include "Platform/SleepInhibitor.h"
 
-#include "App/WaitFor.h"
 #include "Support/PrivateBus.h"
 #include "Support/TestEnv.h"
+#include "Support/WaitFor.h"
 
 #include <gtest/gtest.h>
 

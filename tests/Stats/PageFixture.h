@@ -2,10 +2,10 @@
 
 #include "Stats/StatsModel.h"
 
-#include "App/WaitFor.h"
 #include "Platform/UserDefaults.h"
 #include "Stats/FakeReadingSource.h"
 #include "Support/TestEnv.h"
+#include "Support/WaitFor.h"
 
 #include <QSettings>
 

@@ -1,7 +1,7 @@
 #include "System/BluetoothMonitor.h"
 
-#include "App/WaitFor.h"
 #include "Support/TestEnv.h"
+#include "Support/WaitFor.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>

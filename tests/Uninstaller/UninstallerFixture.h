@@ -1,10 +1,10 @@
 #pragma once
 
-#include "App/AppFixture.h"
-#include "App/WaitFor.h"
 #include "Platform/FileTrashing.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ConversationStore.h"
+#include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 #include "Uninstaller/UninstallerModel.h"
 
 #include <QDir>

@@ -2,9 +2,6 @@
 
 #include "Uninstaller/UninstallerFixture.h"
 
-#include "App/AppFixture.h"
-#include "App/TaskGate.h"
-#include "App/WaitFor.h"
 #include "Platform/FileTrashing.h"
 #include "Platform/RunningApplications.h"
 #include "Platform/SystemTrash.h"
@@ -12,6 +9,9 @@
 #include "Store/ConversationStore.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
+#include "Support/AppFixture.h"
+#include "Support/TaskGate.h"
+#include "Support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Uninstaller/UninstallerView.h"
 
-#include "Shell/Design/EmptyStateView.h"
-#include "Shell/Design/MessageDialog.h"
+#include "Design/EmptyStateView.h"
+#include "Design/MessageDialog.h"
 #include "Store/ByteCountFormatter.h"
 #include "Uninstaller/AppDetail.h"
 #include "Uninstaller/OrphanSection.h"

@@ -1,8 +1,8 @@
 #include "Shell/Widget/WidgetModel.h"
 
 #include "AppModel/AppModel.h"
+#include "Health/WidgetHealth.h"
 #include "Shell/Widget/WidgetChoice.h"
-#include "Shell/Widget/WidgetHealth.h"
 #include "Store/Localization.h"
 #include "System/BatteryMonitor.h"
 

@@ -1,0 +1,57 @@
+#include "Design/AdaptiveGrid.h"
+
+#include <QGridLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace velmora::app {
+
+AdaptiveGrid::AdaptiveGrid(int minimumWidth, int spacing, QWidget* parent)
+    : QWidget(parent)
+    , m_minimumWidth(minimumWidth)
+    , m_spacing(spacing)
+    , m_layout(new QGridLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setHorizontalSpacing(spacing);
+    m_layout->setVerticalSpacing(spacing);
+    setMinimumWidth(minimumWidth);
+}
+
+int AdaptiveGrid::columnsFor(int width, int minimumWidth, int spacing)
+{
+    if (minimumWidth <= 0)
+        return 1;
+    return std::max(1, (width + spacing) / (minimumWidth + spacing));
+}
+
+void AdaptiveGrid::addWidget(QWidget* item)
+{
+    item->setParent(this);
+    // The grid decides the widths; a wide hint must not hold a column open.
+    item->setSizePolicy(QSizePolicy::Ignored, item->sizePolicy().verticalPolicy());
+    m_items.append(item);
+    relayout(m_columns > 0 ? m_columns : columnsFor(width(), m_minimumWidth, m_spacing));
+}
+
+void AdaptiveGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int columns = columnsFor(event->size().width(), m_minimumWidth, m_spacing);
+    if (columns != m_columns)
+        relayout(columns);
+}
+
+void AdaptiveGrid::relayout(int columns)
+{
+    for (QWidget* item : m_items)
+        m_layout->removeWidget(item);
+    for (int column = 0; column < std::max(columns, m_columns); ++column)
+        m_layout->setColumnStretch(column, column < columns ? 1 : 0);
+    m_columns = columns;
+    for (int i = 0; i < m_items.size(); ++i)
+        m_layout->addWidget(m_items[i], i / columns, i % columns);
+}
+
+} // namespace velmora::app

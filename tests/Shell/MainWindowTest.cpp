@@ -1,0 +1,202 @@
+#include "Support/AppFixture.h"
+#include "Health/AlertsView.h"
+#include "Support/WaitFor.h"
+
+#include "Cleaner/CleanerView.h"
+#include "Design/MessageDialog.h"
+#include "Health/InsightsView.h"
+#include "Mail/MailView.h"
+#include "Network/NetworkView.h"
+#include "Shell/DatabaseUnavailableView.h"
+#include "Shell/HomeView.h"
+#include "Shell/MainWindow.h"
+#include "Shell/OnboardingModel.h"
+#include "Shell/OnboardingOverlay.h"
+#include "Shell/OnboardingView.h"
+#include "Shell/SidebarView.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::app;
+using velmora::test::AppFixture;
+using velmora::test::waitFor;
+
+namespace {
+
+// A fixture whose onboarding is already completed.
+AppModel& makeOnboarded(AppFixture& f)
+{
+    AppSettings settings;
+    settings.hasCompletedOnboarding = true;
+    f.storeSettings(settings);
+    return f.make();
+}
+
+} // namespace
+
+TEST(MainWindow, HasTheMainWindowsNameTitleAndSizes)
+{
+    AppFixture f;
+    makeOnboarded(f);
+    MainWindow window(*f.tools, *f.defaults);
+    EXPECT_EQ(window.objectName(), QStringLiteral("main"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenfold"));
+    EXPECT_EQ(window.minimumSize(), QSize(860, 560));
+    EXPECT_EQ(window.size(), QSize(1180, 760));
+    EXPECT_EQ(window.sidebar()->minimumWidth(), 220);
+    EXPECT_EQ(window.sidebar()->maximumWidth(), 360);
+}
+
+TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
+{
+    AppFixture f;
+    AppModel& model = makeOnboarded(f);
+    MainWindow window(*f.tools, *f.defaults);
+    EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
+    model.setSelection(std::nullopt);
+    EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
+
+    QPointer<QWidget> before = window.detail();
+    model.setSelection(SidebarItem::network);
+    EXPECT_NE(qobject_cast<NetworkView*>(window.detail()), nullptr);
+    model.setSelection(SidebarItem::network);
+    EXPECT_NE(window.detail(), before.data());
+    model.setSelection(SidebarItem::insights);
+    EXPECT_NE(qobject_cast<InsightsView*>(window.detail()), nullptr);
+    model.setSelection(SidebarItem::cleaner);
+    EXPECT_NE(qobject_cast<CleanerView*>(window.detail()), nullptr);
+    model.setSelection(SidebarItem::alerts);
+    EXPECT_NE(qobject_cast<AlertsView*>(window.detail()), nullptr);
+    model.setSelection(SidebarItem::mail);
+    EXPECT_NE(qobject_cast<MailView*>(window.detail()), nullptr);
+}
+
+TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
+{
+    AppFixture f;
+    f.folder.write(QStringLiteral("home/.local/share/Velmora/assistant.sqlite"),
+                   QByteArray("garbage that is no SQLite header").repeated(64));
+    AppModel& model = makeOnboarded(f);
+    ASSERT_TRUE(model.databaseError().has_value());
+    MainWindow window(*f.tools, *f.defaults);
+    for (auto selection : {std::optional(SidebarItem::home), std::optional(SidebarItem::organizer),
+                           std::optional<SidebarItem>()}) {
+        model.setSelection(selection);
+        auto* page = qobject_cast<DatabaseUnavailableView*>(window.detail());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->description(),
+                  QStringLiteral("The activity log cannot be loaded or saved.\n%1\nFile: %2")
+                      .arg(*model.databaseError(), f.databasePath));
+    }
+    EXPECT_TRUE(window.sidebar()->isEnabled());
+}
+
+TEST(MainWindow, TheAlertShowsTheCurrentMessageAndOkClearsIt)
+{
+    AppFixture f;
+    AppModel& model = makeOnboarded(f);
+    MainWindow window(*f.tools, *f.defaults);
+    window.show();
+    EXPECT_EQ(window.alert(), nullptr);
+
+    model.setAlertMessage(QStringLiteral("Settings could not be saved: <disk full>"));
+    ASSERT_NE(window.alert(), nullptr);
+    EXPECT_EQ(window.alert()->title(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(window.alert()->message(), QStringLiteral("Settings could not be saved: <disk full>"));
+    model.setAlertMessage(QStringLiteral("Second"));
+    EXPECT_EQ(window.alert()->message(), QStringLiteral("Second"));
+
+    window.alert()->button(QStringLiteral("OK"))->click();
+    EXPECT_FALSE(model.alertMessage().has_value());
+    EXPECT_EQ(window.alert(), nullptr);
+
+    // Dismissing it any other way clears the message too.
+    model.setAlertMessage(QStringLiteral("Third"));
+    ASSERT_NE(window.alert(), nullptr);
+    window.alert()->reject();
+    EXPECT_FALSE(model.alertMessage().has_value());
+}
+
+TEST(MainWindow, TheGuideLiesOverEverythingUntilOnboardingIsCompleted)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    ASSERT_FALSE(model.settings().hasCompletedOnboarding);
+    MainWindow window(*f.tools, *f.defaults);
+    window.show();
+    EXPECT_TRUE(window.onboarding()->isActive());
+    EXPECT_NE(window.onboarding()->guide(), nullptr);
+    EXPECT_FALSE(window.sidebar()->isEnabled());
+
+    model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = true; });
+    EXPECT_FALSE(window.onboarding()->isActive());
+    EXPECT_TRUE(window.sidebar()->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return !window.onboarding()->isVisible(); }));
+
+    model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
+    EXPECT_TRUE(window.onboarding()->isActive());
+    EXPECT_TRUE(window.onboarding()->isVisible());
+}
+
+TEST(MainWindow, TheGuideAuthorisesFoldersAndEndsOnTheChosenTool)
+{
+    AppFixture f;
+    AppModel& model = f.make();
+    model.setSelection(SidebarItem::stats);
+    MainWindow window(*f.tools, *f.defaults);
+    window.show();
+    auto* guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
+    ASSERT_NE(guide, nullptr);
+    OnboardingModel& steps = guide->model();
+    EXPECT_EQ(steps.step(), OnboardingModel::welcome);
+    // The whole guide shows, footer included: its card is not cut to its size hint.
+    EXPECT_EQ(guide->size(), QSize(OnboardingView::cardWidth, OnboardingView::cardHeight));
+    EXPECT_EQ(guide->parentWidget()->size(), guide->size() + QSize(2, 2)) << "the card holds it with its edge";
+
+    const QString desktop = f.folder.mkdir(QStringLiteral("home/Desktop"));
+    steps.go(OnboardingModel::yourFolders);
+    EXPECT_TRUE(steps.showsSkip());
+    steps.addChosenFolders({desktop});
+    EXPECT_EQ(model.settings().authorizedDirectories, QStringList{desktop});
+    EXPECT_FALSE(steps.showsSkip());
+
+    steps.go(OnboardingModel::ready);
+    steps.setWatchForNewFiles(true);
+    EXPECT_TRUE(model.settings().watchForNewFiles);
+
+    // "Look around first" selects home even when another tool was selected.
+    steps.finish(SidebarItem::home);
+    EXPECT_TRUE(model.settings().hasCompletedOnboarding);
+    EXPECT_EQ(model.selection(), SidebarItem::home);
+    EXPECT_FALSE(window.onboarding()->isActive());
+    EXPECT_TRUE(waitFor([&] { return window.onboarding()->guide() == nullptr; }));
+
+    // Shown again from the menu: a fresh guide at its first page.
+    model.updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = false; });
+    guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->model().step(), OnboardingModel::welcome);
+}
+
+TEST(MainWindow, TheStartTaskRunsOncePerShowing)
+{
+    AppFixture f;
+    makeOnboarded(f);
+    MainWindow window(*f.tools, *f.defaults);
+    int runs = 0;
+    QObject::connect(&window, &MainWindow::started, [&runs] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    window.show();
+    EXPECT_EQ(runs, 1);
+    window.show();
+    window.raise();
+    EXPECT_EQ(runs, 1);
+    window.close();
+    window.show();
+    EXPECT_EQ(runs, 2);
+}

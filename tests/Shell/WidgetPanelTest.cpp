@@ -1,0 +1,205 @@
+#include "Shell/Widget/WidgetModel.h"
+#include "Design/SymbolIcon.h"
+#include "Shell/WidgetPanel.h"
+
+#include "Health/MetricTile.h"
+#include "Support/AppFixture.h"
+#include "Support/CountingHealth.h"
+#include "Support/WaitFor.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::app;
+using velmora::test::AppFixture;
+using velmora::test::CountingHealth;
+using velmora::test::waitFor;
+
+namespace {
+
+using M = HealthMetric;
+
+QList<HealthMetric> tileMetrics(const WidgetPanel& panel)
+{
+    QList<HealthMetric> metrics;
+    for (const MetricTile* tile : panel.tiles())
+        metrics.append(tile->metric());
+    return metrics;
+}
+
+class WidgetPanelTest : public ::testing::Test {
+protected:
+    AppFixture app;
+    QSettings* defaults = app.defaults.get();
+    CountingHealth health;
+    DiskSpace home; // the home volume as the fake reader gives it
+    bool battery = true; // whether the machine has an internal battery
+    WidgetModel model{*app.defaults, app.make(), [this] { return home; }, [this] { return battery; }};
+
+    void SetUp() override { model.setHealth(&health); }
+};
+
+} // namespace
+
+// A machine without a battery: its tile says so, instead of waiting for a
+// reading that never comes.
+TEST_F(WidgetPanelTest, WithoutABatteryTheTileSaysNoBattery)
+{
+    battery = false;
+    WidgetPanel panel(model, false);
+    ASSERT_EQ(tileMetrics(panel), (QList<HealthMetric>{M::freeSpace, M::ssdTemperature, M::battery, M::latency}));
+    const QString unknown = QStringLiteral("Not available yet");
+    QStringList values;
+    for (const MetricTile* tile : panel.tiles())
+        values.append(tile->value());
+    EXPECT_EQ(values, (QStringList{unknown, unknown, QStringLiteral("No battery"), unknown}));
+    // The text stays through a new reading without battery figures.
+    SystemSnapshot reading;
+    reading.latencyMs = 17.5;
+    health.shown = reading;
+    model.notifyReading();
+    EXPECT_EQ(panel.tiles()[2]->value(), QStringLiteral("No battery"));
+    EXPECT_EQ(model.unavailableText(M::battery), QStringLiteral("No battery"));
+    EXPECT_EQ(model.unavailableText(M::latency), unknown);
+    battery = true;
+    EXPECT_EQ(model.unavailableText(M::battery), unknown);
+}
+
+TEST_F(WidgetPanelTest, TheDefaultMetricsShowAsTilesWithoutReadings)
+{
+    const QString unknown = QStringLiteral("Not available yet");
+    const auto values = [](const WidgetPanel& panel) {
+        QStringList out;
+        for (const MetricTile* tile : panel.tiles())
+            out.append(tile->value());
+        return out;
+    };
+    WidgetPanel panel(model, false);
+    EXPECT_EQ(tileMetrics(panel), (QList<HealthMetric>{M::freeSpace, M::ssdTemperature, M::battery, M::latency}));
+    for (const MetricTile* tile : panel.tiles())
+        EXPECT_TRUE(tile->isCompact());
+    // Nothing known: every tile says so instead of showing a bare dash.
+    EXPECT_EQ(values(panel), QStringList(4, unknown));
+
+    // The free space is the home volume's, read as the home screen reads it.
+    home = DiskSpace{DiskSpace::Values{98'765'432'100, 500'000'000'000}};
+    panel.show();
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("98.8 GB"), unknown, unknown, unknown}));
+
+    // The monitor's reading reaches the tiles when it changes; the home
+    // volume's free space stands over the monitor's.
+    SystemSnapshot reading;
+    reading.freeBytes = 123'456'789'012;
+    reading.latencyMs = 17.5;
+    health.shown = reading;
+    model.notifyReading();
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("98.8 GB"), unknown, unknown, QStringLiteral("18 ms")}));
+    // When the home volume cannot be read, the monitor's free space shows.
+    home = DiskSpace{};
+    model.notifyReading();
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("123.5 GB"), unknown, unknown, QStringLiteral("18 ms")}));
+    EXPECT_FALSE(panel.showsChoice());
+    EXPECT_TRUE(panel.nothingChosenLabel()->isHidden());
+    EXPECT_EQ(panel.width(), WidgetPanel::panelWidth);
+}
+
+TEST_F(WidgetPanelTest, TheChoiceListTicksTheStoredMetricsAndStoresNewTicks)
+{
+    defaults->setValue(WidgetModel::metricsKey, QStringLiteral("latency,freeSpace,,bogus,latency"));
+    WidgetPanel panel(model, false);
+    EXPECT_EQ(tileMetrics(panel), (QList<HealthMetric>{M::freeSpace, M::latency}));
+
+    panel.chooseButton()->click();
+    ASSERT_TRUE(panel.showsChoice());
+    EXPECT_EQ(panel.chooseButton()->toolTip(), QStringLiteral("Done"));
+    QStringList ticked;
+    for (const QCheckBox* box : panel.choiceBoxes()) {
+        if (box->isChecked())
+            ticked.append(box->text());
+    }
+    EXPECT_EQ(ticked, (QStringList{"Free space", "Internet delay"}));
+
+    panel.choiceBoxes()[static_cast<int>(M::ssdWear)]->click();
+    EXPECT_EQ(defaults->value(WidgetModel::metricsKey).toString(), QStringLiteral("freeSpace,ssdWear,latency"));
+
+    for (QCheckBox* box : panel.choiceBoxes()) {
+        if (box->isChecked())
+            box->click();
+    }
+    EXPECT_EQ(defaults->value(WidgetModel::metricsKey).toString(), QString());
+    panel.chooseButton()->click();
+    EXPECT_FALSE(panel.showsChoice());
+    EXPECT_EQ(panel.chooseButton()->toolTip(), QStringLiteral("Choose what to show"));
+    EXPECT_TRUE(panel.tiles().isEmpty());
+    EXPECT_FALSE(panel.nothingChosenLabel()->isHidden());
+    EXPECT_EQ(panel.nothingChosenLabel()->text(),
+              QStringLiteral("Nothing chosen yet. Press the slider button to pick what to show."));
+}
+
+TEST_F(WidgetPanelTest, AChangeInOnePanelShowsInTheOther)
+{
+    WidgetPanel menuBar(model, false);
+    WidgetPanel desktop(model, true);
+    menuBar.setCustomizing(true);
+    menuBar.choiceBoxes()[static_cast<int>(M::crashes)]->click();
+    EXPECT_EQ(tileMetrics(desktop),
+              (QList<HealthMetric>{M::freeSpace, M::ssdTemperature, M::battery, M::latency, M::crashes}));
+}
+
+TEST_F(WidgetPanelTest, EachPanelOnScreenHoldsOneClaimOnLiveReadings)
+{
+    auto menuBar = std::make_unique<WidgetPanel>(model, false);
+    WidgetPanel desktop(model, true);
+    menuBar->show();
+    desktop.show();
+    EXPECT_EQ(health.clients, 2);
+    desktop.hide();
+    desktop.hide();
+    EXPECT_EQ(health.clients, 1);
+    menuBar.reset(); // destroyed while shown
+    EXPECT_EQ(health.clients, 0);
+    desktop.show();
+    EXPECT_EQ(health.clients, 1);
+}
+
+TEST_F(WidgetPanelTest, ButtonsOpenTheAppAndPinOrUnpin)
+{
+    WidgetPanel menuBar(model, false);
+    int mainWindowRequests = 0;
+    int pins = 0;
+    QObject::connect(&menuBar, &WidgetPanel::showMainWindow, [&] { ++mainWindowRequests; });
+    QObject::connect(&menuBar, &WidgetPanel::pinToDesktop, [&] { ++pins; });
+    EXPECT_EQ(menuBar.pinButton()->toolTip(), QStringLiteral("Pin to the desktop"));
+    EXPECT_EQ(menuBar.openButton()->toolTip(), QStringLiteral("Open Quenfold"));
+
+    app.model->setSelection(SidebarItem::report);
+    menuBar.openButton()->click();
+    EXPECT_EQ(mainWindowRequests, 1);
+    EXPECT_EQ(app.model->selection(), SidebarItem::home);
+    menuBar.tiles()[1]->click();
+    EXPECT_EQ(mainWindowRequests, 2);
+    EXPECT_EQ(app.model->selection(), SidebarItem::insights);
+    ASSERT_TRUE(waitFor([&] { return health.selected.has_value(); }));
+    EXPECT_EQ(health.selected, M::ssdTemperature);
+
+    menuBar.pinButton()->click();
+    EXPECT_EQ(pins, 1);
+    WidgetPanel desktop(model, true);
+    int unpins = 0;
+    QObject::connect(&desktop, &WidgetPanel::removeFromDesktop, [&] { ++unpins; });
+    EXPECT_EQ(desktop.pinButton()->toolTip(), QStringLiteral("Remove from the desktop"));
+    desktop.pinButton()->click();
+    EXPECT_EQ(unpins, 1);
+}
+
+TEST(WidgetPanelSymbols, EveryMetricHasABundledSymbol)
+{
+    for (HealthMetric metric : allCases<HealthMetric>()) {
+        SCOPED_TRACE(toRaw(metric).toStdString());
+        EXPECT_FALSE(SymbolIcon::resourcePath(WidgetPanel::symbol(metric)).isEmpty());
+    }
+}
