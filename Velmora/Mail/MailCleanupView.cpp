@@ -40,17 +40,6 @@ constexpr int progressSteps = 1000;
 
 using Kind = MailModel::Phase::Kind;
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 MailListModel::Mode modeOf(MailCleanupView::Tab tab)
 {
     switch (tab) {
