@@ -9,19 +9,9 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include <cmath>
-
 namespace velmora::app {
 
 namespace {
-
-// The card's inside, clear of its rounded corners and its edge line: there it
-// is one plain colour.
-QRect cardInside(const QRect& card)
-{
-    const int inset = int(std::ceil(OnboardingOverlay::cornerRadius)) + 1;
-    return card.adjusted(inset, inset, -inset, -inset);
-}
 
 // The rounded card that holds the guide, edged in gold.
 class GuideCard : public QWidget {
@@ -41,13 +31,9 @@ protected:
         setMask(QRegion(shape.toFillPolygon().toPolygon()));
     }
 
-    void paintEvent(QPaintEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        if (cardInside(rect()).contains(event->rect())) {
-            painter.fillRect(event->rect(), palette().color(QPalette::Window));
-            return;
-        }
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setBrush(palette().color(QPalette::Window));
@@ -180,14 +166,8 @@ void OnboardingOverlay::placeCard()
     m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
-void OnboardingOverlay::paintEvent(QPaintEvent* event)
+void OnboardingOverlay::paintEvent(QPaintEvent*)
 {
-    // Settled, the card paints its inside whole over the layer: a repaint
-    // that lies within it (a frame of the welcome icon) needs no backdrop and
-    // no shadow under it.
-    if (!m_behind.isNull() && m_card && m_card->isVisible()
-        && cardInside(m_card->geometry()).contains(event->rect()))
-        return;
     QPainter painter(this);
     if (!m_behind.isNull())
         painter.drawPixmap(0, 0, m_behind);
