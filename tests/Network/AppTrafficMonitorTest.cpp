@@ -88,7 +88,15 @@ TEST(AppTrafficMonitor, SampleSeesThisProcessDownload)
     ::close(connection);
 
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const QList<AppTraffic> apps = AppTrafficMonitor::parse(output);
+    // ctest runs other processes of this executable side by side, under the
+    // same name: only this process's rows (name.pid) count here.
+    const QString ownRow = QStringLiteral(",%1.%2,").arg(self).arg(QCoreApplication::applicationPid());
+    QString own;
+    for (const QString& line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("time,")) || line.contains(ownRow))
+            own += line + u'\n';
+    }
+    const QList<AppTraffic> apps = AppTrafficMonitor::parse(own);
     const auto mine = std::find_if(apps.cbegin(), apps.cend(), [&](const AppTraffic& app) { return app.name == self; });
     ASSERT_NE(mine, apps.cend()) << output.toStdString();
     EXPECT_TRUE(peer.logLines().contains(QStringLiteral("GET /__down?bytes=%1 200 %1 0").arg(size)));
