@@ -1,4 +1,5 @@
 #include "AppModel/BuildInfo.h"
+#include "Design/PaintThreads.h"
 #include "Network/NetworkEndpoints.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/AppIcon.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(velmora::app::BuildInfo::version());
     QApplication::setWindowIcon(velmora::app::appIcon());
+    velmora::app::PaintThreads::keepFillsOnOneThread();
 
     auto defaults = velmora::UserDefaults::open();
     velmora::Localization::loadLanguage(velmora::AppLanguages::effectiveCode(*defaults));

@@ -20,6 +20,7 @@
 #include "BenchSupport.h"
 
 #include "AppModel/AppModel.h"
+#include "Design/PaintThreads.h"
 #include "Network/NetworkEndpoints.h"
 #include "Shell/VelmoraApp.h"
 #include "Files/SettingsStore.h"
@@ -95,6 +96,8 @@ int showScreen(const QString& what, int lifetime)
     auto defaults = UserDefaults::open(home + QStringLiteral("/defaults.json"));
     DiagnosticsLog log;
     QTimer::singleShot(lifetime * 1000, qApp, &QCoreApplication::quit);
+    // As the application does before its first window.
+    app::PaintThreads::keepFillsOnOneThread();
     if (what == QLatin1String("statistics")) {
         app::AppModel model(std::make_unique<SettingsStore>(*defaults, log), home + QStringLiteral("/a.sqlite"), log,
                             app::HealthServices::system(home, QString(), log));

@@ -121,7 +121,7 @@ void FittedLabel::setNumeric(bool numeric, bool rolling)
 
 bool FittedLabel::isRolling() const
 {
-    return m_roll && m_roll->state() == QAbstractAnimation::Running;
+    return m_roll && m_roll->state() != QAbstractAnimation::Stopped;
 }
 
 FittedText FittedLabel::fitted() const

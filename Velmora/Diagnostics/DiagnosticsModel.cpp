@@ -1,5 +1,6 @@
 #include "Diagnostics/DiagnosticsModel.h"
 
+#include "AppModel/BackgroundPool.h"
 #include "Diagnostics/LogEntryTableModel.h"
 #include "Store/ConversationStore.h"
 #include "Store/Localization.h"
@@ -78,7 +79,7 @@ void DiagnosticsModel::runIntegrityCheck()
         return;
     m_checking = true;
     emit databaseChanged();
-    m_check = QtConcurrent::run([this, store = m_store] {
+    m_check = QtConcurrent::run(&backgroundPool(), [this, store = m_store] {
         QString result;
         std::optional<QString> failure;
         try {

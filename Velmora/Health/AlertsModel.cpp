@@ -1,6 +1,7 @@
 #include "Health/AlertsModel.h"
 
 #include "AppModel/AppServices.h"
+#include "AppModel/BackgroundPool.h"
 #include "AppModel/LedgerRead.h"
 #include "AppModel/WatchService.h"
 #include "Files/SettingsStore.h"
@@ -124,7 +125,7 @@ void AlertsModel::check()
     });
     const Probe probe = m_probe;
     const QDateTime at = now();
-    m_probing = QtConcurrent::run([probe, at] { return probe ? probe(at) : QList<HealthAlert>(); });
+    m_probing = QtConcurrent::run(&backgroundPool(), [probe, at] { return probe ? probe(at) : QList<HealthAlert>(); });
     watcher->setFuture(m_probing);
 }
 

@@ -1,5 +1,6 @@
 #include "Health/DiskHealthModel.h"
 
+#include "AppModel/BackgroundPool.h"
 #include "System/DiskHealthAssessment.h"
 
 #include <QFutureWatcher>
@@ -88,7 +89,7 @@ void DiskHealthModel::refresh()
         emit changed();
         m_done.reportFinished();
     });
-    m_read = QtConcurrent::run([readDisks, homeDisks] {
+    m_read = QtConcurrent::run(&backgroundPool(), [readDisks, homeDisks] {
         return DiskRead{readDisks ? readDisks() : QList<DiskInfo>(), homeDisks ? homeDisks() : QStringList()};
     });
     watcher->setFuture(m_read);

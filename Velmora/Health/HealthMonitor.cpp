@@ -1,6 +1,7 @@
 #include "Health/HealthMonitor.h"
 
 #include "AppModel/AppServices.h"
+#include "AppModel/BackgroundPool.h"
 #include "Design/IntervalChoices.h"
 #include "Design/SystemSettings.h"
 #include "Files/SettingsStore.h"
@@ -114,7 +115,7 @@ void HealthMonitor::check(bool force)
         m_checking = false;
         emit checkingChanged();
     });
-    const QFuture<CheckOutcome> run = QtConcurrent::run([snapshot, now, store, spacing] {
+    const QFuture<CheckOutcome> run = QtConcurrent::run(&backgroundPool(), [snapshot, now, store, spacing] {
         const SystemSnapshot taken = snapshot(true, now);
         CheckOutcome outcome;
         try {
@@ -144,7 +145,7 @@ void HealthMonitor::refreshLive()
         m_liveBusy = false;
         emit liveChanged();
     });
-    const QFuture<SystemSnapshot> run = QtConcurrent::run([liveSnapshot, now] { return liveSnapshot(now); });
+    const QFuture<SystemSnapshot> run = QtConcurrent::run(&backgroundPool(), [liveSnapshot, now] { return liveSnapshot(now); });
     m_liveRun = run;
     watcher->setFuture(run);
 }

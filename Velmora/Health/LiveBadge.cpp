@@ -1,6 +1,7 @@
 #include "Health/LiveBadge.h"
 
 #include "Design/Brand.h"
+#include "Design/FramePacer.h"
 #include "Design/IntervalChoices.h"
 #include "Design/Typography.h"
 #include "Health/HealthMonitor.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace velmora::app {
 
@@ -61,10 +64,10 @@ LiveBadge::LiveBadge(HealthMonitor& monitor, bool compact, QWidget* parent)
     m_animation->setStartValue(1.0);
     m_animation->setEndValue(0.0);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_pulse = value.toDouble();
-        update();
-    });
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { m_pulse = value.toDouble(); });
+    // Drawn in half-pixel steps of the dot's size (its opacity follows the size).
+    new FramePacer(m_animation, [this] { update(); }, FramePacer::defaultIntervalMs,
+                   [](const QVariant& pulse) { return int(std::lround(2 * dotSize * (pulseScale - 1) * pulse.toDouble())); });
 
     connect(&m_monitor, &HealthMonitor::liveIntervalChanged, this, &LiveBadge::showInterval);
     // Only readings that arrive after the badge was made pulse it.

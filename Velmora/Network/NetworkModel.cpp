@@ -1,5 +1,6 @@
 #include "Network/NetworkModel.h"
 
+#include "AppModel/BackgroundPool.h"
 #include "Network/NetworkDoctor.h"
 #include "Store/Localization.h"
 
@@ -62,7 +63,7 @@ void NetworkModel::post(const QPointer<NetworkModel>& guard, std::function<void(
 void NetworkModel::refresh()
 {
     auto read = m_engines.snapshot;
-    (void)QtConcurrent::run([read, guard = QPointer<NetworkModel>(this)] {
+    (void)QtConcurrent::run(&backgroundPool(), [read, guard = QPointer<NetworkModel>(this)] {
         NetworkSnapshot snapshot = read();
         post(guard, [snapshot = std::move(snapshot)](NetworkModel& model) {
             model.m_snapshot = snapshot;
@@ -124,7 +125,7 @@ void NetworkModel::refreshApps()
     m_loadingApps = true;
     emit appsChanged();
     auto sampler = m_engines.sampler;
-    (void)QtConcurrent::run([sampler, guard = QPointer<NetworkModel>(this)] {
+    (void)QtConcurrent::run(&backgroundPool(), [sampler, guard = QPointer<NetworkModel>(this)] {
         QList<AppTraffic> apps = sampler(appSampleSeconds);
         post(guard, [apps = std::move(apps)](NetworkModel& model) {
             model.m_apps = apps;
@@ -144,7 +145,7 @@ void NetworkModel::diagnose()
     m_doctorReport.reset();
     emit doctorChanged();
     auto doctor = m_engines.doctor;
-    (void)QtConcurrent::run([doctor, guard = QPointer<NetworkModel>(this)] {
+    (void)QtConcurrent::run(&backgroundPool(), [doctor, guard = QPointer<NetworkModel>(this)] {
         const DoctorReport report = doctor([guard](const DoctorCheck& check) {
             post(guard, [check](NetworkModel& model) {
                 model.m_doctorChecks.append(check);
@@ -171,7 +172,7 @@ void NetworkModel::runSpeedTest()
     emit speedChanged();
     m_speedStop = std::make_shared<std::stop_source>();
     auto test = m_engines.speedTest;
-    (void)QtConcurrent::run([test, stop = m_speedStop, guard = QPointer<NetworkModel>(this)] {
+    (void)QtConcurrent::run(&backgroundPool(), [test, stop = m_speedStop, guard = QPointer<NetworkModel>(this)] {
         const auto progress = [guard](const SpeedTestPhase& phase) {
             post(guard, [phase](NetworkModel& model) {
                 model.m_speedPhase = phase;

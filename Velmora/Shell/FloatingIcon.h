@@ -30,8 +30,10 @@ public:
 
     explicit FloatingIcon(QWidget* parent = nullptr);
 
-    // How often the icon's clock looks whether a frame is due.
-    static constexpr int clockMs = 40;
+    // How often the icon's clock looks whether a frame is due: at its fastest
+    // the icon moves about one device pixel between two looks, and each look
+    // wakes the program (at 40 ms the looks cost more than the frames).
+    static constexpr int clockMs = 60;
 
     bool isAnimating() const;
     // How far each animation has gone towards its far state: 0 at rest (icon

@@ -1,31 +1,25 @@
 #include "Stats/HistoryChart.h"
 
-#include "Design/ChartAxis.h"
 #include "Design/Typography.h"
 #include "Stats/HistoryMath.h"
 #include "Stats/StatsModule.h"
 #include "Store/Localization.h"
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
-#include <QGraphicsLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScatterSeries>
 #include <QStackedWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::app {
 
 namespace {
 
-constexpr int densifySteps = 6;
+// Points drawn per reading: enough for a smooth curve at the charts' widths.
+constexpr int densifySteps = 4;
 constexpr double lineWidth = 2.5;
 constexpr double areaTopOpacity = 0.32;
 constexpr double haloOpacity = 0.25;
@@ -33,6 +27,7 @@ constexpr double haloSize = 13;
 constexpr double dotSize = 6.5;
 constexpr double gridOpacity = 0.15;
 constexpr int desiredTicks = 3;
+constexpr double labelGap = 6;
 
 // A capsule holding a title and a value (a pill above the chart) or a line
 // swatch and a name (a legend chip), painted as one shape.
@@ -110,40 +105,113 @@ private:
     bool m_strong;
 };
 
-// The plot with the marks' labels on its trailing side, each centred on its
-// grid line, written by the chart's own label function.
-class MarkedChartView : public QChartView {
+} // namespace
+
+// The plot: dashed grid lines at the marks with their labels on the trailing
+// side, each centred on its line; per series the smooth line (a single
+// series with its area fading to the bottom) and a dot with a halo on its
+// latest point.
+class HistoryChart::Plot : public QWidget {
 public:
-    MarkedChartView(QChart* chart, const QList<std::pair<QString, double>>& marks, QWidget* parent)
-        : QChartView(chart, parent), m_marks(marks)
+    struct Line {
+        QList<QPointF> smooth; // time in milliseconds, value
+        std::optional<QPointF> latest;
+        QColor color;
+    };
+
+    Plot(const QList<std::pair<QString, double>>& marks, QWidget* parent) : QWidget(parent), m_marks(marks) {}
+
+    void set(QList<Line> lines, bool filled, double first, double last, double top, QList<double> grid, QMargins margins)
     {
+        m_lines = std::move(lines);
+        m_filled = filled;
+        m_first = first;
+        m_last = last;
+        m_top = top;
+        m_grid = std::move(grid);
+        m_margins = margins;
+        update();
     }
 
 protected:
-    void drawForeground(QPainter* painter, const QRectF& rect) override
+    void paintEvent(QPaintEvent*) override
     {
-        QChartView::drawForeground(painter, rect);
-        const QList<QAbstractSeries*> series = chart()->series();
-        if (series.isEmpty())
+        const QRectF plot = QRectF(rect()).marginsRemoved(m_margins);
+        if (plot.width() <= 0 || plot.height() <= 0 || !(m_top > 0))
             return;
-        painter->save();
-        painter->setFont(app::font(TextStyle::caption));
-        painter->setPen(palette().color(QPalette::PlaceholderText));
-        const QFontMetricsF metrics(painter->font());
-        const QRectF plot = chart()->plotArea();
-        for (const auto& [text, value] : m_marks) {
-            const double y = chart()->mapToPosition(QPointF(0, value), series.constFirst()).y();
-            painter->drawText(QPointF(plot.right() + labelGap, y + (metrics.ascent() - metrics.descent()) / 2), text);
+        // A value far off the axis (a negative reading) is held just past
+        // the plot, where the clip cuts it: the painter needs coordinates
+        // it can rasterize.
+        const auto y = [&](double value) {
+            return std::clamp(plot.bottom() - value / m_top * plot.height(), plot.top() - plot.height(),
+                              plot.bottom() + plot.height());
+        };
+        const double span = std::max(m_last - m_first, 1.0);
+        const auto x = [&](double ms) { return plot.left() + (ms - m_first) / span * plot.width(); };
+
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor gridColor = palette().color(QPalette::WindowText);
+        gridColor.setAlphaF(gridOpacity);
+        QPen gridPen(gridColor, 0.5, Qt::CustomDashLine);
+        gridPen.setDashPattern({3, 4});
+        painter.setPen(gridPen);
+        for (const double value : std::as_const(m_grid))
+            painter.drawLine(QPointF(plot.left(), y(value)), QPointF(plot.right(), y(value)));
+
+        painter.setFont(app::font(TextStyle::caption));
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QFontMetricsF metrics(painter.font());
+        for (const auto& [text, value] : m_marks)
+            painter.drawText(QPointF(plot.right() + labelGap, y(value) + (metrics.ascent() - metrics.descent()) / 2), text);
+
+        painter.setClipRect(plot.adjusted(-haloSize / 2, -haloSize / 2, haloSize / 2, haloSize / 2));
+        for (const Line& line : std::as_const(m_lines)) {
+            QPolygonF points;
+            points.reserve(line.smooth.size() + 2);
+            for (const QPointF& point : line.smooth)
+                points.append({x(point.x()), y(point.y())});
+            if (m_filled && points.size() >= 2) {
+                QPolygonF area = points;
+                area.append({points.constLast().x(), y(0)});
+                area.append({points.constFirst().x(), y(0)});
+                const QRectF bounds = area.boundingRect();
+                QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
+                QColor top = line.color, bottom = line.color;
+                top.setAlphaF(areaTopOpacity);
+                bottom.setAlphaF(0);
+                gradient.setColorAt(0, top);
+                gradient.setColorAt(1, bottom);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(gradient);
+                painter.drawPolygon(area);
+            }
+            // Bevelled joins: the segments meet at shallow angles, where a
+            // round join looks the same and costs the stroker a third more.
+            painter.setPen(QPen(line.color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(points);
+            if (!line.latest)
+                continue;
+            const QPointF centre(x(line.latest->x()), y(line.latest->y()));
+            QColor halo = line.color;
+            halo.setAlphaF(haloOpacity);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(halo);
+            painter.drawEllipse(centre, haloSize / 2, haloSize / 2);
+            painter.setBrush(line.color);
+            painter.drawEllipse(centre, dotSize / 2, dotSize / 2);
         }
-        painter->restore();
     }
 
 private:
-    static constexpr double labelGap = 6;
     const QList<std::pair<QString, double>>& m_marks;
+    QList<Line> m_lines;
+    bool m_filled = false;
+    double m_first = 0, m_last = 1, m_top = 1;
+    QList<double> m_grid;
+    QMargins m_margins;
 };
-
-} // namespace
 
 HistoryChart::HistoryChart(int height, std::optional<double> maximum, Label label, QWidget* parent)
     : QWidget(parent), m_height(height), m_maximum(maximum),
@@ -164,26 +232,9 @@ HistoryChart::HistoryChart(int height, std::optional<double> maximum, Label labe
     waiting->setMinimumHeight(height);
     m_body->addWidget(waiting);
 
-    m_chart = new QChart();
-    m_chart->legend()->hide();
-    m_chart->setBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_timeAxis = new QValueAxis(m_chart);
-    m_timeAxis->setVisible(false);
-    m_valueAxis = new QValueAxis(m_chart);
-    m_valueAxis->setTickType(QValueAxis::TicksDynamic);
-    m_valueAxis->setTickAnchor(0);
-    m_valueAxis->setLabelsVisible(false);
-    m_valueAxis->setLineVisible(false);
-    m_valueAxis->setLabelsFont(app::font(TextStyle::caption));
-    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_valueAxis, Qt::AlignRight);
-    m_view = new MarkedChartView(m_chart, m_marks, m_body);
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFixedHeight(height);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_body->addWidget(m_view);
+    m_plot = new Plot(m_marks, m_body);
+    m_plot->setFixedHeight(height);
+    m_body->addWidget(m_plot);
     layout->addWidget(m_body);
 
     m_spanRow = new QWidget(this);
@@ -194,39 +245,7 @@ HistoryChart::HistoryChart(int height, std::optional<double> maximum, Label labe
     spanLayout->addStretch();
     spanLayout->addWidget(secondaryText(L("now"), TextStyle::caption, m_spanRow));
     layout->addWidget(m_spanRow);
-    restyle();
     setSeries({});
-}
-
-HistoryChart::Drawn& HistoryChart::drawnFor(qsizetype index)
-{
-    while (m_drawn.size() <= index) {
-        Drawn drawn;
-        drawn.upper = new QLineSeries(m_chart);
-        drawn.area = new QAreaSeries(drawn.upper);
-        drawn.line = new QLineSeries(m_chart);
-        drawn.halo = new QScatterSeries(m_chart);
-        drawn.dot = new QScatterSeries(m_chart);
-        drawn.halo->setMarkerSize(haloSize);
-        drawn.dot->setMarkerSize(dotSize);
-        for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(drawn.area), static_cast<QAbstractSeries*>(drawn.line),
-                                        static_cast<QAbstractSeries*>(drawn.halo), static_cast<QAbstractSeries*>(drawn.dot)}) {
-            m_chart->addSeries(series);
-            series->attachAxis(m_timeAxis);
-            series->attachAxis(m_valueAxis);
-        }
-        m_drawn.append(drawn);
-    }
-    return m_drawn[index];
-}
-
-void HistoryChart::restyle()
-{
-    QColor grid = palette().color(QPalette::WindowText);
-    grid.setAlphaF(gridOpacity);
-    QPen gridPen(grid, 0.5, Qt::CustomDashLine);
-    gridPen.setDashPattern({3, 4});
-    m_valueAxis->setGridLinePen(gridPen);
 }
 
 void HistoryChart::setSeries(const QList<Series>& given)
@@ -287,53 +306,33 @@ void HistoryChart::setSeries(const QList<Series>& given)
         if (m_marks.isEmpty() || m_marks.constLast().first != text)
             m_marks.append({text, value});
     }
-    ChartAxis::setRange(*m_valueAxis, 0, top, 0, ticks.step * unit);
+    m_top = top;
+    QList<double> grid;
+    for (const double tick : ticks.values)
+        grid.append(tick * unit);
     // Room on the trailing side for the widest label.
     const QFontMetrics metrics(app::font(TextStyle::caption));
     int widest = 0;
     for (const auto& mark : std::as_const(m_marks))
         widest = std::max(widest, metrics.horizontalAdvance(mark.first));
     const int halfLabel = metrics.height() / 2 + 1;
-    m_chart->setMargins(QMargins(0, halfLabel, widest + 8, halfLabel));
-    m_view->viewport()->update();
 
-    std::optional<qint64> first, last;
-    for (qsizetype i = 0; i < std::max(series.size(), m_drawn.size()); ++i) {
-        Drawn& drawn = drawnFor(i);
-        const Series s = series.value(i);
-        const QColor color = effective(s);
+    std::optional<double> first, last;
+    QList<Plot::Line> lines;
+    for (const Series& s : std::as_const(series)) {
         QList<QPointF> raw;
+        raw.reserve(s.points.size());
         for (const StatPoint& point : s.points) {
-            const qint64 ms = point.date.toMSecsSinceEpoch();
-            raw.append({double(ms), point.value});
+            const double ms = double(point.date.toMSecsSinceEpoch());
+            raw.append({ms, point.value});
             first = first ? std::min(*first, ms) : ms;
             last = last ? std::max(*last, ms) : ms;
         }
-        const QList<QPointF> smooth = HistoryMath::densify(raw, densifySteps);
-        drawn.line->replace(smooth);
-        drawn.line->setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        drawn.upper->replace(series.size() == 1 ? smooth : QList<QPointF>{});
-        QLinearGradient gradient(QPointF(0, 0), QPointF(0, 1));
-        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-        QColor top = color, bottom = color;
-        top.setAlphaF(areaTopOpacity);
-        bottom.setAlphaF(0);
-        gradient.setColorAt(0, top);
-        gradient.setColorAt(1, bottom);
-        drawn.area->setBrush(gradient);
-        drawn.area->setPen(Qt::NoPen);
-        QColor halo = color;
-        halo.setAlphaF(haloOpacity);
-        drawn.halo->setColor(halo);
-        drawn.halo->setBorderColor(Qt::transparent);
-        drawn.dot->setColor(color);
-        drawn.dot->setBorderColor(Qt::transparent);
-        const QList<QPointF> end = raw.isEmpty() ? QList<QPointF>{} : QList<QPointF>{raw.constLast()};
-        drawn.halo->replace(end);
-        drawn.dot->replace(end);
+        lines.append({HistoryMath::densify(raw, densifySteps),
+                      raw.isEmpty() ? std::nullopt : std::optional<QPointF>(raw.constLast()), effective(s)});
     }
-    if (first && last)
-        m_timeAxis->setRange(double(*first), double(std::max(*last, *first + 1)));
+    m_plot->set(std::move(lines), series.size() == 1, first.value_or(0), last.value_or(1), top, std::move(grid),
+                QMargins(0, halfLabel, widest + int(labelGap) + 2, halfLabel));
 }
 
 QStringList HistoryChart::pillTexts() const
@@ -357,7 +356,7 @@ bool HistoryChart::showsPlot() const
 
 double HistoryChart::axisTop() const
 {
-    return m_valueAxis->max();
+    return m_top;
 }
 
 QStringList HistoryChart::axisLabels() const

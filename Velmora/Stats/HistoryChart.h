@@ -9,13 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QChart;
-class QChartView;
 class QLabel;
-class QLineSeries;
-class QAreaSeries;
-class QScatterSeries;
-class QValueAxis;
 class QHBoxLayout;
 class QStackedWidget;
 
@@ -24,8 +18,9 @@ namespace velmora::app {
 // The statistics screens' chart: one or more histories as smooth lines
 // over time (one series also fills its area and shows "Now", "Average" and
 // "Peak" above), the value axis from 0 to its top, and the time the points
-// cover below. The chart and its series live as long as the widget; each
-// setSeries() only replaces their points.
+// cover below. The plot is painted straight from the points: it is redrawn
+// on every reading of a screen that stays open, and a chart scene's item
+// bookkeeping cost several times its drawing.
 class HistoryChart : public QWidget {
     Q_OBJECT
 public:
@@ -58,30 +53,19 @@ public:
     QStringList axisLabels() const;
 
 private:
-    struct Drawn {
-        QLineSeries* line = nullptr;
-        QLineSeries* upper = nullptr; // the area's edge
-        QAreaSeries* area = nullptr;
-        QScatterSeries* halo = nullptr;
-        QScatterSeries* dot = nullptr;
-    };
-    Drawn& drawnFor(qsizetype index);
-    void restyle();
+    class Plot;
 
     int m_height;
     std::optional<double> m_maximum;
     bool m_binaryMarks = false;
     Label m_label;
     QList<Series> m_series;
-    QList<Drawn> m_drawn;
     QWidget* m_pills;
     QHBoxLayout* m_pillLayout;
     QStackedWidget* m_body;
-    QChart* m_chart;
-    QChartView* m_view;
+    Plot* m_plot;
     QList<std::pair<QString, double>> m_marks; // label and value, bottom up
-    QValueAxis* m_timeAxis;
-    QValueAxis* m_valueAxis; // grid lines at the marks; their labels are drawn by the view
+    double m_top = 1;
     QLabel* m_span;
     QWidget* m_spanRow;
 };

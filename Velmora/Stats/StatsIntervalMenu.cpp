@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace velmora::app {
 
 namespace {
@@ -45,7 +47,10 @@ StatsIntervalMenu::StatsIntervalMenu(StatsModel& model, QWidget* parent)
     // Only the dot changes while it pulses: laying out the label again on
     // every frame of the pulse cost more than the readings themselves.
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { m_scale = value.toDouble(); });
-    new FramePacer(m_pulse, [this] { update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1)); });
+    // Drawn in half-pixel steps of its size (its opacity follows the size).
+    new FramePacer(
+        m_pulse, [this] { update(dotRect().toAlignedRect().adjusted(-1, -1, 1, 1)); }, FramePacer::defaultIntervalMs,
+        [](const QVariant& scale) { return int(std::lround(2 * dotSize * scale.toDouble())); });
     connect(&m_model, &StatsModel::updated, this, [this] {
         m_pulse->stop();
         m_pulse->start();

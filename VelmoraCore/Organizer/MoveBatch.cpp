@@ -54,6 +54,23 @@ void appendString(QByteArray& text, QStringView value)
     };
     text.append('"');
     const qsizetype size = value.size();
+    // Nearly every path is printable ASCII with nothing to escape: checked
+    // and copied in two passes the compiler can vectorize.
+    const char16_t* units = value.utf16();
+    unsigned special = 0;
+    for (qsizetype index = 0; index < size; ++index) {
+        const unsigned unit = units[index];
+        special |= unsigned(unit - 0x20u >= 0x60u) | unsigned(unit == u'"') | unsigned(unit == u'\\');
+    }
+    if (special == 0) {
+        const qsizetype at = text.size();
+        text.resize(at + size + 1);
+        char* out = text.data() + at;
+        for (qsizetype index = 0; index < size; ++index)
+            out[index] = char(units[index]);
+        out[size] = '"';
+        return;
+    }
     for (qsizetype index = 0; index < size; ++index) {
         // A run of characters written as they are goes in at once.
         qsizetype end = index;

@@ -36,6 +36,35 @@ QByteArray pathText(const QString& path)
     return NativeName::encode(path).toBase64();
 }
 
+// pathText(path) appended to `text` in place: a group of moves writes two
+// paths per move, and the copies cost more than the encoding.
+void appendPathText(QByteArray& text, const QString& path)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const QByteArray bytes = NativeName::encode(path);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    const qsizetype at = text.size();
+    text.resize(at + (size + 2) / 3 * 4);
+    char* out = text.data() + at;
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned value = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        *out++ = alphabet[value >> 18];
+        *out++ = alphabet[(value >> 12) & 63];
+        *out++ = alphabet[(value >> 6) & 63];
+        *out++ = alphabet[value & 63];
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const unsigned value = unsigned(in[i]) << 16 | (two ? unsigned(in[i + 1]) << 8 : 0u);
+        *out++ = alphabet[value >> 18];
+        *out++ = alphabet[(value >> 12) & 63];
+        *out++ = two ? alphabet[(value >> 6) & 63] : '=';
+        *out++ = '=';
+    }
+}
+
 std::optional<QString> pathFrom(const QJsonValue& value)
 {
     if (!value.isString())
@@ -136,10 +165,16 @@ void PendingBatchLog::recordMoves(const QList<MoveBatch::Entry>& moves)
         return;
     // The lines line() would write, appended to one text for the group.
     QByteArray text;
-    text.reserve(moves.size() * 256);
+    qsizetype room = 0;
+    for (const MoveBatch::Entry& move : moves)
+        room += (move.from.size() + move.to.size()) * 4 + 32; // up to 3 bytes a unit, 4/3 for base64
+    text.reserve(room);
     for (const MoveBatch::Entry& move : moves) {
-        text.append("{\"").append(kFrom).append("\":\"").append(pathText(move.from));
-        text.append("\",\"").append(kTo).append("\":\"").append(pathText(move.to)).append("\"}\n");
+        text.append("{\"").append(kFrom).append("\":\"");
+        appendPathText(text, move.from);
+        text.append("\",\"").append(kTo).append("\":\"");
+        appendPathText(text, move.to);
+        text.append("\"}\n");
     }
     append(text, int(moves.size()));
 }

@@ -10,6 +10,17 @@ constexpr char16_t kEscapeBase = 0xDC00;
 constexpr char16_t kEscapeFirst = 0xDC80;
 constexpr char16_t kEscapeLast = 0xDCFF;
 
+// Whether any UTF-16 unit is a surrogate, in one pass without a branch (the
+// compiler vectorizes it).
+bool hasSurrogates(const QString& text)
+{
+    const auto* units = text.utf16();
+    unsigned found = 0;
+    for (qsizetype i = 0, size = text.size(); i < size; ++i)
+        found |= unsigned(units[i] - 0xD800u < 0x800u);
+    return found != 0;
+}
+
 // The length of the valid UTF-8 sequence starting at `at`, or 0.
 size_t validSequence(const unsigned char* data, size_t at, size_t size, char32_t& code)
 {
@@ -116,11 +127,7 @@ QByteArray encode(const QString& text)
 {
     // Without surrogates (no escaped byte, nothing above U+FFFF) the bytes
     // are the plain UTF-8 that Qt's own converter writes faster.
-    const auto* units = text.utf16();
-    bool plain = true;
-    for (qsizetype i = 0, size = text.size(); i < size; ++i)
-        plain &= units[i] < 0xD800 || units[i] > 0xDFFF;
-    if (plain)
+    if (!hasSurrogates(text))
         return text.toUtf8();
     QByteArray out;
     out.reserve(text.size());
@@ -145,6 +152,10 @@ QByteArray encode(const QString& text)
 
 bool hasEscapedBytes(const QString& text)
 {
+    // Escaped bytes are surrogates; a text without any (nearly every path)
+    // is answered by one pass the compiler can vectorize.
+    if (!hasSurrogates(text))
+        return false;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = text[i].unicode();

@@ -1,6 +1,7 @@
 #include "Design/FramePacer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -44,4 +45,55 @@ TEST(FramePacer, PassesTheFirstAndLastFramesOfEachRunAndPacesTheRest)
     delete owned;
     QCoreApplication::processEvents();
     EXPECT_EQ(frames, 4);
+}
+
+// A run is held off Qt's animation clock (sixty wake-ups a second) and moved
+// on by the pacer's own: it still reaches its end and stops by itself, with
+// about one frame per interval on the way.
+TEST(FramePacer, MovesTheAnimationOnItsOwnClock)
+{
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+    animation.setDuration(300);
+    int frames = 0;
+    new FramePacer(&animation, [&frames] { ++frames; }, 100);
+
+    animation.start();
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Paused);
+    QElapsedTimer waited;
+    waited.start();
+    while (animation.state() != QAbstractAnimation::Stopped && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), 1.0);
+    EXPECT_GE(frames, 2);
+    EXPECT_LE(frames, 6);
+}
+
+// With a look, only frames that show something new come through, and a run
+// that already looks as it will end is finished at once instead of ticking
+// on through its quiet tail.
+TEST(FramePacer, HandsOnOnlyNewLooksAndEndsARunThatLooksFinished)
+{
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+    animation.setDuration(10'000);
+    int frames = 0;
+    new FramePacer(&animation, [&frames] { ++frames; }, 20,
+                   [](const QVariant& value) { return value.toDouble() > 0.01 ? 1 : 0; });
+
+    QElapsedTimer waited;
+    waited.start();
+    animation.start();
+    while (animation.state() != QAbstractAnimation::Stopped && waited.elapsed() < 8'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_LT(waited.elapsed(), 8'000);
+    EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), 1.0);
+    EXPECT_LE(frames, 3); // the start, the one change, the end
+    EXPECT_GE(frames, 2);
 }

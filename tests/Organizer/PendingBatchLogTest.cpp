@@ -2,12 +2,15 @@
 
 #include "Files/PlannedMove.h"
 #include "Organizer/PendingBatchLog.h"
+#include "Platform/NativeName.h"
 #include "Organizer/UndoJournal.h"
 #include "Platform/PlatformError.h"
 #include "Platform/SystemTrash.h"
 #include "Store/Localization.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,32 @@ int takenCode(const QString& path)
 }
 
 } // namespace
+
+// The log reads back every path exactly as written: names of every length
+// (the encoding works in threes of bytes), letters outside ASCII and bytes
+// that are no UTF-8 at all.
+TEST(PendingBatchLogTest, RecordedMovesReadBackExactly)
+{
+    ExecutorFixture fixture;
+    QList<MoveBatch::Entry> moves;
+    for (const QByteArray& name : {QByteArray("a"), QByteArray("ab"), QByteArray("abc"), QByteArray("abcd"),
+                                   QByteArray("r\xc3\xa9sum\xc3\xa9.pdf"), QByteArray("bad\xff\xfe name"),
+                                   QByteArray("\xf0\x9f\x93\x81 folder")}) {
+        const QString decoded = NativeName::decode(name);
+        moves.append({fixture.path(decoded), fixture.path(QStringLiteral("Sorted/") + decoded)});
+    }
+    const QUuid id = QUuid::createUuid();
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(logPath(fixture)).path()));
+    {
+        PendingBatchLog pending(logPath(fixture), id, date);
+        pending.recordMoves(moves);
+    }
+    const std::optional<PendingBatchLog::Contents> read = PendingBatchLog::read(logPath(fixture));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->id, id);
+    EXPECT_EQ(read->entries, moves);
+}
 
 TEST(PendingBatchLogTest, OneHolderAtATimeAndTheNameGoesBeforeTheLock)
 {
