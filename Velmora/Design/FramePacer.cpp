@@ -72,13 +72,14 @@ FramePacer::FramePacer(QVariantAnimation* animation, std::function<void()> frame
             m_holding = false;
             m_startTime = m_animation->currentTime();
             m_since.start();
-            Clock::forInterval(m_intervalMs).join(this);
+            m_clock = &Clock::forInterval(m_intervalMs);
+            m_clock->join(this);
             m_animation->setCurrentTime(m_startTime);
             return;
         }
         if (state == QAbstractAnimation::Paused && m_holding)
             return;
-        Clock::forInterval(m_intervalMs).leave(this);
+        leaveClock();
         // And its last, wherever the clock left it: on the next turn of the
         // event loop, since an animation also stops when its owner is being
         // destroyed, and then the call is dropped with the pacer.
@@ -109,8 +110,14 @@ FramePacer::FramePacer(QVariantAnimation* animation, std::function<void()> frame
 
 FramePacer::~FramePacer()
 {
-    if (QCoreApplication::instance())
-        Clock::forInterval(m_intervalMs).leave(this);
+    leaveClock();
+}
+
+void FramePacer::leaveClock()
+{
+    if (m_clock)
+        m_clock->leave(this);
+    m_clock = nullptr;
 }
 
 void FramePacer::step()

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -41,10 +42,12 @@ private:
     friend class Clock;
 
     void step();
+    void leaveClock();
 
     QVariantAnimation* m_animation;
     std::function<void()> m_frame;
     int m_intervalMs;
+    QPointer<Clock> m_clock; // while a run is on it
     std::function<int(const QVariant&)> m_look;
     std::optional<int> m_shown; // the look of the frame last handed on
     QElapsedTimer m_last;
