@@ -1,5 +1,6 @@
 #include "Stats/HistoryChart.h"
 
+#include "Design/Brand.h"
 #include "Design/Typography.h"
 #include "Stats/HistoryMath.h"
 #include "Stats/StatsModule.h"
@@ -132,6 +133,7 @@ public:
         m_margins = margins;
         update();
     }
+    double top() const { return m_top; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -177,11 +179,8 @@ protected:
                 area.append({points.constFirst().x(), y(0)});
                 const QRectF bounds = area.boundingRect();
                 QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
-                QColor top = line.color, bottom = line.color;
-                top.setAlphaF(areaTopOpacity);
-                bottom.setAlphaF(0);
-                gradient.setColorAt(0, top);
-                gradient.setColorAt(1, bottom);
+                gradient.setColorAt(0, withOpacity(line.color, areaTopOpacity));
+                gradient.setColorAt(1, withOpacity(line.color, 0));
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(gradient);
                 painter.drawPolygon(area);
@@ -194,10 +193,8 @@ protected:
             if (!line.latest)
                 continue;
             const QPointF centre(x(line.latest->x()), y(line.latest->y()));
-            QColor halo = line.color;
-            halo.setAlphaF(haloOpacity);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(halo);
+            painter.setBrush(withOpacity(line.color, haloOpacity));
             painter.drawEllipse(centre, haloSize / 2, haloSize / 2);
             painter.setBrush(line.color);
             painter.drawEllipse(centre, dotSize / 2, dotSize / 2);
@@ -214,7 +211,7 @@ private:
 };
 
 HistoryChart::HistoryChart(int height, std::optional<double> maximum, Label label, QWidget* parent)
-    : QWidget(parent), m_height(height), m_maximum(maximum),
+    : QWidget(parent), m_maximum(maximum),
       m_label(label ? std::move(label) : Label(HistoryMath::percentLabel))
 {
     auto* layout = new QVBoxLayout(this);
@@ -255,7 +252,6 @@ void HistoryChart::setSeries(const QList<Series>& given)
     QList<Series> series = given;
     for (Series& s : series)
         s.points.removeIf([](const StatPoint& point) { return !std::isfinite(point.value); });
-    m_series = series;
     // Pills for a single series with points: made once and given new values
     // on each reading (making them anew laid the whole page out every tick).
     const auto effective = [&](const Series& s) { return s.color.isValid() ? s.color : statsAccent(this); };
@@ -306,7 +302,6 @@ void HistoryChart::setSeries(const QList<Series>& given)
         if (m_marks.isEmpty() || m_marks.constLast().first != text)
             m_marks.append({text, value});
     }
-    m_top = top;
     QList<double> grid;
     for (const double tick : ticks.values)
         grid.append(tick * unit);
@@ -356,7 +351,7 @@ bool HistoryChart::showsPlot() const
 
 double HistoryChart::axisTop() const
 {
-    return m_top;
+    return m_plot->top();
 }
 
 QStringList HistoryChart::axisLabels() const

@@ -55,17 +55,14 @@ public:
 private:
     class Plot;
 
-    int m_height;
     std::optional<double> m_maximum;
     bool m_binaryMarks = false;
     Label m_label;
-    QList<Series> m_series;
     QWidget* m_pills;
     QHBoxLayout* m_pillLayout;
     QStackedWidget* m_body;
     Plot* m_plot;
     QList<std::pair<QString, double>> m_marks; // label and value, bottom up
-    double m_top = 1;
     QLabel* m_span;
     QWidget* m_spanRow;
 };

@@ -30,14 +30,9 @@ constexpr auto kTo = "to";
 constexpr auto kFolder = "folder";
 const QString kUndo = QStringLiteral("undo");
 
-// Paths go in as the base64 of their exact bytes: a name need not be UTF-8.
-QByteArray pathText(const QString& path)
-{
-    return NativeName::encode(path).toBase64();
-}
-
-// pathText(path) appended to `text` in place: a group of moves writes two
-// paths per move, and the copies cost more than the encoding.
+// Paths go in as the base64 of their exact bytes (a name need not be
+// UTF-8), appended in place: a group of moves writes two paths per move, and
+// copies cost more than the encoding.
 void appendPathText(QByteArray& text, const QString& path)
 {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -63,6 +58,13 @@ void appendPathText(QByteArray& text, const QString& path)
         *out++ = two ? alphabet[(value >> 6) & 63] : '=';
         *out++ = '=';
     }
+}
+
+QByteArray pathText(const QString& path)
+{
+    QByteArray text;
+    appendPathText(text, path);
+    return text;
 }
 
 std::optional<QString> pathFrom(const QJsonValue& value)
