@@ -249,12 +249,15 @@ void CleanerModel::finishScan(quint64 generation, const ScanResult& result)
 {
     if (generation != m_generation)
         return;
-    if (result.report) {
+    // A scan that finished just as it was cancelled is cancelled all the
+    // same: the user asked to keep what was there.
+    const bool cancelled = result.cancelled || m_scanStop.stop_requested();
+    if (result.report && !cancelled) {
         m_report = result.report;
         m_junk = result.junk;
         emit resultsChanged();
         selectRecommended();
-    } else if (result.cancelled) {
+    } else if (cancelled) {
         setMessage(L("Scan cancelled."));
     } else {
         const QString description = result.error.value_or(QString());
