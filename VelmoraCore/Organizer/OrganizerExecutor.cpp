@@ -183,14 +183,18 @@ OrganizerExecutor::GatedMove OrganizerExecutor::gate(const QString& source, cons
                                                      AuthorizedFolders& authorized) const
 {
     // The source is looked at right before its move in any case: when its
-    // folder is authorised, that look is the only one. Anything but a clear
-    // pass goes through the gate that looks at both entries, so that a
-    // refused move gets the same answer either way.
+    // folder is authorised, that look is the only one. The destination is
+    // not looked at when its folder is authorised: the move refuses to
+    // replace anything, and a refused move goes through the gate that looks
+    // at both entries (moveWithoutReplacing), so that it gets the same answer
+    // either way. Looking for a name that is not there searches the folder
+    // as the move does: it was the most costly part of a move after the
+    // move itself.
     const std::optional<AuthorizedFolders::Look> from = authorized.lookAtFolder(source);
     if (from && from->uncheckedOn && !authorized.isProtected(source)) {
-        const std::optional<AuthorizedFolders::Look> to = authorized.look(destination);
-        if (to && !to->exists && !authorized.isProtected(to->canonical))
-            return GatedMove{source, to->canonical, std::nullopt, from->uncheckedOn};
+        const std::optional<AuthorizedFolders::Look> to = authorized.lookAtFolder(destination);
+        if (to && !authorized.isProtected(to->canonical))
+            return GatedMove{source, to->canonical, std::nullopt, from->uncheckedOn, false};
     }
     return gateLooking(source, destination, sourceGone, destinationTaken, authorized);
 }
@@ -281,7 +285,14 @@ std::optional<OrganizerItemStatus> OrganizerExecutor::moveWithoutReplacing(const
     // see the file without knowing it as this program's own.
     if (m_ownChanges)
         m_ownChanges->add(move.destination);
-    const std::optional<OrganizerItemStatus> refusal = moveAt(from, fromName, to, toName, takenReason, failurePath);
+    std::optional<OrganizerItemStatus> refusal = moveAt(from, fromName, to, toName, takenReason, failurePath);
+    if (refusal && !move.destinationLooked) {
+        // The gate's answer, had it looked at the destination: a link there
+        // that it would have followed is refused as the move refused it.
+        const GatedMove looked = gateLooking(move.source, move.destination, sourceGone, takenReason, authorized);
+        if (looked.refusal)
+            refusal = looked.refusal;
+    }
     if (m_ownChanges) {
         // Moved on: an own arrival at the source is over, whether or not a
         // check saw it. Not moved: nothing arrives at the destination.

@@ -129,6 +129,10 @@ private:
         // Set when only the source's folder was looked at: its mount, on
         // which the re-check right before the move must find the source.
         std::optional<std::uint64_t> sourceMount = std::nullopt;
+        // False when only the destination's folder was looked at: the move
+        // itself refuses to replace anything, and a refused move is looked
+        // at then for the answer the gate would have given.
+        bool destinationLooked = true;
     };
 
     QList<OrganizerItemOutcome> trash(const QList<TrashRequest>& requests, const std::stop_token& stop);

@@ -31,6 +31,17 @@ bool statAt(int folder, const QByteArray& name, struct stat& info)
     return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Whether two open folders lie on one mount, where a move is a rename (or a
+// link, then an unlink) and never a copy.
+bool onOneMount(int folderA, int folderB)
+{
+    struct statx a {};
+    struct statx b {};
+    return ::statx(folderA, "", AT_EMPTY_PATH, STATX_MNT_ID, &a) == 0
+        && ::statx(folderB, "", AT_EMPTY_PATH, STATX_MNT_ID, &b) == 0 && (a.stx_mask & STATX_MNT_ID)
+        && (b.stx_mask & STATX_MNT_ID) && a.stx_mnt_id == b.stx_mnt_id;
+}
+
 // The names in the open folder `fd` that begin with `prefix`.
 QList<QByteArray> namesStartingWith(int fd, const QByteArray& prefix)
 {
@@ -200,9 +211,10 @@ bool OrganizerExecutor::settle(const MoveBatch::Entry& entry, OpenFolders& folde
     for (const QByteArray& name : namesStartingWith(to, SafeMove::copyPrefix + SafeMove::nameTag(toName)))
         SafeMove::removeTemporary(to, name);
 
-    struct stat info {};
-    const bool atTo = statAt(to, toName, info);
-    bool atFrom = statAt(from, fromName, info);
+    struct stat toInfo {};
+    struct stat fromInfo {};
+    const bool atTo = statAt(to, toName, toInfo);
+    bool atFrom = statAt(from, fromName, fromInfo);
     // A source set aside is removed only when the copy placed at the
     // destination holds the same contents; otherwise it goes back.
     for (const QByteArray& aside : namesStartingWith(from, SafeMove::asidePrefix + SafeMove::nameTag(fromName))) {
@@ -215,11 +227,18 @@ bool OrganizerExecutor::settle(const MoveBatch::Entry& entry, OpenFolders& folde
     }
     if (atTo && !atFrom)
         return true;
+    // A move onto its own source was refused: the one file is both.
+    if (!atTo || !atFrom || entry.from == entry.to)
+        return false;
     // Placed but not yet taken from the source: the move is finished when the
-    // two are the same file's contents.
-    if (atTo && atFrom && sameContents(from, fromName, to, toName))
-        return ::unlinkat(from, fromName.constData(), 0) == 0;
-    return false;
+    // two are one file (linked, then to be unlinked, on one mount) or the
+    // same file's contents (copied across mounts). A file that was already at
+    // the destination on the same mount is another file: the move was
+    // refused, and the source stays.
+    const bool placed = onOneMount(from, to)
+        ? fromInfo.st_dev == toInfo.st_dev && fromInfo.st_ino == toInfo.st_ino
+        : sameContents(from, fromName, to, toName);
+    return placed && ::unlinkat(from, fromName.constData(), 0) == 0;
 }
 
 } // namespace velmora

@@ -50,6 +50,13 @@ TEST(OrganizerExecutorTest, EveryReCheckSkipsOrFailsItsMoveAndTouchesNothing)
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(linked).constData()), 0);
     const QString outside = fixture.folder.write(QStringLiteral("outside.txt"), "o");
     const QString free = fixture.path(QStringLiteral("Free/x.txt"));
+    // Links where a file should land: one to a free name, one out of the authorised folders.
+    const QString linkToFree = fixture.path(QStringLiteral("to-free.txt"));
+    ASSERT_EQ(::symlink(QFile::encodeName(fixture.path(QStringLiteral("free-target.txt"))).constData(),
+                        QFile::encodeName(linkToFree).constData()), 0);
+    const QString linkOut = fixture.path(QStringLiteral("to-outside.txt"));
+    ASSERT_EQ(::symlink(QFile::encodeName(fixture.folder.file(QStringLiteral("new.txt"))).constData(),
+                        QFile::encodeName(linkOut).constData()), 0);
 
     struct Row {
         const char* name;
@@ -69,6 +76,10 @@ TEST(OrganizerExecutorTest, EveryReCheckSkipsOrFailsItsMoveAndTouchesNothing)
          OrganizerItemStatus::failed(fixture.refusal(outside))},
         {"destination outside the authorised folders", plannedMove(kept, fixture.folder.file(QStringLiteral("x.txt"))),
          OrganizerItemStatus::failed(fixture.refusal(fixture.folder.file(QStringLiteral("x.txt"))))},
+        {"destination a link to a free name", plannedMove(kept, linkToFree),
+         OrganizerItemStatus::skipped(QStringLiteral("a file already exists at the destination"))},
+        {"destination a link out of the authorised folders", plannedMove(kept, linkOut),
+         OrganizerItemStatus::skipped(QStringLiteral("a file already exists at the destination"))},
     };
     QList<PlannedMove> moves;
     for (const Row& row : rows)
@@ -86,9 +97,13 @@ TEST(OrganizerExecutorTest, EveryReCheckSkipsOrFailsItsMoveAndTouchesNothing)
     EXPECT_EQ(contents(taken), QByteArray("other"));
     EXPECT_EQ(contents(target), QByteArray("target"));
     EXPECT_FALSE(exists(free));
+    EXPECT_FALSE(exists(fixture.path(QStringLiteral("free-target.txt"))));
+    EXPECT_FALSE(exists(fixture.folder.file(QStringLiteral("new.txt"))));
+    EXPECT_TRUE(QFileInfo(linkToFree).isSymLink());
+    EXPECT_TRUE(QFileInfo(linkOut).isSymLink());
     // Nothing moved: the journal is neither read nor written.
     EXPECT_FALSE(exists(fixture.executor.journalPath()));
-    EXPECT_EQ(fixture.messages(LogLevel::info), QStringList{QStringLiteral("Moved 0 file(s); 6 not moved")});
+    EXPECT_EQ(fixture.messages(LogLevel::info), QStringList{QStringLiteral("Moved 0 file(s); 8 not moved")});
 }
 
 TEST(OrganizerExecutorTest, ProtectedSourcesAndDestinationsAreSkippedEvenWhenAuthorised)

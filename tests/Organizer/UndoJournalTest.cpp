@@ -22,6 +22,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -410,6 +411,40 @@ TEST(UndoJournalTest, AnInterruptedAdditionIsJournaledByTheNextSort)
     EXPECT_EQ(newest->entries, cut.entries);
     EXPECT_EQ(UndoJournal(fixture.executor.journalPath(), fixture.log).read().first(), *applied.batch);
     EXPECT_FALSE(QFileInfo::exists(PendingBatchLog::pathFor(fixture.executor.journalPath())));
+}
+
+TEST(UndoJournalTest, AnInterruptedSortJournalsOnlyTheMovesItMade)
+{
+    // A killed sort's log: every move of a group is written before the first
+    // of them is made, and a refused move stays in the log.
+    ExecutorFixture fixture;
+    const QString made = fixture.write(QStringLiteral("made.txt"), "m");
+    const QString madeTo = fixture.path(QStringLiteral("Sorted/made.txt"));
+    const QString refused = fixture.write(QStringLiteral("refused.txt"), "same");
+    const QString taken = fixture.write(QStringLiteral("Sorted/refused.txt"), "same"); // another file, equal contents
+    const QString own = fixture.write(QStringLiteral("own.txt"), "o");
+    const QString linked = fixture.write(QStringLiteral("linked.txt"), "l");
+    const QString linkedTo = fixture.path(QStringLiteral("Sorted/linked.txt"));
+    const QList<MoveBatch::Entry> logged{{made, madeTo}, {refused, taken}, {own, own}, {linked, linkedTo}};
+    const MoveBatch cut{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC), logged, {}};
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fixture.executor.journalPath()).path()));
+    {
+        PendingBatchLog pending(PendingBatchLog::pathFor(fixture.executor.journalPath()), cut.id, cut.date);
+        pending.recordMoves(logged);
+    }
+    ASSERT_TRUE(QFile::rename(made, madeTo));
+    // Cut between the link and the unlink of a move made that way.
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(linkedTo).constData()), 0);
+
+    const std::optional<MoveBatch> newest = fixture.executor.lastBatch();
+
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->entries, (QList<MoveBatch::Entry>{{made, madeTo}, {linked, linkedTo}}));
+    EXPECT_FALSE(QFileInfo::exists(linked));
+    EXPECT_EQ(contents(linkedTo), QByteArray("l"));
+    EXPECT_EQ(contents(refused), QByteArray("same"));
+    EXPECT_EQ(contents(taken), QByteArray("same"));
+    EXPECT_EQ(contents(own), QByteArray("o"));
 }
 
 TEST(UndoJournalTest, OneBadBatchAmongGoodOnesCostsNoBatchAndTheNextSortStaysUndoable)
