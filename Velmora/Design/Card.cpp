@@ -1,10 +1,12 @@
 #include "Design/Card.h"
 
 #include "Design/Brand.h"
+#include "Design/PaintThreads.h"
 #include "Design/SoftShadow.h"
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -50,18 +52,29 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        QPainter painter(this);
+        // Anything that changes inside the card repaints the shadow under it:
+        // the shadow at its full size is kept, and only what changed is
+        // copied, in bands (see PaintThreads).
         const qreal ratio = devicePixelRatioF();
-        const QSize card = m_card->size();
-        const int corner = int(std::ceil(cornerRadius)) + 2 * shadowReach;
-        const int smallest = 2 * (corner - shadowReach) + 1;
-        if (card.width() >= smallest && card.height() >= smallest)
-            qDrawBorderPixmap(&painter, rect(), QMargins(corner, corner, corner, corner),
-                              shadowFor(QSize(smallest, smallest), ratio));
-        else
-            painter.drawPixmap(0, 0, shadowFor(card, ratio));
+        if (m_whole.size() != size() * ratio || m_whole.devicePixelRatio() != ratio) {
+            m_whole = QPixmap(size() * ratio);
+            m_whole.setDevicePixelRatio(ratio);
+            m_whole.fill(Qt::transparent);
+            QPainter painter(&m_whole);
+            const QSize card = m_card->size();
+            const int corner = int(std::ceil(cornerRadius)) + 2 * shadowReach;
+            const int smallest = 2 * (corner - shadowReach) + 1;
+            if (card.width() >= smallest && card.height() >= smallest)
+                qDrawBorderPixmap(&painter, rect(), QMargins(corner, corner, corner, corner),
+                                  shadowFor(QSize(smallest, smallest), ratio));
+            else
+                painter.drawPixmap(0, 0, shadowFor(card, ratio));
+        }
+        QPainter painter(this);
+        for (const QRect& part : event->region())
+            PaintThreads::drawInBands(painter, QPointF(0, 0), m_whole, part);
     }
 
 private:
@@ -80,6 +93,7 @@ private:
     QSize m_size;
     qreal m_ratio = 0;
     QPixmap m_shadow;
+    QPixmap m_whole; // the shadow at the widget's size
 };
 
 Card::Card(int padding, QWidget* parent)

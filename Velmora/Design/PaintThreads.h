@@ -1,5 +1,14 @@
 #pragma once
 
+#include <QRect>
+
+#include <functional>
+
+class QPainter;
+class QPixmap;
+class QPointF;
+class QRectF;
+
 namespace velmora::app::PaintThreads {
 
 // Qt's raster painting hands any fill taller than about a hundred lines to
@@ -12,5 +21,24 @@ namespace velmora::app::PaintThreads {
 // window paints; the program's own tasks run elsewhere (backgroundPool).
 // Main thread.
 void keepFillsOnOneThread();
+
+// The tallest piece of a picture that Qt's raster painting draws on the
+// calling thread: from 96 lines on it hands the rows to the pool's thread
+// and waits, and for a small animation drawn many times a second that
+// hand-off cost more than the drawing.
+inline constexpr int bandLines = 64;
+
+// Draws `pixmap` unscaled with its top left corner at `topLeft` in bands of
+// at most `bandLines` device lines, each drawn on the calling thread. For a
+// pixmap of the painter's own device pixel ratio, at a whole device pixel,
+// the picture is the same as one drawPixmap. With `part` (in points, within
+// the pixmap) only that part is drawn, at its place.
+void drawInBands(QPainter& painter, const QPointF& topLeft, const QPixmap& pixmap, const QRect& part = {});
+
+// Runs `draw` once per band of `area` at most `lines` device lines tall,
+// with the painter clipped to the band. Qt counts an antialiased shape in
+// spans, a few on each line, so a shape of a few dozen lines is already
+// handed to the pool: drawn in bands of 16 lines it stays on this thread.
+void inBands(QPainter& painter, const QRectF& area, int lines, const std::function<void()>& draw);
 
 } // namespace velmora::app::PaintThreads

@@ -1,6 +1,7 @@
 #include "Shell/FloatingIcon.h"
 
 #include "Design/Brand.h"
+#include "Design/PaintThreads.h"
 #include "Design/SoftShadow.h"
 #include "Design/SymbolIcon.h"
 #include "Shell/AppIcon.h"
@@ -255,13 +256,15 @@ void FloatingIcon::paintEvent(QPaintEvent*)
 
     const QPixmap& glow = glowAt(frame.glow);
     // At a whole point, so that the picture is copied rather than resampled.
-    painter.drawPixmap((centre - QPointF(glow.width(), glow.height()) / (2 * glow.devicePixelRatio())).toPoint(), glow);
+    // The large pictures in bands: each is then drawn on this thread (see PaintThreads).
+    PaintThreads::drawInBands(
+        painter, (centre - QPointF(glow.width(), glow.height()) / (2 * glow.devicePixelRatio())).toPoint(), glow);
 
     const double bob = frame.bob / m_artworkRatio;
     const QPointF iconOrigin = centre + QPointF(-iconSize / 2.0, -iconSize / 2.0 + bob);
     const QPointF shadowMargin = QPointF(1, 1) * ((m_shadow.width() / m_artworkRatio - iconSize) / 2);
-    painter.drawPixmap(iconOrigin - shadowMargin + QPointF(0, shadowOffset), m_shadow);
-    painter.drawPixmap(iconOrigin, m_icon);
+    PaintThreads::drawInBands(painter, iconOrigin - shadowMargin + QPointF(0, shadowOffset), m_shadow);
+    PaintThreads::drawInBands(painter, iconOrigin, m_icon);
 
     const double twinkle = double(frame.sparkle) / sparkleSteps;
     const auto drawSparkle = [&](const QPixmap& sparkle, int size, QPointF offset, double opacity) {

@@ -31,9 +31,10 @@ public:
     explicit FloatingIcon(QWidget* parent = nullptr);
 
     // How often the icon's clock looks whether a frame is due: at its fastest
-    // the icon moves about one device pixel between two looks, and each look
-    // wakes the program (at 40 ms the looks cost more than the frames).
-    static constexpr int clockMs = 60;
+    // the icon moves about a device pixel between two looks (at twice the
+    // density), and each look wakes the program (at 40 ms the looks cost
+    // more than the frames).
+    static constexpr int clockMs = 80;
 
     bool isAnimating() const;
     // How far each animation has gone towards its far state: 0 at rest (icon

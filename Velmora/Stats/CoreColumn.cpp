@@ -1,5 +1,6 @@
 #include "Stats/CoreColumn.h"
 
+#include "Design/PaintThreads.h"
 #include "Design/Typography.h"
 #include "Stats/StatsFormat.h"
 
@@ -62,7 +63,6 @@ void CoreColumn::paintEvent(QPaintEvent*)
     track.setAlphaF(trackOpacity);
     QPainterPath areaPath;
     areaPath.addRoundedRect(area, barRadius, barRadius);
-    painter.fillPath(areaPath, track);
     const double height = barHeight(m_fraction);
     const QRectF bar(left, top + barArea - height, barWidth, height);
     QLinearGradient gradient(bar.bottomLeft(), bar.topLeft());
@@ -72,7 +72,11 @@ void CoreColumn::paintEvent(QPaintEvent*)
     gradient.setColorAt(1, faded);
     QPainterPath barPath;
     barPath.addRoundedRect(bar, std::min(barRadius, height / 2), std::min(barRadius, height / 2));
-    painter.fillPath(barPath, gradient);
+    // Every column repaints on every reading (see PaintThreads).
+    PaintThreads::inBands(painter, area, 16, [&] {
+        painter.fillPath(areaPath, track);
+        painter.fillPath(barPath, gradient);
+    });
 
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(app::font(TextStyle::caption, QFont::DemiBold));

@@ -1,11 +1,15 @@
 #include "Stats/Ring.h"
 
+#include "Design/PaintThreads.h"
 #include "Design/Typography.h"
 
+#include <QList>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmora::app {
 
@@ -45,13 +49,23 @@ void Ring::paintEvent(QPaintEvent*)
     // Qt's angles run counter-clockwise from 3 o'clock; the arc starts at the
     // lower left and runs clockwise, leaving its opening at the bottom.
     const double turn = 360.0 * m_span;
+    // Each arc as the outline of its stroke, filled in thin bands: an arc's
+    // every line is several spans, and the ring repaints on every reading
+    // (see PaintThreads).
+    QList<std::pair<QPainterPath, QColor>> arcs;
     const auto arc = [&](double from, double to, const QColor& color, Qt::PenCapStyle cap) {
         const double a = std::min(std::max(from, 0.0), 1.0) * turn, b = std::min(std::max(to, 0.0), 1.0) * turn;
         if (b <= a)
             return;
-        painter.setPen(QPen(color, m_lineWidth, Qt::SolidLine, cap));
-        painter.drawArc(box, int(std::lround((startAngle - a) * sixteenthsPerDegree)),
-                        int(std::lround(-(b - a) * sixteenthsPerDegree)));
+        QPainterPath path;
+        const double start = double(std::lround((startAngle - a) * sixteenthsPerDegree)) / sixteenthsPerDegree;
+        const double sweep = double(std::lround(-(b - a) * sixteenthsPerDegree)) / sixteenthsPerDegree;
+        path.arcMoveTo(box, start);
+        path.arcTo(box, start, sweep);
+        QPainterPathStroker stroker;
+        stroker.setWidth(m_lineWidth);
+        stroker.setCapStyle(cap);
+        arcs.append({stroker.createStroke(path), color});
     };
     QColor track = palette().color(QPalette::WindowText);
     track.setAlphaF(trackOpacity);
@@ -63,6 +77,10 @@ void Ring::paintEvent(QPaintEvent*)
         arc(at, at + share, segment.color, cap);
         at += share;
     }
+    PaintThreads::inBands(painter, QRectF(rect()), 8, [&] {
+        for (const auto& [path, color] : arcs)
+            painter.fillPath(path, color);
+    });
     const double drop = m_size * textDrop;
     QFont centre = app::font(TextStyle::body, QFont::Bold);
     centre.setPixelSize(std::max(1, int(std::lround(m_size * centreShare))));
