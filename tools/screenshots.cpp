@@ -76,6 +76,7 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -256,6 +257,14 @@ bool saveStatsPages(AppModel& app, const QString& home, const QString& output)
         const int height = std::max(MainWindow::defaultWindowSize.height(), view.page()->sizeHint().height() + 160);
         view.resize(MainWindow::defaultWindowSize.width(), height);
         settle();
+        // The model keeps its own clock too: a reading that lands meanwhile
+        // rolls its digits again, so the picture waits until none rolls.
+        const auto rolling = [&view] {
+            const auto labels = view.findChildren<FittedLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [](const FittedLabel* label) { return label->isRolling(); });
+        };
+        for (QDeadlineTimer still(2000); rolling() && !still.hasExpired();)
+            settle(10);
         ok &= save(view.grab(), output, QStringLiteral("stats-%1").arg(toRaw(module)));
     }
     stats.stop();

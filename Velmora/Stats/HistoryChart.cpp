@@ -183,7 +183,12 @@ protected:
                 gradient.setColorAt(1, withOpacity(line.color, 0));
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(gradient);
+                // Without antialiasing, at a fraction of the cost: the line
+                // covers the area's top edge, and its other edges fade out
+                // or lie under the dot.
+                painter.setRenderHint(QPainter::Antialiasing, false);
                 painter.drawPolygon(area);
+                painter.setRenderHint(QPainter::Antialiasing);
             }
             // Bevelled joins: the segments meet at shallow angles, where a
             // round join looks the same and costs the stroker a third more.
