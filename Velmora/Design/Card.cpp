@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -72,8 +73,14 @@ protected:
             else
                 painter.drawPixmap(0, 0, shadowFor(card, ratio));
         }
+        QRegion region = event->region();
+        if (Brand::cardBackground(m_card->palette()).alpha() == 255) {
+            // The card's opaque middle covers the shadow there.
+            const int inset = int(std::ceil(cornerRadius + m_card->m_borderWidth)) + 1;
+            region -= m_card->geometry().translated(-pos()).adjusted(inset, inset, -inset, -inset);
+        }
         QPainter painter(this);
-        for (const QRect& part : event->region())
+        for (const QRect& part : region)
             PaintThreads::drawInBands(painter, QPointF(0, 0), m_whole, part);
     }
 

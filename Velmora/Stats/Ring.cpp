@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace velmora::app {
@@ -52,11 +53,10 @@ void Ring::paintEvent(QPaintEvent*)
     // Each arc as the outline of its stroke, filled in thin bands: an arc's
     // every line is several spans, and the ring repaints on every reading
     // (see PaintThreads).
-    QList<std::pair<QPainterPath, QColor>> arcs;
-    const auto arc = [&](double from, double to, const QColor& color, Qt::PenCapStyle cap) {
+    const auto stroke = [&](double from, double to, Qt::PenCapStyle cap) -> std::optional<QPainterPath> {
         const double a = std::min(std::max(from, 0.0), 1.0) * turn, b = std::min(std::max(to, 0.0), 1.0) * turn;
         if (b <= a)
-            return;
+            return std::nullopt;
         QPainterPath path;
         const double start = double(std::lround((startAngle - a) * sixteenthsPerDegree)) / sixteenthsPerDegree;
         const double sweep = double(std::lround(-(b - a) * sixteenthsPerDegree)) / sixteenthsPerDegree;
@@ -65,11 +65,20 @@ void Ring::paintEvent(QPaintEvent*)
         QPainterPathStroker stroker;
         stroker.setWidth(m_lineWidth);
         stroker.setCapStyle(cap);
-        arcs.append({stroker.createStroke(path), color});
+        return stroker.createStroke(path);
     };
+    // The track's outline is the same on every reading (the ring's size is fixed).
+    if (!m_track)
+        m_track = stroke(0, 1, Qt::RoundCap);
     QColor track = palette().color(QPalette::WindowText);
     track.setAlphaF(trackOpacity);
-    arc(0, 1, track, Qt::RoundCap);
+    QList<std::pair<QPainterPath, QColor>> arcs;
+    if (m_track)
+        arcs.append({*m_track, track});
+    const auto arc = [&](double from, double to, const QColor& color, Qt::PenCapStyle cap) {
+        if (std::optional<QPainterPath> path = stroke(from, to, cap))
+            arcs.append({std::move(*path), color});
+    };
     double at = 0;
     const Qt::PenCapStyle cap = m_segments.size() == 1 ? Qt::RoundCap : Qt::FlatCap;
     for (const Segment& segment : m_segments) {

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QList>
+#include <QPainterPath>
 #include <QWidget>
+
+#include <optional>
 
 namespace velmora::app {
 
@@ -37,6 +40,7 @@ private:
     double m_span;
     double m_lineWidth;
     QList<Segment> m_segments;
+    std::optional<QPainterPath> m_track; // the track's outline, made on the first paint
     QString m_centre;
     QString m_caption;
 };
