@@ -7,8 +7,8 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPaintEvent>
-#include <QRegion>
 #include <QPainter>
+#include <QRegion>
 #include <qdrawutil.h>
 
 #include <cmath>

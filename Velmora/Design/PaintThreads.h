@@ -11,8 +11,9 @@ class QRectF;
 
 namespace velmora::app::PaintThreads {
 
-// Qt's raster painting hands any fill taller than about a hundred lines to
-// the threads of Qt's global pool, in pieces, and waits for them all. For a
+// Qt's raster painting hands any fill of 96 spans or more (a span a line of
+// a picture, a few a line of an antialiased shape) to the threads of Qt's
+// global pool, in pieces, and waits for them all. For a
 // window that repaints a few panels every second (the statistics, the live
 // badges) waking every core's thread for each panel cost more than the
 // drawing itself: about a quarter of the statistics screen's processor
@@ -22,10 +23,10 @@ namespace velmora::app::PaintThreads {
 // Main thread.
 void keepFillsOnOneThread();
 
-// The tallest piece of a picture that Qt's raster painting draws on the
-// calling thread: from 96 lines on it hands the rows to the pool's thread
-// and waits, and for a small animation drawn many times a second that
-// hand-off cost more than the drawing.
+// The tallest piece of a picture drawn in one go by drawInBands: below 96
+// lines Qt draws it on the calling thread. For a small animation drawn many
+// times a second, or a panel repainted on every reading, the hand-off to
+// the pool's thread cost more than the drawing.
 inline constexpr int bandLines = 64;
 
 // Draws `pixmap` unscaled with its top left corner at `topLeft` in bands of
