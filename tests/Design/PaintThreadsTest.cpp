@@ -98,17 +98,19 @@ TEST(PaintThreads, BandsAreDrawnOnTheCallingThread)
     PaintThreads::keepFillsOnOneThread();
     const auto whileThePoolIsBusy = [](const std::function<void(QPainter&)>& paint) {
         QSemaphore holding;
+        QElapsedTimer timer;
+        std::atomic<bool> started{false};
         std::atomic<bool> done{false};
+        // Held until the painting is done, or for 1.5 s of it (however late
+        // this thread gets to start painting on a busy machine).
         QThreadPool::globalInstance()->start([&] {
             holding.release();
-            QElapsedTimer held;
-            held.start();
-            while (!done && held.elapsed() < 1500)
+            while (!done && !(started && timer.elapsed() >= 1500))
                 QThread::msleep(5);
         });
         holding.acquire();
-        QElapsedTimer timer;
         timer.start();
+        started = true;
         painted(1.0, paint);
         const qint64 elapsed = timer.elapsed();
         done = true;
