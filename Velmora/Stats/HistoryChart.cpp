@@ -22,6 +22,7 @@ namespace {
 // Points drawn per reading: enough for a smooth curve at the charts' widths.
 constexpr int densifySteps = 4;
 constexpr double lineWidth = 2.5;
+constexpr qsizetype linePiece = 32; // segments
 constexpr double areaTopOpacity = 0.32;
 constexpr double haloOpacity = 0.25;
 constexpr double haloSize = 13;
@@ -194,7 +195,17 @@ protected:
             // round join looks the same and costs the stroker a third more.
             painter.setPen(QPen(line.color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
             painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(points);
+            // In pieces that share their end points: Qt's antialiasing
+            // works in a small pool of cells, and a shape that overflows it
+            // is walked again for every band of rows it is split into, so
+            // one long line cost several times its pieces.
+            if (points.size() < 2) {
+                painter.drawPolyline(points);
+            } else {
+                for (qsizetype first = 0; first + 1 < points.size(); first += linePiece)
+                    painter.drawPolyline(points.constData() + first,
+                                         int(std::min<qsizetype>(linePiece + 1, points.size() - first)));
+            }
             if (!line.latest)
                 continue;
             const QPointF centre(x(line.latest->x()), y(line.latest->y()));
