@@ -253,7 +253,6 @@ bool saveStatsPages(AppModel& app, const QString& home, const QString& output)
         stats.setModule(module);
         settle();
         tick();
-        settle(FittedLabel::rollMs + 50); // the changed digits have rolled in
         const int height = std::max(MainWindow::defaultWindowSize.height(), view.page()->sizeHint().height() + 160);
         view.resize(MainWindow::defaultWindowSize.width(), height);
         settle();

@@ -199,13 +199,9 @@ protected:
             // works in a small pool of cells, and a shape that overflows it
             // is walked again for every band of rows it is split into, so
             // one long line cost several times its pieces.
-            if (points.size() < 2) {
-                painter.drawPolyline(points);
-            } else {
-                for (qsizetype first = 0; first + 1 < points.size(); first += linePiece)
-                    painter.drawPolyline(points.constData() + first,
-                                         int(std::min<qsizetype>(linePiece + 1, points.size() - first)));
-            }
+            for (qsizetype first = 0; first + 1 < points.size(); first += linePiece)
+                painter.drawPolyline(points.constData() + first,
+                                     int(std::min<qsizetype>(linePiece + 1, points.size() - first)));
             if (!line.latest)
                 continue;
             const QPointF centre(x(line.latest->x()), y(line.latest->y()));

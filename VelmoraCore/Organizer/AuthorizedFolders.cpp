@@ -139,10 +139,8 @@ bool AuthorizedFolders::open(const QString& path, Folder& holder)
     char opened[PATH_MAX];
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
     const ssize_t length = ::readlink(self.constData(), opened, sizeof opened);
-    struct statx info {};
     if (length != bytes.size() || QByteArray::fromRawData(opened, length) != bytes
-        || ::statx(fd.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID)
-        || info.stx_mnt_id != holder.mount) {
+        || MountInfo::mountIdOf(fd.get()) != holder.mount) {
         holder.usable = false;
         return false;
     }

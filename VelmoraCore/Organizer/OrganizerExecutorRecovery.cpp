@@ -3,6 +3,7 @@
 #include "Files/ScannedFile.h"
 #include "Organizer/OpenFolders.h"
 #include "Organizer/PendingBatchLog.h"
+#include "Platform/MountInfo.h"
 #include "Platform/NativeName.h"
 #include "Platform/SafeMove.h"
 #include "Platform/UniqueFd.h"
@@ -17,6 +18,7 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,11 +37,8 @@ bool statAt(int folder, const QByteArray& name, struct stat& info)
 // link, then an unlink) and never a copy.
 bool onOneMount(int folderA, int folderB)
 {
-    struct statx a {};
-    struct statx b {};
-    return ::statx(folderA, "", AT_EMPTY_PATH, STATX_MNT_ID, &a) == 0
-        && ::statx(folderB, "", AT_EMPTY_PATH, STATX_MNT_ID, &b) == 0 && (a.stx_mask & STATX_MNT_ID)
-        && (b.stx_mask & STATX_MNT_ID) && a.stx_mnt_id == b.stx_mnt_id;
+    const std::optional<std::uint64_t> mount = MountInfo::mountIdOf(folderA);
+    return mount && mount == MountInfo::mountIdOf(folderB);
 }
 
 // The names in the open folder `fd` that begin with `prefix`.

@@ -192,6 +192,14 @@ std::optional<std::uint64_t> mountIdOf(const QString& path)
     }
 }
 
+std::optional<std::uint64_t> mountIdOf(int fd)
+{
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return info.stx_mnt_id;
+}
+
 } // namespace MountInfo
 
 } // namespace velmora

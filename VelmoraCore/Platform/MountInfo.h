@@ -61,6 +61,8 @@ std::optional<QString> mountPointOf(const QList<MountEntry>& mounts, const QStri
 // mount id, a final link not followed), or, when nothing stands there, of
 // its deepest existing parent. Absent when not even "/" can be read.
 std::optional<std::uint64_t> mountIdOf(const QString& path);
+// The kernel's id of the mount that holds the open file or folder `fd`.
+std::optional<std::uint64_t> mountIdOf(int fd);
 
 } // namespace MountInfo
 

@@ -1,5 +1,6 @@
 #include "Platform/SafeMove.h"
 
+#include "Platform/MountInfo.h"
 #include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
 #include "Platform/TreeWalker.h"
@@ -89,14 +90,6 @@ std::vector<QByteArray> namesIn(int folder)
     if (code != 0)
         fail(code);
     return names;
-}
-
-std::optional<std::uint64_t> mountIdOf(int fd)
-{
-    struct statx info {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
-        return std::nullopt;
-    return info.stx_mnt_id;
 }
 
 // One copied entry, mirroring the source tree: what was copied, so that only
@@ -415,7 +408,7 @@ UniqueFd openBeneath(const QString& root, const QString& folder, bool create, mo
         return fd;
     if (!folder.startsWith(base))
         fail(EXDEV);
-    const std::optional<std::uint64_t> mount = mountIdOf(fd.get());
+    const std::optional<std::uint64_t> mount = MountInfo::mountIdOf(fd.get());
     QString path = root;
     for (const QString& piece : folder.mid(base.size()).split(u'/', Qt::SkipEmptyParts)) {
         const QByteArray name = NativeName::encode(piece);
@@ -436,7 +429,7 @@ UniqueFd openBeneath(const QString& root, const QString& folder, bool create, mo
             fail(errno);
         fd.reset(next);
         // A mount placed on a folder inside the root is not followed either.
-        if (mountIdOf(fd.get()) != mount)
+        if (MountInfo::mountIdOf(fd.get()) != mount)
             fail(EXDEV);
     }
     return fd;
