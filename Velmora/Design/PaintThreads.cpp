@@ -1,6 +1,8 @@
 #include "Design/PaintThreads.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QThreadPool>
 
@@ -40,6 +42,19 @@ void inBands(QPainter& painter, const QRectF& area, int lines, const std::functi
         draw();
         painter.restore();
     }
+}
+
+QPixmap filled(const QPainterPath& path, const QBrush& brush, const QRect& area, qreal ratio)
+{
+    QImage image(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-area.topLeft());
+    inBands(painter, area, 8, [&] { painter.fillPath(path, brush); });
+    painter.end();
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace velmora::app::PaintThreads

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class QBrush;
 class QPainter;
+class QPainterPath;
 class QPixmap;
 class QPointF;
 class QRectF;
@@ -40,5 +42,11 @@ void drawInBands(QPainter& painter, const QPointF& topLeft, const QPixmap& pixma
 // spans, a few on each line, so a shape of a few dozen lines is already
 // handed to the pool: drawn in bands of 16 lines it stays on this thread.
 void inBands(QPainter& painter, const QRectF& area, int lines, const std::function<void()>& draw);
+
+// `path` filled with `brush` (antialiased, in bands) on a transparent
+// picture of `area` (in points) at the device pixel ratio `ratio`: for a
+// shape that looks the same on every repaint, drawn with drawInBands at
+// `area`'s top left corner in a fraction of the time the fill takes.
+QPixmap filled(const QPainterPath& path, const QBrush& brush, const QRect& area, qreal ratio);
 
 } // namespace velmora::app::PaintThreads

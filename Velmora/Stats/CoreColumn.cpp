@@ -34,11 +34,16 @@ double CoreColumn::barHeight(double fraction)
 
 void CoreColumn::set(const QString& shortText, const QString& help, double fraction, const QColor& color)
 {
+    // A quiet core shows the same bar and percent reading after reading:
+    // only a change that shows is painted.
+    const bool same = shortText == m_short && color == m_color && barHeight(fraction) == barHeight(m_fraction) &&
+                      StatsFormat::percent(fraction) == StatsFormat::percent(m_fraction);
     m_short = shortText;
     m_fraction = fraction;
     m_color = color;
     setToolTip(help);
-    update();
+    if (!same)
+        update();
 }
 
 QSize CoreColumn::sizeHint() const
@@ -59,10 +64,19 @@ void CoreColumn::paintEvent(QPaintEvent*)
     const double barWidth = std::min<double>(this->width() - 4, 28);
     const double left = (this->width() - barWidth) / 2;
     const QRectF area(left, top, barWidth, barArea);
+    // The track looks the same on every reading: kept as a picture.
     QColor track = m_color;
     track.setAlphaF(trackOpacity);
-    QPainterPath areaPath;
-    areaPath.addRoundedRect(area, barRadius, barRadius);
+    const QRect trackRows(0, int(top), this->width(), int(std::ceil(top + barArea)) - int(top));
+    const qreal ratio = devicePixelRatioF();
+    if (m_trackPicture.isNull() || m_trackColor != track || m_trackPicture.devicePixelRatio() != ratio ||
+        m_trackPicture.deviceIndependentSize() != QSizeF(trackRows.size())) {
+        QPainterPath areaPath;
+        areaPath.addRoundedRect(area, barRadius, barRadius);
+        m_trackPicture = PaintThreads::filled(areaPath, track, trackRows, ratio);
+        m_trackColor = track;
+    }
+    PaintThreads::drawInBands(painter, trackRows.topLeft(), m_trackPicture);
     const double height = barHeight(m_fraction);
     const QRectF bar(left, top + barArea - height, barWidth, height);
     QLinearGradient gradient(bar.bottomLeft(), bar.topLeft());
@@ -72,11 +86,8 @@ void CoreColumn::paintEvent(QPaintEvent*)
     gradient.setColorAt(1, faded);
     QPainterPath barPath;
     barPath.addRoundedRect(bar, std::min(barRadius, height / 2), std::min(barRadius, height / 2));
-    // Every column repaints on every reading (see PaintThreads).
-    PaintThreads::inBands(painter, area, 16, [&] {
-        painter.fillPath(areaPath, track);
-        painter.fillPath(barPath, gradient);
-    });
+    // Only the bar's own rows, in bands (see PaintThreads).
+    PaintThreads::inBands(painter, bar, 16, [&] { painter.fillPath(barPath, gradient); });
 
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(app::font(TextStyle::caption, QFont::DemiBold));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 namespace velmora::app {
@@ -31,6 +32,8 @@ private:
     QString m_short;
     double m_fraction = 0;
     QColor m_color;
+    QPixmap m_trackPicture; // the track, in m_trackColor
+    QColor m_trackColor;
 };
 
 } // namespace velmora::app

@@ -67,17 +67,25 @@ void Ring::paintEvent(QPaintEvent*)
         stroker.setCapStyle(cap);
         return stroker.createStroke(path);
     };
-    // The track's outline is the same on every reading (the ring's size is fixed).
-    if (!m_track)
-        m_track = stroke(0, 1, Qt::RoundCap);
+    // The track looks the same on every reading (the ring's size is fixed):
+    // kept as a picture, drawn in a fraction of what filling it takes.
     QColor track = palette().color(QPalette::WindowText);
     track.setAlphaF(trackOpacity);
+    const qreal ratio = devicePixelRatioF();
+    if (m_trackPicture.isNull() || m_trackColor != track || m_trackPicture.devicePixelRatio() != ratio) {
+        if (const std::optional<QPainterPath> outline = stroke(0, 1, Qt::RoundCap))
+            m_trackPicture = PaintThreads::filled(*outline, track, rect(), ratio);
+        m_trackColor = track;
+    }
+    if (!m_trackPicture.isNull())
+        PaintThreads::drawInBands(painter, QPointF(0, 0), m_trackPicture);
     QList<std::pair<QPainterPath, QColor>> arcs;
-    if (m_track)
-        arcs.append({*m_track, track});
+    QRectF covered;
     const auto arc = [&](double from, double to, const QColor& color, Qt::PenCapStyle cap) {
-        if (std::optional<QPainterPath> path = stroke(from, to, cap))
+        if (std::optional<QPainterPath> path = stroke(from, to, cap)) {
+            covered |= path->controlPointRect();
             arcs.append({std::move(*path), color});
+        }
     };
     double at = 0;
     const Qt::PenCapStyle cap = m_segments.size() == 1 ? Qt::RoundCap : Qt::FlatCap;
@@ -86,7 +94,8 @@ void Ring::paintEvent(QPaintEvent*)
         arc(at, at + share, segment.color, cap);
         at += share;
     }
-    PaintThreads::inBands(painter, QRectF(rect()), 8, [&] {
+    // Only the rows the arcs reach: a short arc is a band or two.
+    PaintThreads::inBands(painter, covered & QRectF(rect()), 8, [&] {
         for (const auto& [path, color] : arcs)
             painter.fillPath(path, color);
     });

@@ -2,10 +2,9 @@
 
 #include <QColor>
 #include <QList>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
-#include <optional>
 
 namespace velmora::app {
 
@@ -40,7 +39,8 @@ private:
     double m_span;
     double m_lineWidth;
     QList<Segment> m_segments;
-    std::optional<QPainterPath> m_track; // the track's outline, made on the first paint
+    QPixmap m_trackPicture; // the track, painted in m_trackColor at the picture's density
+    QColor m_trackColor;
     QString m_centre;
     QString m_caption;
 };

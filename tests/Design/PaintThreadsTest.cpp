@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 
 using namespace velmora::app;
@@ -87,6 +89,42 @@ TEST(PaintThreads, BandsDrawTheSamePicture)
                               PaintThreads::inBands(p, bar.boundingRect(), 16, [&] { p.fillPath(bar, gradient); });
                           }),
                   painted(ratio, [&](QPainter& p) { p.fillPath(bar, gradient); }));
+    }
+}
+
+namespace {
+
+// The largest difference of a colour channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)})
+                largest = std::max(largest, std::abs(d));
+        }
+    return largest;
+}
+
+} // namespace
+
+// A fill kept as a picture draws as the fill itself does, but for rounding
+// (the translucent colour is blended twice: into the picture, then onto the
+// page), at either density.
+TEST(PaintThreads, AKeptFillDrawsAsTheFill)
+{
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QPainterPath bar = roundedBar();
+        const QColor colour(40, 90, 220, 60);
+        const QRect area(0, 8, 160, 216);
+        const QPixmap kept = PaintThreads::filled(bar, colour, area, ratio);
+        EXPECT_EQ(kept.deviceIndependentSize(), QSizeF(area.size()));
+        const QImage direct = painted(ratio, [&](QPainter& p) { p.fillPath(bar, colour); });
+        const QImage drawn = painted(ratio, [&](QPainter& p) { PaintThreads::drawInBands(p, area.topLeft(), kept); });
+        EXPECT_LE(largestDifference(direct, drawn), 1);
+        EXPECT_NE(drawn, canvas(ratio)); // something was drawn
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Stats/CoreColumn.h"
+#include "Stats/Ring.h"
 #include "Stats/HistoryMath.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsModule.h"
@@ -6,6 +7,8 @@
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimeZone>
 
 #include <cmath>
@@ -219,3 +222,74 @@ TEST(StatsTexts, BatteryPartNamesInTheInterfaceLanguage)
     Localization::loadLanguage(QStringLiteral("en"));
     EXPECT_EQ(bulgarian, (QStringList{"Кутия 40%", "Лява 95%", "50%", "Дясна 80%", "Pencil 7%"}));
 }
+
+namespace {
+
+// Counts the paint events a widget is sent.
+class PaintCount : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// A quiet core shows the same bar and percent reading after reading: such a
+// reading repaints nothing, one that changes either does, and the track the
+// column keeps as a picture follows its colour.
+TEST(CoreColumn, RepaintsOnlyWhatShowsAndKeepsItsTrackInItsColour)
+{
+    CoreColumn column;
+    column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.001, StatsPalette::mint());
+    column.resize(column.sizeHint());
+    column.show();
+    settle();
+    PaintCount paints;
+    column.installEventFilter(&paints);
+    column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.002, StatsPalette::mint());
+    settle();
+    EXPECT_EQ(paints.count, 0);
+    column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.012, StatsPalette::mint()); // 1 %
+    settle();
+    EXPECT_GE(paints.count, 1);
+
+    column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.5, StatsPalette::violet());
+    CoreColumn fresh;
+    fresh.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.5, StatsPalette::violet());
+    fresh.resize(column.size());
+    EXPECT_EQ(column.grab().toImage(), fresh.grab().toImage());
+}
+
+// The ring keeps its track as a picture: after a change of colours it draws
+// what a new ring draws.
+TEST(Ring, KeptTrackFollowsThePalette)
+{
+    Ring ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine);
+    ring.setSegments({{0.3, StatsPalette::mint()}, {0.1, StatsPalette::amber()}});
+    ring.setTexts(QStringLiteral("40%"), QStringLiteral("in use"));
+    const QImage before = ring.grab().toImage();
+    QPalette dark = ring.palette();
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    ring.setPalette(dark);
+    Ring fresh(Ring::pageSize, Ring::pageSpan, Ring::pageLine);
+    fresh.setPalette(dark);
+    fresh.setSegments(ring.segments());
+    fresh.setTexts(QStringLiteral("40%"), QStringLiteral("in use"));
+    const QImage after = ring.grab().toImage();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, fresh.grab().toImage());
+}
+
