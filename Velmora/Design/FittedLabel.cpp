@@ -25,6 +25,10 @@ double widestDigit(const QFontMetricsF& metrics)
 // Digits and the few units beside them; a label whose other runs keep
 // changing starts its collection again past this.
 constexpr qsizetype maxPieces = 64;
+// A roll is drawn in steps of this share of its way: under a point of rise
+// and a 3 % step of opacity, and its last few frames, which move nothing
+// one would see, are left out.
+constexpr int rollSteps = 32;
 
 bool isDigit(QChar c)
 {
@@ -100,7 +104,8 @@ void FittedLabel::setText(const QString& text)
             m_roll->setEndValue(1.0);
             m_roll->setDuration(rollMs);
             m_roll->setEasingCurve(QEasingCurve::OutCubic);
-            new FramePacer(m_roll, [this] { update(); });
+            new FramePacer(m_roll, [this] { update(); }, FramePacer::defaultIntervalMs,
+                           [](const QVariant& progress) { return int(std::lround(progress.toDouble() * rollSteps)); });
         }
         m_roll->stop();
         m_previous = m_text;

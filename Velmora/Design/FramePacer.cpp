@@ -6,11 +6,26 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
 namespace velmora::app {
 
-// The clock of every running pacer with one interval: it ticks only while
-// one runs. Owned by the application object, so that it goes before the
-// event loop does.
+namespace {
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// The clock of every running pacer with one interval: it wakes only when a
+// pacer is due, on a grid of its interval (so that pacers due together step
+// in one wake-up and one repaint), and not at all while none runs. Owned by
+// the application object, so that it goes before the event loop does.
 class FramePacer::Clock : public QObject {
 public:
     static Clock& forInterval(int intervalMs)
@@ -24,33 +39,54 @@ public:
 
     void join(FramePacer* pacer)
     {
+        if (m_pacers.isEmpty())
+            m_grid = nowMs();
         if (!m_pacers.contains(pacer))
             m_pacers.append(pacer);
-        if (!m_timer.isActive())
-            m_timer.start();
+        schedule();
     }
 
     void leave(FramePacer* pacer)
     {
         m_pacers.removeOne(pacer);
-        if (m_pacers.isEmpty())
+        schedule();
+    }
+
+    // The timer set for the first tick of the grid at which a pacer is due.
+    void schedule()
+    {
+        if (m_pacers.isEmpty()) {
             m_timer.stop();
+            return;
+        }
+        qint64 due = m_pacers.constFirst()->m_due;
+        for (const FramePacer* pacer : std::as_const(m_pacers))
+            due = std::min(due, pacer->m_due);
+        const qint64 now = nowMs();
+        const qint64 early = due - m_intervalMs / 4 - m_grid;
+        const qint64 tick = m_grid + std::max<qint64>(1, (early + m_intervalMs - 1) / m_intervalMs) * m_intervalMs;
+        m_timer.start(int(std::clamp<qint64>(tick - now, 0, std::numeric_limits<int>::max())));
     }
 
 private:
-    explicit Clock(int intervalMs) : QObject(QCoreApplication::instance())
+    explicit Clock(int intervalMs) : QObject(QCoreApplication::instance()), m_intervalMs(intervalMs)
     {
-        m_timer.setInterval(intervalMs);
+        m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] {
+            // A little early still counts: a timer may fire a few ms ahead.
+            const qint64 now = nowMs() + m_intervalMs / 4;
             // A step may end a run (and so leave) or start another.
             const QList<FramePacer*> running = m_pacers;
             for (FramePacer* pacer : running) {
-                if (m_pacers.contains(pacer))
+                if (m_pacers.contains(pacer) && pacer->m_due <= now)
                     pacer->step();
             }
+            schedule();
         });
     }
 
+    int m_intervalMs;
+    qint64 m_grid = 0; // a tick of the grid
     QTimer m_timer;
     QList<FramePacer*> m_pacers;
 };
@@ -72,9 +108,12 @@ FramePacer::FramePacer(QVariantAnimation* animation, std::function<void()> frame
             m_holding = false;
             m_startTime = m_animation->currentTime();
             m_since.start();
+            m_due = nowMs() + m_intervalMs;
             m_clock = &Clock::forInterval(m_intervalMs);
             m_clock->join(this);
             m_animation->setCurrentTime(m_startTime);
+            if (m_clock)
+                plan();
             return;
         }
         if (state == QAbstractAnimation::Paused && m_holding)
@@ -122,12 +161,44 @@ void FramePacer::leaveClock()
 
 void FramePacer::step()
 {
-    // At its end the animation stops by itself (and leaves the clock); one
-    // that already shows how it ends is taken there at once.
-    int time = m_startTime + int(m_since.elapsed());
-    if (m_look && m_shown && m_animation->loopCount() == 1 && *m_shown == m_look(m_animation->endValue()))
-        time = m_animation->totalDuration();
-    m_animation->setCurrentTime(time);
+    m_animation->setCurrentTime(m_startTime + int(m_since.elapsed()));
+    // A run that already shows how it ends is taken there at once (the last
+    // frame follows as when it stops by itself), instead of waking the clock
+    // through its quiet tail.
+    if (m_clock && showsItsEnd())
+        m_animation->setCurrentTime(m_animation->totalDuration());
+    if (m_clock)
+        plan();
+}
+
+bool FramePacer::showsItsEnd() const
+{
+    return m_look && m_shown && m_animation->loopCount() == 1 && *m_shown == m_look(m_animation->endValue());
+}
+
+void FramePacer::plan()
+{
+    const int now = m_animation->currentTime();
+    m_due = nowMs() + m_intervalMs;
+    // Where the value at a later time can be told (numbers eased from the
+    // start to the end value, once), the next step is where the look will
+    // have changed, or the end.
+    const QVariant from = m_animation->startValue(), to = m_animation->endValue();
+    const int duration = m_animation->duration();
+    if (!showsItsEnd() && m_look && m_shown && duration > 0 && m_animation->loopCount() == 1 &&
+        m_animation->direction() == QAbstractAnimation::Forward && m_animation->keyValues().size() == 2 &&
+        from.typeId() == QMetaType::Double && to.typeId() == QMetaType::Double) {
+        const QEasingCurve easing = m_animation->easingCurve();
+        int later = now + m_intervalMs;
+        while (later < duration) {
+            const double progress = easing.valueForProgress(double(later) / duration);
+            if (m_look(from.toDouble() + (to.toDouble() - from.toDouble()) * progress) != *m_shown)
+                break;
+            later += m_intervalMs;
+        }
+        m_due = nowMs() + std::min(later, duration) - now;
+    }
+    m_clock->schedule();
 }
 
 } // namespace velmora::app

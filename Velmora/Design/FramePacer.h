@@ -42,6 +42,9 @@ private:
     friend class Clock;
 
     void step();
+    // When the next step is due: where the look changes, else a step a tick.
+    void plan();
+    bool showsItsEnd() const;
     void leaveClock();
 
     QVariantAnimation* m_animation;
@@ -53,6 +56,7 @@ private:
     QElapsedTimer m_last;
     QElapsedTimer m_since; // since the run started
     int m_startTime = 0;   // the animation's time when it started
+    qint64 m_due = 0;      // when the clock is to step it next (steady clock, ms)
     bool m_holding = false;
 };
 

@@ -97,3 +97,32 @@ TEST(FramePacer, HandsOnOnlyNewLooksAndEndsARunThatLooksFinished)
     EXPECT_LE(frames, 3); // the start, the one change, the end
     EXPECT_GE(frames, 2);
 }
+
+// Where the value at a later time can be told (a number eased once from its
+// start to its end), the clock wakes for a run only where its look changes:
+// here once on the way and at the end, not on every tick of its interval.
+TEST(FramePacer, StepsARunOnlyWhereItsLookChanges)
+{
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+    animation.setDuration(600);
+    int frames = 0;
+    new FramePacer(&animation, [&frames] { ++frames; }, 20,
+                   [](const QVariant& value) { return value.toDouble() >= 0.5 ? 1 : 0; });
+    int steps = 0;
+    QObject::connect(&animation, &QVariantAnimation::valueChanged, [&steps] { ++steps; });
+
+    QElapsedTimer waited;
+    waited.start();
+    animation.start();
+    while (animation.state() != QAbstractAnimation::Stopped && waited.elapsed() < 8'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_GE(waited.elapsed(), 250); // it did wait for the change
+    EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), 1.0);
+    EXPECT_EQ(frames, 3); // the start, the change (which looks like the end), the end
+    EXPECT_LE(steps, 5);  // a step a tick would be about 30
+}
+
