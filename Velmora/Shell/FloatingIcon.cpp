@@ -207,12 +207,23 @@ void FloatingIcon::prepareArtwork(qreal devicePixelRatio)
         return;
     m_artworkRatio = devicePixelRatio;
     m_glows.clear();
-    m_icon = appIconPixmap(iconSize, devicePixelRatio);
+    const QPixmap icon = appIconPixmap(iconSize, devicePixelRatio);
     const int padding = int(std::ceil(2 * shadowRadius * devicePixelRatio));
-    QImage shadow = softShadow(m_icon.toImage(), withOpacity(Brand::navyDeep, shadowOpacity), padding,
+    QImage shadow = softShadow(icon.toImage(), withOpacity(Brand::navyDeep, shadowOpacity), padding,
                              shadowRadius / 2 * devicePixelRatio);
     shadow.setDevicePixelRatio(devicePixelRatio);
-    m_shadow = QPixmap::fromImage(shadow);
+    // The icon over its shadow in one picture: they move together, and one
+    // picture is copied onto the page in about half the time of two.
+    m_figureMargin = padding / devicePixelRatio;
+    QImage figure(shadow.size() + QSize(0, int(std::lround(shadowOffset * devicePixelRatio))),
+                  QImage::Format_ARGB32_Premultiplied);
+    figure.setDevicePixelRatio(devicePixelRatio);
+    figure.fill(Qt::transparent);
+    QPainter painter(&figure);
+    painter.drawImage(QPointF(0, shadowOffset), shadow);
+    painter.drawPixmap(QPointF(m_figureMargin, m_figureMargin), icon);
+    painter.end();
+    m_figure = QPixmap::fromImage(std::move(figure));
     m_largeSparkle = goldSymbol(QStringLiteral("sparkle"), largeSparkleSize, devicePixelRatio);
     m_smallSparkle = goldSymbol(QStringLiteral("sparkle"), smallSparkleSize, devicePixelRatio);
 }
@@ -262,9 +273,7 @@ void FloatingIcon::paintEvent(QPaintEvent*)
 
     const double bob = frame.bob / m_artworkRatio;
     const QPointF iconOrigin = centre + QPointF(-iconSize / 2.0, -iconSize / 2.0 + bob);
-    const QPointF shadowMargin = QPointF(1, 1) * ((m_shadow.width() / m_artworkRatio - iconSize) / 2);
-    PaintThreads::drawInBands(painter, iconOrigin - shadowMargin + QPointF(0, shadowOffset), m_shadow);
-    PaintThreads::drawInBands(painter, iconOrigin, m_icon);
+    PaintThreads::drawInBands(painter, iconOrigin - QPointF(m_figureMargin, m_figureMargin), m_figure);
 
     const double twinkle = double(frame.sparkle) / sparkleSteps;
     const auto drawSparkle = [&](const QPixmap& sparkle, int size, QPointF offset, double opacity) {

@@ -75,8 +75,8 @@ private:
     QElapsedTimer m_since;
     Frame m_shown;
     qreal m_artworkRatio = 0;
-    QPixmap m_icon;
-    QPixmap m_shadow;
+    QPixmap m_figure;           // the icon over its shadow
+    double m_figureMargin = 0; // points from the picture's corner to the icon's
     QPixmap m_largeSparkle;
     QPixmap m_smallSparkle;
     QHash<int, QPixmap> m_glows;
