@@ -40,15 +40,17 @@ struct Entry {
 QList<Entry> entries(const QString& root)
 {
     const QString blockFolder = KernelFile::under(root, QStringLiteral("/sys/block"));
-    QString rootPrefix = QFileInfo(root.isEmpty() ? QStringLiteral("/") : root).canonicalFilePath();
-    if (rootPrefix == u"/")
-        rootPrefix.clear();
-    const QString virtualFolder = rootPrefix + QStringLiteral("/sys/devices/virtual/");
+    const QString virtualFolder = QFileInfo(KernelFile::under(root, QStringLiteral("/sys/devices/virtual"))).absoluteFilePath() + u'/';
 
     QList<Entry> result;
     for (const QString& name : KernelFile::entries(blockFolder)) {
-        const QString resolved = QFileInfo(blockFolder + u'/' + name).canonicalFilePath();
-        if (resolved.isEmpty() || resolved.startsWith(virtualFolder))
+        // Each entry is a link into /sys/devices, whose folders are no links:
+        // the link's own target is where it leads, found in one look instead
+        // of one per folder on the way (read every second for the disk
+        // activity).
+        const QFileInfo entry(blockFolder + u'/' + name);
+        const QString resolved = entry.isSymLink() ? entry.symLinkTarget() : entry.canonicalFilePath();
+        if (resolved.isEmpty() || !QFileInfo::exists(resolved) || resolved.startsWith(virtualFolder))
             continue;
         result.append({name, resolved});
     }
