@@ -22,7 +22,7 @@ namespace {
 // Points drawn per reading: enough for a smooth curve at the charts' widths.
 constexpr int densifySteps = 4;
 constexpr double lineWidth = 2.5;
-constexpr qsizetype linePiece = 32; // segments
+constexpr qsizetype linePiece = 8; // segments
 constexpr double areaTopOpacity = 0.32;
 constexpr double haloOpacity = 0.25;
 constexpr double haloSize = 13;
@@ -198,7 +198,9 @@ protected:
             // In pieces that share their end points: Qt's antialiasing
             // works in a small pool of cells, and a shape that overflows it
             // is walked again for every band of rows it is split into, so
-            // one long line cost several times its pieces.
+            // one long line cost several times its pieces (of the sizes
+            // tried, pieces of two readings cost least for a picture that
+            // differs only in a few edge pixels where they meet).
             for (qsizetype first = 0; first + 1 < points.size(); first += linePiece)
                 painter.drawPolyline(points.constData() + first,
                                      int(std::min<qsizetype>(linePiece + 1, points.size() - first)));
