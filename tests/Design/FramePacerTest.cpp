@@ -8,6 +8,23 @@
 
 using namespace velmora::app;
 
+namespace {
+
+// Starts the animation and runs the event loop until it stops (8 s at most);
+// the milliseconds it took.
+qint64 runToItsEnd(QVariantAnimation& animation)
+{
+    QElapsedTimer waited;
+    waited.start();
+    animation.start();
+    while (animation.state() != QAbstractAnimation::Stopped && waited.elapsed() < 8'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    return waited.elapsed();
+}
+
+} // namespace
+
 // The first frame of a run and its last always come through; in between, a
 // frame waits for the interval (a minute here, so the test never races it).
 TEST(FramePacer, PassesTheFirstAndLastFramesOfEachRunAndPacesTheRest)
@@ -85,14 +102,9 @@ TEST(FramePacer, HandsOnOnlyNewLooksAndEndsARunThatLooksFinished)
     new FramePacer(&animation, [&frames] { ++frames; }, 20,
                    [](const QVariant& value) { return value.toDouble() > 0.01 ? 1 : 0; });
 
-    QElapsedTimer waited;
-    waited.start();
-    animation.start();
-    while (animation.state() != QAbstractAnimation::Stopped && waited.elapsed() < 8'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
+    const qint64 waited = runToItsEnd(animation);
     EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
-    EXPECT_LT(waited.elapsed(), 8'000);
+    EXPECT_LT(waited, 8'000);
     EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), 1.0);
     EXPECT_LE(frames, 3); // the start, the one change, the end
     EXPECT_GE(frames, 2);
@@ -113,14 +125,9 @@ TEST(FramePacer, StepsARunOnlyWhereItsLookChanges)
     int steps = 0;
     QObject::connect(&animation, &QVariantAnimation::valueChanged, [&steps] { ++steps; });
 
-    QElapsedTimer waited;
-    waited.start();
-    animation.start();
-    while (animation.state() != QAbstractAnimation::Stopped && waited.elapsed() < 8'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
+    const qint64 waited = runToItsEnd(animation);
     EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
-    EXPECT_GE(waited.elapsed(), 250); // it did wait for the change
+    EXPECT_GE(waited, 250); // it did wait for the change
     EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), 1.0);
     EXPECT_EQ(frames, 3); // the start, the change (which looks like the end), the end
     EXPECT_LE(steps, 5);  // a step a tick would be about 30

@@ -1,4 +1,5 @@
 #include "Support/AppFixture.h"
+#include "Support/WaitFor.h"
 
 #include "AppModel/AppModel.h"
 #include "Design/Feature.h"
@@ -103,12 +104,6 @@ QStringList cutTexts(const QWidget& root)
     return cut;
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 } // namespace
 
 // Every screen at the window's default size shows its sidebar titles,
@@ -128,14 +123,14 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultSize)
         MainWindow window(*f.tools, *f.defaults);
         window.resize(MainWindow::defaultWindowSize);
         window.show();
-        settle();
+        test::settle();
         QList<std::optional<SidebarItem>> screens = {std::nullopt};
         for (SidebarItem item : allCases<SidebarItem>())
             screens.append(item);
         for (const std::optional<SidebarItem>& screen : screens) {
             SCOPED_TRACE(screen ? "sidebar item " + std::to_string(int(*screen)) : std::string("home"));
             model.setSelection(screen);
-            settle();
+            test::settle();
             ASSERT_EQ(window.size(), MainWindow::defaultWindowSize);
             EXPECT_EQ(window.sidebar()->elidedTitles(), QStringList());
             // A screen wider than the room beside the sidebar squeezes the
@@ -158,10 +153,10 @@ TEST(ScreenFit, TheChecksFindCutTexts)
     SidebarView sidebar(model, *f.defaults);
     sidebar.resize(120, 600);
     sidebar.show();
-    settle();
+    test::settle();
     EXPECT_TRUE(sidebar.elidedTitles().contains(title(featureOf(SidebarItem::uninstaller))));
     sidebar.resize(sidebar.widthForTitles(), 600);
-    settle();
+    test::settle();
     EXPECT_EQ(sidebar.elidedTitles(), QStringList());
 
     QWidget page;
@@ -176,7 +171,7 @@ TEST(ScreenFit, TheChecksFindCutTexts)
     fits->setGeometry(0, 100, 200, 30);
     page.resize(300, 200);
     page.show();
-    settle();
+    test::settle();
     const QStringList cut = cutTexts(page);
     ASSERT_EQ(cut.size(), 3) << cut.join(u'\n').toStdString();
     EXPECT_TRUE(cut[0].startsWith(QStringLiteral("QPushButton \"A rather long button title\"")));

@@ -7,7 +7,8 @@
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
 
-#include <QCoreApplication>
+#include "Support/WaitFor.h"
+
 #include <QEvent>
 #include <QTimeZone>
 
@@ -239,12 +240,6 @@ protected:
     }
 };
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 // A quiet core shows the same bar and percent reading after reading: such a
@@ -256,14 +251,14 @@ TEST(CoreColumn, RepaintsOnlyWhatShowsAndKeepsItsTrackInItsColour)
     column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.001, StatsPalette::mint());
     column.resize(column.sizeHint());
     column.show();
-    settle();
+    test::settle();
     PaintCount paints;
     column.installEventFilter(&paints);
     column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.002, StatsPalette::mint());
-    settle();
+    test::settle();
     EXPECT_EQ(paints.count, 0);
     column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.012, StatsPalette::mint()); // 1 %
-    settle();
+    test::settle();
     EXPECT_GE(paints.count, 1);
 
     column.set(QStringLiteral("P1"), QStringLiteral("Core 1"), 0.5, StatsPalette::violet());

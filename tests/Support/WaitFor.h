@@ -25,4 +25,12 @@ inline bool waitFor(const std::function<bool()>& done, int limitMs = 5000)
     return true;
 }
 
+// Runs what is already posted (repaints, layouts, queued calls), a few
+// turns deep, without waiting for anything new.
+inline void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
 } // namespace velmora::test
