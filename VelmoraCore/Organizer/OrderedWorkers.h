@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -54,6 +55,7 @@ public:
     Result take(size_t index)
     {
         std::unique_lock lock(m_mutex);
+        m_wanted = index;
         m_ready.wait(lock, [&] { return m_results[index].has_value(); });
         Outcome outcome = std::move(*m_results[index]);
         if (outcome.cancelled)
@@ -78,17 +80,23 @@ private:
             } catch (const ToolError&) {
                 outcome.cancelled = true; // the only failure that reaches here
             }
+            bool wanted;
             {
                 std::lock_guard lock(m_mutex);
                 m_results[index] = std::move(outcome);
+                wanted = index == m_wanted;
             }
-            m_ready.notify_all();
+            // Only the result the caller waits for wakes it: woken by every
+            // other one it would sleep again at once, a wake-up per result.
+            if (wanted)
+                m_ready.notify_all();
         }
     }
 
-    std::mutex m_mutex; // guards m_results
+    std::mutex m_mutex; // guards m_results and m_wanted
     std::condition_variable m_ready;
     std::vector<std::optional<Outcome>> m_results;
+    size_t m_wanted = std::numeric_limits<size_t>::max(); // the index the caller waits for
     std::atomic<size_t> m_next{0};
     Job m_job;
     std::stop_source m_stop; // the caller's cancellation, or the end of the run
