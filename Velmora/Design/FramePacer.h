@@ -26,7 +26,10 @@ namespace velmora::app {
 // the animation's value (what the frame would show, in the steps it is
 // drawn in) has changed: the slow tail of an easing moves nothing on screen.
 // A run that shows its end's look is then finished at once, so `look` is
-// for animations that move one way to their end. Owned by the animation;
+// for animations that move one way to their end. Where the value at a later
+// time can be told (a number eased once from its start to its end value),
+// the clock does not even wake for a run until its look will have changed:
+// each wake-up costs more than most frames draw. Owned by the animation;
 // main thread.
 class FramePacer : public QObject {
     Q_OBJECT
