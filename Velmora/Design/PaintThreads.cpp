@@ -57,4 +57,16 @@ QPixmap filled(const QPainterPath& path, const QBrush& brush, const QRect& area,
     return QPixmap::fromImage(std::move(image));
 }
 
+void KeptFill::draw(QPainter& painter, const QRect& area, const QColor& color,
+                    const std::function<QPainterPath()>& shape)
+{
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatio() : 1.0;
+    if (m_picture.isNull() || m_color != color || m_area != area || m_picture.devicePixelRatio() != ratio) {
+        m_picture = filled(shape(), color, area, ratio);
+        m_color = color;
+        m_area = area;
+    }
+    drawInBands(painter, area.topLeft(), m_picture);
+}
+
 } // namespace velmora::app::PaintThreads

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
 #include <QRect>
 
 #include <functional>
@@ -7,7 +9,6 @@
 class QBrush;
 class QPainter;
 class QPainterPath;
-class QPixmap;
 class QPointF;
 class QRectF;
 
@@ -48,5 +49,20 @@ void inBands(QPainter& painter, const QRectF& area, int lines, const std::functi
 // shape that looks the same on every repaint, drawn with drawInBands at
 // `area`'s top left corner in a fraction of the time the fill takes.
 QPixmap filled(const QPainterPath& path, const QBrush& brush, const QRect& area, qreal ratio);
+
+// A fill kept as a picture (see `filled`) for a shape repainted the same on
+// every reading (a gauge's track): made again only when its colour, its
+// place or the painter's density changes.
+class KeptFill {
+public:
+    // Draws the fill of `area` (whole points) in `color`; `shape` gives the
+    // outline, asked for only when the picture is made again.
+    void draw(QPainter& painter, const QRect& area, const QColor& color, const std::function<QPainterPath()>& shape);
+
+private:
+    QPixmap m_picture;
+    QColor m_color;
+    QRect m_area;
+};
 
 } // namespace velmora::app::PaintThreads

@@ -68,15 +68,11 @@ void CoreColumn::paintEvent(QPaintEvent*)
     QColor track = m_color;
     track.setAlphaF(trackOpacity);
     const QRect trackRows(0, int(top), this->width(), int(std::ceil(top + barArea)) - int(top));
-    const qreal ratio = devicePixelRatioF();
-    if (m_trackPicture.isNull() || m_trackColor != track || m_trackPicture.devicePixelRatio() != ratio ||
-        m_trackPicture.deviceIndependentSize() != QSizeF(trackRows.size())) {
+    m_track.draw(painter, trackRows, track, [&] {
         QPainterPath areaPath;
         areaPath.addRoundedRect(area, barRadius, barRadius);
-        m_trackPicture = PaintThreads::filled(areaPath, track, trackRows, ratio);
-        m_trackColor = track;
-    }
-    PaintThreads::drawInBands(painter, trackRows.topLeft(), m_trackPicture);
+        return areaPath;
+    });
     const double height = barHeight(m_fraction);
     const QRectF bar(left, top + barArea - height, barWidth, height);
     QLinearGradient gradient(bar.bottomLeft(), bar.topLeft());

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Design/PaintThreads.h"
+
 #include <QColor>
-#include <QPixmap>
 #include <QWidget>
 
 namespace velmora::app {
@@ -32,8 +33,7 @@ private:
     QString m_short;
     double m_fraction = 0;
     QColor m_color;
-    QPixmap m_trackPicture; // the track, in m_trackColor
-    QColor m_trackColor;
+    PaintThreads::KeptFill m_track;
 };
 
 } // namespace velmora::app

@@ -71,14 +71,7 @@ void Ring::paintEvent(QPaintEvent*)
     // kept as a picture, drawn in a fraction of what filling it takes.
     QColor track = palette().color(QPalette::WindowText);
     track.setAlphaF(trackOpacity);
-    const qreal ratio = devicePixelRatioF();
-    if (m_trackPicture.isNull() || m_trackColor != track || m_trackPicture.devicePixelRatio() != ratio) {
-        if (const std::optional<QPainterPath> outline = stroke(0, 1, Qt::RoundCap))
-            m_trackPicture = PaintThreads::filled(*outline, track, rect(), ratio);
-        m_trackColor = track;
-    }
-    if (!m_trackPicture.isNull())
-        PaintThreads::drawInBands(painter, QPointF(0, 0), m_trackPicture);
+    m_track.draw(painter, rect(), track, [&] { return stroke(0, 1, Qt::RoundCap).value_or(QPainterPath()); });
     QList<std::pair<QPainterPath, QColor>> arcs;
     QRectF covered;
     const auto arc = [&](double from, double to, const QColor& color, Qt::PenCapStyle cap) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Design/PaintThreads.h"
+
 #include <QColor>
 #include <QList>
-#include <QPixmap>
 #include <QWidget>
-
 
 namespace velmora::app {
 
@@ -39,8 +39,7 @@ private:
     double m_span;
     double m_lineWidth;
     QList<Segment> m_segments;
-    QPixmap m_trackPicture; // the track, painted in m_trackColor at the picture's density
-    QColor m_trackColor;
+    PaintThreads::KeptFill m_track;
     QString m_centre;
     QString m_caption;
 };

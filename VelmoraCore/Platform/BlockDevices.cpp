@@ -40,7 +40,8 @@ struct Entry {
 QList<Entry> entries(const QString& root)
 {
     const QString blockFolder = KernelFile::under(root, QStringLiteral("/sys/block"));
-    const QString virtualFolder = QFileInfo(KernelFile::under(root, QStringLiteral("/sys/devices/virtual"))).absoluteFilePath() + u'/';
+    const QString virtualFolder =
+        QFileInfo(KernelFile::under(root, QStringLiteral("/sys/devices/virtual"))).absoluteFilePath() + u'/';
 
     QList<Entry> result;
     for (const QString& name : KernelFile::entries(blockFolder)) {
