@@ -1,5 +1,6 @@
 #include "Files/OrganizationPlanner.h"
 
+#include "Files/LocalDates.h"
 #include "Platform/NativeName.h"
 #include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -163,6 +164,7 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
 
     QSet<QString> givenOut;
     Existing existing;
+    LocalDates dates;
     const IsTaken isTaken = [&](const QString& path) { return givenOut.contains(path) || existing.at(path); };
     QList<PlannedMove> moves;
     moves.reserve(loose.size());
@@ -172,7 +174,7 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
         const auto rule = std::find_if(rules.begin(), rules.end(),
                                        [&](const OrganizerRule& candidate) { return candidate.matches(*file, now); });
         if (rule != rules.end()) {
-            folder = rule->destinationFolder(*file);
+            folder = rule->destinationFolder(*file, dates);
             if (folder)
                 ruleName = rule->name;
         }
@@ -183,7 +185,7 @@ QList<PlannedMove> OrganizationPlanner::plan(const ScanResult& scan, const QSet<
                 if (!date)
                     date = file->modified();
                 if (date)
-                    folder = joined(*folder, QString::number(date->toLocalTime().date().year()));
+                    folder = joined(*folder, QString::number(dates.dateOf(*date).year()));
             }
         }
         if (*folder == file->parentPath())

@@ -1,5 +1,6 @@
 #include "Files/OrganizerRule.h"
 
+#include "Files/LocalDates.h"
 #include "Files/ScannedFile.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/JsonCoding.h"
@@ -15,13 +16,17 @@ namespace {
 
 const QString kParentFolder = QStringLiteral("..");
 
-QString fillTemplate(QString text, const ScannedFile& file)
+QString fillTemplate(QString text, const ScannedFile& file, LocalDates& dates)
 {
-    // Sorting by date prefers when the file came into being.
-    const QDateTime when = file.created().value_or(file.modified().value_or(QDateTime::currentDateTime()));
-    const QDate date = when.toLocalTime().date();
-    text.replace(QStringLiteral("{year}"), QString::number(date.year()));
-    text.replace(QStringLiteral("{month}"), QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));
+    const QString year = QStringLiteral("{year}");
+    const QString month = QStringLiteral("{month}");
+    if (text.contains(year) || text.contains(month)) {
+        // Sorting by date prefers when the file came into being.
+        const QDateTime when = file.created().value_or(file.modified().value_or(QDateTime::currentDateTime()));
+        const QDate date = dates.dateOf(when);
+        text.replace(year, QString::number(date.year()));
+        text.replace(month, QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));
+    }
     text.replace(QStringLiteral("{type}"), FileCategories::folderName(file.category));
     return text;
 }
@@ -53,10 +58,16 @@ std::optional<QString> OrganizerRule::destinationProblem() const
 
 std::optional<QString> OrganizerRule::destinationFolder(const ScannedFile& file) const
 {
+    LocalDates dates;
+    return destinationFolder(file, dates);
+}
+
+std::optional<QString> OrganizerRule::destinationFolder(const ScannedFile& file, LocalDates& dates) const
+{
     if (destinationProblem())
         return std::nullopt;
     // Trailing slashes need no care: the lexical normalisation drops them.
-    QString text = fillTemplate(trimmingSpacesAndTabs(destination), file);
+    QString text = fillTemplate(trimmingSpacesAndTabs(destination), file, dates);
     if (text.startsWith(u'~') || text.startsWith(u'/'))
         text = DirectoryAuthorizer::expandTilde(text);
     else

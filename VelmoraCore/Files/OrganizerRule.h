@@ -14,6 +14,7 @@
 namespace velmora {
 
 class DirectoryAuthorizer;
+class LocalDates;
 struct ScannedFile;
 
 // A user's sorting rule: files for which every condition holds go to the
@@ -36,6 +37,8 @@ struct OrganizerRule {
     // when the destination has a problem. Nothing on disk is consulted: it
     // may still lie outside the authorised folders.
     std::optional<QString> destinationFolder(const ScannedFile& file) const;
+    // The same, with the local dates of a batch of files kept in `dates`.
+    std::optional<QString> destinationFolder(const ScannedFile& file, LocalDates& dates) const;
 
     // destinationFolder() resolved through the authorised-folder gate: the
     // canonical folder (symbolic links resolved) that a move may use. Throws

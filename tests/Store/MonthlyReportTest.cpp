@@ -1,10 +1,11 @@
 #include "Store/MonthlyReport.h"
 
+#include "Support/PathOverride.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <limits>
+#include <optional>
 
 using namespace velmora;
 
@@ -27,29 +28,17 @@ class MonthlyReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* saved = std::getenv("TZ");
-        m_hadZone = saved != nullptr;
-        m_savedZone = saved ? QByteArray(saved) : QByteArray();
-        ::setenv("TZ", "Europe/Sofia", 1);
-        ::tzset();
+        m_zone.emplace("Europe/Sofia");
         m_calendar = QTimeZone::systemTimeZone();
         ASSERT_EQ(m_calendar.id(), QByteArray("Europe/Sofia"));
     }
 
-    void TearDown() override
-    {
-        if (m_hadZone)
-            ::setenv("TZ", m_savedZone.constData(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
+    void TearDown() override { m_zone.reset(); }
 
     QTimeZone m_calendar;
 
 private:
-    bool m_hadZone = false;
-    QByteArray m_savedZone;
+    std::optional<test::ZoneOverride> m_zone;
 };
 
 } // namespace

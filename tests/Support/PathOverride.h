@@ -4,6 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <ctime>
+#include <optional>
+
 namespace velmora::test {
 
 // Sets an environment variable for its lifetime; the earlier value (or its
@@ -36,6 +39,23 @@ private:
 class PathOverride : public EnvOverride {
 public:
     explicit PathOverride(const QString& folder) : EnvOverride("PATH", folder) {}
+};
+
+// Sets the process's time zone (TZ) for its lifetime; the C library and
+// Qt's local times follow it at once, and again when it ends.
+class ZoneOverride {
+public:
+    explicit ZoneOverride(const char* zone) : m_zone(std::in_place, "TZ", QString::fromLatin1(zone)) { ::tzset(); }
+    ~ZoneOverride()
+    {
+        m_zone.reset();
+        ::tzset();
+    }
+    ZoneOverride(const ZoneOverride&) = delete;
+    ZoneOverride& operator=(const ZoneOverride&) = delete;
+
+private:
+    std::optional<EnvOverride> m_zone;
 };
 
 } // namespace velmora::test

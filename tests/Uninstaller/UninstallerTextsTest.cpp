@@ -1,39 +1,16 @@
 #include "Uninstaller/UninstallerTexts.h"
 
 #include "Store/Localization.h"
+#include "Support/PathOverride.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 using namespace velmora;
 using namespace velmora::app;
 
 namespace {
-
-// Sets TZ for the test's lifetime.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Loads a language for the test's lifetime.
 class LanguageGuard {
@@ -46,7 +23,7 @@ public:
 
 TEST(LastUsedTextTest, PhrasesAndMonthCounts)
 {
-    const ZoneGuard zone("Europe/Sofia");
+    const test::ZoneOverride zone("Europe/Sofia");
     const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
     struct Case {
         const char* name;
@@ -75,7 +52,7 @@ TEST(LastUsedTextTest, PhrasesAndMonthCounts)
 
 TEST(LastUsedTextTest, DaysAreCalendarDaysAcrossTheClockChange)
 {
-    const ZoneGuard zone("Europe/Sofia");
+    const test::ZoneOverride zone("Europe/Sofia");
     // Summer time began at 03:00 on 29 March 2026: only 23.5 hours lie
     // between these two times, yet they are a calendar day apart.
     const QDateTime lastUsed(QDate(2026, 3, 28), QTime(12, 0));
