@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,11 +27,12 @@ constexpr double glowOuterRadius = 110;
 constexpr double glowOpacity = 0.35;
 constexpr double glowSmallScale = 0.94;
 constexpr double glowLargeScale = 1.06;
-// The glow breathes through this many sizes, each drawn once: filling the
+// The glow breathes through this many sizes, each drawn once (filling the
 // radial gradient anew on every frame was most of the guide's work while it
-// stood open. A step changes its width by about two points, which its soft
-// edge hides.
-constexpr int glowSteps = 12;
+// stood open), and the sparkles fade through as many opacities, about 6 %
+// apart: both follow the twinkle, so they change on the same ticks. A step
+// changes the glow's width by about two points, which its soft edge hides.
+constexpr int twinkleSteps = 12;
 constexpr int iconSize = 128;
 constexpr double bobDistance = 6;
 constexpr double shadowOpacity = 0.35;
@@ -38,8 +40,6 @@ constexpr double shadowRadius = 18;
 constexpr double shadowOffset = 10;
 constexpr int largeSparkleSize = 22;
 constexpr QPointF largeSparkleOffset(76, -58);
-// The sparkles fade through this many opacities, about 3 % apart.
-constexpr int sparkleSteps = 24;
 constexpr int smallSparkleSize = 14;
 constexpr QPointF smallSparkleOffset(-80, 40);
 static_assert(largeSparkleOffset.x() + largeSparkleSize / 2.0 <= glowDiameter * glowLargeScale / 2
@@ -55,6 +55,17 @@ qreal thereAndBack(qreal t)
 {
     return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t);
 }
+
+// Where an endless swing of `oneWayMs` each way stands `elapsed` ms after
+// its start, as its animation gives it.
+double swingAt(qint64 elapsed, int oneWayMs)
+{
+    return thereAndBack(double(elapsed % (2 * oneWayMs)) / (2 * oneWayMs));
+}
+
+// The clock looks at most this far ahead for a change (the sparkles change
+// several times on every swing).
+constexpr int maxTicksAhead = 2 * FloatingIcon::twinkleMs / FloatingIcon::clockMs;
 
 QVariantAnimation* endlessSwing(int oneWayMs, QObject* parent)
 {
@@ -120,7 +131,7 @@ FloatingIcon::FloatingIcon(QWidget* parent)
     setFixedHeight(frameHeight + 2 * overhang);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_clock->setInterval(clockMs);
+    m_clock->setSingleShot(true);
     connect(m_clock, &QTimer::timeout, this, &FloatingIcon::tick);
 }
 
@@ -154,7 +165,7 @@ void FloatingIcon::showEvent(QShowEvent* event)
     }
     m_since.start();
     m_shown = frameNow();
-    m_clock->start();
+    planNextTick(0);
 }
 
 void FloatingIcon::hideEvent(QHideEvent* event)
@@ -167,32 +178,46 @@ void FloatingIcon::hideEvent(QHideEvent* event)
 
 FloatingIcon::Frame FloatingIcon::frameNow() const
 {
-    const double twinkle = this->twinkle();
-    return {int(std::lround(bobDistance * (1 - 2 * up()) * devicePixelRatioF())),
-            int(std::lround(twinkle * glowSteps)), int(std::lround(twinkle * sparkleSteps))};
+    return frameFor(up(), twinkle());
+}
+
+FloatingIcon::Frame FloatingIcon::frameAt(qint64 elapsed) const
+{
+    return frameFor(swingAt(elapsed, bobMs), swingAt(elapsed, twinkleMs));
+}
+
+FloatingIcon::Frame FloatingIcon::frameFor(double up, double twinkle) const
+{
+    return {int(std::lround(bobDistance * (1 - 2 * up) * devicePixelRatioF())), int(std::lround(twinkle * twinkleSteps))};
+}
+
+qint64 FloatingIcon::nextChangeAfter(qint64 elapsed) const
+{
+    const Frame shown = frameAt(elapsed);
+    qint64 due = (elapsed / clockMs + 1) * clockMs;
+    for (int ahead = 1; ahead < maxTicksAhead && frameAt(due) == shown; ++ahead)
+        due += clockMs;
+    return due;
+}
+
+void FloatingIcon::planNextTick(qint64 elapsed)
+{
+    m_due = nextChangeAfter(elapsed);
+    m_clock->start(int(std::max<qint64>(1, m_due - m_since.elapsed())));
 }
 
 void FloatingIcon::tick()
 {
-    const qint64 elapsed = m_since.elapsed();
+    // A timer may fire a little early: the frame is the one of its tick.
+    const qint64 elapsed = std::max(m_since.elapsed(), m_due);
     m_up->setCurrentTime(int(elapsed % (2 * bobMs)));
     m_twinkle->setCurrentTime(int(elapsed % (2 * twinkleMs)));
     const Frame now = frameNow();
-    if (now == m_shown)
-        return;
-    // Each part repaints only where it lies: the glow spans the artwork, a
-    // sparkle's fade alone needs only its own small square.
-    if (now.bob != m_shown.bob || now.glow != m_shown.glow) {
+    if (now != m_shown) {
         update(artworkRect());
-    } else {
-        const QPointF centre = QRectF(rect()).center();
-        for (const auto& [size, offset] : {std::pair(largeSparkleSize, largeSparkleOffset),
-                                           std::pair(smallSparkleSize, smallSparkleOffset)}) {
-            const QPointF corner = centre + offset - QPointF(size / 2.0, size / 2.0);
-            update(QRectF(corner, QSizeF(size, size)).toAlignedRect().adjusted(-1, -1, 1, 1));
-        }
+        m_shown = now;
     }
-    m_shown = now;
+    planNextTick(elapsed);
 }
 
 QRect FloatingIcon::artworkRect() const
@@ -233,7 +258,7 @@ const QPixmap& FloatingIcon::glowAt(int step)
     auto found = m_glows.find(step);
     if (found != m_glows.end())
         return *found;
-    const double scale = glowSmallScale + (glowLargeScale - glowSmallScale) * step / glowSteps;
+    const double scale = glowSmallScale + (glowLargeScale - glowSmallScale) * step / twinkleSteps;
     const double radius = glowDiameter / 2 * scale;
     const int side = int(std::ceil(2 * radius)) + 2;
     QPixmap glow(QSize(side, side) * m_artworkRatio);
@@ -265,7 +290,7 @@ void FloatingIcon::paintEvent(QPaintEvent*)
     // and is copied rather than resampled.
     const Frame frame = frameNow();
 
-    const QPixmap& glow = glowAt(frame.glow);
+    const QPixmap& glow = glowAt(frame.twinkle);
     // At a whole point, so that the picture is copied rather than resampled.
     // The large pictures in bands: each is then drawn on this thread (see PaintThreads).
     PaintThreads::drawInBands(
@@ -275,7 +300,7 @@ void FloatingIcon::paintEvent(QPaintEvent*)
     const QPointF iconOrigin = centre + QPointF(-iconSize / 2.0, -iconSize / 2.0 + bob);
     PaintThreads::drawInBands(painter, iconOrigin - QPointF(m_figureMargin, m_figureMargin), m_figure);
 
-    const double twinkle = double(frame.sparkle) / sparkleSteps;
+    const double twinkle = double(frame.twinkle) / twinkleSteps;
     const auto drawSparkle = [&](const QPixmap& sparkle, int size, QPointF offset, double opacity) {
         painter.setOpacity(opacity);
         painter.drawPixmap(centre + offset - QPointF(size / 2.0, size / 2.0), sparkle);

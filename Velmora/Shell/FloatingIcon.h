@@ -16,7 +16,7 @@ namespace velmora::app {
 // and start from their initial state each time it appears, so nothing ticks
 // while it is hidden. They are not driven by Qt's animation clock (sixty
 // ticks a second for as long as the guide stands open) but by a slower
-// clock of the icon's own, and a frame is drawn only when something on it
+// clock of the icon's own, which wakes only for a tick on which something
 // moves by a whole pixel or a visible step. Its frame is 200 points tall; the widget is taller by
 // `overhang` above and below, room for the glow to spread past the frame.
 // Decorative: hidden from accessibility. Main thread.
@@ -30,10 +30,10 @@ public:
 
     explicit FloatingIcon(QWidget* parent = nullptr);
 
-    // How often the icon's clock looks whether a frame is due: at its fastest
-    // the icon moves about a device pixel between two looks (at twice the
-    // density), and each look wakes the program (at 40 ms the looks cost
-    // more than the frames).
+    // The icon's clock ticks on a grid of this step: at its fastest the icon
+    // moves about a device pixel between two ticks (at twice the density).
+    // Each tick wakes the program, which costs more than drawing the frame,
+    // so ticks on which nothing would change are skipped.
     static constexpr int clockMs = 80;
 
     bool isAnimating() const;
@@ -46,6 +46,11 @@ public:
     QVariantAnimation* upAnimation() const { return m_up; }
     QVariantAnimation* twinkleAnimation() const { return m_twinkle; }
 
+    // The first tick of the clock's grid after `elapsed` ms since the icon
+    // appeared on which its frame differs from the one at `elapsed`: the
+    // tick the clock wakes for.
+    qint64 nextChangeAfter(qint64 elapsed) const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -57,13 +62,18 @@ private:
     // What a frame shows, in the steps it is drawn in.
     struct Frame {
         int bob = 0;     // device pixels from the middle
-        int glow = 0;    // of the glow's sizes
-        int sparkle = 0; // of the sparkles' opacities
+        int twinkle = 0; // of the glow's sizes and the sparkles' opacities
         bool operator==(const Frame&) const = default;
     };
 
     Frame frameNow() const;
+    // The frame `elapsed` ms after the icon appeared, as the animations
+    // would then give it.
+    Frame frameAt(qint64 elapsed) const;
+    Frame frameFor(double up, double twinkle) const;
     void tick();
+    // Sets the clock for nextChangeAfter(elapsed).
+    void planNextTick(qint64 elapsed);
     QRect artworkRect() const;
     void prepareArtwork(qreal devicePixelRatio);
     // The glow at the `step`th of its sizes, drawn once and kept.
@@ -73,6 +83,7 @@ private:
     QVariantAnimation* m_twinkle;
     QTimer* m_clock;
     QElapsedTimer m_since;
+    qint64 m_due = 0; // the tick the clock is set for, in ms since m_since
     Frame m_shown;
     qreal m_artworkRatio = 0;
     QPixmap m_figure;           // the icon over its shadow
