@@ -7,9 +7,21 @@ namespace velmora {
 namespace {
 
 constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
-// A local date lies within a day of the UTC date (offsets reach 14 hours):
-// a few steps from it find the day, or the exact conversion answers.
-constexpr int kMaxSteps = 3;
+constexpr qint64 kJulianDayOf1970 = 2440588;
+// Instants of one day converted one by one before the day's offset is
+// looked for (which takes two conversions).
+constexpr int kAskedBeforeLooking = 3;
+
+qint64 floorDivide(qint64 value, qint64 by)
+{
+    const qint64 quotient = value / by;
+    return quotient * by > value ? quotient - 1 : quotient;
+}
+
+qint64 offsetMsAt(qint64 ms)
+{
+    return qint64(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
 
 } // namespace
 
@@ -18,37 +30,20 @@ QDate LocalDates::dateOf(const QDateTime& when)
     if (!when.isValid())
         return {};
     const qint64 ms = when.toMSecsSinceEpoch();
-    QDate day = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date();
-    for (int step = 0; step < kMaxSteps; ++step) {
-        const qint64 start = startOf(day);
-        if (ms < start) {
-            day = day.addDays(-1);
-            continue;
-        }
-        const qint64 end = startOf(day.addDays(1));
-        if (ms >= end) {
-            day = day.addDays(1);
-            continue;
-        }
-        // A day of 24 hours keeps one offset from its start to its end, so
-        // every instant in it has its date. A day with a change of offset
-        // (a clock set back over midnight dates an hour twice) is asked
-        // instant by instant.
-        if (end - start == kDayMs)
-            return day;
-        break;
+    const qint64 dayNumber = floorDivide(ms, kDayMs);
+    Day& day = m_days[dayNumber];
+    if (!day.looked && ++day.asked >= kAskedBeforeLooking) {
+        day.looked = true;
+        // The same offset at the first and the last instant of the day means
+        // no change of offset in between: zones change theirs at most once a
+        // day.
+        const qint64 first = offsetMsAt(dayNumber * kDayMs);
+        if (first == offsetMsAt(dayNumber * kDayMs + kDayMs - 1))
+            day.offsetMs = first;
     }
-    return when.toLocalTime().date();
-}
-
-qint64 LocalDates::startOf(const QDate& day)
-{
-    const auto found = m_starts.constFind(day.toJulianDay());
-    if (found != m_starts.constEnd())
-        return *found;
-    const qint64 start = day.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
-    m_starts.insert(day.toJulianDay(), start);
-    return start;
+    if (!day.offsetMs)
+        return when.toLocalTime().date();
+    return QDate::fromJulianDay(kJulianDayOf1970 + floorDivide(ms + *day.offsetMs, kDayMs));
 }
 
 } // namespace velmora

@@ -34,7 +34,7 @@ TEST(LocalDates, AgreeWithQtsLocalTimeInEveryZone)
                              "Australia/Lord_Howe", "America/St_Johns", "Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
         SCOPED_TRACE(zone);
         const test::ZoneOverride override(zone);
-        LocalDates dates; // one for all instants: its kept day starts are reused
+        LocalDates dates; // one for all instants: the offsets it keeps for days are reused
         const auto check = [&](const QDateTime& when) {
             ASSERT_EQ(dates.dateOf(when).toString(Qt::ISODate).toStdString(),
                       when.toLocalTime().date().toString(Qt::ISODate).toStdString())
