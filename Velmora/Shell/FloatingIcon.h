@@ -17,9 +17,9 @@ namespace velmora::app {
 // while it is hidden. They are not driven by Qt's animation clock (sixty
 // ticks a second for as long as the guide stands open) but by a slower
 // clock of the icon's own, which wakes only for a tick on which something
-// moves by a whole pixel or a visible step. Its frame is 200 points tall; the widget is taller by
-// `overhang` above and below, room for the glow to spread past the frame.
-// Decorative: hidden from accessibility. Main thread.
+// moves by a whole pixel or a visible step. Its frame is 200 points tall;
+// the widget is taller by `overhang` above and below, room for the glow to
+// spread past the frame. Decorative: hidden from accessibility. Main thread.
 class FloatingIcon : public QWidget {
     Q_OBJECT
 public:

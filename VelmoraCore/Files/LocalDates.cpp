@@ -32,8 +32,7 @@ QDate LocalDates::dateOf(const QDateTime& when)
     const qint64 ms = when.toMSecsSinceEpoch();
     const qint64 dayNumber = floorDivide(ms, kDayMs);
     Day& day = m_days[dayNumber];
-    if (!day.looked && ++day.asked >= kAskedBeforeLooking) {
-        day.looked = true;
+    if (day.asked < kAskedBeforeLooking && ++day.asked == kAskedBeforeLooking) {
         // The same offset at the first and the last instant of the day means
         // no change of offset in between: zones change theirs at most once a
         // day.

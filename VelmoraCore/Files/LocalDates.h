@@ -24,11 +24,10 @@ public:
 
 private:
     struct Day {
-        int asked = 0;
+        int asked = 0; // instants asked for, counted until the offset is looked for
         // The offset from UTC in force all day, once known; absent while
         // not looked for or when it changes during the day.
         std::optional<qint64> offsetMs;
-        bool looked = false;
     };
 
     QHash<qint64, Day> m_days; // days since 1970 (UTC) → what is known of it

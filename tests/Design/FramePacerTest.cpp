@@ -132,4 +132,3 @@ TEST(FramePacer, StepsARunOnlyWhereItsLookChanges)
     EXPECT_EQ(frames, 3); // the start, the change (which looks like the end), the end
     EXPECT_LE(steps, 5);  // a step a tick would be about 30
 }
-

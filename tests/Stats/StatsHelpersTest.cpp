@@ -287,4 +287,3 @@ TEST(Ring, KeptTrackFollowsThePalette)
     EXPECT_NE(after, before);
     EXPECT_EQ(after, fresh.grab().toImage());
 }
-
