@@ -55,8 +55,16 @@ public:
     Result take(size_t index)
     {
         std::unique_lock lock(m_mutex);
-        m_wanted = index;
-        m_ready.wait(lock, [&] { return m_results[index].has_value(); });
+        if (!m_results[index]) {
+            // Woken when a run of results is ready rather than for each one:
+            // the caller takes them far faster than they are made, so it
+            // would otherwise sleep and wake once per result.
+            m_wanted = std::min(index + kWakeAfter, m_results.size() - 1);
+            m_ready.wait(lock, [&] { return m_results[m_wanted].has_value(); });
+            // A slow job can still be running behind the run.
+            m_wanted = index;
+            m_ready.wait(lock, [&] { return m_results[index].has_value(); });
+        }
         Outcome outcome = std::move(*m_results[index]);
         if (outcome.cancelled)
             throw ToolError::cancelled();
@@ -64,6 +72,9 @@ public:
     }
 
 private:
+    // How many results past the wanted one the caller waits for.
+    static constexpr size_t kWakeAfter = 32;
+
     struct Outcome {
         std::optional<Result> result;
         bool cancelled = false;
