@@ -1,5 +1,9 @@
 // CleanupAnalyzer::findDuplicates: exact duplicates by size, then the hash
-// of the first 64 KiB, then the hash of the whole file.
+// of the first 64 KiB, then the hash of the whole file. Before the first
+// hash, the files of one size are told apart by a quick print of their first
+// page: files that differ there cannot have equal hashes of their first
+// 64 KiB, and most files that merely share a size differ at once, so they
+// are read for one page and never hashed. The groups found are the same.
 #include "Organizer/CleanupAnalyzer.h"
 
 #include "Files/PauseGate.h"
@@ -22,14 +26,18 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 const QString kUnreadablePrefix = QStringLiteral("unreadable:");
 
-// Files of one size group kept open from the first stage to the second, at
-// most; the rest are opened again.
+// Files of one size group kept open from one stage to the next, at most;
+// the rest are opened again.
 constexpr int kMaxFilesKeptOpen = 64;
+
+// The leading bytes compared by their quick print: one page.
+constexpr qint64 kPrintBytes = 4096;
 
 // One file of a size group while it is being hashed.
 struct Member {
     const ScannedFile* file = nullptr;
     std::optional<FileIdentity> identity; // absent when the file could not be opened
+    quint64 print = 0; // of the leading page
     QString key;
     bool whole = false; // the key already covers the whole file
     // After the first stage, the digest of the leading bytes and (maybe) the
@@ -62,14 +70,65 @@ void markUnreadable(Member& member)
     member.open.reset();
 }
 
-// First stage: the hash of the leading bytes (of the whole file when it is
-// no longer). Names of one file share the key of the first of them.
-void hashLeadingBytes(QList<Member*>& members, qint64 limit)
+// The open files of one size group's members, at most kMaxFilesKeptOpen.
+class KeptFiles {
+public:
+    // Keeps `file` open in `member` while there is room.
+    void keep(Member& member, std::unique_ptr<HashingFile> file)
+    {
+        if (m_count < kMaxFilesKeptOpen) {
+            member.open = std::move(file);
+            ++m_count;
+        }
+    }
+    // The member's open file, or the file opened again (whose identity may
+    // differ by now: the name can reach another file).
+    std::unique_ptr<HashingFile> take(Member& member)
+    {
+        if (!member.open)
+            return std::make_unique<HashingFile>(member.file->path());
+        --m_count;
+        return std::move(member.open);
+    }
+    void close(Member& member)
+    {
+        if (member.open) {
+            member.open.reset();
+            --m_count;
+        }
+    }
+
+private:
+    int m_count = 0;
+};
+
+// Opens every member and takes the print of its leading page. Names of one
+// file share the print of the first of them.
+void printLeadingPage(QList<Member*>& members, KeptFiles& kept)
 {
-    int keptOpen = 0;
     for (Member* member : members) {
         try {
             auto file = std::make_unique<HashingFile>(member->file->path());
+            member->identity = file->identity();
+            const auto same = std::find_if(members.cbegin(), members.cend(), [&](const Member* other) {
+                return other == member || (other->identity && other->identity->sameFile(*member->identity));
+            });
+            member->print = *same == member ? file->leadingPrint(kPrintBytes) : (*same)->print;
+            kept.keep(*member, std::move(file));
+        } catch (const ToolError&) {
+            // An unreadable file takes part in nothing; its key equals no other.
+            markUnreadable(*member);
+        }
+    }
+}
+
+// First stage: the hash of the leading bytes (of the whole file when it is
+// no longer). Names of one file share the key of the first of them.
+void hashLeadingBytes(QList<Member*>& members, qint64 limit, KeptFiles& kept)
+{
+    for (Member* member : members) {
+        try {
+            std::unique_ptr<HashingFile> file = kept.take(*member);
             member->identity = file->identity();
             if (takeKeyOfSameFile(*member, members))
                 continue;
@@ -78,20 +137,16 @@ void hashLeadingBytes(QList<Member*>& members, qint64 limit)
             member->key = digest.hex();
             if (!member->whole) {
                 member->digest = std::move(digest);
-                if (keptOpen < kMaxFilesKeptOpen) {
-                    member->open = std::move(file);
-                    ++keptOpen;
-                }
+                kept.keep(*member, std::move(file));
             }
         } catch (const ToolError&) {
-            // An unreadable file takes part in nothing; its key equals no other.
             markUnreadable(*member);
         }
     }
 }
 
 // Second stage: carries each member's hash on to the end of its file.
-void hashWholeFiles(QList<Member*>& members)
+void hashWholeFiles(QList<Member*>& members, KeptFiles& kept)
 {
     for (Member* member : members) {
         if (member->whole)
@@ -99,14 +154,11 @@ void hashWholeFiles(QList<Member*>& members)
         try {
             if (takeKeyOfSameFile(*member, members))
                 continue;
-            std::unique_ptr<HashingFile> file = std::move(member->open);
-            if (!file) {
-                file = std::make_unique<HashingFile>(member->file->path());
-                // Replaced since the first stage: start again from its first byte.
-                if (!file->identity().sameFile(*member->identity) || !member->digest)
-                    member->digest.emplace();
-                member->identity = file->identity();
-            }
+            std::unique_ptr<HashingFile> file = kept.take(*member);
+            // Replaced since the first stage: start again from its first byte.
+            if (!file->identity().sameFile(*member->identity) || !member->digest)
+                member->digest.emplace();
+            member->identity = file->identity();
             file->update(*member->digest);
             member->key = member->digest->hex();
             member->whole = true;
@@ -115,6 +167,27 @@ void hashWholeFiles(QList<Member*>& members)
             markUnreadable(*member);
         }
     }
+}
+
+// The readable members grouped by the print of their leading page, each
+// group in input order.
+QList<QList<Member*>> groupByPrint(const QList<Member*>& members)
+{
+    QList<Member*> sorted;
+    sorted.reserve(members.size());
+    for (Member* member : members) {
+        if (member->identity)
+            sorted.append(member);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Member* a, const Member* b) { return a->print < b->print; });
+    QList<QList<Member*>> groups;
+    for (qsizetype begin = 0, end = 0; begin < sorted.size(); begin = end) {
+        end = begin + 1;
+        while (end < sorted.size() && sorted[end]->print == sorted[begin]->print)
+            ++end;
+        groups.append(sorted.mid(begin, end - begin));
+    }
+    return groups;
 }
 
 // Members grouped by key, each group and the order of groups as first seen.
@@ -230,8 +303,30 @@ std::vector<SizeGroup> groupBySize(const QList<ScannedFile>& files, std::vector<
     return groups;
 }
 
-// The duplicates within one size group: both hash stages, then one
-// candidate per offered copy.
+// One candidate for every copy in a set of identical files but the one that
+// stays.
+void offerCopies(const QList<Member*>& identical, const KeptCopyChooser& chooser, QList<CleanupCandidate>& result)
+{
+    const Member* kept = chooser.choose(identical);
+    // One text of each for all copies of the group, shared.
+    QString keptPath;
+    QString detail;
+    for (const Member* member : identical) {
+        // Another name of the kept file is that file; and trashing one name
+        // of a file that has more names frees nothing.
+        if (member == kept || member->identity->sameFile(*kept->identity) || member->identity->links > 1)
+            continue;
+        if (keptPath.isNull()) {
+            keptPath = kept->file->path();
+            detail = L("Identical to %@ (that copy is kept).", {keptPath});
+        }
+        result.append(CleanupCandidate{*member->file, CleanupReason::duplicate, CleanupConfidence::high, detail,
+                                       keptPath, std::nullopt});
+    }
+}
+
+// The duplicates within one size group: the leading page's print, both hash
+// stages, then one candidate per offered copy.
 QList<CleanupCandidate> duplicatesInSizeGroup(const SizeGroup& sizeGroup, const KeptCopyChooser& chooser)
 {
     std::vector<Member> members(sizeGroup.files.size());
@@ -242,32 +337,24 @@ QList<CleanupCandidate> duplicatesInSizeGroup(const SizeGroup& sizeGroup, const 
         all.append(&members[i]);
     }
     QList<CleanupCandidate> result;
-    hashLeadingBytes(all, CleanupAnalyzer::kPartialHashBytes);
-    for (QList<Member*> partial : groupByKey(all)) {
-        if (partial.size() < 2 || partial.first()->key.startsWith(kUnreadablePrefix)) {
-            for (Member* member : partial)
-                member->open.reset();
+    KeptFiles open;
+    printLeadingPage(all, open);
+    for (QList<Member*> alike : groupByPrint(all)) {
+        if (alike.size() < 2) {
+            open.close(*alike.first());
             continue;
         }
-        hashWholeFiles(partial);
-        for (const QList<Member*>& identical : groupByKey(partial)) {
-            if (identical.size() < 2 || identical.first()->key.startsWith(kUnreadablePrefix))
+        hashLeadingBytes(alike, CleanupAnalyzer::kPartialHashBytes, open);
+        for (QList<Member*> partial : groupByKey(alike)) {
+            if (partial.size() < 2 || partial.first()->key.startsWith(kUnreadablePrefix)) {
+                for (Member* member : partial)
+                    open.close(*member);
                 continue;
-            const Member* kept = chooser.choose(identical);
-            // One text of each for all copies of the group, shared.
-            QString keptPath;
-            QString detail;
-            for (const Member* member : identical) {
-                // Another name of the kept file is that file; and trashing one
-                // name of a file that has more names frees nothing.
-                if (member == kept || member->identity->sameFile(*kept->identity) || member->identity->links > 1)
-                    continue;
-                if (keptPath.isNull()) {
-                    keptPath = kept->file->path();
-                    detail = L("Identical to %@ (that copy is kept).", {keptPath});
-                }
-                result.append(CleanupCandidate{*member->file, CleanupReason::duplicate, CleanupConfidence::high,
-                                               detail, keptPath, std::nullopt});
+            }
+            hashWholeFiles(partial, open);
+            for (const QList<Member*>& identical : groupByKey(partial)) {
+                if (identical.size() >= 2 && !identical.first()->key.startsWith(kUnreadablePrefix))
+                    offerCopies(identical, chooser, result);
             }
         }
     }

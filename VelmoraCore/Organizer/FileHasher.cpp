@@ -12,6 +12,7 @@
 #include "Store/ToolError.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <openssl/sha.h>
 
@@ -59,6 +60,11 @@ char* readBuffer()
 [[noreturn]] void throwDigestFailure()
 {
     throw ToolError::ioError(QStringLiteral("SHA-256 could not be computed"));
+}
+
+[[noreturn]] void throwReadFailure(const QString& path)
+{
+    throw ToolError::ioError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -115,7 +121,7 @@ bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw ToolError::ioError(QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+            throwReadFailure(m_path);
         }
         if (got == 0)
             return true;
@@ -125,6 +131,25 @@ bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
     }
     // Stopped at `end`: the file ends there too when it is no longer than that.
     return digest.m_offset >= m_size;
+}
+
+quint64 HashingFile::leadingPrint(qint64 bytes) const
+{
+    char* buffer = readBuffer();
+    const qint64 want = std::clamp<qint64>(std::min(bytes, m_size), 0, kChunkBytes);
+    qint64 have = 0;
+    while (have < want) {
+        const ssize_t got = ::pread(m_fd.get(), buffer + have, size_t(want - have), off_t(have));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwReadFailure(m_path);
+        }
+        if (got == 0)
+            break;
+        have += got;
+    }
+    return quint64(qHashBits(buffer, size_t(have), 0));
 }
 
 QString HashingFile::sha256(std::optional<qint64> limit) const

@@ -71,6 +71,11 @@ public:
     // whether the end of the file was reached. Throws ToolError::ioError.
     bool update(FileDigest& digest, std::optional<qint64> end = std::nullopt) const;
 
+    // A quick 64-bit hash (not a cryptographic one) of the first `bytes`
+    // bytes, at most 128 KiB, or of the whole file when it is shorter: files
+    // whose prints differ differ in those bytes. Throws ToolError::ioError.
+    quint64 leadingPrint(qint64 bytes) const;
+
 private:
     QString m_path;
     // Only read: a failing close changes nothing.

@@ -188,6 +188,65 @@ TEST(DuplicateFinder, ComparesWholeContentsNotSizesOrLeadingBytes)
     EXPECT_EQ(rowsOf(result), (QList<DuplicateRow>{{small2, small1}}));
 }
 
+// Files of one size are first told apart by their first page, then by the
+// hash of their first 64 KiB, then by the whole hash: a difference on either
+// side of each boundary must part them, and a true copy must still be found.
+TEST(DuplicateFinder, FilesDifferingAtAnyByteArePartedAndCopiesStillFound)
+{
+    TestFolder folder;
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+    QByteArray contents(70000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < contents.size(); ++i)
+        contents[i] = char((i * 7919) >> 3);
+    for (const qsizetype size : {qsizetype(1), qsizetype(4096), qsizetype(5000), qsizetype(70000)}) {
+        for (const qsizetype at : {qsizetype(0), qsizetype(4095), qsizetype(4096), qsizetype(65535), qsizetype(65536),
+                                   size - 1}) {
+            if (at >= size)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 bytes, differing at %2").arg(size).arg(at).toStdString());
+            const QByteArray original = contents.left(size);
+            QByteArray changed = original;
+            changed[at] = char(changed[at] ^ 0x5a);
+            const QString name = QStringLiteral("home/%1-%2").arg(size).arg(at);
+            const QString a = folder.write(name + "/a.bin", original);
+            const QString b = folder.write(name + "/b.bin", changed);
+            const QString copy = folder.write(name + "/copy/a.bin", original);
+            EXPECT_EQ(rowsOf(analyzer.findDuplicates({scanned(a, size), scanned(b, size)})), QList<DuplicateRow>{});
+            EXPECT_EQ(rowsOf(analyzer.findDuplicates({scanned(b, size), scanned(copy, size), scanned(a, size)})),
+                      (QList<DuplicateRow>{{copy, a}}));
+        }
+    }
+}
+
+// More files of one size than are kept open between the stages: those
+// opened again are hashed as fully as those kept open.
+TEST(DuplicateFinder, SizeGroupsLargerThanTheOpenFilesKeptAreFoundWhole)
+{
+    TestFolder folder;
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+    constexpr int kContents = 50;
+    constexpr qsizetype kSize = 70000;
+    QList<ScannedFile> files;
+    QList<DuplicateRow> expected;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (int n = 0; n < kContents; ++n) {
+            // Every second pair shares its first 64 KiB with the pair before.
+            QByteArray bytes(kSize, char('a' + (n / 2) % 26));
+            bytes[kSize - 1 - n % 2] = char(n);
+            bytes[0] = char(n / 2);
+            const QString path = folder.write(QStringLiteral("home/c%1/f%2.bin").arg(copy).arg(n), bytes);
+            files.append(scanned(path, kSize));
+            if (copy > 0)
+                expected.append({path, folder.file(QStringLiteral("home/c0/f%1.bin").arg(n))});
+        }
+    }
+    QList<DuplicateRow> rows = rowsOf(analyzer.findDuplicates(files));
+    const auto byPath = [](const DuplicateRow& a, const DuplicateRow& b) { return a.path < b.path; };
+    std::sort(rows.begin(), rows.end(), byPath);
+    std::sort(expected.begin(), expected.end(), byPath);
+    EXPECT_EQ(rows, expected);
+}
+
 TEST(DuplicateFinder, NamesOfOneFileAreNeverDuplicatesNorOffered)
 {
     TestFolder folder;
