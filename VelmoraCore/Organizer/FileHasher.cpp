@@ -12,11 +12,11 @@
 #include "Store/ToolError.h"
 
 #include <QFile>
-#include <QHash>
 
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -60,6 +60,36 @@ char* readBuffer()
 [[noreturn]] void throwDigestFailure()
 {
     throw ToolError::ioError(QStringLiteral("SHA-256 could not be computed"));
+}
+
+// A quick 64-bit print of a buffer, four independent multiply-and-rotate
+// lanes over its 8-byte words: a fraction of the time a keyed string hash
+// (SipHash, as Qt's is on a processor baseline without AES) takes for a page,
+// and good enough to tell pages apart, which is all it is used for.
+quint64 quickPrint(const char* data, size_t size)
+{
+    constexpr quint64 kMultiplier = 0x9e3779b97f4a7c15ull;
+    const auto mix = [](quint64 lane, quint64 word) { return std::rotl((lane ^ word) * kMultiplier, 31); };
+    const auto wordAt = [data](size_t at) {
+        quint64 word;
+        std::memcpy(&word, data + at, sizeof word);
+        return word;
+    };
+    quint64 lanes[4] = {1, 2, 3, 4};
+    size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        for (size_t lane = 0; lane < 4; ++lane)
+            lanes[lane] = mix(lanes[lane], wordAt(at + 8 * lane));
+    }
+    for (; at + 8 <= size; at += 8)
+        lanes[0] = mix(lanes[0], wordAt(at));
+    quint64 last = 0;
+    std::memcpy(&last, data + at, size - at);
+    lanes[1] = mix(lanes[1], last);
+    quint64 print = size;
+    for (const quint64 lane : lanes)
+        print = mix(print, lane);
+    return print ^ (print >> 29);
 }
 
 [[noreturn]] void throwReadFailure(const QString& path)
@@ -149,7 +179,7 @@ quint64 HashingFile::leadingPrint(qint64 bytes) const
             break;
         have += got;
     }
-    return quint64(qHashBits(buffer, size_t(have), 0));
+    return quickPrint(buffer, size_t(have));
 }
 
 QString HashingFile::sha256(std::optional<qint64> limit) const
