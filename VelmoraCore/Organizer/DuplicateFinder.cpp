@@ -40,9 +40,10 @@ struct Member {
     quint64 print = 0; // of the leading page
     QString key;
     bool whole = false; // the key already covers the whole file
-    // After the first stage, the digest of the leading bytes and (maybe) the
-    // open file, so the second stage reads only the rest.
+    // After the first stage, the digest of the leading bytes, so the second
+    // stage reads only the rest.
     std::optional<FileDigest> digest;
+    // The file, while it is kept open from one stage to the next (KeptFiles).
     std::unique_ptr<HashingFile> open;
 };
 
