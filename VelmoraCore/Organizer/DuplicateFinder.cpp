@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace velmora {
@@ -47,19 +48,28 @@ struct Member {
     std::unique_ptr<HashingFile> open;
 };
 
+// The first member before `member` in `members` that is the same file, if
+// any (unreadable members have no identity and are no one's).
+const Member* earlierNameOfSameFile(const Member& member, const QList<Member*>& members)
+{
+    for (const Member* other : members) {
+        if (other == &member)
+            return nullptr;
+        if (other->identity && other->identity->sameFile(*member.identity))
+            return other;
+    }
+    return nullptr;
+}
+
 // Copies the key of an earlier member that is the same file, if any.
 bool takeKeyOfSameFile(Member& member, const QList<Member*>& earlier)
 {
-    for (const Member* other : earlier) {
-        if (other == &member)
-            return false;
-        if (other->identity && other->identity->sameFile(*member.identity) && !other->key.startsWith(kUnreadablePrefix)) {
-            member.key = other->key;
-            member.whole = other->whole;
-            return true;
-        }
-    }
-    return false;
+    const Member* same = earlierNameOfSameFile(member, earlier);
+    if (!same || same->key.startsWith(kUnreadablePrefix))
+        return false;
+    member.key = same->key;
+    member.whole = same->whole;
+    return true;
 }
 
 void markUnreadable(Member& member)
@@ -103,24 +113,27 @@ private:
     int m_count = 0;
 };
 
-// Opens every member and takes the print of its leading page. Names of one
-// file share the print of the first of them.
-void printLeadingPage(QList<Member*>& members, KeptFiles& kept)
+// Opens every member and takes the print of its leading page; returns the
+// members that could be read. Names of one file share the print of the
+// first of them.
+QList<Member*> printLeadingPage(const QList<Member*>& members, KeptFiles& kept)
 {
+    QList<Member*> readable;
+    readable.reserve(members.size());
     for (Member* member : members) {
         try {
             auto file = std::make_unique<HashingFile>(member->file->path());
             member->identity = file->identity();
-            const auto same = std::find_if(members.cbegin(), members.cend(), [&](const Member* other) {
-                return other == member || (other->identity && other->identity->sameFile(*member->identity));
-            });
-            member->print = *same == member ? file->leadingPrint(kPrintBytes) : (*same)->print;
+            const Member* same = earlierNameOfSameFile(*member, members);
+            member->print = same ? same->print : file->leadingPrint(kPrintBytes);
             kept.keep(*member, std::move(file));
+            readable.append(member);
         } catch (const ToolError&) {
             // An unreadable file takes part in nothing; its key equals no other.
             markUnreadable(*member);
         }
     }
+    return readable;
 }
 
 // First stage: the hash of the leading bytes (of the whole file when it is
@@ -170,42 +183,34 @@ void hashWholeFiles(QList<Member*>& members, KeptFiles& kept)
     }
 }
 
-// The readable members grouped by the print of their leading page, each
-// group in input order.
-QList<QList<Member*>> groupByPrint(const QList<Member*>& members)
-{
-    QList<Member*> sorted;
-    sorted.reserve(members.size());
-    for (Member* member : members) {
-        if (member->identity)
-            sorted.append(member);
-    }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Member* a, const Member* b) { return a->print < b->print; });
-    QList<QList<Member*>> groups;
-    for (qsizetype begin = 0, end = 0; begin < sorted.size(); begin = end) {
-        end = begin + 1;
-        while (end < sorted.size() && sorted[end]->print == sorted[begin]->print)
-            ++end;
-        groups.append(sorted.mid(begin, end - begin));
-    }
-    return groups;
-}
-
-// Members grouped by key, each group and the order of groups as first seen.
-QList<QList<Member*>> groupByKey(const QList<Member*>& members)
+// Members grouped by what `keyOf` gives them, each group and the order of
+// groups as first seen.
+template <typename KeyOf>
+QList<QList<Member*>> groupBy(const QList<Member*>& members, KeyOf keyOf)
 {
     QList<QList<Member*>> groups;
-    QHash<QString, qsizetype> groupOf;
+    QHash<std::invoke_result_t<KeyOf, const Member&>, qsizetype> groupOf;
     for (Member* member : members) {
-        auto found = groupOf.constFind(member->key);
+        const auto key = keyOf(*member);
+        auto found = groupOf.constFind(key);
         if (found == groupOf.constEnd()) {
-            groupOf.insert(member->key, groups.size());
+            groupOf.insert(key, groups.size());
             groups.append({member});
         } else {
             groups[*found].append(member);
         }
     }
     return groups;
+}
+
+QString memberKey(const Member& member)
+{
+    return member.key;
+}
+
+quint64 memberPrint(const Member& member)
+{
+    return member.print;
 }
 
 // Picks the copy that stays in one set of identical files.
@@ -339,21 +344,20 @@ QList<CleanupCandidate> duplicatesInSizeGroup(const SizeGroup& sizeGroup, const 
     }
     QList<CleanupCandidate> result;
     KeptFiles open;
-    printLeadingPage(all, open);
-    for (QList<Member*> alike : groupByPrint(all)) {
+    for (QList<Member*> alike : groupBy(printLeadingPage(all, open), memberPrint)) {
         if (alike.size() < 2) {
             open.close(*alike.first());
             continue;
         }
         hashLeadingBytes(alike, CleanupAnalyzer::kPartialHashBytes, open);
-        for (QList<Member*> partial : groupByKey(alike)) {
+        for (QList<Member*> partial : groupBy(alike, memberKey)) {
             if (partial.size() < 2 || partial.first()->key.startsWith(kUnreadablePrefix)) {
                 for (Member* member : partial)
                     open.close(*member);
                 continue;
             }
             hashWholeFiles(partial, open);
-            for (const QList<Member*>& identical : groupByKey(partial)) {
+            for (const QList<Member*>& identical : groupBy(partial, memberKey)) {
                 if (identical.size() >= 2 && !identical.first()->key.startsWith(kUnreadablePrefix))
                     offerCopies(identical, chooser, result);
             }

@@ -92,9 +92,17 @@ quint64 quickPrint(const char* data, size_t size)
     return print ^ (print >> 29);
 }
 
-[[noreturn]] void throwReadFailure(const QString& path)
+// Reads up to `size` bytes at `offset` of the open file, again when a
+// signal interrupts; 0 at its end. Throws ToolError::ioError naming `path`.
+size_t readAt(int fd, char* buffer, size_t size, qint64 offset, const QString& path)
 {
-    throw ToolError::ioError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, size, off_t(offset));
+        if (got >= 0)
+            return size_t(got);
+        if (errno != EINTR)
+            throw ToolError::ioError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
 }
 
 } // namespace
@@ -147,17 +155,12 @@ bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
     char* buffer = readBuffer();
     while (digest.m_offset < stop) {
         const size_t want = size_t(std::min(stop - digest.m_offset, kChunkBytes));
-        const ssize_t got = ::pread(m_fd.get(), buffer, want, off_t(digest.m_offset));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwReadFailure(m_path);
-        }
+        const size_t got = readAt(m_fd.get(), buffer, want, digest.m_offset, m_path);
         if (got == 0)
             return true;
-        if (SHA256_Update(&digest.m_context, buffer, size_t(got)) != 1)
+        if (SHA256_Update(&digest.m_context, buffer, got) != 1)
             throwDigestFailure();
-        digest.m_offset += got;
+        digest.m_offset += qint64(got);
     }
     // Stopped at `end`: the file ends there too when it is no longer than that.
     return digest.m_offset >= m_size;
@@ -169,15 +172,10 @@ quint64 HashingFile::leadingPrint(qint64 bytes) const
     const qint64 want = std::clamp<qint64>(std::min(bytes, m_size), 0, kChunkBytes);
     qint64 have = 0;
     while (have < want) {
-        const ssize_t got = ::pread(m_fd.get(), buffer + have, size_t(want - have), off_t(have));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwReadFailure(m_path);
-        }
+        const size_t got = readAt(m_fd.get(), buffer + have, size_t(want - have), have, m_path);
         if (got == 0)
             break;
-        have += got;
+        have += qint64(got);
     }
     return quickPrint(buffer, size_t(have));
 }
