@@ -3,6 +3,7 @@
 #include "AppModel/AppServices.h"
 #include "Organizer/FolderWatcher.h"
 #include "Platform/DesktopNotifications.h"
+#include "Platform/UserFolders.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace velmora::app {
@@ -61,9 +63,9 @@ qint64 WatchService::totalNewFiles() const
 QStringList WatchService::candidateFolders() const
 {
     const DirectoryAuthorizer authorizer(m_app.settings().authorizedDirectories, QStringList());
+    const UserFolders user = UserFolders::of(QDir::homePath());
     QStringList folders;
-    for (const char* name : {"Desktop", "Downloads"}) {
-        const QString folder = QDir::homePath() + u'/' + QLatin1String(name);
+    for (const QString& folder : {user.desktop, user.downloads}) {
         if (authorizer.isAuthorized(folder))
             folders.append(folder);
     }
@@ -104,11 +106,18 @@ void WatchService::apply()
         },
         m_latency, m_app.ownChanges());
     if (watcher->start()) {
+        // A folder that does not exist is not watched, so it is not named.
+        m_watchedFolders = watcher->watchedFolders();
         m_watcher = std::move(watcher);
-        m_watchedFolders = folders;
         setLastError(std::nullopt);
         m_app.log().info(watchCategory,
-                         QStringLiteral("Watching %1 folder(s) for new files").arg(folders.size()));
+                         QStringLiteral("Watching %1 folder(s) for new files").arg(m_watchedFolders.size()));
+    } else if (std::none_of(folders.begin(), folders.end(), [](const QString& folder) { return QFileInfo(folder).isDir(); })) {
+        QStringList shown;
+        for (const QString& folder : folders)
+            shown.append(DirectoryAuthorizer::abbreviateTilde(folder));
+        setLastError(L("None of the folders to watch exists: %@.", {shown.join(QStringLiteral(", "))}));
+        m_app.log().info(watchCategory, QStringLiteral("No folder to watch exists"));
     } else {
         setLastError(L("macOS refused to start watching the folders."));
         m_app.log().error(watchCategory, QStringLiteral("FSEventStream could not be started"));

@@ -22,7 +22,7 @@ namespace velmora::app {
 class AppServices;
 
 // Folder watching and the application's user notifications: watches the
-// authorised Desktop and Downloads for new loose files, keeps them per
+// user's authorised Desktop and Downloads for new loose files, keeps them per
 // folder, shows their number on the launcher badge and posts a notification
 // per report; posts the alert notifications of the rest of the application
 // (postAlert); turns clicks into navigation; and switches "Open at login"
@@ -56,7 +56,8 @@ public:
     qint64 totalNewFiles() const;
     bool isWatching() const { return m_watcher != nullptr; }
 
-    // The home folder's Desktop and Downloads, each kept while authorised.
+    // The user's Desktop and Downloads (as xdg-user-dirs names them), each
+    // kept while authorised.
     QStringList candidateFolders() const;
 
     // (Re)starts or stops watching to match the settings.

@@ -119,23 +119,18 @@ bool isLauncher(const QString& name)
 
 } // namespace
 
-OrganizationPlanner::OrganizationPlanner(const QString& home)
+OrganizationPlanner::OrganizationPlanner(const QString& home, const std::optional<UserFolders>& folders)
     : m_home(DirectoryAuthorizer::normalize(home))
 {
-}
-
-const QStringList& OrganizationPlanner::messyFolderNames()
-{
-    static const QStringList names = {QStringLiteral("Desktop"), QStringLiteral("Downloads"),
-                                      QStringLiteral("Documents")};
-    return names;
+    const UserFolders user = folders ? *folders : UserFolders::of(home);
+    for (const QString& folder : {user.desktop, user.downloads, user.documents})
+        m_candidates.append(DirectoryAuthorizer::normalize(folder));
 }
 
 QSet<QString> OrganizationPlanner::messyFolders(const QStringList& roots) const
 {
     QSet<QString> out;
-    for (const QString& name : messyFolderNames()) {
-        const QString candidate = joined(m_home, name);
+    for (const QString& candidate : m_candidates) {
         if (std::any_of(roots.begin(), roots.end(),
                         [&](const QString& root) { return DirectoryAuthorizer::isDescendant(candidate, root); }))
             out.insert(candidate);

@@ -3,6 +3,7 @@
 #include "Files/OrganizerRule.h"
 #include "Files/PlannedMove.h"
 #include "Files/ScannedFile.h"
+#include "Platform/UserFolders.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,11 +12,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
-// Proposes where the loose files at the top of Desktop, Downloads and
-// Documents should go: the first matching sorting rule's folder, else the
+// Proposes where the loose files at the top of the user's Desktop, Downloads
+// and Documents (as xdg-user-dirs names them) should go: the first matching sorting rule's folder, else the
 // category folder (with a year folder for images and videos) beside the
 // file. Moves nothing; the only disk access is asking whether a proposed
 // destination exists. A plain value, made per analysis.
@@ -23,13 +25,14 @@ class OrganizationPlanner {
 public:
     using IsTaken = std::function<bool(const QString& path)>;
 
-    // The home folder is normalised.
-    explicit OrganizationPlanner(const QString& home);
+    // The home folder and the user's folders are normalised; absent
+    // `folders` selects UserFolders::of(home).
+    explicit OrganizationPlanner(const QString& home, const std::optional<UserFolders>& folders = std::nullopt);
 
     const QString& home() const { return m_home; }
 
-    // "Desktop", "Downloads", "Documents".
-    static const QStringList& messyFolderNames();
+    // The user's Desktop, Downloads and Documents, in this order.
+    const QStringList& messyFolderCandidates() const { return m_candidates; }
 
     // The messy folders that some root reaches (the root is the folder or
     // one of its ancestors).
@@ -48,6 +51,7 @@ public:
 
 private:
     QString m_home;
+    QStringList m_candidates;
 };
 
 } // namespace velmora

@@ -70,7 +70,7 @@ public:
         , m_options(options)
         , m_lastUsedDate(lastUsedDate)
         , m_folders(folders)
-        , m_downloads(analyzer.home() + QStringLiteral("/Downloads"))
+        , m_downloads(analyzer.userFolders().downloads)
     {
     }
 
@@ -178,11 +178,15 @@ private:
 
 } // namespace
 
-CleanupAnalyzer::CleanupAnalyzer(const QString& home, const QDateTime& now, LastUsedLookup lastUsedDate)
+CleanupAnalyzer::CleanupAnalyzer(const QString& home, const QDateTime& now, LastUsedLookup lastUsedDate,
+                                 const std::optional<UserFolders>& folders)
     : m_home(DirectoryAuthorizer::normalize(home))
+    , m_userFolders(folders ? *folders : UserFolders::of(home))
     , m_now(now)
     , m_lastUsedDate(std::move(lastUsedDate))
 {
+    for (QString* folder : {&m_userFolders.desktop, &m_userFolders.downloads, &m_userFolders.documents})
+        *folder = DirectoryAuthorizer::normalize(*folder);
 }
 
 CleanupAnalyzer::LastUsedLookup CleanupAnalyzer::defaultLastUsedDate()

@@ -2,6 +2,7 @@
 
 #include "Files/ScannedFile.h"
 #include "Organizer/CleanupCandidate.h"
+#include "Platform/UserFolders.h"
 
 #include <QDateTime>
 #include <QList>
@@ -54,8 +55,11 @@ public:
 
     using Options = CleanupAnalyzerOptions;
 
-    // `home` is normalised here.
-    CleanupAnalyzer(const QString& home, const QDateTime& now, LastUsedLookup lastUsedDate);
+    // `home` and the user's folders are normalised here; absent `folders`
+    // selects UserFolders::of(home) (the Downloads of the "in Downloads"
+    // rules, the Desktop and Downloads a kept duplicate avoids).
+    CleanupAnalyzer(const QString& home, const QDateTime& now, LastUsedLookup lastUsedDate,
+                    const std::optional<UserFolders>& folders = std::nullopt);
 
     // The lookup used when none is injected: the desktop's recently used list.
     static LastUsedLookup defaultLastUsedDate();
@@ -86,10 +90,12 @@ public:
     static QString sha256(const QString& path, std::optional<qint64> limit = std::nullopt);
 
     const QString& home() const { return m_home; }
+    const UserFolders& userFolders() const { return m_userFolders; }
     const QDateTime& now() const { return m_now; }
 
 private:
     QString m_home;
+    UserFolders m_userFolders;
     QDateTime m_now;
     LastUsedLookup m_lastUsedDate;
 };

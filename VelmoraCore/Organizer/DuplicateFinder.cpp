@@ -216,8 +216,8 @@ quint64 memberPrint(const Member& member)
 // Picks the copy that stays in one set of identical files.
 class KeptCopyChooser {
 public:
-    KeptCopyChooser(const QString& home, const QDateTime& now)
-        : m_downloads(home + QStringLiteral("/Downloads")), m_desktop(home + QStringLiteral("/Desktop")), m_now(now)
+    KeptCopyChooser(const UserFolders& folders, const QDateTime& now)
+        : m_downloads(folders.downloads), m_desktop(folders.desktop), m_now(now)
     {
     }
 
@@ -395,7 +395,7 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
     if (stop.stop_requested())
         throw ToolError::cancelled();
 
-    const KeptCopyChooser chooser(m_home, m_now);
+    const KeptCopyChooser chooser(m_userFolders, m_now);
     OrderedWorkers<QList<CleanupCandidate>> workers(
         groups.size(), kMaxHashingThreads, [&](size_t index) { return duplicatesInSizeGroup(groups[index], chooser); },
         stop, pause);

@@ -90,14 +90,15 @@ bool FolderWatcher::start()
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_inotify < 0)
         return false;
-    int watched = 0;
+    m_watchedFolders.clear();
     for (const QString& folder : m_folders) {
         // A folder that does not exist yet is left out; the others still work.
         if (::inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(), watchMask) >= 0)
-            ++watched;
+            m_watchedFolders.append(folder);
     }
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (watched == 0 || m_wake < 0) {
+    if (m_watchedFolders.isEmpty() || m_wake < 0) {
+        m_watchedFolders.clear();
         ::close(m_inotify);
         m_inotify = -1;
         if (m_wake >= 0)

@@ -46,6 +46,9 @@ public:
     FolderWatcher& operator=(const FolderWatcher&) = delete;
 
     const QStringList& folders() const { return m_folders; }
+    // The folders start() could watch (those that exist), in the order of
+    // folders(); empty while it never started or refused.
+    const QStringList& watchedFolders() const { return m_watchedFolders; }
 
     // Records the folders' present files as known and starts watching.
     // True when watching runs afterwards (also when it already ran); false
@@ -64,6 +67,7 @@ private:
     const double m_latency;
     const Handler m_handler;
     const std::shared_ptr<OwnChanges> m_ownChanges;
+    QStringList m_watchedFolders; // owner's thread only
     // Touched by start() before the thread runs, then only by the thread.
     NewFileDetector m_detector;
     // A file seen at the last check has not settled: check again.

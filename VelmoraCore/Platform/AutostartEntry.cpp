@@ -1,5 +1,6 @@
 #include "Platform/AutostartEntry.h"
 
+#include "Platform/Directories.h"
 #include "Platform/PlatformError.h"
 
 #include <QDir>
@@ -35,10 +36,7 @@ AutostartEntry::AutostartEntry(QString configHome, QString fileName)
 
 QString AutostartEntry::defaultConfigHome()
 {
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
+    return Directories::configHome(QDir::homePath());
 }
 
 QString AutostartEntry::path() const

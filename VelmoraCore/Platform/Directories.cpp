@@ -21,6 +21,14 @@ QString dataHome()
     return base.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : base;
 }
 
+QString configHome(const QString& home)
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configured))
+        return configured;
+    return home + QStringLiteral("/.config");
+}
+
 QString homeTrash()
 {
     return dataHome() + QStringLiteral("/Trash");

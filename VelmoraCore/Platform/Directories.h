@@ -12,6 +12,10 @@ namespace velmora::Directories {
 // Qt names none. Creates nothing.
 QString dataHome();
 
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
+// path, else `home`/.config.
+QString configHome(const QString& home);
+
 // The user's home Trash of the freedesktop Trash specification:
 // dataHome() + "/Trash". The one place every part of the program takes it
 // from (trashing, measuring, protecting). Creates nothing.

@@ -196,6 +196,33 @@ TEST_F(WatchServiceTest, FollowsTheAuthorisedFoldersAndTheSwitch)
               L("Desktop and Downloads are not inside an authorized folder. Use Add All Folders first."));
 }
 
+// A session whose folders xdg-user-dirs localised: its own Downloads is
+// watched, and a named folder that does not exist is neither watched nor named.
+TEST_F(WatchServiceTest, WatchesTheFoldersXdgUserDirsNamesThatExist)
+{
+    app.folder.write(QStringLiteral("home/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Работен плот\"\n"
+                                                                    "XDG_DOWNLOAD_DIR=\"$HOME/Изтегляния\"\n");
+    const QString localDownloads = app.folder.mkdir(QStringLiteral("home/Изтегляния"));
+    turnOn();
+    EXPECT_EQ(service().watchedFolders(), QStringList{localDownloads});
+    EXPECT_EQ(app.logged(LogLevel::info, QStringLiteral("watch")),
+              QStringList{QStringLiteral("Watching 1 folder(s) for new files")});
+
+    drop(downloads, QStringLiteral("english.pdf"));
+    drop(localDownloads, QStringLiteral("отчет.pdf"));
+    ASSERT_TRUE(waitFor([&] { return server->calls().size() == 1; }, 10'000));
+    EXPECT_EQ(server->calls().first().summary, QStringLiteral("New file in Изтегляния"));
+    EXPECT_EQ(service().newFiles().keys(), QStringList{localDownloads});
+
+    // Neither named folder exists: nothing is watched, and no folder is named.
+    app.folder.write(QStringLiteral("home/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Работен плот\"\n"
+                                                                    "XDG_DOWNLOAD_DIR=\"$HOME/Свалени\"\n");
+    service().apply();
+    EXPECT_FALSE(service().isWatching());
+    EXPECT_TRUE(service().watchedFolders().isEmpty());
+    EXPECT_EQ(service().lastError(), QStringLiteral("None of the folders to watch exists: ~/Работен плот, ~/Свалени."));
+}
+
 TEST_F(WatchServiceTest, AClickOpensTheOrganizerOnItsFolderAndForeignClicksAreIgnored)
 {
     turnOn();

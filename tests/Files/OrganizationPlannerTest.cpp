@@ -335,3 +335,37 @@ TEST(OrganizationPlanner, LinuxInstallersGoToInstallersAndLaunchersStayWhereThey
     }
     EXPECT_EQ(moves.size(), 7);
 }
+
+TEST(OrganizationPlanner, TheFoldersXdgUserDirsNamesAreTheMessyOnes)
+{
+    TestFolder folder;
+    const QString home = folder.home();
+    folder.write(QStringLiteral("home/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Работен плот\"\n"
+                                                                "XDG_DOWNLOAD_DIR=\"$HOME/Изтегляния\"\n"
+                                                                "XDG_DOCUMENTS_DIR=\"$HOME/Документи\"\n");
+    folder.write(QStringLiteral("home/Изтегляния/report.pdf"), "x");
+    folder.write(QStringLiteral("home/Работен плот/photo.png"), "x");
+    folder.write(QStringLiteral("home/Документи/notes.txt"), "x");
+    // English folders of the same home are no longer the user's.
+    folder.write(QStringLiteral("home/Downloads/old.pdf"), "x");
+    folder.write(QStringLiteral("home/Desktop/old.png"), "x");
+
+    const OrganizationPlanner planner(home);
+    EXPECT_EQ(planner.messyFolders({home}),
+              (QSet<QString>{home + QStringLiteral("/Работен плот"), home + QStringLiteral("/Изтегляния"),
+                             home + QStringLiteral("/Документи")}));
+    const ScanResult scan = FileScanner(home).scan({home});
+    ASSERT_EQ(scan.files.size(), 5);
+    QHash<QString, QString> planned;
+    for (const PlannedMove& move : planner.plan(scan, {}, {}, midYear(2025)))
+        planned.insert(move.source, move.destination);
+    const QString year = QString::number(QDateTime::currentDateTime().date().year());
+    EXPECT_EQ(planned, (QHash<QString, QString>{
+                           {home + QStringLiteral("/Изтегляния/report.pdf"),
+                            home + QStringLiteral("/Изтегляния/PDFs & Documents/report.pdf")},
+                           {home + QStringLiteral("/Работен плот/photo.png"),
+                            home + QStringLiteral("/Работен плот/Images/") + year + QStringLiteral("/photo.png")},
+                           {home + QStringLiteral("/Документи/notes.txt"),
+                            home + QStringLiteral("/Документи/PDFs & Documents/notes.txt")},
+                       }));
+}

@@ -274,3 +274,37 @@ TEST(CleanupAnalyzer, CancellationInAFinderFailsTheWholeAnalysis)
         EXPECT_EQ(error.kind(), ToolError::Kind::cancelled);
     }
 }
+
+// A session whose folders xdg-user-dirs localised: the "in Downloads" rules
+// and the kept copy of duplicates follow the folders it names.
+TEST(CleanupAnalyzer, DownloadsAndDesktopAreTheFoldersXdgUserDirsNames)
+{
+    TestFolder folder;
+    folder.write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Работен плот\"\n"
+                                                "XDG_DOWNLOAD_DIR=\"$HOME/Изтегляния\"\n");
+    const QString home = folder.home();
+    const QString downloads = home + QStringLiteral("/Изтегляния");
+    const CleanupAnalyzer analyzer(home, fixedNow(), [](const QString&) { return std::optional<QDateTime>(); });
+    EXPECT_EQ(analyzer.userFolders().downloads, downloads);
+
+    const QList<CleanupCandidate> rules = analyzer.analyze(
+        {scanned(downloads + QStringLiteral("/setup.deb"), 10, daysAgo(20)),
+         scanned(downloads + QStringLiteral("/old.zip"), 10, daysAgo(90)),
+         scanned(downloads + QStringLiteral("/notes.txt"), 10, daysAgo(180)),
+         scanned(home + QStringLiteral("/Downloads/other.zip"), 10, daysAgo(90))},
+        rulesOnly());
+    ASSERT_EQ(rules.size(), 3);
+    EXPECT_EQ(rules[0].reason, CleanupReason::oldInstaller);
+    EXPECT_EQ(rules[0].confidence, CleanupConfidence::high);
+    EXPECT_EQ(rules[1].reason, CleanupReason::oldArchiveInDownloads);
+    EXPECT_EQ(rules[2].reason, CleanupReason::staleDownload);
+
+    // Of two copies the one on the Desktop goes, though it is the older.
+    const QString onDesktop = folder.write("home/Работен плот/a.pdf", "same contents");
+    const QString kept = folder.write("home/Документи/a.pdf", "same contents");
+    const QList<CleanupCandidate> duplicates =
+        analyzer.findDuplicates({scanned(onDesktop, 13, {}, daysAgo(900)), scanned(kept, 13, {}, daysAgo(1))});
+    ASSERT_EQ(duplicates.size(), 1);
+    EXPECT_EQ(duplicates[0].file.path(), onDesktop);
+    EXPECT_EQ(duplicates[0].duplicateOf, kept);
+}
