@@ -3,9 +3,11 @@
 #include "Files/PauseGate.h"
 #include "Files/ProgressThrottle.h"
 #include "Platform/Directories.h"
+#include "Platform/MountInfo.h"
 #include "Platform/NativeName.h"
 #include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/StandardLocations.h"
 #include "Store/ToolError.h"
 
 #include <QFile>
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -96,11 +100,29 @@ bool listingIsProject(std::string_view folder, const std::vector<std::string_vie
 
 } // namespace
 
-FileScanner::FileScanner(const QString& home, std::optional<QStringList> protectedPaths, PackagePredicate isPackage)
+FileScanner::FileScanner(const QString& home, std::optional<QStringList> protectedPaths, PackagePredicate isPackage,
+                         std::optional<QStringList> volumeFolders)
     : m_home(DirectoryAuthorizer::normalize(home))
     , m_protectedPaths(protectedPaths ? std::move(*protectedPaths) : defaultProtectedPaths(m_home))
     , m_isPackage(isPackage ? std::move(isPackage) : PackagePredicate(&FileScanner::isBundleFolder))
 {
+    QStringList volumes;
+    if (volumeFolders) {
+        volumes = std::move(*volumeFolders);
+    } else {
+        for (const char* folder : StandardLocations::volumeFolders)
+            volumes.append(DirectoryAuthorizer::lexicallyNormalize(QString::fromLatin1(folder)));
+    }
+    // Drives that udisks mounts below /run/media are the user's own data,
+    // while the rest of /run stays closed. A volume folder that itself holds
+    // a protected path is left protected whole, the safe reading.
+    for (const QString& volume : std::as_const(volumes)) {
+        const auto inside = [&volume](const QString& path) { return DirectoryAuthorizer::isDescendant(volume, path); };
+        const auto holds = [&volume](const QString& path) { return DirectoryAuthorizer::isDescendant(path, volume); };
+        if (std::any_of(m_protectedPaths.begin(), m_protectedPaths.end(), inside)
+            && std::none_of(m_protectedPaths.begin(), m_protectedPaths.end(), holds))
+            m_openedPaths.append(volume);
+    }
 }
 
 QStringList FileScanner::defaultProtectedPaths(const QString& home)
@@ -165,8 +187,14 @@ bool FileScanner::isBundleFolder(const QString& folderPath)
 
 bool FileScanner::isProtected(const QString& path) const
 {
-    return std::any_of(m_protectedPaths.begin(), m_protectedPaths.end(),
-                       [&](const QString& protectedPath) { return DirectoryAuthorizer::isDescendant(path, protectedPath); });
+    return isProtected(path, m_protectedPaths, m_openedPaths);
+}
+
+bool FileScanner::isProtected(const QString& path, const QStringList& protectedPaths, const QStringList& openedPaths)
+{
+    const auto holdsPath = [&path](const QString& area) { return DirectoryAuthorizer::isDescendant(path, area); };
+    return std::any_of(protectedPaths.begin(), protectedPaths.end(), holdsPath)
+        && std::none_of(openedPaths.begin(), openedPaths.end(), holdsPath);
 }
 
 QStringList FileScanner::outermostRoots(const QStringList& roots)
@@ -178,6 +206,28 @@ QStringList FileScanner::outermostRoots(const QStringList& roots)
         });
         if (!inner)
             out.append(root);
+    }
+    return out;
+}
+
+QStringList FileScanner::scanRoots(const QStringList& roots)
+{
+    QList<std::optional<std::uint64_t>> mounts;
+    mounts.reserve(roots.size());
+    for (const QString& root : roots)
+        mounts.append(MountInfo::mountIdOf(root));
+    QStringList out;
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        bool held = false;
+        for (qsizetype j = 0; j < roots.size() && !held; ++j) {
+            if (roots[j] == roots[i] || !DirectoryAuthorizer::isDescendant(roots[i], roots[j]))
+                continue;
+            // Where the kernel names no mount, the roots are merged as text,
+            // so that no file is recorded twice.
+            held = !mounts[i] || !mounts[j] || DirectoryAuthorizer::onOneMount(mounts[j], mounts[i]);
+        }
+        if (!held)
+            out.append(roots[i]);
     }
     return out;
 }
@@ -219,7 +269,7 @@ public:
             unique.insert(DirectoryAuthorizer::normalize(root));
         QStringList sorted(unique.begin(), unique.end());
         std::sort(sorted.begin(), sorted.end());
-        m_result.roots = outermostRoots(sorted);
+        m_result.roots = scanRoots(sorted);
         if (m_result.roots.isEmpty())
             throw ToolError::noAuthorizedDirectories();
 
@@ -271,6 +321,7 @@ private:
             }
         }
         m_root = root;
+        m_rootMount = MountInfo::mountIdOf(root);
         m_folders.assign(1, root);
         const QByteArray native = NativeName::encode(root);
         m_rootExact = NativeName::decode(native) == root && (root.size() == 1 || !root.endsWith(u'/'));
@@ -318,6 +369,13 @@ private:
             m_result.protectedSkipped.append(entry.pathString());
             return WalkAction::skipChildren;
         }
+        // Another disk or mount: its files could not be acted on through this
+        // root (DirectoryAuthorizer::onOneMount). Where the kernel names no
+        // mount, nothing is told apart.
+        if (m_rootMount && entry.mountId && *entry.mountId != *m_rootMount) {
+            skipOtherMount(entry.pathString());
+            return isFolder ? WalkAction::skipChildren : WalkAction::proceed;
+        }
         if (!isFolder)
             return record(entry, false) ? WalkAction::stop : WalkAction::proceed;
         QString path = pathOf(entry);
@@ -364,6 +422,17 @@ private:
             *out++ = u'/';
         std::copy(name.begin(), name.end(), out);
         return path;
+    }
+
+    // Lists a mount point left out, unless a root of this scan lies in it
+    // and walks it (or the part of it that is authorised).
+    void skipOtherMount(const QString& path)
+    {
+        const bool walked = std::any_of(m_result.roots.begin(), m_result.roots.end(), [&path](const QString& root) {
+            return DirectoryAuthorizer::isDescendant(root, path);
+        });
+        if (!walked)
+            m_result.otherMountsSkipped.append(path);
     }
 
     bool isProtectedInside(std::string_view path) const
@@ -431,6 +500,7 @@ private:
 
     // Of the root being walked:
     QString m_root;
+    std::optional<std::uint64_t> m_rootMount;
     bool m_rootExact = false; // whether the root's text decodes from the walked bytes as it stands
     std::vector<std::string> m_protectedInside; // the protected paths inside the root, joined canonically
     std::vector<QString> m_folders; // path of the open folder at each depth; [0] the root

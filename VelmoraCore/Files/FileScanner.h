@@ -24,7 +24,8 @@ struct FileScannerOptions {
 
 // Walks the authorised folders and records every regular file and package
 // in them, within a file limit, leaving out protected folders, software
-// projects, dependency folders and (by default) hidden items. Also the one
+// projects, dependency folders, (by default) hidden items and other disks
+// or mounts inside a root (each stays on its root's mount). Also the one
 // list of protected paths that every file operation re-checks.
 //
 // An immutable value: safe to share and to use from any thread.
@@ -43,12 +44,19 @@ public:
 
     // `home` is normalised. Absent `protectedPaths` selects
     // defaultProtectedPaths of the normalised home; a given list is used
-    // as it is. Absent `isPackage` selects isBundleFolder.
+    // as it is. Absent `isPackage` selects isBundleFolder. Absent
+    // `volumeFolders` selects the folders where Linux mounts disks
+    // (StandardLocations::volumeFolders): such a folder lying inside a
+    // protected path (/run/media inside /run) stays open, see openedPaths().
     explicit FileScanner(const QString& home, std::optional<QStringList> protectedPaths = std::nullopt,
-                         PackagePredicate isPackage = {});
+                         PackagePredicate isPackage = {}, std::optional<QStringList> volumeFolders = std::nullopt);
 
     const QString& home() const { return m_home; }
     const QStringList& protectedPaths() const { return m_protectedPaths; }
+    // The volume folders that lie strictly inside a protected path and hold
+    // no protected path themselves: what is inside them is not protected by
+    // the path around them. Usually just /run/media.
+    const QStringList& openedPaths() const { return m_openedPaths; }
 
     static QStringList defaultProtectedPaths(const QString& home);
     static const QStringList& projectMarkers();
@@ -59,13 +67,21 @@ public:
     // (compared without regard to case).
     static bool isBundleFolder(const QString& folderPath);
 
-    // True when some protected path is the path or one of its ancestors,
-    // compared component by component. The path is taken as it is.
+    // True when some protected path is the path or one of its ancestors and
+    // no opened path is, compared component by component. The path is taken
+    // as it is.
     bool isProtected(const QString& path) const;
+    // The same rule over given lists (AuthorizedFolders answers by it too).
+    static bool isProtected(const QString& path, const QStringList& protectedPaths, const QStringList& openedPaths);
 
     // Keeps each root that no other (different) root contains. Duplicates
     // must be removed before.
     static QStringList outermostRoots(const QStringList& roots);
+    // The roots a scan walks: each root that no other (different) root
+    // holds on one mount (DirectoryAuthorizer::onOneMount), so that a disk
+    // mounted inside another root and authorised itself is walked as a root
+    // of its own. Duplicates must be removed before.
+    static QStringList scanRoots(const QStringList& roots);
 
     // True when a project marker exists directly inside the folder, or an
     // entry's name ends with ".xcodeproj" or ".xcworkspace". A folder that
@@ -83,6 +99,7 @@ private:
 
     QString m_home;
     QStringList m_protectedPaths;
+    QStringList m_openedPaths;
     PackagePredicate m_isPackage;
 };
 

@@ -105,6 +105,11 @@ struct ScanResult {
     QList<ScannedFile> files;
     QStringList projectFolders;
     QStringList protectedSkipped;
+    // Mount points inside the roots that were not entered: another disk or
+    // mount belongs to a root only when a root lies on it (the rule of
+    // DirectoryAuthorizer::onOneMount). Those that a root of the scan lies in
+    // are scanned through that root and not listed.
+    QStringList otherMountsSkipped;
     qint64 unreadableCount = 0;
     QStringList unreadableSamples;
     bool reachedFileLimit = false;

@@ -84,16 +84,18 @@ bool AuthorizedFolders::Areas::hold(const QString& path)
     return m_exact.contains(segments(path));
 }
 
-AuthorizedFolders::AuthorizedFolders(const DirectoryAuthorizer& authorizer, const QStringList& protectedPaths)
+AuthorizedFolders::AuthorizedFolders(const DirectoryAuthorizer& authorizer, const QStringList& protectedPaths,
+                                     const QStringList& openedPaths)
     : m_authorizer(authorizer)
     , m_excluded(authorizer.excludedPaths())
     , m_protected(protectedPaths)
+    , m_opened(openedPaths)
 {
 }
 
 bool AuthorizedFolders::isProtected(const QString& path)
 {
-    return m_protected.hold(path);
+    return m_protected.hold(path) && !m_opened.hold(path);
 }
 
 AuthorizedFolders::Folder& AuthorizedFolders::folder(QStringView pathView)

@@ -35,8 +35,10 @@ public:
         std::optional<std::uint64_t> uncheckedOn;
     };
 
-    // `protectedPaths`: the locations isProtected() answers for.
-    explicit AuthorizedFolders(const DirectoryAuthorizer& authorizer, const QStringList& protectedPaths = {});
+    // `protectedPaths` and `openedPaths`: the locations isProtected()
+    // answers for, as FileScanner::isProtected reads them.
+    explicit AuthorizedFolders(const DirectoryAuthorizer& authorizer, const QStringList& protectedPaths = {},
+                               const QStringList& openedPaths = {});
 
     // The look of `path` (a path the program holds) when its folder is
     // authorised (asked once per operation), the path already is canonical,
@@ -52,9 +54,9 @@ public:
     // otherwise the path with `uncheckedOn` set.
     std::optional<Look> lookAtFolder(const QString& path);
 
-    // Whether `path` lies in (or is) one of the protected locations, as
-    // DirectoryAuthorizer::isDescendant answers, each folder's answer
-    // worked out once.
+    // Whether `path` lies in (or is) one of the protected locations and in
+    // none of the opened ones, as FileScanner::isProtected answers, each
+    // folder's answer worked out once.
     bool isProtected(const QString& path);
 
 private:
@@ -117,6 +119,7 @@ private:
     int m_nextRecent = 0;
     Areas m_excluded;
     Areas m_protected;
+    Areas m_opened;
     qsizetype m_openCount = 0;
 };
 

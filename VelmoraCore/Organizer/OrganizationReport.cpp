@@ -148,6 +148,14 @@ QString OrganizationReport::summaryText() const
     if (scan.unreadableCount > 0)
         lines.append(L("⚠︎ %@ location(s) could not be read (permission denied); they were skipped.",
                        {scan.unreadableCount}));
+    if (!scan.otherMountsSkipped.isEmpty()) {
+        QStringList shown = scan.otherMountsSkipped.mid(0, maxOtherMountExamples);
+        if (scan.otherMountsSkipped.size() > maxOtherMountExamples)
+            shown.append(QStringLiteral("…"));
+        lines.append(L("⚠︎ %@ folder(s) on another disk or mount were not scanned (%@). Add such a folder itself to "
+                       "include it.",
+                       {scan.otherMountsSkipped.size(), shown.join(QStringLiteral(", "))}));
+    }
     if (!scan.projectFolders.isEmpty())
         lines.append(L("%@ software project folder(s) were kept intact and not reorganized.",
                        {scan.projectFolders.size()}));

@@ -63,6 +63,8 @@ struct OrganizationReport {
     static constexpr int maxCategoryLines = 8;
     static constexpr int maxFolderLines = 12;
     static constexpr int maxJunkExamples = 5;
+    // Mount points named in the line about other disks; the rest is "…".
+    static constexpr int maxOtherMountExamples = 3;
 
     ScanResult scan;
     QList<PlannedMove> moves;

@@ -72,7 +72,7 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
     ApplyResult result;
     result.outcomes.reserve(moves.size());
     batch.entries.reserve(moves.size());
-    AuthorizedFolders authorized(m_authorizer, m_scanner.protectedPaths());
+    AuthorizedFolders authorized(m_authorizer, m_scanner.protectedPaths(), m_scanner.openedPaths());
     OpenFolders folders;
     const auto refused = [&](OrganizerItemStatus status) { return GatedMove{{}, {}, std::move(status)}; };
     inLogGroups(

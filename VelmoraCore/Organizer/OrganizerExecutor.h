@@ -66,7 +66,8 @@ public:
     // The one file a created folder may still hold when undo removes it.
     static constexpr auto clutterFileName = ".DS_Store";
 
-    // `scanner` lends only its protected paths; `trasher` must not be null.
+    // `scanner` lends only its protected and opened paths; `trasher` must
+    // not be null.
     OrganizerExecutor(DirectoryAuthorizer authorizer, FileScanner scanner, QString journalPath,
                       std::shared_ptr<const FileTrashing> trasher, DiagnosticsLog& log);
     OrganizerExecutor(const OrganizerExecutor&) = delete;

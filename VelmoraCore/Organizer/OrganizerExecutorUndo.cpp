@@ -91,7 +91,7 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
             outcomes.append({entry->to, refused});
         return outcomes;
     }
-    AuthorizedFolders authorized(m_authorizer, m_scanner.protectedPaths());
+    AuthorizedFolders authorized(m_authorizer, m_scanner.protectedPaths(), m_scanner.openedPaths());
     OpenFolders folders;
     // Last moved, first back.
     const qsizetype count = batch.entries.size();

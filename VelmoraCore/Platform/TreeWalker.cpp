@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS
-    | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_MNT_ID;
 // No automount: walking must not mount what a folder merely points at.
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
 constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -69,6 +69,10 @@ void fill(EntryInfo& info, const struct statx& st)
     info.device = (std::uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
     info.inode = st.stx_ino;
     info.linkCount = st.stx_nlink;
+    if (st.stx_mask & STATX_MNT_ID)
+        info.mountId = st.stx_mnt_id;
+    else
+        info.mountId.reset();
 }
 
 // statx relative to `folder`; false with errno kept when it fails.

@@ -37,6 +37,10 @@ struct EntryInfo {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t linkCount = 0;
+    // The kernel's id of the mount the entry lies on (a mount point's is the
+    // mounted one's), as MountInfo::mountIdOf answers; absent when the
+    // kernel does not say.
+    std::optional<std::uint64_t> mountId;
 };
 
 // One entry met by the walk. `path` and `name` are the native (UTF-8) bytes

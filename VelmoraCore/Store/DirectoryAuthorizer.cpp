@@ -74,9 +74,9 @@ QString DirectoryAuthorizer::authorize(const QString& path, PathOrigin origin) c
             continue;
         if (!mount)
             mount = MountInfo::mountIdOf(canonical);
-        // A path on another mount than its root's (an outside folder bind-mounted
-        // inside) passes only through a root on that very mount.
-        if (*mount && MountInfo::mountIdOf(root) == *mount) {
+        // A path on another mount than its root's (a second disk, or an outside
+        // folder bind-mounted inside) passes only through a root on that very mount.
+        if (onOneMount(MountInfo::mountIdOf(root), *mount)) {
             inside = true;
             break;
         }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace velmora {
@@ -53,6 +54,17 @@ public:
     static std::optional<QString> realPath(const QString& path);
     static QString normalize(const QString& path);
     static bool isDescendant(const QString& path, const QString& root);
+
+    // The one rule for mounts, shared by this gate and the scanner: an
+    // authorised folder holds what lies inside it on its own mount only. A
+    // disk or bind mount inside it is reached through an authorised folder
+    // on that mount (its mount point, or a folder in it), never through the
+    // outer one. Takes the kernel's mount ids (MountInfo::mountIdOf); an
+    // unknown mount holds nothing.
+    static bool onOneMount(std::optional<std::uint64_t> rootMount, std::optional<std::uint64_t> pathMount)
+    {
+        return pathMount && rootMount == pathMount;
+    }
 
     bool operator==(const DirectoryAuthorizer&) const = default;
 

@@ -3,6 +3,7 @@
 #include "Files/PauseGate.h"
 #include "Platform/NativeName.h"
 #include "Platform/TreeWalker.h"
+#include "Store/DirectoryAuthorizer.h"
 #include "Store/ToolError.h"
 #include "Support/TestEnv.h"
 
@@ -15,7 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <cstring>
 #include <future>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -437,4 +440,100 @@ TEST(FileScanner, CancellingWhilePausedEndsTheScan)
     cancelled.request_stop();
     EXPECT_EQ(failureOf([&] { scanner.scan({root}, {}, nullptr, {}, cancelled.get_token()); }),
               ToolError::Kind::cancelled);
+}
+
+namespace {
+
+// A small tmpfs mounted at `path` for the test's lifetime (root only).
+class MountedDisk {
+public:
+    explicit MountedDisk(const QString& path)
+        : m_path(QFile::encodeName(path))
+    {
+        if (::mount("tmpfs", m_path.constData(), "tmpfs", 0, "size=1m") != 0)
+            m_error = errno;
+    }
+    ~MountedDisk()
+    {
+        if (m_error == 0)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    MountedDisk(const MountedDisk&) = delete;
+    MountedDisk& operator=(const MountedDisk&) = delete;
+
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_path;
+    int m_error = 0;
+};
+
+} // namespace
+
+// A second disk mounted inside an authorised folder: the scan stays on its
+// root's mount and says what it left out, as the authoriser refuses those
+// files through the outer folder; authorised itself, the disk is a root of
+// its own for both.
+TEST(FileScanner, ADiskMountedInsideARootIsReachedOnlyThroughARootOnIt)
+{
+    if (!test::isRoot())
+        GTEST_SKIP() << "mounting a disk inside the test's home needs root";
+    TestFolder folder;
+    const QString home = folder.home();
+    folder.write("home/Documents/a.txt", "a");
+    const QString data = folder.mkdir("home/Data");
+    const MountedDisk disk(data);
+    if (disk.error() != 0)
+        GTEST_SKIP() << "this system refuses the mount: " << std::strerror(disk.error());
+    folder.write("home/Data/photo.jpg", "p");
+    folder.write("home/Data/sub/b.txt", "b");
+    const FileScanner scanner(home);
+
+    const ScanResult outer = scanner.scan({home});
+    EXPECT_EQ(outer.roots, QStringList{home});
+    EXPECT_EQ(relativeFiles(outer, home), QStringList{"Documents/a.txt"});
+    EXPECT_EQ(outer.otherMountsSkipped, QStringList{data});
+    EXPECT_FALSE(DirectoryAuthorizer({home}).isAuthorized(data + "/photo.jpg"));
+
+    const ScanResult both = scanner.scan({home, data});
+    EXPECT_EQ(both.roots, (QStringList{home, data}));
+    EXPECT_EQ(relativeFiles(both, home), (QStringList{"Data/photo.jpg", "Data/sub/b.txt", "Documents/a.txt"}));
+    EXPECT_TRUE(both.otherMountsSkipped.isEmpty());
+    const DirectoryAuthorizer authorizer({home, data});
+    for (const ScannedFile& file : both.files) {
+        SCOPED_TRACE(file.path().toStdString());
+        EXPECT_EQ(file.root, file.path().startsWith(data) ? data : home);
+        EXPECT_TRUE(authorizer.isAuthorized(file.path(), DirectoryAuthorizer::PathOrigin::program));
+    }
+
+    // A folder on the disk, authorised alone: that part is scanned, the rest is not named.
+    const ScanResult part = scanner.scan({home, data + "/sub"});
+    EXPECT_EQ(part.roots, (QStringList{home, data + "/sub"}));
+    EXPECT_EQ(relativeFiles(part, home), (QStringList{"Data/sub/b.txt", "Documents/a.txt"}));
+    EXPECT_TRUE(part.otherMountsSkipped.isEmpty());
+    // Two roots on one disk are still one.
+    EXPECT_EQ(scanner.scan({data, data + "/sub"}).roots, QStringList{data});
+}
+
+TEST(FileScanner, VolumeFoldersInsideAProtectedPathStayOpen)
+{
+    const FileScanner scanner(QStringLiteral("/home/ann"));
+    EXPECT_EQ(scanner.openedPaths(), QStringList{"/run/media"});
+    struct Case {
+        const char* path;
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {"/run/media/ann/USB/a.txt", false}, {"/run/media", false},  {"/run", true},
+        {"/run/user/1000/bus", true},        {"/run/mediax", true},  {"/media/ann/USB", false},
+        {"/mnt/disk/a.txt", false},          {"/var/run/media", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(scanner.isProtected(QString::fromUtf8(c.path)), c.isProtected);
+    }
+    // A volume folder that holds a protected path stays protected whole.
+    const FileScanner guarded(QStringLiteral("/home/ann"), QStringList{"/run", "/run/media/ann/Backup"});
+    EXPECT_TRUE(guarded.openedPaths().isEmpty());
+    EXPECT_TRUE(guarded.isProtected(QStringLiteral("/run/media/ann/USB")));
 }

@@ -1,5 +1,6 @@
 #include "ExecutorFixture.h"
 
+#include "Files/FileScanner.h"
 #include "Organizer/AuthorizedFolders.h"
 #include "Platform/NativeName.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -139,13 +140,15 @@ TEST(AuthorizedFoldersTest, ProtectedLocationsAreAnsweredAsTheFullComparisonAnsw
         QStringLiteral("/"),                      QStringLiteral("/home/u/Docs/keep.txt"),
         QStringLiteral("srv"),                    QStringLiteral("home/u/Docs/keep.txt"),
         QStringLiteral("/home/u//Docs/keep.txt"), QStringLiteral("/home/u/Mail//"),
+        QStringLiteral("/srv/media"),             QStringLiteral("/srv/media/u/disk/a.txt"),
+        QStringLiteral("/srv/mediax/a.txt"),      QStringLiteral("/srv//media/u"),
     };
-    AuthorizedFolders authorized(authorizer, areas);
-    for (const QString& path : paths) {
-        const bool expected = std::any_of(areas.begin(), areas.end(), [&path](const QString& area) {
-            return DirectoryAuthorizer::isDescendant(path, area);
-        });
-        EXPECT_EQ(authorized.isProtected(path), expected) << qPrintable(path);
-    }
+    // A volume folder opened inside a protected area.
+    const QStringList opened = {QStringLiteral("/srv/media")};
+    AuthorizedFolders authorized(authorizer, areas, opened);
+    for (const QString& path : paths)
+        EXPECT_EQ(authorized.isProtected(path), FileScanner::isProtected(path, areas, opened)) << qPrintable(path);
+    EXPECT_TRUE(authorized.isProtected(QStringLiteral("/srv/mediax/a.txt")));
+    EXPECT_FALSE(authorized.isProtected(QStringLiteral("/srv/media/u/disk/a.txt")));
     EXPECT_FALSE(AuthorizedFolders(authorizer).isProtected(QStringLiteral("/home/u/.Trash")));
 }

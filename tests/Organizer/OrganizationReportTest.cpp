@@ -81,6 +81,8 @@ TEST(OrganizationReport, SummarisesScanMovesCandidatesAndJunk)
     report.scan.reachedFileLimit = true;
     report.scan.unreadableCount = 3;
     report.scan.projectFolders = {QStringLiteral("/home/u/Desktop/app")};
+    report.scan.otherMountsSkipped = {QStringLiteral("/home/u/Desktop/Data"), QStringLiteral("/home/u/Desktop/b"),
+                                      QStringLiteral("/home/u/Desktop/c"), QStringLiteral("/home/u/Desktop/d")};
     // 14 categories; category i holds (i + 1) * 1000 bytes, so "other" has the most.
     int i = 0;
     for (FileCategory category : allCases<FileCategory>()) {
@@ -113,6 +115,8 @@ TEST(OrganizationReport, SummarisesScanMovesCandidatesAndJunk)
         "Scanned 15 items (105 KB) in /home/u/Desktop, /home/u/Downloads in 2.5 s.",
         "⚠︎ The file limit was reached, so this analysis is partial.",
         "⚠︎ 3 location(s) could not be read (permission denied); they were skipped.",
+        "⚠︎ 4 folder(s) on another disk or mount were not scanned (/home/u/Desktop/Data, /home/u/Desktop/b, "
+        "/home/u/Desktop/c, …). Add such a folder itself to include it.",
         "1 software project folder(s) were kept intact and not reorganized.",
         "",
         "WHAT IS THERE",

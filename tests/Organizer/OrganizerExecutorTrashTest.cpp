@@ -5,6 +5,7 @@
 #include "Organizer/JunkItem.h"
 #include "Organizer/JunkLocations.h"
 #include "Organizer/JunkScanner.h"
+#include "Platform/SystemTrash.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,4 +232,41 @@ TEST(OrganizerExecutorTrashTest, JunkGoesOnlyFromInsideTheJunkScannersOwnLocatio
     EXPECT_TRUE(exists(home + QStringLiteral("/Library/Preferences/com.example.app.plist")));
     EXPECT_EQ(contents(documents), QByteArray("t"));
     EXPECT_EQ(fixture.messages(LogLevel::info), QStringList{QStringLiteral("Moved 3 of 8 cache/log/backup item(s) to the Trash")});
+}
+
+// udisks mounts drives below /run/media/<user>; the rest of /run stays
+// closed. The test's own tree stands for /run, injected as the protected path
+// and its volume folder.
+TEST(OrganizerExecutorTrashTest, ADriveWhereUdisksMountsItIsScannedAndCleaned)
+{
+    TestFolder folder;
+    const QString run = canonical(folder.mkdir(QStringLiteral("run")));
+    const QString drive = canonical(folder.mkdir(QStringLiteral("run/media/ann/USB")));
+    const QString userRuntime = canonical(folder.mkdir(QStringLiteral("run/user/1000")));
+    folder.write(QStringLiteral("run/media/ann/USB/old.zip"), "x");
+    folder.write(QStringLiteral("run/user/1000/socket.txt"), "x");
+    const QStringList protectedPaths = FileScanner::defaultProtectedPaths(folder.home()) << run;
+    const FileScanner scanner(folder.home(), protectedPaths, {}, QStringList{run + QStringLiteral("/media")});
+    EXPECT_EQ(scanner.openedPaths(), QStringList{run + QStringLiteral("/media")});
+
+    const ScanResult scan = scanner.scan({drive, userRuntime});
+    ASSERT_EQ(scan.files.size(), 1);
+    EXPECT_EQ(scan.files[0].path(), drive + QStringLiteral("/old.zip"));
+    EXPECT_EQ(scan.protectedSkipped, QStringList{userRuntime});
+
+    DiagnosticsLog log(DiagnosticsLog::minimumCapacity * 10, LogLevel::debug, false);
+    OrganizerExecutor executor(DirectoryAuthorizer({drive, userRuntime}), scanner,
+                               OrganizerExecutor::defaultJournalPath(), std::make_shared<SystemTrash>(), log);
+    const QList<OrganizerItemOutcome> outcomes =
+        executor.moveFilesToTrash({scan.files[0], scanned(userRuntime + QStringLiteral("/socket.txt"), std::nullopt)});
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes[0], done(drive + QStringLiteral("/old.zip")));
+    EXPECT_EQ(outcomes[1], skipped(userRuntime + QStringLiteral("/socket.txt"), "protected location"));
+    EXPECT_FALSE(exists(drive + QStringLiteral("/old.zip")));
+    EXPECT_TRUE(exists(userRuntime + QStringLiteral("/socket.txt")));
+
+    // With no volume folder opened the whole tree stays protected.
+    const FileScanner closed(folder.home(), protectedPaths, {}, QStringList{});
+    EXPECT_TRUE(closed.openedPaths().isEmpty());
+    EXPECT_EQ(closed.scan({drive}).protectedSkipped, QStringList{drive});
 }
