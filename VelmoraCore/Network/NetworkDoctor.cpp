@@ -98,8 +98,8 @@ DoctorEnvironment DoctorEnvironment::live(const NetworkEndpoints& endpoints)
     environment.ask = [dnsPort](const QString& server, const QString& host, double timeout) {
         return DNSProbe::ask(server, host, timeout, dnsPort);
     };
-    const QUrl captive = endpoints.captiveURL;
-    environment.web = [captive](double timeout) { return Reachability::web(captive, timeout); };
+    const ConnectivityCheck check = endpoints.connectivityCheck;
+    environment.web = [check](double timeout) { return Reachability::web(check, timeout); };
     return environment;
 }
 

@@ -2,7 +2,7 @@
 
 namespace velmora {
 
-NetworkEndpoints NetworkEndpoints::defaults()
+NetworkEndpoints NetworkEndpoints::defaults(const QString& root)
 {
     NetworkEndpoints endpoints;
     // Cloudflare and Google resolvers: both answer DNS on 53 and DNS over
@@ -10,7 +10,7 @@ NetworkEndpoints NetworkEndpoints::defaults()
     endpoints.publicDNS = {QStringLiteral("1.1.1.1"), QStringLiteral("8.8.8.8")};
     endpoints.firstHost = QStringLiteral("www.wikipedia.org");
     endpoints.secondHost = QStringLiteral("www.google.com");
-    endpoints.captiveURL = QUrl(QStringLiteral("http://captive.apple.com/hotspot-detect.html"));
+    endpoints.connectivityCheck = ConnectivityCheck::ofSystem(root);
     endpoints.speedTestURL = QUrl(QStringLiteral("https://speed.cloudflare.com/"));
     return endpoints;
 }

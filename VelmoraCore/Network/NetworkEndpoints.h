@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Network/ConnectivityCheck.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,9 +23,9 @@ struct NetworkEndpoints {
     // asked of DNS servers.
     QString firstHost;
     QString secondHost;
-    // The plain-HTTP captive-portal test page; "Success" in its body means
-    // the web works.
-    QUrl captiveURL;
+    // The plain-HTTP page of the web check and the answer that means the web
+    // works (a login page of a network shows instead).
+    ConnectivityCheck connectivityCheck;
     std::uint16_t dnsPort = 53;
     std::uint16_t reachabilityPort = 443;
     // The speed-test service: "__down?bytes=N" and "__up" are resolved
@@ -32,8 +34,9 @@ struct NetworkEndpoints {
     // PEM certificates the speed test trusts; empty: the system's store.
     QByteArray speedTestCAs;
 
-    // The public services used outside tests.
-    static NetworkEndpoints defaults();
+    // The public services used outside tests; the web check is the one the
+    // system's NetworkManager configuration under `root` names.
+    static NetworkEndpoints defaults(const QString& root = QStringLiteral("/"));
 
     // The host name of the speed-test service, as the screen quotes it.
     QString speedTestServer() const { return speedTestURL.host(); }

@@ -31,14 +31,9 @@ int statusOf(const QNetworkReply& reply)
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-WebResult judge(int status, const QByteArray& body)
+WebResult judge(const ConnectivityCheck& check, int status, const QByteArray& body)
 {
-    // Invalid UTF-8 becomes replacement characters, as the marker test only
-    // needs the ASCII word.
-    const QString text = QString::fromUtf8(body);
-    if (status == httpOK && text.contains(QLatin1String(successMarker)))
-        return WebResult::ok();
-    return WebResult::loginPage();
+    return check.isExpected(status, body) ? WebResult::ok() : WebResult::loginPage();
 }
 
 } // namespace
@@ -54,12 +49,12 @@ bool tcp(const QString& host, std::uint16_t port, double timeoutSeconds)
     return connected;
 }
 
-WebResult web(const QUrl& url, double timeoutSeconds)
+WebResult web(const ConnectivityCheck& check, double timeoutSeconds)
 {
     const int budget = milliseconds(timeoutSeconds);
     QEventLoop loop;
     QNetworkAccessManager manager;
-    QNetworkRequest request(url);
+    QNetworkRequest request(check.url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -84,14 +79,14 @@ WebResult web(const QUrl& url, double timeoutSeconds)
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         body += reply->read(maxBodyBytes - body.size());
         if (body.size() >= maxBodyBytes)
-            finish(judge(statusOf(*reply), body));
+            finish(judge(check, statusOf(*reply), body));
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
         if (reply->isOpen()) // closed when abort() below finished it
             body += reply->read(maxBodyBytes - body.size());
         const int status = statusOf(*reply);
         if (status > 0) // an HTTP answer, Qt's 4xx/5xx errors included
-            finish(judge(status, body));
+            finish(judge(check, status, body));
         else
             finish(WebResult::failed(reply->errorString()));
     });
@@ -100,7 +95,7 @@ WebResult web(const QUrl& url, double timeoutSeconds)
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         const int status = statusOf(*reply);
         if (status > 0)
-            finish(judge(status, body));
+            finish(judge(check, status, body));
         else
             finish(WebResult::failed(QCoreApplication::translate("QAbstractSocket", "Socket operation timed out")));
     });

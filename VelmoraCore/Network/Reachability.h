@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Network/ConnectivityCheck.h"
+
 #include <QString>
-#include <QUrl>
 
 #include <cstdint>
 
@@ -13,8 +14,6 @@ namespace velmora::Reachability {
 
 // Most body bytes `web` reads; the verdict never needs more.
 inline constexpr qint64 maxBodyBytes = 64 * 1024;
-inline constexpr int httpOK = 200;
-inline constexpr auto successMarker = "Success";
 
 // Whether a TCP handshake with `host` (a name or an address) on `port`
 // completes within `timeoutSeconds`; nothing is sent. A refusal gives false
@@ -40,13 +39,13 @@ private:
     QString m_reason;
 };
 
-// Fetches the captive-portal test page `url` with a plain GET on a fresh
-// network manager (nothing cached, no cookies or credentials kept; Qt's
-// default redirects, which follow plain-HTTP redirects). `ok` when the final
-// answer is HTTP 200 and its body holds "Success"; any other HTTP answer,
-// error statuses included, is `loginPage`; only a transport failure is
-// `failed`. At most 64 KiB of the body are read, and the call ends at
-// `timeoutSeconds` even while a server keeps trickling bytes.
-WebResult web(const QUrl& url, double timeoutSeconds);
+// Fetches the connectivity check's page with a plain GET on a fresh network
+// manager (nothing cached, no cookies or credentials kept; Qt's default
+// redirects, which follow plain-HTTP redirects). `ok` when the final answer
+// is the one the check expects (ConnectivityCheck::isExpected); any other
+// HTTP answer, error statuses included, is `loginPage`; only a transport
+// failure is `failed`. At most 64 KiB of the body are read, and the call ends
+// at `timeoutSeconds` even while a server keeps trickling bytes.
+WebResult web(const ConnectivityCheck& check, double timeoutSeconds);
 
 } // namespace velmora::Reachability

@@ -73,33 +73,43 @@ TEST(Reachability, WebAgainstTheLoopbackPeer)
     test::HttpPeer peer(folder.file("peer"), {});
     QString error;
     ASSERT_TRUE(peer.start(&error)) << error.toStdString();
+    const QByteArray online = ConnectivityCheck::networkManagerResponse;
     struct Case {
-        const char* guise;
+        const char* page; // guise and page on the peer
+        QByteArray response;
         Web expected;
     } const cases[] = {
-        {"", Web::ok()},
-        {"/portal", Web::loginPage()},
-        {"/redirect", Web::loginPage()},
-        {"/missing", Web::loginPage()},
-        {"/endless", Web::loginPage()},
+        {"/check_network_status.txt", online, Web::ok()},
+        {"/portal/check_network_status.txt", online, Web::loginPage()},
+        {"/redirect/check_network_status.txt", online, Web::loginPage()},
+        {"/missing/check_network_status.txt", online, Web::loginPage()},
+        {"/endless/check_network_status.txt", online, Web::loginPage()},
+        {"/generate_204", "", Web::ok()},
+        {"/portal/generate_204", "", Web::loginPage()},
+        // A page that is not the one expected is no proof of the web either.
+        {"/generate_204", online, Web::loginPage()},
+        {"/check_network_status.txt", "", Web::loginPage()},
+        {"/check_network_status.txt", "online", Web::loginPage()},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.guise);
-        const QUrl url(peer.base() + QString::fromLatin1(c.guise) + QStringLiteral("/hotspot-detect.html"));
-        EXPECT_EQ(Reachability::web(url, 10), c.expected);
+        SCOPED_TRACE(std::string(c.page) + " expecting " + c.response.toStdString());
+        const ConnectivityCheck check{QUrl(peer.base() + QString::fromLatin1(c.page)), c.response};
+        EXPECT_EQ(Reachability::web(check, 10), c.expected);
     }
     const QStringList log = peer.logLines();
-    EXPECT_TRUE(log.contains("GET /redirect/hotspot-detect.html 302 0 0")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("GET /redirect/check_network_status.txt 302 0 0")) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains("GET /login 200 79 0")) << log.join('\n').toStdString();
 
     // Off the main thread, as the doctor calls it.
-    const QUrl success(peer.base() + QStringLiteral("/hotspot-detect.html"));
+    const ConnectivityCheck success{QUrl(peer.base() + QStringLiteral("/check_network_status.txt")), online};
     EXPECT_EQ(QtConcurrent::run([&] { return Reachability::web(success, 10); }).result(), Web::ok());
 }
 
 TEST(Reachability, WebTransportFailureCarriesTheSystemText)
 {
-    const Web refused = Reachability::web(QUrl(QStringLiteral("http://127.0.0.1:%1/hotspot-detect.html").arg(closedPort())), 5);
+    const ConnectivityCheck closed{QUrl(QStringLiteral("http://127.0.0.1:%1/check_network_status.txt").arg(closedPort())),
+                                   ConnectivityCheck::networkManagerResponse};
+    const Web refused = Reachability::web(closed, 5);
     EXPECT_EQ(refused, Web::failed("Connection refused"));
     EXPECT_NE(Web::failed("a"), Web::failed("b"));
     EXPECT_NE(Web::ok(), Web::loginPage());

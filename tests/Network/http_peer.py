@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Loopback HTTP(S) peer of the network tests.
 
-Serves the captive-portal page in several guises, a download and an upload
+Serves the connectivity check pages in several guises, a download and an upload
 endpoint, and appends one line per finished request to the log:
 "METHOD PATH STATUS BODY_BYTES_SENT BODY_BYTES_READ". Writes the bound port
 to --port-file (atomically) and then prints "ready" on standard output.
@@ -16,7 +16,11 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
-SUCCESS = b"<HTML><HEAD><TITLE>Success</TITLE></HEAD><BODY>Success</BODY></HTML>"
+# The connectivity check pages: NetworkManager's text page and a 204 page.
+CHECKS = {
+    "/check_network_status.txt": (200, b"NetworkManager is online\n"),
+    "/generate_204": (204, b""),
+}
 LOGIN = b"<html><body><form action='/accept'>Please accept the terms</form></body></html>"
 CHUNK = 64 * 1024
 
@@ -48,10 +52,11 @@ class Handler(BaseHTTPRequestHandler):
         path = url.path
         if path == "/__down":
             return self.download(int(parse_qs(url.query).get("bytes", ["0"])[0]))
-        if path.endswith("/hotspot-detect.html"):
-            guise = path[: -len("/hotspot-detect.html")]
+        page = next((name for name in CHECKS if path.endswith(name)), None)
+        if page is not None:
+            guise = path[: -len(page)]
             if guise == "":
-                return self.answer(200, SUCCESS)
+                return self.answer(*CHECKS[page])
             if guise == "/portal":
                 return self.answer(200, LOGIN)
             if guise == "/redirect":

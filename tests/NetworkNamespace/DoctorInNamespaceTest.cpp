@@ -139,7 +139,8 @@ TEST(DoctorInNamespace, ThroughARouterNamespace)
     endpoints.publicDNS = {routerAddress, routerAddress};
     endpoints.firstHost = "one.test";
     endpoints.secondHost = "two.test";
-    endpoints.captiveURL = QUrl("http://captive.test/hotspot-detect.html");
+    endpoints.connectivityCheck = {QUrl("http://captive.test/check_network_status.txt"),
+                                   ConnectivityCheck::networkManagerResponse};
     const NetworkDoctor doctor(endpoints, DoctorEnvironment::live(endpoints));
 
     const DoctorReport healthy = doctor.run({});
@@ -147,7 +148,7 @@ TEST(DoctorInNamespace, ThroughARouterNamespace)
     EXPECT_EQ(healthy.checks[0].detail, "Connected through veth0 (198.18.0.2).");
     EXPECT_TRUE(healthy.checks[3].detail.endsWith(" ms) using 198.18.0.1.")) << healthy.checks[3].detail.toStdString();
     EXPECT_EQ(healthy.verdict, "Your internet looks healthy.");
-    EXPECT_TRUE(web.logLines().contains("GET /hotspot-detect.html 200 68 0"));
+    EXPECT_TRUE(web.logLines().contains("GET /check_network_status.txt 200 25 0"));
 
     // A router that ignores pings: a warning, and quality cannot be measured.
     ASSERT_EQ(QProcess::execute(router.launcher()[0], router.launcher().mid(1) + QStringList{"/usr/sbin/sysctl", "-qw",

@@ -9,10 +9,11 @@
 namespace velmora::test {
 
 // The loopback HTTP(S) peer tests/Network/http_peer.py, run with
-// /usr/bin/python3 in its own process group: the captive page in its guises
-// ("/hotspot-detect.html" answers Success; "/portal", "/redirect",
-// "/missing" and "/endless" before it give a login page, a 302 to one, a
-// 404 and an endless body), "/__down?bytes=N" and "/__up". Every finished
+// /usr/bin/python3 in its own process group: the connectivity check pages in
+// their guises ("/check_network_status.txt" answers "NetworkManager is
+// online", "/generate_204" answers 204; "/portal", "/redirect", "/missing" and
+// "/endless" before either give a login page, a 302 to one, a 404 and an
+// endless body), "/__down?bytes=N" and "/__up". Every finished
 // request is one log line "METHOD PATH STATUS SENT READ".
 class HttpPeer {
 public:

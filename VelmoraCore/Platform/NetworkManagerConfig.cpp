@@ -1,0 +1,111 @@
+#include "Platform/NetworkManagerConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+namespace velmora {
+
+namespace {
+
+constexpr auto systemSnippets = "usr/lib/NetworkManager/conf.d";
+constexpr auto runSnippets = "run/NetworkManager/conf.d";
+constexpr auto etcSnippets = "etc/NetworkManager/conf.d";
+constexpr auto mainFile = "etc/NetworkManager/NetworkManager.conf";
+
+// The "*.conf" files of `folder` by name.
+QMap<QString, QString> snippetsOf(const QString& folder)
+{
+    QMap<QString, QString> out;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.conf")}, QDir::Files | QDir::Readable, QDir::Name))
+        out.insert(name, dir.filePath(name));
+    return out;
+}
+
+// A GLib key-file string value with its escapes undone.
+QString unescaped(const QString& raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != u'\\' || i + 1 == raw.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar next = raw[++i];
+        switch (next.unicode()) {
+        case 's': out.append(u' '); break;
+        case 'n': out.append(u'\n'); break;
+        case 't': out.append(u'\t'); break;
+        case 'r': out.append(u'\r'); break;
+        case '\\': out.append(u'\\'); break;
+        default: out.append(u'\\').append(next); break;
+        }
+    }
+    return out;
+}
+
+QString keyOf(const QString& group, const QString& key)
+{
+    return group + u'\n' + key;
+}
+
+} // namespace
+
+NetworkManagerConfig::NetworkManagerConfig(const QString& root)
+{
+    const QDir base(root);
+    const QMap<QString, QString> system = snippetsOf(base.filePath(QLatin1String(systemSnippets)));
+    const QMap<QString, QString> run = snippetsOf(base.filePath(QLatin1String(runSnippets)));
+    const QMap<QString, QString> etc = snippetsOf(base.filePath(QLatin1String(etcSnippets)));
+
+    QStringList order;
+    for (auto it = system.cbegin(); it != system.cend(); ++it) {
+        if (!run.contains(it.key()) && !etc.contains(it.key()))
+            order.append(it.value());
+    }
+    order.append(base.filePath(QLatin1String(mainFile)));
+    QMap<QString, QString> later = run;
+    for (auto it = etc.cbegin(); it != etc.cend(); ++it)
+        later.insert(it.key(), it.value());
+    order.append(later.values());
+
+    for (const QString& path : std::as_const(order)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // a missing main file or an unreadable snippet adds nothing
+        m_files.append(path);
+        merge(file.readAll(), m_values);
+    }
+}
+
+std::optional<QString> NetworkManagerConfig::value(const QString& group, const QString& key) const
+{
+    const auto found = m_values.constFind(keyOf(group, key));
+    if (found == m_values.cend())
+        return std::nullopt;
+    return unescaped(*found);
+}
+
+void NetworkManagerConfig::merge(const QByteArray& text, QHash<QString, QString>& values)
+{
+    QString group;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            group = close > 0 ? line.mid(1, close - 1) : QString();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (group.isEmpty() || equals <= 0)
+            continue;
+        values.insert(keyOf(group, line.left(equals).trimmed()), line.mid(equals + 1).trimmed());
+    }
+}
+
+} // namespace velmora
