@@ -21,39 +21,40 @@ TEST(ConnectivityCheck, TheCheckNetworkManagerIsConfiguredWith)
 
     struct Case {
         const char* name;
-        const char* conf; // /etc/NetworkManager/conf.d/90-test.conf; null: none
+        const char* distribution; // /usr/lib/NetworkManager/conf.d/20-connectivity.conf; null: none
+        const char* administrator; // /etc/NetworkManager/conf.d/90-test.conf; null: none
         ConnectivityCheck expected;
     };
+    const char* distribution = "[connectivity]\nuri=http://distribution.example/check\nresponse=distro\n";
+    const ConnectivityCheck distro{QUrl(QStringLiteral("http://distribution.example/check")), "distro"};
     const QUrl fedora(QStringLiteral("http://fedoraproject.org/static/hotspot.txt"));
     const Case cases[] = {
-        {"no configuration", nullptr, wellKnown},
-        {"uri and response", "[connectivity]\nuri=http://fedoraproject.org/static/hotspot.txt\nresponse=OK\n",
-         {fedora, "OK"}},
-        {"uri alone: NetworkManager's own answer",
+        {"no configuration", nullptr, nullptr, wellKnown},
+        {"the distribution's check", distribution, nullptr, distro},
+        {"the administrator's uri and response win", distribution,
+         "[connectivity]\nuri=http://fedoraproject.org/static/hotspot.txt\nresponse=OK\n", {fedora, "OK"}},
+        {"uri alone: NetworkManager's own answer", nullptr,
          "[connectivity]\nuri=http://fedoraproject.org/static/hotspot.txt\n", {fedora, "NetworkManager is online"}},
-        {"an empty response: a 204 page", "[connectivity]\nuri=http://connectivity-check.ubuntu.com/\nresponse=\n",
+        {"an empty response: a 204 page", nullptr,
+         "[connectivity]\nuri=http://connectivity-check.ubuntu.com/\nresponse=\n",
          {QUrl(QStringLiteral("http://connectivity-check.ubuntu.com/")), ""}},
-        {"escapes undone", "[connectivity]\nuri=http://fedoraproject.org/static/hotspot.txt\nresponse=All\\sgood\n",
-         {fedora, "All good"}},
-        {"checking switched off", "[connectivity]\nenabled=false\nuri=http://fedoraproject.org/static/hotspot.txt\n",
-         wellKnown},
-        {"an empty uri", "[connectivity]\nuri=\n", wellKnown},
-        {"a relative uri", "[connectivity]\nuri=hotspot.txt\n", wellKnown},
-        {"another group", "[main]\nuri=http://fedoraproject.org/static/hotspot.txt\n", wellKnown},
+        {"escapes undone", nullptr,
+         "[connectivity]\nuri=http://fedoraproject.org/static/hotspot.txt\nresponse=All\\sgood\n", {fedora, "All good"}},
+        {"checking switched off", distribution, "[connectivity]\nenabled=false\n", wellKnown},
+        {"an empty uri", distribution, "[connectivity]\nuri=\n", wellKnown},
+        {"a relative uri", nullptr, "[connectivity]\nuri=hotspot.txt\n", wellKnown},
+        {"another group changes nothing", distribution, "[main]\nuri=http://fedoraproject.org/static/hotspot.txt\n",
+         distro},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestFolder folder;
         const QString root = folder.mkdir(QStringLiteral("root"));
-        // The distribution's default, overridden by the administrator's snippet.
-        folder.write(QStringLiteral("root/usr/lib/NetworkManager/conf.d/20-connectivity.conf"),
-                     "[connectivity]\nuri=http://distribution.example/check\nresponse=distro\n");
-        if (c.conf) {
-            folder.write(QStringLiteral("root/etc/NetworkManager/conf.d/90-test.conf"), c.conf);
-            EXPECT_EQ(ConnectivityCheck::ofSystem(root), c.expected);
-        } else {
-            EXPECT_EQ(ConnectivityCheck::ofSystem(folder.file(QStringLiteral("empty"))), c.expected);
-        }
+        if (c.distribution)
+            folder.write(QStringLiteral("root/usr/lib/NetworkManager/conf.d/20-connectivity.conf"), c.distribution);
+        if (c.administrator)
+            folder.write(QStringLiteral("root/etc/NetworkManager/conf.d/90-test.conf"), c.administrator);
+        EXPECT_EQ(ConnectivityCheck::ofSystem(root), c.expected);
     }
 }
 

@@ -6,25 +6,26 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <utility>
 
 using namespace velmora;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The user's runtime folder of the test.
-QString runtimeFolder(const test::TestFolder& folder)
-{
-    const QString path = folder.mkdir(QStringLiteral("runtime"));
-    ::chmod(QFile::encodeName(path).constData(), 0700);
-    return path;
-}
+// A runtime folder of the test's own: short, as a socket's path is limited to
+// 107 bytes, and private, as $XDG_RUNTIME_DIR is.
+struct RuntimeFolder {
+    QTemporaryDir dir{QStringLiteral("/tmp/qf-run-XXXXXX")};
+    RuntimeFolder() { ::chmod(QFile::encodeName(dir.path()).constData(), 0700); }
+    QString path() const { return dir.path(); }
+};
 
 // What the running copy answers to `line` (empty when it answers nothing).
 QByteArray answerTo(const QString& socketPath, const QByteArray& line)
@@ -47,13 +48,14 @@ QByteArray answerTo(const QString& socketPath, const QByteArray& line)
 
 TEST(SingleInstance, ALaterStartHandsOverToTheRunningOne)
 {
-    test::TestFolder folder;
-    const QString runtime = runtimeFolder(folder);
+    const RuntimeFolder folder;
+    const QString runtime = folder.path();
     SingleInstance running(runtime);
     ASSERT_TRUE(running.claim());
     EXPECT_TRUE(running.holdsLock());
     EXPECT_TRUE(running.claim());
-    QSignalSpy requests(&running, &SingleInstance::activationRequested);
+    int requests = 0;
+    QObject::connect(&running, &SingleInstance::activationRequested, [&requests] { ++requests; });
 
     SingleInstance later(runtime);
     EXPECT_FALSE(later.claim());
@@ -62,34 +64,39 @@ TEST(SingleInstance, ALaterStartHandsOverToTheRunningOne)
     QFuture<bool> handed = QtConcurrent::run([&later] { return later.handOver(30s); });
     ASSERT_TRUE(test::waitFor([&] { return handed.isFinished(); }, 30'000));
     EXPECT_TRUE(handed.result());
-    EXPECT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests, 1);
 
     // Anything but the one request is neither obeyed nor answered.
     EXPECT_EQ(answerTo(running.socketPath(), "activate now\n"), QByteArray());
     EXPECT_EQ(answerTo(running.socketPath(), QByteArray(SingleInstance::maxLineBytes + 10, 'a')), QByteArray());
     EXPECT_EQ(answerTo(running.socketPath(), "activate\n"), QByteArray("ok\n"));
-    EXPECT_EQ(requests.count(), 2);
+    EXPECT_EQ(requests, 2);
 }
 
 TEST(SingleInstance, AHolderThatDiedLeavesALockTheNextStartTakes)
 {
-    test::TestFolder folder;
-    const QString runtime = runtimeFolder(folder);
+    const RuntimeFolder folder;
+    const QString runtime = folder.path();
     // A process that has ended, and its socket file left behind.
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
     ASSERT_TRUE(ended.waitForStarted());
     const qint64 deadPid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished());
-    folder.write(QStringLiteral("runtime/quenfold.lock"), QByteArray::number(deadPid) + "\nquenfold\n\n");
-    folder.write(QStringLiteral("runtime/quenfold.socket"), "");
+    for (const auto& [name, contents] : {std::pair{"quenfold.lock", QByteArray::number(deadPid) + "\nquenfold\n\n"},
+                                         std::pair{"quenfold.socket", QByteArray()}}) {
+        QFile file(runtime + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
 
     SingleInstance next(runtime);
     ASSERT_TRUE(next.claim());
     EXPECT_TRUE(next.holdsLock());
-    QSignalSpy requests(&next, &SingleInstance::activationRequested);
+    int requests = 0;
+    QObject::connect(&next, &SingleInstance::activationRequested, [&requests] { ++requests; });
     EXPECT_EQ(answerTo(next.socketPath(), "activate\n"), QByteArray("ok\n"));
-    EXPECT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests, 1);
 }
 
 TEST(SingleInstance, NoRuntimeFolderRunsWithoutALockAndNoOneToHandOverTo)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,10 @@ TEST(SecondStart, HandsOverToTheRunningCopyAndEnds)
     test::TestFolder folder;
     test::PrivateBus bus(folder.path(), "DBUS_SESSION_BUS_ADDRESS");
     ASSERT_FALSE(bus.address().isEmpty());
-    const QString runtime = folder.mkdir(QStringLiteral("runtime"));
+    // Short, as a socket's path is limited to 107 bytes; private, as $XDG_RUNTIME_DIR is.
+    QTemporaryDir runtimeDir(QStringLiteral("/tmp/qf-run-XXXXXX"));
+    ASSERT_TRUE(runtimeDir.isValid());
+    const QString runtime = runtimeDir.path();
     ::chmod(QFile::encodeName(runtime).constData(), 0700);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
