@@ -370,9 +370,8 @@ private:
             return WalkAction::skipChildren;
         }
         // Another disk or mount: its files could not be acted on through this
-        // root (DirectoryAuthorizer::onOneMount). Where the kernel names no
-        // mount, nothing is told apart.
-        if (m_rootMount && entry.mountId && *entry.mountId != *m_rootMount) {
+        // root. Where the kernel names no mount, nothing is told apart.
+        if (m_rootMount && entry.mountId && !DirectoryAuthorizer::onOneMount(m_rootMount, entry.mountId)) {
             skipOtherMount(entry.pathString());
             return isFolder ? WalkAction::skipChildren : WalkAction::proceed;
         }
