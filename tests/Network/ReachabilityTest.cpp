@@ -97,10 +97,10 @@ TEST(Reachability, WebAgainstTheLoopbackPeer)
     EXPECT_EQ(QtConcurrent::run([&] { return Reachability::web(success, 10); }).result(), Web::ok());
 }
 
-TEST(Reachability, WebTransportFailureCarriesTheSystemText)
+TEST(Reachability, WebTransportFailureCarriesTheTranslatedReason)
 {
     const Web refused = Reachability::web(QUrl(QStringLiteral("http://127.0.0.1:%1/hotspot-detect.html").arg(closedPort())), 5);
-    EXPECT_EQ(refused, Web::failed("Connection refused"));
+    EXPECT_EQ(refused, Web::failed("the connection was refused"));
     EXPECT_NE(Web::failed("a"), Web::failed("b"));
     EXPECT_NE(Web::ok(), Web::loginPage());
 }
