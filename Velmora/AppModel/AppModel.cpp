@@ -5,6 +5,7 @@
 #include "Organizer/OwnChanges.h"
 #include "Platform/AutostartEntry.h"
 #include "Store/ConversationStore.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
@@ -50,7 +51,7 @@ ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, 
     record.completedAt = now;
     record.resultSummary = summary;
     if (failed > 0)
-        record.error = L("%@ item(s) not processed", {failed});
+        record.error = Ln("%@ item(s) not processed", failed, {failed});
     if (options.failed) {
         record.status = *options.failed ? ToolInvocationStatus::failed : ToolInvocationStatus::completed;
         if (*options.failed) {

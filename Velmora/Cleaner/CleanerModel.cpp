@@ -7,6 +7,7 @@
 #include "Platform/SleepInhibitor.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
@@ -389,8 +390,7 @@ void CleanerModel::finishRemoval(const TempFileReport& report, const QList<TempF
     setSelected(m_selected - done);
 
     m_app.recordSavings(freed, done.size(), SavingsSource::cleaner);
-    setMessage(L("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
-                 {done.size(), total, formatFileBytes(freed)})
+    setMessage(Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", total, {done.size(), total, formatFileBytes(freed)})
                + failureNote(result.outcomes));
 }
 

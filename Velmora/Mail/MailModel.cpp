@@ -4,6 +4,7 @@
 #include "Mail/KeychainPasswordStore.h"
 #include "Mail/MailError.h"
 #include "Platform/SleepInhibitor.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
@@ -53,7 +54,7 @@ Failure failureOf(std::exception_ptr error)
 
 QString keptSentence(int skipped)
 {
-    return skipped > 0 ? u' ' + L("%@ starred e-mail(s) were kept.", {skipped}) : QString();
+    return skipped > 0 ? u' ' + Ln("%@ starred e-mail(s) were kept.", skipped, {skipped}) : QString();
 }
 
 MailScanReport without(const MailScanReport& report, const QSet<QString>& ids)
@@ -461,10 +462,10 @@ void MailModel::applyRemoval(bool trash, const QList<MailMessage>& asked, const 
 {
     const QString& tool = trash ? kEraseTool : kMoveTool;
     const QString doneSentence = trash
-        ? L("Permanently deleted %@ e-mail(s) from the Trash.", {removal.done})
-        : L("Moved %@ e-mail(s) to the Trash of your mailbox. You can restore them from there.", {removal.done});
-    const QString summary = trash ? L("Permanently deleted %@ e-mail(s) from the mailbox Trash", {removal.done})
-                                  : L("Moved %@ e-mail(s) to the mailbox Trash", {removal.done});
+        ? Ln("Permanently deleted %@ e-mail(s) from the Trash.", removal.done, {removal.done})
+        : Ln("Moved %@ e-mail(s) to the Trash of your mailbox. You can restore them from there.", removal.done, {removal.done});
+    const QString summary = trash ? Ln("Permanently deleted %@ e-mail(s) from the mailbox Trash", removal.done, {removal.done})
+                                  : Ln("Moved %@ e-mail(s) to the mailbox Trash", removal.done, {removal.done});
     if (trash) {
         m_trashReport = without(*m_trashReport, removal.doneIDs);
         if (removal.failure)

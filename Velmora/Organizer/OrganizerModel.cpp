@@ -13,6 +13,7 @@
 #include "Platform/ApplicationIdentity.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
@@ -550,7 +551,7 @@ void OrganizerModel::applySelectedMoves()
             if (done > 0)
                 setLastBatch(*newest);
             ActionResult result;
-            result.text = L("Moved %@ of %@ file(s).", {done, count}) + failureNote(outcomes) +
+            result.text = Ln("Moved %@ of %@ file(s).", count, {done, count}) + failureNote(outcomes) +
                           (done > 0 ? L(" You can undo this.") : QString());
             result.summary = L("Moved %@ of %@ files", {done, count});
             return result;
@@ -573,8 +574,7 @@ void OrganizerModel::undoLastBatch()
         [this, batch, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             setLastBatch(*newest);
             ActionResult result;
-            result.text = L("Restored %@ of %@ file(s) to their original place.",
-                            {doneCount(outcomes), batch.entries.size()}) +
+            result.text = Ln("Restored %@ of %@ file(s) to their original place.", batch.entries.size(), {doneCount(outcomes), batch.entries.size()}) +
                           failureNote(outcomes);
             result.summary = result.text;
             result.reanalyze = m_report.has_value();
@@ -607,7 +607,7 @@ void OrganizerModel::trashSelected()
             const qsizetype doneItems = doneCount(outcomes);
             m_app.recordSavings(freed, doneItems, SavingsSource::duplicates);
             ActionResult result;
-            result.text = L("Moved %@ of %@ file(s) to the Trash.", {doneItems, count}) + failureNote(outcomes) +
+            result.text = Ln("Moved %@ of %@ file(s) to the Trash.", count, {doneItems, count}) + failureNote(outcomes) +
                           (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());
             result.summary = L("Moved %@ of %@ files to the Trash", {doneItems, count});
             return result;
@@ -645,7 +645,7 @@ void OrganizerModel::trashJunk(const QList<JunkItem>& items)
     const qsizetype count = items.size();
     auto scanner = std::make_shared<JunkScanner>(QDir::homePath(), junkMinimumBytes, ownApplicationIdentifier());
     runAction(
-        L("Moving %@ item(s) to the Trash…", {count}), ToolID::trashJunk,
+        Ln("Moving %@ item(s) to the Trash…", count, {count}), ToolID::trashJunk,
         [items, scanner](OrganizerExecutor& executor) { return executor.moveJunkToTrash(items, *scanner); },
         [this, items, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const QSet<QString> done = donePaths(outcomes);
@@ -657,8 +657,7 @@ void OrganizerModel::trashJunk(const QList<JunkItem>& items)
             const qsizetype doneItems = doneCount(outcomes);
             m_app.recordSavings(freed, doneItems, SavingsSource::cleaner);
             ActionResult result;
-            result.text = L("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
-                            {doneItems, count, formatFileBytes(freed)}) +
+            result.text = Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", count, {doneItems, count, formatFileBytes(freed)}) +
                           failureNote(outcomes);
             result.summary = L("Moved %@ of %@ cache/log/backup items to the Trash", {doneItems, count});
             return result;

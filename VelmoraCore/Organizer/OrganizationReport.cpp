@@ -1,6 +1,7 @@
 #include "Organizer/OrganizationReport.h"
 
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 #include <QMap>
@@ -30,7 +31,7 @@ void appendJunkLines(const JunkReport& junk, QStringList& lines)
     lines.append(L("CACHES, LOGS AND BACKUPS"));
     const QList<JunkGroup> groups = junk.byKind();
     for (const JunkGroup& group : groups) {
-        lines.append(L("• %@: %@ item(s), %@ — %@", {title(group.kind), group.items.size(),
+        lines.append(Ln("• %@: %@ item(s), %@ — %@", group.items.size(), {title(group.kind), group.items.size(),
                                                       formatFileBytes(itemBytes(group.items)),
                                                       lowerLabel(group.items.first().confidence)}));
     }
@@ -146,18 +147,15 @@ QString OrganizationReport::summaryText() const
     if (scan.reachedFileLimit)
         lines.append(L("⚠︎ The file limit was reached, so this analysis is partial."));
     if (scan.unreadableCount > 0)
-        lines.append(L("⚠︎ %@ location(s) could not be read (permission denied); they were skipped.",
-                       {scan.unreadableCount}));
+        lines.append(Ln("⚠︎ %@ location(s) could not be read (permission denied); they were skipped.", scan.unreadableCount, {scan.unreadableCount}));
     if (!scan.projectFolders.isEmpty())
-        lines.append(L("%@ software project folder(s) were kept intact and not reorganized.",
-                       {scan.projectFolders.size()}));
+        lines.append(Ln("%@ software project folder(s) were kept intact and not reorganized.", scan.projectFolders.size(), {scan.projectFolders.size()}));
 
     lines.append(QString());
     lines.append(L("WHAT IS THERE"));
     const QList<CategoryStat> stats = categoryStats();
     for (const CategoryStat& stat : stats.mid(0, maxCategoryLines)) {
-        lines.append(L("• %@: %@ file(s), %@",
-                       {FileCategories::label(stat.category), stat.count, formatFileBytes(stat.bytes)}));
+        lines.append(Ln("• %@: %@ file(s), %@", stat.count, {FileCategories::label(stat.category), stat.count, formatFileBytes(stat.bytes)}));
     }
 
     lines.append(QString());
@@ -166,9 +164,9 @@ QString OrganizationReport::summaryText() const
         lines.append(L("No loose files to sort — the top level of the scanned folders is already tidy."));
     } else {
         const QList<FolderMoves> folders = movesByFolder();
-        lines.append(L("%@ loose file(s) would be moved into %@ folder(s):", {moves.size(), folders.size()}));
+        lines.append(Ln("%@ loose file(s) would be moved into %@ folder(s):", moves.size(), {moves.size(), folders.size()}));
         for (const FolderMoves& folder : folders.mid(0, maxFolderLines))
-            lines.append(L("• %@ ← %@ file(s)", {folder.folder, folder.moves.size()}));
+            lines.append(Ln("• %@ ← %@ file(s)", folder.moves.size(), {folder.folder, folder.moves.size()}));
         lines.append(L("Files already inside your own subfolders are not moved."));
     }
 
@@ -181,8 +179,7 @@ QString OrganizationReport::summaryText() const
             qint64 bytes = 0;
             for (const qsizetype index : group.candidates)
                 bytes += candidates[index].file.sizeBytes;
-            lines.append(L("• %@: %@ file(s), %@ — %@",
-                           {title(group.reason), group.candidates.size(), formatFileBytes(bytes),
+            lines.append(Ln("• %@: %@ file(s), %@ — %@", group.candidates.size(), {title(group.reason), group.candidates.size(), formatFileBytes(bytes),
                             lowerLabel(candidates[group.candidates.first()].confidence)}));
         }
         lines.append(L("Space you could free: %@ safe, %@ including probably-safe, %@ including files to review.",

@@ -1,6 +1,7 @@
 #include "System/DiskHealthAssessment.h"
 
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
             const bool isNew = previous && previous->mediaErrors < log->mediaErrors;
             findings.append(finding(
                 isNew ? S::critical : S::warning,
-                L("%@ data integrity error(s) recorded", {(unsigned long long)log->mediaErrors}),
+                Ln("%@ data integrity error(s) recorded", qint64(log->mediaErrors), {qint64(log->mediaErrors)}),
                 isNew ? L("New errors appeared since the last check. Errors that keep growing are an early sign of "
                           "failure.")
                       : L("The drive could not read some data correctly at some point."),
