@@ -8,6 +8,7 @@
 #include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Store/StandardLocations.h"
@@ -31,7 +32,7 @@ constexpr auto activityCategory = "activity";
 
 QString describe(const std::exception& error)
 {
-    return QString::fromUtf8(error.what());
+    return failureDescription(error);
 }
 
 ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, qint64 total, qint64 failed,

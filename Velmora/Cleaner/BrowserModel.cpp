@@ -6,6 +6,7 @@
 #include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -126,7 +127,7 @@ void BrowserModel::startScan(bool clearError)
                 return {std::nullopt, true, {}};
             return {std::nullopt, false, error.errorDescription()};
         } catch (const std::exception& error) {
-            return {std::nullopt, false, QString::fromUtf8(error.what())};
+            return {std::nullopt, false, failureDescription(error)};
         }
     });
     m_work = scanning.then(this, [this](const ScanResult& result) { publish(result); });

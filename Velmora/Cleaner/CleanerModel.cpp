@@ -9,6 +9,7 @@
 #include "Store/ByteCountFormatter.h"
 #include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -227,7 +228,7 @@ void CleanerModel::scan()
                 result.report.reset();
                 result.junk.reset();
             } catch (const std::exception& error) {
-                result.error = QString::fromUtf8(error.what());
+                result.error = failureDescription(error);
                 result.report.reset();
                 result.junk.reset();
             }

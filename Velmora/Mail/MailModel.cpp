@@ -6,6 +6,7 @@
 #include "Platform/SleepInhibitor.h"
 #include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -48,7 +49,7 @@ Failure failureOf(std::exception_ptr error)
     } catch (const ToolError& tool) {
         return {tool.kind() == ToolError::Kind::cancelled, std::nullopt, tool.errorDescription()};
     } catch (const std::exception& other) {
-        return {false, std::nullopt, QString::fromUtf8(other.what())};
+        return {false, std::nullopt, failureDescription(other)};
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -328,7 +329,7 @@ void OrganizerModel::analyze(const QStringList& roots)
             result.failure = error.errorDescription();
         } catch (const std::exception& error) {
             result.report.reset();
-            result.failure = QString::fromUtf8(error.what());
+            result.failure = failureDescription(error);
         }
         return result;
     });

@@ -3,6 +3,7 @@
 #include "Files/ScannedFile.h"
 #include "Store/JsonCoding.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QHashFunctions>
 #include <QLocale>
@@ -147,7 +148,7 @@ QString RuleCondition::summary() const
     case Kind::categoryIs: return L("type is %@", {FileCategories::label(category())});
     case Kind::olderThanDays: return L("older than %@ days", {days()});
     case Kind::largerThanMB:
-        return L("larger than %@ MB", {QLocale().toString(megabytes(), 'f', QLocale::FloatingPointShortest)});
+        return L("larger than %@ MB", {formatNumber(megabytes())});
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "Store/ByteCountFormatter.h"
 #include "Store/CountedText.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QMap>
 
@@ -143,7 +144,7 @@ QString OrganizationReport::summaryText() const
     QStringList lines;
     lines.append(L("Scanned %@ items (%@) in %@ in %@ s.",
                    {scan.files.size(), formatFileBytes(scan.totalBytes()), scan.roots.join(QStringLiteral(", ")),
-                    QString::asprintf("%.1f", scan.duration)}));
+                    formatDecimal(scan.duration, 1)}));
     if (scan.reachedFileLimit)
         lines.append(L("⚠︎ The file limit was reached, so this analysis is partial."));
     if (scan.unreadableCount > 0)

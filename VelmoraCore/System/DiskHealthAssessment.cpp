@@ -3,6 +3,7 @@
 #include "Store/ByteCountFormatter.h"
 #include "Store/CountedText.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <algorithm>
 
@@ -129,7 +130,7 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
                 const double years = double(100 - used) / *rate / daysPerYear;
                 const QString yearsText = years >= longLifeYears
                     ? L("More than 15 years at your current usage.")
-                    : L("About %@ years at your current usage.", {QString::number(years, 'f', 1)});
+                    : L("About %@ years at your current usage.", {formatDecimal(years, 1)});
                 findings.append(finding(years < 1 ? S::warning : S::info, L("Estimated remaining life"),
                                         yearsText + u' '
                                             + L("This is an estimate from the drive's wear rate, not a guarantee.")));

@@ -3,6 +3,7 @@
 #include "Store/ByteCountFormatter.h"
 #include "Store/CountedText.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QSet>
 
@@ -209,7 +210,7 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
                         {std::max<qint64>(1, roundHalfAway(days))});
                 insights.append(make("space", days < urgentFillingDays ? S::warning : S::info,
                                      L("The disk is filling up: about %@ GB less each day",
-                                       {QString::number(-*slope / 1e9, 'f', 1)}),
+                                       {formatDecimal(-*slope / 1e9, 1)}),
                                      detail, A::freeUpSpace));
             }
         }
