@@ -2,6 +2,7 @@
 #include "Store/CountedText.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
+#include "Support/ForeignWords.h"
 #include "Support/TestEnv.h"
 
 #include <QDir>
@@ -303,40 +304,6 @@ ShownKeys shownKeys()
     return found;
 }
 
-// The Latin-letter words of a Bulgarian text that are neither names nor
-// units. Paths, file names, addresses and placeholders ("~/.cache",
-// "Thumbs.db", "{year}") are not words; nor is a token starting with a digit
-// ("4K", "5GHz").
-QStringList englishWordsIn(const QString& text)
-{
-    static const QSet<QString> namesAndUnits = {
-        // units and abbreviations
-        "KB", "MB", "GB", "TB", "PB", "EB", "GHz", "Mbit", "dBm", "ms", "s", "C", "Ctrl", "DNS", "SSD", "SMART",
-        "IMAP", "IP", "TCP", "USB", "VPN", "NUL", "PDF", "pdf", "docx", "CAD", "UTF", "SSL", "TLS", "Wi", "Fi",
-        // names of programs, services, devices and companies
-        "Quenfold", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
-        "Windows", "Firefox", "Safari", "iCloud", "iPhone", "iPad", "iOS", "Xcode", "DerivedData", "Java",
-        "Python", "Gradle", "npm", "pip", "Yarn", "Parcel", "Ruff", "Sass", "Stylelint", "ESLint", "mypy", "pytest",
-        "Vim", "systemd", "Secret", "Service"};
-    static const QRegularExpression token(QStringLiteral(R"re([^\s,;:()«»„“”"'!?…·›]+)re"));
-    static const QRegularExpression notAWord(QStringLiteral(R"re([/~_{}$\\@#]|\w\.\w|^\.|^\d)re"));
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z]+"));
-    QString plain = text;
-    plain.remove(QStringLiteral("%@"));
-    QStringList words;
-    for (auto t = token.globalMatch(plain); t.hasNext();) {
-        const QString piece = t.next().captured();
-        if (notAWord.match(piece).hasMatch())
-            continue;
-        for (auto w = latin.globalMatch(piece); w.hasNext();) {
-            const QString word = w.next().captured();
-            if (!namesAndUnits.contains(word))
-                words.append(word);
-        }
-    }
-    return words;
-}
-
 } // namespace
 
 // Every text the code and the tables use as a key, shown in every interface
@@ -380,7 +347,7 @@ TEST(Localization, BulgarianShowsNoEnglishWord)
     Localization::loadLanguage(QStringLiteral("bg"));
     for (const QString& key : found.keys) {
         for (const QString& shown : {L(key), Ln(key, 1)}) {
-            const QStringList words = englishWordsIn(shown);
+            const QStringList words = test::englishWordsIn(shown);
             EXPECT_TRUE(words.isEmpty()) << key.toStdString() << " -> " << shown.toStdString() << " ["
                                          << words.join(u' ').toStdString() << "]";
         }
@@ -404,7 +371,7 @@ TEST(Localization, EnglishWordCheckKnowsNamesUnitsAndPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(englishWordsIn(QString::fromUtf8(c.text)), c.words);
+        EXPECT_EQ(test::englishWordsIn(QString::fromUtf8(c.text)), c.words);
     }
 }
 
