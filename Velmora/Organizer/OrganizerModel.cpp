@@ -539,7 +539,7 @@ void OrganizerModel::applySelectedMoves()
     // Read on the worker, like the journal itself.
     auto newest = std::make_shared<std::optional<MoveBatch>>();
     runAction(
-        L("Moving %@ files…", {count}), ToolID::applyMoves,
+        Ln("Moving %@ files…", count, {count}), ToolID::applyMoves,
         [moves, newest](OrganizerExecutor& executor) {
             OrganizerExecutor::ApplyResult applied = executor.applyMoves(moves);
             // The journal's newest batch is the one just written, when a file moved.
@@ -554,7 +554,7 @@ void OrganizerModel::applySelectedMoves()
             ActionResult result;
             result.text = Ln("Moved %@ of %@ file(s).", count, {done, count}) + failureNote(outcomes) +
                           (done > 0 ? L(" You can undo this.") : QString());
-            result.summary = L("Moved %@ of %@ files", {done, count});
+            result.summary = Ln("Moved %@ of %@ files", count, {done, count});
             return result;
         });
 }
@@ -596,7 +596,7 @@ void OrganizerModel::trashSelected()
         return;
     const qsizetype count = candidates.size();
     runAction(
-        L("Moving %@ files to the Trash…", {count}), ToolID::trash,
+        Ln("Moving %@ files to the Trash…", count, {count}), ToolID::trash,
         [candidates](OrganizerExecutor& executor) { return executor.moveToTrash(candidates); },
         [this, candidates, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const QSet<QString> done = donePaths(outcomes);
@@ -610,7 +610,7 @@ void OrganizerModel::trashSelected()
             ActionResult result;
             result.text = Ln("Moved %@ of %@ file(s) to the Trash.", count, {doneItems, count}) + failureNote(outcomes) +
                           (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());
-            result.summary = L("Moved %@ of %@ files to the Trash", {doneItems, count});
+            result.summary = Ln("Moved %@ of %@ files to the Trash", count, {doneItems, count});
             return result;
         });
 }

@@ -390,7 +390,7 @@ void UninstallerView::refresh()
         m_search->setText(m_model.search());
     }
     m_sort->setCurrentIndex(int(m_model.sort()));
-    m_summary->setText(L("%@ apps · %@", {m_model.apps().size(), formatFileBytes(m_model.totalAppsBytes())}));
+    m_summary->setText(Ln("%@ apps · %@", m_model.apps().size(), {m_model.apps().size(), formatFileBytes(m_model.totalAppsBytes())}));
     m_measuring->setVisible(m_model.loadingApps() || m_model.sizes().size() < m_model.apps().size());
     m_apps->refresh();
     {

@@ -146,7 +146,7 @@ QString RuleCondition::summary() const
         return L("extension is ") + dotted.join(QStringLiteral(", "));
     }
     case Kind::categoryIs: return L("type is %@", {FileCategories::label(category())});
-    case Kind::olderThanDays: return L("older than %@ days", {days()});
+    case Kind::olderThanDays: return Ln("older than %@ days", days(), {days()});
     case Kind::largerThanMB:
         return L("larger than %@ MB", {formatNumber(megabytes())});
     }

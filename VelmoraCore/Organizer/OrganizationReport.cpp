@@ -142,8 +142,7 @@ QList<ReasonCandidateIndexes> OrganizationReport::candidateIndexesByReason() con
 QString OrganizationReport::summaryText() const
 {
     QStringList lines;
-    lines.append(L("Scanned %@ items (%@) in %@ in %@ s.",
-                   {scan.files.size(), formatFileBytes(scan.totalBytes()), scan.roots.join(QStringLiteral(", ")),
+    lines.append(Ln("Scanned %@ items (%@) in %@ in %@ s.", scan.files.size(), {scan.files.size(), formatFileBytes(scan.totalBytes()), scan.roots.join(QStringLiteral(", ")),
                     formatDecimal(scan.duration, 1)}));
     if (scan.reachedFileLimit)
         lines.append(L("⚠︎ The file limit was reached, so this analysis is partial."));

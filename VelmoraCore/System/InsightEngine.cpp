@@ -270,7 +270,7 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
         const auto& [name, count] = crashes[i];
         if (count >= manyCrashes)
             insights.append(Insight{QStringLiteral("crash-") + name, S::warning,
-                                    L("%@ crashed %@ times this week", {name, count}),
+                                    Ln("%@ crashed %@ times this week", count, {name, count}),
                                     L("Repeated crashes usually go away after updating the app. If not, reinstall it "
                                       "or contact its developer."),
                                     A::none});
