@@ -200,12 +200,14 @@ void BrowserModel::finishRemoval(const QList<BrowserDataItem>& items, const QLis
                   {formatFileBytes(bytes)});
     if (!failures.isEmpty()) {
         const OrganizerItemOutcome& first = failures.first();
-        m_errorMessage = Ln("%@ item(s) could not be moved (e.g. %@: %@).", failures.size(), {failures.size(), first.path.section(u'/', -1), first.status.text()});
+        m_errorMessage = Ln("%@ item(s) could not be moved (e.g. %@: %@).", failures.size(),
+                            {failures.size(), first.path.section(u'/', -1), first.status.text()});
         m_app.log().error(logCategory, QString::number(failures.size()) + QStringLiteral(" browser item(s) not moved"));
     }
     emit changed();
 
-    const QString summary = Ln("Moved %@ of %@ browser data item(s) to the Trash", items.size(), {removed, items.size()});
+    const QString summary
+        = Ln("Moved %@ of %@ browser data item(s) to the Trash", items.size(), {removed, items.size()});
     m_app.audit(toolID, summary, outcomes.size(), failures.size(), startedAt).then(this, [this] {
         m_isBusy = false;
         // The rescan keeps the failure text: clearing it would leave only

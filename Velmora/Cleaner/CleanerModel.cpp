@@ -391,7 +391,8 @@ void CleanerModel::finishRemoval(const TempFileReport& report, const QList<TempF
     setSelected(m_selected - done);
 
     m_app.recordSavings(freed, done.size(), SavingsSource::cleaner);
-    setMessage(Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", total, {done.size(), total, formatFileBytes(freed)})
+    setMessage(Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", total,
+                  {done.size(), total, formatFileBytes(freed)})
                + failureNote(result.outcomes));
 }
 

@@ -60,9 +60,11 @@ QStringList remarks(qint64 skippedRecent, qint64 skippedNotOwned, qint64 unreada
 {
     QStringList lines;
     if (skippedRecent >= 1)
-        lines.append(Ln("%@ item(s) were skipped because they changed recently and may still be in use.", skippedRecent, {skippedRecent}));
+        lines.append(Ln("%@ item(s) were skipped because they changed recently and may still be in use.", skippedRecent,
+                        {skippedRecent}));
     if (skippedNotOwned >= 1)
-        lines.append(Ln("%@ item(s) belong to another user (or the system) and are never offered.", skippedNotOwned, {skippedNotOwned}));
+        lines.append(Ln("%@ item(s) belong to another user (or the system) and are never offered.", skippedNotOwned,
+                        {skippedNotOwned}));
     if (unreadable >= 1)
         lines.append(Ln("%@ location(s) could not be read.", unreadable, {unreadable}));
     if (reachedLimit)

@@ -306,7 +306,8 @@ void CleanerView::refresh()
         m_stack->setCurrentWidget(m_intro);
     else
         m_stack->setCurrentWidget(m_results);
-    m_introText->setText(Ln("One scan of your %@ allowed folder(s) shows what can go and how much space you get back.", roots, {roots}));
+    m_introText->setText(
+        Ln("One scan of your %@ allowed folder(s) shows what can go and how much space you get back.", roots, {roots}));
     m_scanNow->setEnabled(m_model.phase().isIdle());
     refreshHeader();
     if (m_model.report())

@@ -257,7 +257,8 @@ void FullCheckPanel::renderResults(const FullCheckModel::Result& result)
         addLine(content, Feature::cleaner, FullCheckModel::title(FullCheckModel::Step::junk), junkText(result),
                 SidebarItem::cleaner, false);
         addLine(content, Feature::organizer, FullCheckModel::title(FullCheckModel::Step::duplicates),
-                Ln("%@ · %@ file(s)", result.duplicateCount, {formatFileBytes(result.duplicateBytes), result.duplicateCount}),
+                Ln("%@ · %@ file(s)", result.duplicateCount,
+                   {formatFileBytes(result.duplicateBytes), result.duplicateCount}),
                 SidebarItem::organizer, false);
     }
     addLine(content, Feature::browsers, FullCheckModel::title(FullCheckModel::Step::browsers),

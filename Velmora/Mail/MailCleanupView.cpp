@@ -407,11 +407,12 @@ void MailCleanupView::confirmPermanent()
 {
     if (m_model.trashSelected().isEmpty())
         return;
-    openConfirmation(Ln("Permanently delete %@ e-mails?", m_model.trashSelected().size(), {m_model.trashSelected().size()}),
-                     L("This cannot be undone. The e-mails are erased from the Trash on the mail server, on every "
-                       "device. Starred e-mails are kept."),
-                     L("Delete Permanently (%@)", {formatFileBytes(m_model.trashSelectedBytes())}),
-                     [this] { m_model.deleteTrashSelectedPermanently(); });
+    openConfirmation(
+        Ln("Permanently delete %@ e-mails?", m_model.trashSelected().size(), {m_model.trashSelected().size()}),
+        L("This cannot be undone. The e-mails are erased from the Trash on the mail server, on every "
+          "device. Starred e-mails are kept."),
+        L("Delete Permanently (%@)", {formatFileBytes(m_model.trashSelectedBytes())}),
+        [this] { m_model.deleteTrashSelectedPermanently(); });
 }
 
 } // namespace velmora::app

@@ -464,9 +464,11 @@ void MailModel::applyRemoval(bool trash, const QList<MailMessage>& asked, const 
     const QString& tool = trash ? kEraseTool : kMoveTool;
     const QString doneSentence = trash
         ? Ln("Permanently deleted %@ e-mail(s) from the Trash.", removal.done, {removal.done})
-        : Ln("Moved %@ e-mail(s) to the Trash of your mailbox. You can restore them from there.", removal.done, {removal.done});
-    const QString summary = trash ? Ln("Permanently deleted %@ e-mail(s) from the mailbox Trash", removal.done, {removal.done})
-                                  : Ln("Moved %@ e-mail(s) to the mailbox Trash", removal.done, {removal.done});
+        : Ln("Moved %@ e-mail(s) to the Trash of your mailbox. You can restore them from there.", removal.done,
+             {removal.done});
+    const QString summary = trash
+        ? Ln("Permanently deleted %@ e-mail(s) from the mailbox Trash", removal.done, {removal.done})
+        : Ln("Moved %@ e-mail(s) to the mailbox Trash", removal.done, {removal.done});
     if (trash) {
         m_trashReport = without(*m_trashReport, removal.doneIDs);
         if (removal.failure)

@@ -57,7 +57,8 @@ QString messageCount(const QList<MailMessage>& messages)
 
 QString senderCount(const SenderGroup& group)
 {
-    return Ln("%@ e-mails · %@ unread · %@", group.messages.size(), {group.messages.size(), group.unreadCount(), formatFileBytes(group.totalBytes())});
+    return Ln("%@ e-mails · %@ unread · %@", group.messages.size(),
+              {group.messages.size(), group.unreadCount(), formatFileBytes(group.totalBytes())});
 }
 
 bool isKept(const QModelIndex& index, const QString& email)

@@ -102,7 +102,8 @@ void AnalysisProgressView::setProgress(const AnalysisProgress& progress)
         m_percent->clear();
         m_bar->setRange(0, 0);
     }
-    m_found->setText(Ln("%@ files · %@", progress.filesFound, {progress.filesFound, formatFileBytes(progress.bytesFound)}));
+    m_found->setText(
+        Ln("%@ files · %@", progress.filesFound, {progress.filesFound, formatFileBytes(progress.bytesFound)}));
     m_elapsed->setText(L("Elapsed %@", {durationText(progress.activeSeconds)}));
     m_paused->setVisible(progress.isPaused);
     if (!progress.isPaused && progress.secondsRemaining)

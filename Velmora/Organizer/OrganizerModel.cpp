@@ -552,8 +552,8 @@ void OrganizerModel::applySelectedMoves()
             if (done > 0)
                 setLastBatch(*newest);
             ActionResult result;
-            result.text = Ln("Moved %@ of %@ file(s).", count, {done, count}) + failureNote(outcomes) +
-                          (done > 0 ? L(" You can undo this.") : QString());
+            result.text = Ln("Moved %@ of %@ file(s).", count, {done, count}) + failureNote(outcomes)
+                + (done > 0 ? L(" You can undo this.") : QString());
             result.summary = Ln("Moved %@ of %@ files", count, {done, count});
             return result;
         });
@@ -575,8 +575,9 @@ void OrganizerModel::undoLastBatch()
         [this, batch, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             setLastBatch(*newest);
             ActionResult result;
-            result.text = Ln("Restored %@ of %@ file(s) to their original place.", batch.entries.size(), {doneCount(outcomes), batch.entries.size()}) +
-                          failureNote(outcomes);
+            result.text = Ln("Restored %@ of %@ file(s) to their original place.", batch.entries.size(),
+                             {doneCount(outcomes), batch.entries.size()})
+                + failureNote(outcomes);
             result.summary = result.text;
             result.reanalyze = m_report.has_value();
             return result;
@@ -608,8 +609,8 @@ void OrganizerModel::trashSelected()
             const qsizetype doneItems = doneCount(outcomes);
             m_app.recordSavings(freed, doneItems, SavingsSource::duplicates);
             ActionResult result;
-            result.text = Ln("Moved %@ of %@ file(s) to the Trash.", count, {doneItems, count}) + failureNote(outcomes) +
-                          (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());
+            result.text = Ln("Moved %@ of %@ file(s) to the Trash.", count, {doneItems, count}) + failureNote(outcomes)
+                + (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());
             result.summary = Ln("Moved %@ of %@ files to the Trash", count, {doneItems, count});
             return result;
         });
@@ -658,8 +659,9 @@ void OrganizerModel::trashJunk(const QList<JunkItem>& items)
             const qsizetype doneItems = doneCount(outcomes);
             m_app.recordSavings(freed, doneItems, SavingsSource::cleaner);
             ActionResult result;
-            result.text = Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", count, {doneItems, count, formatFileBytes(freed)}) +
-                          failureNote(outcomes);
+            result.text = Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
+                             count, {doneItems, count, formatFileBytes(freed)})
+                + failureNote(outcomes);
             result.summary = L("Moved %@ of %@ cache/log/backup items to the Trash", {doneItems, count});
             return result;
         });

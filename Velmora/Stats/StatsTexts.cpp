@@ -119,7 +119,8 @@ QList<std::pair<QString, QString>> batteryRows(const BatteryStatus& battery)
         rows.append({L("Time left:"), duration(battery.minutesToEmpty)});
         powerLabel = L("Power use:");
     }
-    rows.append({powerLabel, battery.watts ? formatDecimal(std::abs(*battery.watts), 2) + QStringLiteral(" W") : missing()});
+    rows.append(
+        {powerLabel, battery.watts ? formatDecimal(std::abs(*battery.watts), 2) + QStringLiteral(" W") : missing()});
     if (battery.adapterWatts)
         rows.append({L("Adapter:"), QStringLiteral("%1 W").arg(*battery.adapterWatts)});
     return rows;
@@ -128,10 +129,10 @@ QList<std::pair<QString, QString>> batteryRows(const BatteryStatus& battery)
 QList<std::pair<QString, QString>> batteryHealthRows(const BatteryStatus& battery)
 {
     return {
-        {L("Maximum capacity:"),
-         battery.healthPercent ? QString::number(*battery.healthPercent) + u'%' : missing()},
+        {L("Maximum capacity:"), battery.healthPercent ? QString::number(*battery.healthPercent) + u'%' : missing()},
         {L("Charge cycles:"), battery.cycles ? QString::number(*battery.cycles) : missing()},
-        {L("Temperature:"), battery.temperature ? formatDecimal(*battery.temperature, 0) + QStringLiteral(" °C") : missing()},
+        {L("Temperature:"),
+         battery.temperature ? formatDecimal(*battery.temperature, 0) + QStringLiteral(" °C") : missing()},
     };
 }
 

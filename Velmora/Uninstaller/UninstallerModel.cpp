@@ -489,7 +489,8 @@ QFuture<UninstallerModel::Recycled> UninstallerModel::recycle(QList<TrashItem> i
 QString UninstallerModel::failureText(const Recycled& result) const
 {
     const auto& [path, reason] = result.failures.first();
-    return Ln("%@ item(s) could not be moved (e.g. %@: %@).", result.failures.size(), {result.failures.size(), fileName(path), reason});
+    return Ln("%@ item(s) could not be moved (e.g. %@: %@).", result.failures.size(),
+              {result.failures.size(), fileName(path), reason});
 }
 
 void UninstallerModel::uninstallSelected()
@@ -608,7 +609,8 @@ void UninstallerModel::finishOrphans(const QList<AppLeftover>& items, const Recy
     }
     const qsizetype moved = result.moved.size();
     m_app.recordSavings(freed, moved, SavingsSource::uninstaller);
-    m_message = Ln("Moved %@ leftover item(s) to the Trash (%@). Empty the Trash to free the space.", moved, {moved, formatFileBytes(freed)});
+    m_message = Ln("Moved %@ leftover item(s) to the Trash (%@). Empty the Trash to free the space.", moved,
+                   {moved, formatFileBytes(freed)});
     if (!result.failures.isEmpty())
         m_errorMessage = failureText(result);
     emit changed();

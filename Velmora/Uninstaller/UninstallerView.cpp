@@ -390,7 +390,8 @@ void UninstallerView::refresh()
         m_search->setText(m_model.search());
     }
     m_sort->setCurrentIndex(int(m_model.sort()));
-    m_summary->setText(Ln("%@ apps · %@", m_model.apps().size(), {m_model.apps().size(), formatFileBytes(m_model.totalAppsBytes())}));
+    m_summary->setText(
+        Ln("%@ apps · %@", m_model.apps().size(), {m_model.apps().size(), formatFileBytes(m_model.totalAppsBytes())}));
     m_measuring->setVisible(m_model.loadingApps() || m_model.sizes().size() < m_model.apps().size());
     m_apps->refresh();
     {
@@ -443,11 +444,12 @@ void UninstallerView::confirmUninstall()
         return;
     const qsizetype files = m_model.chosenLeftovers().size();
     const QString bytes = formatFileBytes(m_model.chosenBytes());
-    const QString message =
-        m_model.includeApp()
-            ? Ln("%@ and %@ of its file(s) will be moved to the Trash (%@). You can put them back from the Trash "
-                "until you empty it.", files, {app->name, files, bytes})
-            : Ln("%@ file(s) of %@ will be moved to the Trash (%@). The app itself stays.", files, {files, app->name, bytes});
+    const QString message = m_model.includeApp()
+        ? Ln("%@ and %@ of its file(s) will be moved to the Trash (%@). You can put them back from the Trash "
+             "until you empty it.",
+             files, {app->name, files, bytes})
+        : Ln("%@ file(s) of %@ will be moved to the Trash (%@). The app itself stays.", files,
+             {files, app->name, bytes});
     const QString move = L("Move to Trash");
     delete m_confirmation;
     m_confirmation = new MessageDialog(L("Move to the Trash?"), message,
@@ -472,7 +474,8 @@ void UninstallerView::confirmOrphans()
     delete m_confirmation;
     m_confirmation = new MessageDialog(
         L("Move to the Trash?"),
-        Ln("%@ item(s), %@. You can put them back from the Trash until you empty it.", chosen.size(), {chosen.size(), formatFileBytes(bytes)}),
+        Ln("%@ item(s), %@. You can put them back from the Trash until you empty it.", chosen.size(),
+           {chosen.size(), formatFileBytes(bytes)}),
         {{move, QDialogButtonBox::AcceptRole}, {L("Cancel"), QDialogButtonBox::RejectRole}}, window());
     m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_confirmation, &MessageDialog::answered, this, [this, move](const QString& answer) {

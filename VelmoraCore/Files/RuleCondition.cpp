@@ -147,8 +147,7 @@ QString RuleCondition::summary() const
     }
     case Kind::categoryIs: return L("type is %@", {FileCategories::label(category())});
     case Kind::olderThanDays: return Ln("older than %@ days", days(), {days()});
-    case Kind::largerThanMB:
-        return L("larger than %@ MB", {formatNumber(megabytes())});
+    case Kind::largerThanMB: return L("larger than %@ MB", {formatNumber(megabytes())});
     }
     return {};
 }

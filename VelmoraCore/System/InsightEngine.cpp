@@ -175,7 +175,8 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
             const QString cause = newItems.isEmpty()
                 ? L("No new startup programs were added, so the cause may be a system update, a nearly full disk or "
                     "an app that starts with your account.")
-                : Ln("Likely cause: %@ new program(s) now start automatically: %@.", newItems.size(), {newItems.size(), prettyList(newItems)});
+                : Ln("Likely cause: %@ new program(s) now start automatically: %@.", newItems.size(),
+                     {newItems.size(), prettyList(newItems)});
             insights.append(make("startup", S::warning,
                                  L("Startup got slower: %@ s instead of %@ s", {roundHalfAway(r), roundHalfAway(b)}),
                                  L("Over the last 7 days your Mac took longer to be ready after switching on.")
@@ -184,7 +185,8 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
         }
     }
     if (!slower && !newItems.isEmpty())
-        insights.append(make("autostart", S::info, Ln("%@ new program(s) start automatically", newItems.size(), {newItems.size()}),
+        insights.append(make("autostart", S::info,
+                             Ln("%@ new program(s) start automatically", newItems.size(), {newItems.size()}),
                              L("Added in the last 7 days: %@. Startup programs slow down switching on and use memory "
                                "in the background.",
                                {prettyList(newItems)}),
@@ -208,10 +210,10 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
                     ? L("The disk is almost full now.")
                     : L("At this rate it will be almost full in about %@ days.",
                         {std::max<qint64>(1, roundHalfAway(days))});
-                insights.append(make("space", days < urgentFillingDays ? S::warning : S::info,
-                                     L("The disk is filling up: about %@ GB less each day",
-                                       {formatDecimal(-*slope / 1e9, 1)}),
-                                     detail, A::freeUpSpace));
+                insights.append(
+                    make("space", days < urgentFillingDays ? S::warning : S::info,
+                         L("The disk is filling up: about %@ GB less each day", {formatDecimal(-*slope / 1e9, 1)}),
+                         detail, A::freeUpSpace));
             }
         }
     } else if (free && total && *total > 0 && double(*free) / double(*total) < lowSpaceShare) {
@@ -237,10 +239,13 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
             }
         }
         if (newest.mediaErrors > base->mediaErrors)
-            insights.append(make("disk-errors", S::critical, L("New disk errors appeared"),
-                                 Ln("The SSD recorded %@ new data integrity error(s) recently. Errors that keep growing "
-                                   "are an early sign of failure. Make sure your backup is current.", (unsigned long long)(newest.mediaErrors - base->mediaErrors), {(unsigned long long)(newest.mediaErrors - base->mediaErrors)}),
-                                 A::diskHealth));
+            insights.append(
+                make("disk-errors", S::critical, L("New disk errors appeared"),
+                     Ln("The SSD recorded %@ new data integrity error(s) recently. Errors that keep growing "
+                        "are an early sign of failure. Make sure your backup is current.",
+                        (unsigned long long)(newest.mediaErrors - base->mediaErrors),
+                        {(unsigned long long)(newest.mediaErrors - base->mediaErrors)}),
+                     A::diskHealth));
         if (qint64(newest.percentUsed) - qint64(base->percentUsed) > 1)
             insights.append(make("disk-wear", S::warning, L("The SSD is wearing faster than usual"),
                                  L("Wear went from %@%% to %@%% within a month. Something may be writing a lot of "
@@ -279,7 +284,8 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
     // Panics.
     if (latest.panicsLast30Days >= 1)
         insights.append(make("panics", S::warning,
-                             Ln("Your Mac restarted unexpectedly %@ time(s) this month", latest.panicsLast30Days, {latest.panicsLast30Days}),
+                             Ln("Your Mac restarted unexpectedly %@ time(s) this month", latest.panicsLast30Days,
+                                {latest.panicsLast30Days}),
                              L("Unexpected restarts are often caused by faulty accessories, outdated drivers or "
                                "failing hardware. Install macOS updates and disconnect accessories to test."),
                              A::none));

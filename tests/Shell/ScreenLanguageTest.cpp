@@ -3,11 +3,11 @@
 #include "Support/WaitFor.h"
 
 #include "AppModel/AppModel.h"
-#include "Platform/UserDefaults.h"
 #include "Mail/MailError.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkView.h"
 #include "Network/SpeedTest.h"
+#include "Platform/UserDefaults.h"
 #include "Shell/MainWindow.h"
 #include "Shell/SidebarView.h"
 #include "Shell/ToolModels.h"
@@ -156,7 +156,8 @@ NetworkEngines failingNetwork(std::shared_ptr<std::atomic<FailureReason>> reason
         report.worst = DoctorCheck::Status::fail;
         return report;
     };
-    engines.speedTest = [reason](const std::function<void(const SpeedTestPhase&)>& progress, std::stop_token) -> SpeedTestResult {
+    engines.speedTest = [reason](const std::function<void(const SpeedTestPhase&)>& progress,
+                                 std::stop_token) -> SpeedTestResult {
         progress(SpeedTestPhase::latency());
         progress(SpeedTestPhase::latencyMeasured(14.2, 2.26));
         throw SpeedTestError::requestFailed(reasonText(*reason));
@@ -226,7 +227,11 @@ TEST(ScreenLanguage, EveryScreenShowsBulgarian)
             SCOPED_TRACE(screen ? "sidebar item " + std::to_string(int(*screen)) : std::string("home"));
             model.setSelection(screen);
             test::settle();
-            const QStringList found = englishTexts(shownTexts(window), kGiven);
+            // The diagnostics screen shows the log, which is written in English.
+            QStringList given = kGiven;
+            for (const LogEntry& entry : f.log.entries())
+                given.append(entry.message);
+            const QStringList found = englishTexts(shownTexts(window), given);
             EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
         }
 
