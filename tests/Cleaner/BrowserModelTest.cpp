@@ -157,7 +157,8 @@ TEST(BrowserModelTest, OneFailedPathKeepsTheItemAndItsFailureText)
               L("Moved %@ to the Trash. Empty the Trash to free the space and remove the data for good.",
                 {formatFileBytes(0)}));
     EXPECT_EQ(model->errorMessage(),
-              Ln("%@ item(s) could not be moved (e.g. %@: %@).", 1, {1, QStringLiteral("Code Cache"), ToolError::permissionDenied(codeCache).errorDescription()}));
+              Ln("%@ item(s) could not be moved (e.g. %@: %@).", 1,
+                 {1, QStringLiteral("Code Cache"), ToolError::permissionDenied(codeCache).errorDescription()}));
     EXPECT_TRUE(f.model->savings().load().isEmpty());
     EXPECT_EQ(f.logged(LogLevel::error, QStringLiteral("browsers")), QStringList{QStringLiteral("1 browser item(s) not moved")});
     const QList<ToolInvocationRecord> records = f.records();

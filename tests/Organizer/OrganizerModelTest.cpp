@@ -196,7 +196,8 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
 
     // Undo: everything back, no batch left.
     model().undoLastBatch();
-    const QString restored = Ln("Restored %@ of %@ file(s) to their original place.", moveCount, {moveCount, moveCount});
+    const QString restored
+        = Ln("Restored %@ of %@ file(s) to their original place.", moveCount, {moveCount, moveCount});
     ASSERT_TRUE(settlesWith([&] { return model().message() == restored; }));
     for (const PlannedMove& move : moves)
         EXPECT_TRUE(QFile::exists(move.source)) << move.source.toStdString();
@@ -210,8 +211,8 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
     EXPECT_GT(bytes, 0);
     model().trashSelected();
     const qsizetype count = candidates.size();
-    const QString trashed = Ln("Moved %@ of %@ file(s) to the Trash.", count, {count, count}) +
-                            L(" They can be restored from the Trash until you empty it.");
+    const QString trashed = Ln("Moved %@ of %@ file(s) to the Trash.", count, {count, count})
+        + L(" They can be restored from the Trash until you empty it.");
     ASSERT_TRUE(settlesWith([&] { return model().message() == trashed; }));
     for (const CleanupCandidate& candidate : candidates)
         EXPECT_FALSE(QFile::exists(candidate.file.path()));
@@ -236,9 +237,11 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
     junk.sizeBytes = 4;
     model().trashJunk({junk});
     ASSERT_TRUE(settlesWith([&] { return model().message().has_value(); }));
-    EXPECT_EQ(*model().message(),
-              Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", 1, {0, 1, formatFileBytes(0)}) +
-                  L(" %@ not processed (e.g. %@: %@).", {1, QStringLiteral("cache.bin"), L(SkipReason::notJunkLocation)}));
+    EXPECT_EQ(
+        *model().message(),
+        Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", 1,
+           {0, 1, formatFileBytes(0)})
+            + L(" %@ not processed (e.g. %@: %@).", {1, QStringLiteral("cache.bin"), L(SkipReason::notJunkLocation)}));
     EXPECT_TRUE(QFile::exists(junk.path));
 
     // One record per action, newest first, each with its item count.

@@ -483,7 +483,8 @@ TEST_F(OrganizerViewTest, OrganizeTabAppliesTheTickedMoves)
     EXPECT_EQ(tab->actionButton()->text(), L("Apply %@ Moves…", {3}));
     // Groups by destination folder, in path order.
     ASSERT_EQ(tab->listModel()->groups().size(), 2);
-    EXPECT_EQ(tab->listModel()->groups()[0].title, Ln("%@ — %@ file(s)", 1, {QStringLiteral("/data/Downloads/Documents"), 1}));
+    EXPECT_EQ(tab->listModel()->groups()[0].title,
+              Ln("%@ — %@ file(s)", 1, {QStringLiteral("/data/Downloads/Documents"), 1}));
     tab->selectNoneButton()->click();
     EXPECT_FALSE(tab->actionButton()->isEnabled());
     tab->listModel()->setChecked(1, true);
@@ -602,7 +603,9 @@ TEST_F(OrganizerViewTest, DiskMapTilesSideListAndNavigation)
     map.goTo(-1);
     EXPECT_TRUE(map.path().isEmpty());
     map.hover(map.tiles().last());
-    EXPECT_EQ(map.footerText(), Ln("Folder: %@ — %@ in %@ files", 2, {L("%@ smaller items", {2}), formatFileBytes(map.tiles().last().sizeBytes), 2}));
+    EXPECT_EQ(map.footerText(),
+              Ln("Folder: %@ — %@ in %@ files", 2,
+                 {L("%@ smaller items", {2}), formatFileBytes(map.tiles().last().sizeBytes), 2}));
 }
 
 TEST_F(OrganizerViewTest, PreviewStepsThroughTheTabsItems)

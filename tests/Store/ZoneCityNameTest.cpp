@@ -25,7 +25,9 @@ TEST(ZoneCityName, NamesTheCityInTheLanguage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
-        EXPECT_EQ(zoneCityName(QString::fromLatin1(c.zone), QLocale(QLocale::English, QLocale::UnitedStates)), c.english);
-        EXPECT_EQ(zoneCityName(QString::fromLatin1(c.zone), QLocale(QLocale::Bulgarian, QLocale::Bulgaria)), c.bulgarian);
+        EXPECT_EQ(zoneCityName(QString::fromLatin1(c.zone), QLocale(QLocale::English, QLocale::UnitedStates)),
+                  c.english);
+        EXPECT_EQ(zoneCityName(QString::fromLatin1(c.zone), QLocale(QLocale::Bulgarian, QLocale::Bulgaria)),
+                  c.bulgarian);
     }
 }
