@@ -220,7 +220,7 @@ TEST(ScreenLanguage, EveryScreenShowsBulgarian)
         QList<std::optional<SidebarItem>> screens = {std::nullopt};
         for (SidebarItem item : allCases<SidebarItem>()) {
             // Its pages read this machine; they are walked below over sample readings.
-            if (item != SidebarItem::statistics)
+            if (item != SidebarItem::stats)
                 screens.append(item);
         }
         for (const std::optional<SidebarItem>& screen : screens) {
