@@ -17,6 +17,7 @@
 #include "Mail/MailTrashView.h"
 #include "Mail/MailViewParts.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>

@@ -7,6 +7,7 @@
 #include "Mail/MailListModel.h"
 #include "Mail/MailModel.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 

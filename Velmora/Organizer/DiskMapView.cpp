@@ -6,6 +6,7 @@
 #include "Design/Typography.h"
 #include "Files/DiskMap.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>

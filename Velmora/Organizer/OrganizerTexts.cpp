@@ -4,6 +4,7 @@
 #include "Organizer/JunkItem.h"
 #include "Organizer/OrganizationReport.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 

@@ -1,6 +1,7 @@
 #include "Files/RuleCondition.h"
 
 #include "Files/ScannedFile.h"
+#include "Store/CountedText.h"
 #include "Store/JsonCoding.h"
 #include "Store/Localization.h"
 #include "Store/NumberText.h"

@@ -3,6 +3,7 @@
 #include "Platform/FileTrashing.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Store/ToolError.h"
@@ -12,8 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-
-#include "Store/CountedText.h"
 
 #include <gtest/gtest.h>
 

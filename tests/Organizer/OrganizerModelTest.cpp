@@ -5,6 +5,7 @@
 #include "Organizer/JunkItem.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Support/AppFixture.h"
@@ -13,8 +14,6 @@
 #include <QFile>
 
 #include <algorithm>
-
-#include "Store/CountedText.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "Organizer/UndoJournal.h"
 #include "Shell/Screens.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Support/AppFixture.h"
 #include "Support/WaitFor.h"
@@ -29,8 +30,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
-
-#include "Store/CountedText.h"
 
 #include <gtest/gtest.h>
 

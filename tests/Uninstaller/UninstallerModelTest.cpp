@@ -1,5 +1,6 @@
 #include "Uninstaller/UninstallerModel.h"
 
+#include "Store/CountedText.h"
 #include "Uninstaller/UninstallerFixture.h"
 
 #include "Platform/FileTrashing.h"
@@ -17,8 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-#include "Store/CountedText.h"
 
 #include <gtest/gtest.h>
 
