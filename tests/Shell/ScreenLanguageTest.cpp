@@ -3,6 +3,7 @@
 #include "Support/WaitFor.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/BuildInfo.h"
 #include "Mail/MailError.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkView.h"
@@ -24,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSysInfo>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ const QStringList kGiven = {
     "Example Core i7-1260P", "Example Graphics 770", "Example Home", "MX Keys", "MX Master 3", "WH-1000XM4",
     "coretemp Core 0", "coretemp Core 4", "coretemp Package id 0", "nvme Composite", "nvme0n1", "acpitz",
     "enp3s0", "wlp2s0", "BAT0", "Backup", "Headphones", "Keyboard", "Mouse", "Case", "Left", "Right",
-    "speed.example.net", "Home",
+    "speed.example.net", "Home", "D4:3A:2C:10:7F:01", "38:18:4C:22:A1:9E", "F0:B3:EC:05:6D:42",
 };
 
 void addText(QStringList& texts, const QString& text)
@@ -227,10 +229,14 @@ TEST(ScreenLanguage, EveryScreenShowsBulgarian)
             SCOPED_TRACE(screen ? "sidebar item " + std::to_string(int(*screen)) : std::string("home"));
             model.setSelection(screen);
             test::settle();
-            // The diagnostics screen shows the log, which is written in English.
+            // The diagnostics screen shows the log, which is written in
+            // English, the build's commit, the system's name and the
+            // database's own answer to its integrity check.
             QStringList given = kGiven;
             for (const LogEntry& entry : f.log.entries())
-                given.append(entry.message);
+                given << entry.message << entry.category;
+            given << BuildInfo::commit() << QSysInfo::prettyProductName()
+                  << QSysInfo::kernelType() + u' ' + QSysInfo::kernelVersion() << QStringLiteral(": ok");
             const QStringList found = englishTexts(shownTexts(window), given);
             EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
         }

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace velmora::test {
 
 QStringList englishWordsIn(const QString& text, const QStringList& given)
@@ -13,7 +15,7 @@ QStringList englishWordsIn(const QString& text, const QStringList& given)
         "NVMe", "IMAP", "IP", "IPv", "TCP", "USB", "VPN", "NUL", "PDF", "pdf", "docx", "CAD", "UTF", "UTC", "SSL",
         "TLS", "Wi", "Fi",
         // names of programs, services, devices and companies
-        "Quenfold", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
+        "Quenfold", "QUENFOLD", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Outlook", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
         "Windows", "Firefox", "Safari", "iCloud", "iPhone", "iPad", "iOS", "Xcode", "DerivedData", "Java",
         "Python", "Gradle", "npm", "pip", "Yarn", "Parcel", "Ruff", "Sass", "Stylelint", "ESLint", "mypy", "pytest",
         "Vim", "systemd", "Secret", "Service", "Chrome", "Chromium", "Brave", "Edge", "Opera", "Vivaldi"};
@@ -22,7 +24,10 @@ QStringList englishWordsIn(const QString& text, const QStringList& given)
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]+"));
     QString plain = text;
     plain.remove(QStringLiteral("%@"));
-    for (const QString& part : given) {
+    // Longest first, so that a short given text never breaks up a longer one.
+    QStringList parts = given;
+    std::sort(parts.begin(), parts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& part : parts) {
         if (!part.isEmpty())
             plain.replace(part, QStringLiteral(" "));
     }
