@@ -57,6 +57,7 @@
 #include "Stats/StatsView.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "System/HealthAlertEngine.h"
 #include "System/HealthHistoryStore.h"
@@ -384,7 +385,7 @@ NetworkEngines exampleNetwork()
             L("Names are looked up quickly (%@ ms) using %@.", {18, QStringLiteral("192.168.1.1")}));
         add("web", L("Web access"), Status::pass, L("Websites load normally."));
         add("quality", L("Connection quality"), Status::pass,
-            L("Stable: %@ ms delay, %@ ms jitter, no loss.", {21, QStringLiteral("2.4")}));
+            L("Stable: %@ ms delay, %@ ms jitter, no loss.", {21, 2}));
         report.verdict = L("Works, with something to improve: %@", {L("Wi-Fi signal")});
         report.worst = Status::warning;
         return report;
@@ -395,7 +396,7 @@ NetworkEngines exampleNetwork()
         progress(SpeedTestPhase::latencyMeasured(14.2, 2.26));
         progress(SpeedTestPhase::download(93.6));
         if (++*runs == 1)
-            throw SpeedTestError::requestFailed(QStringLiteral("Connection closed by the server"));
+            throw SpeedTestError::requestFailed(reasonText(FailureReason::connectionClosed));
         progress(SpeedTestPhase::upload(41.2));
         SpeedTestResult result;
         result.latencyMs = 14.2;

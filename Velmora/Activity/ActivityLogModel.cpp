@@ -2,6 +2,7 @@
 
 #include "Activity/ActivityTableModel.h"
 #include "Store/ConversationStore.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 
 #include <QMetaObject>
@@ -55,7 +56,7 @@ void ActivityLogModel::load()
         try {
             records = fetch();
         } catch (const std::exception& failure) {
-            error = QString::fromUtf8(failure.what());
+            error = failureDescription(failure);
         }
         QMetaObject::invokeMethod(
             this, [this, generation, records = std::move(records), error = std::move(error)]() mutable {

@@ -1,6 +1,7 @@
 #include "Activity/ActivityTexts.h"
 
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 #include "Store/ToolInvocationRecord.h"
 
 namespace velmora::app::ActivityTexts {
@@ -45,7 +46,7 @@ QString durationText(const std::optional<QDateTime>& startedAt, const std::optio
     const qint64 milliseconds = startedAt->msecsTo(*completedAt);
     if (milliseconds < millisecondsPerSecond)
         return QString::number(milliseconds) + QStringLiteral(" ms");
-    return QString::number(static_cast<double>(milliseconds) / millisecondsPerSecond, 'f', 1) + QStringLiteral(" s");
+    return formatDecimal(static_cast<double>(milliseconds) / millisecondsPerSecond, 1) + QStringLiteral(" s");
 }
 
 QString resultText(const ToolInvocationRecord& record)

@@ -5,8 +5,10 @@
 #include "Organizer/OwnChanges.h"
 #include "Platform/AutostartEntry.h"
 #include "Store/ConversationStore.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Store/StandardLocations.h"
@@ -30,7 +32,7 @@ constexpr auto activityCategory = "activity";
 
 QString describe(const std::exception& error)
 {
-    return QString::fromUtf8(error.what());
+    return failureDescription(error);
 }
 
 ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
@@ -50,7 +52,7 @@ ToolInvocationRecord auditRecord(const QString& toolID, const QString& summary, 
     record.completedAt = now;
     record.resultSummary = summary;
     if (failed > 0)
-        record.error = L("%@ item(s) not processed", {failed});
+        record.error = Ln("%@ item(s) not processed", failed, {failed});
     if (options.failed) {
         record.status = *options.failed ? ToolInvocationStatus::failed : ToolInvocationStatus::completed;
         if (*options.failed) {

@@ -6,6 +6,7 @@
 #include "Platform/UserFolders.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 
 #include <QCoreApplication>
@@ -240,7 +241,7 @@ void WatchService::setOpenAtLogin(bool on)
             m_autostart.disable();
         setLastError(std::nullopt);
     } catch (const std::exception& error) {
-        const QString description = QString::fromUtf8(error.what());
+        const QString description = failureDescription(error);
         setLastError(L("Could not change “Open at login”: %@", {description}));
         m_app.log().error(watchCategory, QStringLiteral("Login item change failed: ") + description);
     }

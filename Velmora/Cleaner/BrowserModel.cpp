@@ -3,8 +3,10 @@
 #include "AppModel/AppServices.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -125,7 +127,7 @@ void BrowserModel::startScan(bool clearError)
                 return {std::nullopt, true, {}};
             return {std::nullopt, false, error.errorDescription()};
         } catch (const std::exception& error) {
-            return {std::nullopt, false, QString::fromUtf8(error.what())};
+            return {std::nullopt, false, failureDescription(error)};
         }
     });
     m_work = scanning.then(this, [this](const ScanResult& result) { publish(result); });
@@ -198,13 +200,14 @@ void BrowserModel::finishRemoval(const QList<BrowserDataItem>& items, const QLis
                   {formatFileBytes(bytes)});
     if (!failures.isEmpty()) {
         const OrganizerItemOutcome& first = failures.first();
-        m_errorMessage = L("%@ item(s) could not be moved (e.g. %@: %@).",
-                           {failures.size(), first.path.section(u'/', -1), first.status.text()});
+        m_errorMessage = Ln("%@ item(s) could not be moved (e.g. %@: %@).", failures.size(),
+                            {failures.size(), first.path.section(u'/', -1), first.status.text()});
         m_app.log().error(logCategory, QString::number(failures.size()) + QStringLiteral(" browser item(s) not moved"));
     }
     emit changed();
 
-    const QString summary = L("Moved %@ of %@ browser data item(s) to the Trash", {removed, items.size()});
+    const QString summary
+        = Ln("Moved %@ of %@ browser data item(s) to the Trash", items.size(), {removed, items.size()});
     m_app.audit(toolID, summary, outcomes.size(), failures.size(), startedAt).then(this, [this] {
         m_isBusy = false;
         // The rescan keeps the failure text: clearing it would leave only

@@ -5,6 +5,7 @@
 #include "Design/SymbolIcon.h"
 #include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -76,7 +77,7 @@ CleanerConfirmSheet::CleanerConfirmSheet(CleanerModel& model, QWidget* parent) :
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    m_title = plainLabel(L("Move %@ item(s) to the Trash?", {total}), TextStyle::title2, this, QFont::DemiBold);
+    m_title = plainLabel(Ln("Move %@ item(s) to the Trash?", total, {total}), TextStyle::title2, this, QFont::DemiBold);
     column->addWidget(m_title);
     column->addWidget(secondaryText(L("This frees %@ once you empty the Trash. Each item is checked again first; "
                                       "anything that changed since the scan is skipped.",

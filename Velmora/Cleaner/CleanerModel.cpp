@@ -7,7 +7,9 @@
 #include "Platform/SleepInhibitor.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -226,7 +228,7 @@ void CleanerModel::scan()
                 result.report.reset();
                 result.junk.reset();
             } catch (const std::exception& error) {
-                result.error = QString::fromUtf8(error.what());
+                result.error = failureDescription(error);
                 result.report.reset();
                 result.junk.reset();
             }
@@ -389,8 +391,8 @@ void CleanerModel::finishRemoval(const TempFileReport& report, const QList<TempF
     setSelected(m_selected - done);
 
     m_app.recordSavings(freed, done.size(), SavingsSource::cleaner);
-    setMessage(L("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
-                 {done.size(), total, formatFileBytes(freed)})
+    setMessage(Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", total,
+                  {done.size(), total, formatFileBytes(freed)})
                + failureNote(result.outcomes));
 }
 

@@ -8,6 +8,7 @@
 #include "Design/SymbolIcon.h"
 #include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -171,8 +172,8 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
                           formatFileBytes(bytes),
                           sizeFont, palette.color(QPalette::Text), Qt::AlignRight | Qt::AlignVCenter);
         RowPainting::text(painter, QRect(sizeColumn.left(), row.top() + 20, sizeColumnWidth, 16),
-                          L("%@ files", {temp->fileCount}), numeric(font(TextStyle::caption)), secondary(palette),
-                          Qt::AlignRight | Qt::AlignVCenter);
+                          Ln("%@ files", temp->fileCount, {temp->fileCount}), numeric(font(TextStyle::caption)),
+                          secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
     } else {
         RowPainting::text(painter, sizeColumn, formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
                           Qt::AlignRight | Qt::AlignVCenter);

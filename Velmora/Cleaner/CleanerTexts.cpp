@@ -1,6 +1,7 @@
 #include "Cleaner/CleanerTexts.h"
 
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 namespace velmora::app::CleanerTexts {
@@ -32,7 +33,7 @@ QString junkGroupNote()
 
 QString groupCount(qint64 items, qint64 bytes)
 {
-    return L("%@ item(s) · %@", {items, formatFileBytes(bytes)});
+    return Ln("%@ item(s) · %@", items, {items, formatFileBytes(bytes)});
 }
 
 QString moreRows(qint64 hidden)
@@ -47,7 +48,7 @@ QString foundSoFar(qint64 found)
 
 QString movingItems(qint64 count)
 {
-    return L("Moving %@ item(s) to the Trash…", {count});
+    return Ln("Moving %@ item(s) to the Trash…", count, {count});
 }
 
 QString selectedSummary(qint64 count, qint64 bytes)
@@ -59,11 +60,13 @@ QStringList remarks(qint64 skippedRecent, qint64 skippedNotOwned, qint64 unreada
 {
     QStringList lines;
     if (skippedRecent >= 1)
-        lines.append(L("%@ item(s) were skipped because they changed recently and may still be in use.", {skippedRecent}));
+        lines.append(Ln("%@ item(s) were skipped because they changed recently and may still be in use.", skippedRecent,
+                        {skippedRecent}));
     if (skippedNotOwned >= 1)
-        lines.append(L("%@ item(s) belong to another user (or the system) and are never offered.", {skippedNotOwned}));
+        lines.append(Ln("%@ item(s) belong to another user (or the system) and are never offered.", skippedNotOwned,
+                        {skippedNotOwned}));
     if (unreadable >= 1)
-        lines.append(L("%@ location(s) could not be read.", {unreadable}));
+        lines.append(Ln("%@ location(s) could not be read.", unreadable, {unreadable}));
     if (reachedLimit)
         lines.append(L("The list was cut off at the item limit; clean these, then scan again."));
     return lines;

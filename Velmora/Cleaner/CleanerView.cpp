@@ -22,6 +22,7 @@
 #include "Design/Typography.h"
 #include "Platform/FileManagerReveal.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -305,8 +306,8 @@ void CleanerView::refresh()
         m_stack->setCurrentWidget(m_intro);
     else
         m_stack->setCurrentWidget(m_results);
-    m_introText->setText(L("One scan of your %@ allowed folder(s) shows what can go and how much space you get back.",
-                           {roots}));
+    m_introText->setText(
+        Ln("One scan of your %@ allowed folder(s) shows what can go and how much space you get back.", roots, {roots}));
     m_scanNow->setEnabled(m_model.phase().isIdle());
     refreshHeader();
     if (m_model.report())

@@ -3,6 +3,7 @@
 #include "AppModel/BackgroundPool.h"
 #include "Diagnostics/LogEntryTableModel.h"
 #include "Store/ConversationStore.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 
 #include <QMetaObject>
@@ -85,7 +86,7 @@ void DiagnosticsModel::runIntegrityCheck()
         try {
             result = store->currentIntegrity();
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = failureDescription(error);
         }
         QMetaObject::invokeMethod(
             this,

@@ -10,6 +10,7 @@
 #include "Platform/SystemTrash.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -248,7 +249,7 @@ void FullCheckModel::browsers(const Next& next)
             } catch (const ToolError& error) {
                 measurement.failure = error.errorDescription();
             } catch (const std::exception& error) {
-                measurement.failure = QString::fromUtf8(error.what());
+                measurement.failure = failureDescription(error);
             }
             return measurement;
         });

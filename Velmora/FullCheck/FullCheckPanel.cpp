@@ -10,6 +10,7 @@
 #include "Design/SymbolIcon.h"
 #include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -61,7 +62,7 @@ QWidget* symbolLabel(const QString& symbol, int size, const QColor& color, QLabe
 QString junkText(const FullCheckModel::Result& result)
 {
     if (result.checkFirstBytes <= 0)
-        return L("%@ · %@ item(s)", {formatFileBytes(result.junkBytes), result.junkCount});
+        return Ln("%@ · %@ item(s)", result.junkCount, {formatFileBytes(result.junkBytes), result.junkCount});
     return L("%@ safe · %@ to check first", {formatFileBytes(result.junkBytes), formatFileBytes(result.checkFirstBytes)});
 }
 
@@ -256,7 +257,8 @@ void FullCheckPanel::renderResults(const FullCheckModel::Result& result)
         addLine(content, Feature::cleaner, FullCheckModel::title(FullCheckModel::Step::junk), junkText(result),
                 SidebarItem::cleaner, false);
         addLine(content, Feature::organizer, FullCheckModel::title(FullCheckModel::Step::duplicates),
-                L("%@ · %@ file(s)", {formatFileBytes(result.duplicateBytes), result.duplicateCount}),
+                Ln("%@ · %@ file(s)", result.duplicateCount,
+                   {formatFileBytes(result.duplicateBytes), result.duplicateCount}),
                 SidebarItem::organizer, false);
     }
     addLine(content, Feature::browsers, FullCheckModel::title(FullCheckModel::Step::browsers),

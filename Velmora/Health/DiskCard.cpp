@@ -9,6 +9,7 @@
 #include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 #include "System/DiskHealthAssessment.h"
 
 #include <QBoxLayout>
@@ -80,7 +81,7 @@ bool unknown(HealthSeverity overall, bool hasHealthData)
 
 QString count(quint64 value)
 {
-    return QLocale().toString(qulonglong(value));
+    return interfaceLocale().toString(qulonglong(value));
 }
 
 } // namespace

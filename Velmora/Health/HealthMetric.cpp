@@ -3,6 +3,7 @@
 #include "Design/Brand.h"
 #include "Design/Feature.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QSet>
 
@@ -162,8 +163,7 @@ QString format(HealthMetric metric, double value)
     if (metric == HealthMetric::freeSpace) {
         if (!std::isfinite(value))
             return noValue;
-        // Not localised: a point and one decimal whatever the language.
-        return QString::asprintf("%.1f GB", value);
+        return formatDecimal(value, 1) + QStringLiteral(" GB");
     }
     const std::optional<qint64> rounded = whole(value);
     if (!rounded)

@@ -7,6 +7,7 @@
 #include "Files/SettingsStore.h"
 #include "Platform/SystemSettingsLinks.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FailureReason.h"
 #include "System/HealthHistoryStore.h"
 #include "System/InsightEngine.h"
 
@@ -121,7 +122,7 @@ void HealthMonitor::check(bool force)
         try {
             outcome.history = store->append(taken, spacing);
         } catch (const std::exception& error) {
-            outcome.error = QString::fromUtf8(error.what());
+            outcome.error = failureDescription(error);
         }
         return outcome;
     });

@@ -14,6 +14,7 @@
 #include "Health/MetricChart.h"
 #include "Health/MetricDetailView.h"
 #include "Health/MetricTile.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "System/InsightEngine.h"
 
@@ -233,7 +234,7 @@ void InsightsView::showHistory()
     } else {
         m_learningHeadline->setText(L("Learning how your Mac normally behaves"));
         m_learningText->setText(
-            L("%@ reading(s) so far. Comparisons become reliable after about a week of use.", {count}));
+            Ln("%@ reading(s) so far. Comparisons become reliable after about a week of use.", count, {count}));
     }
     showInsights();
     showReadings();

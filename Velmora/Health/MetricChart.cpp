@@ -89,8 +89,10 @@ MetricChart::MetricChart(HealthMetric metric, Look look, QWidget* parent)
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, 0, 0, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    // The date axis writes its month names in the chart's locale.
+    // The date axis writes its month names, and the value axis its decimal
+    // sign, in the chart's locale.
     chart->setLocale(interfaceLocale());
+    chart->setLocalizeNumbers(true);
     setRenderHint(QPainter::Antialiasing);
     setStyleSheet(QStringLiteral("background: transparent"));
     setFrameShape(QFrame::NoFrame);

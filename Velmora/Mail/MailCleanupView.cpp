@@ -17,6 +17,7 @@
 #include "Mail/MailTrashView.h"
 #include "Mail/MailViewParts.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>
@@ -309,9 +310,9 @@ void MailCleanupView::refreshHeader()
     if (scanning)
         status = L("%@: %@ of %@", {phase.folder, phase.done, phase.total});
     else if (phase.kind == Kind::deleting)
-        status = L("Moving %@ e-mails to the Trash…", {phase.count});
+        status = Ln("Moving %@ e-mails to the Trash…", phase.count, {phase.count});
     else if (phase.kind == Kind::deletingPermanently)
-        status = L("Deleting %@ e-mails permanently…", {phase.count});
+        status = Ln("Deleting %@ e-mails permanently…", phase.count, {phase.count});
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
     m_trashToggle->setVisible(idle);
@@ -389,7 +390,7 @@ void MailCleanupView::confirmMove()
 {
     if (m_model.selected().isEmpty())
         return;
-    openConfirmation(L("Move %@ e-mails to the Trash?", {m_model.selected().size()}),
+    openConfirmation(Ln("Move %@ e-mails to the Trash?", m_model.selected().size(), {m_model.selected().size()}),
                      L("They go to the Trash folder of your mailbox, where you can restore them (most providers keep "
                        "them about 30 days). Starred e-mails and senders you keep are never deleted."),
                      L("Move to Trash (%@)", {formatFileBytes(m_model.selectedBytes())}),
@@ -407,11 +408,12 @@ void MailCleanupView::confirmPermanent()
 {
     if (m_model.trashSelected().isEmpty())
         return;
-    openConfirmation(L("Permanently delete %@ e-mails?", {m_model.trashSelected().size()}),
-                     L("This cannot be undone. The e-mails are erased from the Trash on the mail server, on every "
-                       "device. Starred e-mails are kept."),
-                     L("Delete Permanently (%@)", {formatFileBytes(m_model.trashSelectedBytes())}),
-                     [this] { m_model.deleteTrashSelectedPermanently(); });
+    openConfirmation(
+        Ln("Permanently delete %@ e-mails?", m_model.trashSelected().size(), {m_model.trashSelected().size()}),
+        L("This cannot be undone. The e-mails are erased from the Trash on the mail server, on every "
+          "device. Starred e-mails are kept."),
+        L("Delete Permanently (%@)", {formatFileBytes(m_model.trashSelectedBytes())}),
+        [this] { m_model.deleteTrashSelectedPermanently(); });
 }
 
 } // namespace velmora::app

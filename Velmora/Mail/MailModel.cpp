@@ -4,7 +4,9 @@
 #include "Mail/KeychainPasswordStore.h"
 #include "Mail/MailError.h"
 #include "Platform/SleepInhibitor.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -47,13 +49,13 @@ Failure failureOf(std::exception_ptr error)
     } catch (const ToolError& tool) {
         return {tool.kind() == ToolError::Kind::cancelled, std::nullopt, tool.errorDescription()};
     } catch (const std::exception& other) {
-        return {false, std::nullopt, QString::fromUtf8(other.what())};
+        return {false, std::nullopt, failureDescription(other)};
     }
 }
 
 QString keptSentence(int skipped)
 {
-    return skipped > 0 ? u' ' + L("%@ starred e-mail(s) were kept.", {skipped}) : QString();
+    return skipped > 0 ? u' ' + Ln("%@ starred e-mail(s) were kept.", skipped, {skipped}) : QString();
 }
 
 MailScanReport without(const MailScanReport& report, const QSet<QString>& ids)
@@ -461,10 +463,12 @@ void MailModel::applyRemoval(bool trash, const QList<MailMessage>& asked, const 
 {
     const QString& tool = trash ? kEraseTool : kMoveTool;
     const QString doneSentence = trash
-        ? L("Permanently deleted %@ e-mail(s) from the Trash.", {removal.done})
-        : L("Moved %@ e-mail(s) to the Trash of your mailbox. You can restore them from there.", {removal.done});
-    const QString summary = trash ? L("Permanently deleted %@ e-mail(s) from the mailbox Trash", {removal.done})
-                                  : L("Moved %@ e-mail(s) to the mailbox Trash", {removal.done});
+        ? Ln("Permanently deleted %@ e-mail(s) from the Trash.", removal.done, {removal.done})
+        : Ln("Moved %@ e-mail(s) to the Trash of your mailbox. You can restore them from there.", removal.done,
+             {removal.done});
+    const QString summary = trash
+        ? Ln("Permanently deleted %@ e-mail(s) from the mailbox Trash", removal.done, {removal.done})
+        : Ln("Moved %@ e-mail(s) to the mailbox Trash", removal.done, {removal.done});
     if (trash) {
         m_trashReport = without(*m_trashReport, removal.doneIDs);
         if (removal.failure)

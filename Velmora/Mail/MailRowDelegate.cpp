@@ -7,6 +7,7 @@
 #include "Mail/MailListModel.h"
 #include "Mail/MailModel.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
 
@@ -52,12 +53,13 @@ QString messageCount(const QList<MailMessage>& messages)
     qint64 bytes = 0;
     for (const MailMessage& message : messages)
         bytes += message.sizeBytes;
-    return L("%@ e-mails · %@", {messages.size(), formatFileBytes(bytes)});
+    return Ln("%@ e-mails · %@", messages.size(), {messages.size(), formatFileBytes(bytes)});
 }
 
 QString senderCount(const SenderGroup& group)
 {
-    return L("%@ e-mails · %@ unread · %@", {group.messages.size(), group.unreadCount(), formatFileBytes(group.totalBytes())});
+    return Ln("%@ e-mails · %@ unread · %@", group.messages.size(),
+              {group.messages.size(), group.unreadCount(), formatFileBytes(group.totalBytes())});
 }
 
 bool isKept(const QModelIndex& index, const QString& email)

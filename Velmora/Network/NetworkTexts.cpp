@@ -3,6 +3,7 @@
 #include "Design/Brand.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ qint64 clamped(std::uint64_t bytes)
 
 QString measure(const std::optional<double>& value, int decimals)
 {
-    return value ? QString::number(*value, 'f', decimals) : QString::fromUtf8(missing);
+    return value ? formatDecimal(*value, decimals) : QString::fromUtf8(missing);
 }
 
 } // namespace

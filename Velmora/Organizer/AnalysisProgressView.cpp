@@ -4,8 +4,10 @@
 #include "Design/SymbolIcon.h"
 #include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,14 +96,15 @@ void AnalysisProgressView::setProgress(const AnalysisProgress& progress)
         // The percentage as reported: the duplicate stage's byte total is an
         // estimate, and its count may pass 100 %. Only the bar stops full.
         const double fraction = std::max(*progress.fraction, 0.0);
-        m_percent->setText(QLocale().toString(qRound64(fraction * 100)) + QLocale().percent());
+        m_percent->setText(interfaceLocale().toString(qRound64(fraction * 100)) + interfaceLocale().percent());
         m_bar->setRange(0, barRange);
         m_bar->setValue(int(std::lround(std::min(fraction, 1.0) * barRange)));
     } else {
         m_percent->clear();
         m_bar->setRange(0, 0);
     }
-    m_found->setText(L("%@ files · %@", {progress.filesFound, formatFileBytes(progress.bytesFound)}));
+    m_found->setText(
+        Ln("%@ files · %@", progress.filesFound, {progress.filesFound, formatFileBytes(progress.bytesFound)}));
     m_elapsed->setText(L("Elapsed %@", {durationText(progress.activeSeconds)}));
     m_paused->setVisible(progress.isPaused);
     if (!progress.isPaused && progress.secondsRemaining)

@@ -6,6 +6,7 @@
 #include "Design/Typography.h"
 #include "Files/DiskMap.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 
 #include <QHBoxLayout>
@@ -387,7 +388,8 @@ void DiskMapView::refresh()
         m_crumbRow->insertWidget(position++, crumb);
         m_crumbWidgets.append(crumb);
     }
-    m_size->setText(L("%@ · %@ files", {formatFileBytes(current().sizeBytes), current().fileCount}));
+    m_size->setText(
+        Ln("%@ · %@ files", current().fileCount, {formatFileBytes(current().sizeBytes), current().fileCount}));
     m_sideList->updateGeometry();
     m_sideList->setMinimumHeight(m_sideList->sizeHint().height());
     m_canvas->update();
@@ -402,8 +404,8 @@ void DiskMapView::refreshFooter()
     else if (m_hovered->isFile)
         m_footer->setText(L("File: %@ — %@", {m_hovered->name, formatFileBytes(m_hovered->sizeBytes)}));
     else
-        m_footer->setText(L("Folder: %@ — %@ in %@ files",
-                            {m_hovered->name, formatFileBytes(m_hovered->sizeBytes), m_hovered->fileCount}));
+        m_footer->setText(Ln("Folder: %@ — %@ in %@ files", m_hovered->fileCount,
+                             {m_hovered->name, formatFileBytes(m_hovered->sizeBytes), m_hovered->fileCount}));
 }
 
 } // namespace velmora::app

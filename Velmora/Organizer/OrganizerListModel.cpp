@@ -1,7 +1,8 @@
 #include "Organizer/OrganizerListModel.h"
 
-#include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizationReport.h"
+#include "Organizer/OrganizerModel.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -44,8 +45,8 @@ void OrganizerListModel::rebuild()
         case Kind::moves:
             for (FolderMoveIndexes& folder : report->moveIndexesByFolder()) {
                 Group group;
-                group.title = L("%@ — %@ file(s)",
-                                {DirectoryAuthorizer::abbreviateTilde(folder.folder), folder.moves.size()});
+                group.title = Ln("%@ — %@ file(s)", folder.moves.size(),
+                                 {DirectoryAuthorizer::abbreviateTilde(folder.folder), folder.moves.size()});
                 for (const qsizetype index : folder.moves)
                     group.bytes += report->moves[index].sizeBytes;
                 group.items = std::move(folder.moves);

@@ -13,8 +13,10 @@
 #include "Platform/ApplicationIdentity.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -327,7 +329,7 @@ void OrganizerModel::analyze(const QStringList& roots)
             result.failure = error.errorDescription();
         } catch (const std::exception& error) {
             result.report.reset();
-            result.failure = QString::fromUtf8(error.what());
+            result.failure = failureDescription(error);
         }
         return result;
     });
@@ -537,7 +539,7 @@ void OrganizerModel::applySelectedMoves()
     // Read on the worker, like the journal itself.
     auto newest = std::make_shared<std::optional<MoveBatch>>();
     runAction(
-        L("Moving %@ files…", {count}), ToolID::applyMoves,
+        Ln("Moving %@ files…", count, {count}), ToolID::applyMoves,
         [moves, newest](OrganizerExecutor& executor) {
             OrganizerExecutor::ApplyResult applied = executor.applyMoves(moves);
             // The journal's newest batch is the one just written, when a file moved.
@@ -550,9 +552,9 @@ void OrganizerModel::applySelectedMoves()
             if (done > 0)
                 setLastBatch(*newest);
             ActionResult result;
-            result.text = L("Moved %@ of %@ file(s).", {done, count}) + failureNote(outcomes) +
-                          (done > 0 ? L(" You can undo this.") : QString());
-            result.summary = L("Moved %@ of %@ files", {done, count});
+            result.text = Ln("Moved %@ of %@ file(s).", count, {done, count}) + failureNote(outcomes)
+                + (done > 0 ? L(" You can undo this.") : QString());
+            result.summary = Ln("Moved %@ of %@ files", count, {done, count});
             return result;
         });
 }
@@ -573,9 +575,9 @@ void OrganizerModel::undoLastBatch()
         [this, batch, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             setLastBatch(*newest);
             ActionResult result;
-            result.text = L("Restored %@ of %@ file(s) to their original place.",
-                            {doneCount(outcomes), batch.entries.size()}) +
-                          failureNote(outcomes);
+            result.text = Ln("Restored %@ of %@ file(s) to their original place.", batch.entries.size(),
+                             {doneCount(outcomes), batch.entries.size()})
+                + failureNote(outcomes);
             result.summary = result.text;
             result.reanalyze = m_report.has_value();
             return result;
@@ -595,7 +597,7 @@ void OrganizerModel::trashSelected()
         return;
     const qsizetype count = candidates.size();
     runAction(
-        L("Moving %@ files to the Trash…", {count}), ToolID::trash,
+        Ln("Moving %@ files to the Trash…", count, {count}), ToolID::trash,
         [candidates](OrganizerExecutor& executor) { return executor.moveToTrash(candidates); },
         [this, candidates, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const QSet<QString> done = donePaths(outcomes);
@@ -607,9 +609,9 @@ void OrganizerModel::trashSelected()
             const qsizetype doneItems = doneCount(outcomes);
             m_app.recordSavings(freed, doneItems, SavingsSource::duplicates);
             ActionResult result;
-            result.text = L("Moved %@ of %@ file(s) to the Trash.", {doneItems, count}) + failureNote(outcomes) +
-                          (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());
-            result.summary = L("Moved %@ of %@ files to the Trash", {doneItems, count});
+            result.text = Ln("Moved %@ of %@ file(s) to the Trash.", count, {doneItems, count}) + failureNote(outcomes)
+                + (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());
+            result.summary = Ln("Moved %@ of %@ files to the Trash", count, {doneItems, count});
             return result;
         });
 }
@@ -645,7 +647,7 @@ void OrganizerModel::trashJunk(const QList<JunkItem>& items)
     const qsizetype count = items.size();
     auto scanner = std::make_shared<JunkScanner>(QDir::homePath(), junkMinimumBytes, ownApplicationIdentifier());
     runAction(
-        L("Moving %@ item(s) to the Trash…", {count}), ToolID::trashJunk,
+        Ln("Moving %@ item(s) to the Trash…", count, {count}), ToolID::trashJunk,
         [items, scanner](OrganizerExecutor& executor) { return executor.moveJunkToTrash(items, *scanner); },
         [this, items, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const QSet<QString> done = donePaths(outcomes);
@@ -657,9 +659,9 @@ void OrganizerModel::trashJunk(const QList<JunkItem>& items)
             const qsizetype doneItems = doneCount(outcomes);
             m_app.recordSavings(freed, doneItems, SavingsSource::cleaner);
             ActionResult result;
-            result.text = L("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
-                            {doneItems, count, formatFileBytes(freed)}) +
-                          failureNote(outcomes);
+            result.text = Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
+                             count, {doneItems, count, formatFileBytes(freed)})
+                + failureNote(outcomes);
             result.summary = L("Moved %@ of %@ cache/log/backup items to the Trash", {doneItems, count});
             return result;
         });

@@ -4,6 +4,7 @@
 #include "Organizer/JunkItem.h"
 #include "Organizer/OrganizationReport.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -52,7 +53,7 @@ QString groupCount(qsizetype count, qint64 bytes)
 
 Confirmation moves(qsizetype count)
 {
-    return {L("Move %@ files?", {count}),
+    return {Ln("Move %@ files?", count, {count}),
             L("Files will be moved into category folders as listed. Nothing is overwritten, and you can undo this "
               "afterwards."),
             L("Move %@ Files", {count}), false};
@@ -60,7 +61,7 @@ Confirmation moves(qsizetype count)
 
 Confirmation trashCandidates(qsizetype count, qint64 bytes)
 {
-    return {L("Move %@ files to the Trash?", {count}),
+    return {Ln("Move %@ files to the Trash?", count, {count}),
             L("Each file is checked again first (unchanged since the analysis; for duplicates, the kept copy must "
               "still exist and be identical). Files go to the Trash and can be restored until you empty it."),
             L("Move to Trash (%@)", {formatFileBytes(bytes)}), true};

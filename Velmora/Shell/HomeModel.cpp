@@ -1,6 +1,7 @@
 #include "Shell/HomeModel.h"
 
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
@@ -71,7 +72,7 @@ FoldersCard HomeModel::foldersCard(const QStringList& authorizedDirectories)
     // The excluded areas do not decide which roots are kept, so none are
     // resolved here: this runs on every redraw of the page.
     card.count = static_cast<int>(DirectoryAuthorizer(authorizedDirectories, QStringList{}).rootPaths().size());
-    card.text = card.count > 0 ? L("%@ folder(s)", {card.count}) : L("None yet");
+    card.text = card.count > 0 ? Ln("%@ folder(s)", card.count, {card.count}) : L("None yet");
     return card;
 }
 

@@ -8,6 +8,7 @@
 #include "Stats/StatsModel.h"
 #include "Stats/StatsTexts.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,8 +49,9 @@ BatteryStatsPage::BatteryStatsPage(StatsModel& model, QWidget* parent) : StatsPa
     full->addWidget(charge);
 
     auto* power = new Panel(L("Power history"), m_full);
-    m_power = new HistoryChart(powerChartHeight, std::nullopt, [](double value) { return QString::asprintf("%.0f W", value); },
-                               power);
+    m_power = new HistoryChart(
+        powerChartHeight, std::nullopt, [](double value) { return formatDecimal(value, 0) + QStringLiteral(" W"); },
+        power);
     power->contentLayout()->addWidget(m_power);
     full->addWidget(power);
 

@@ -9,6 +9,7 @@
 #include "Stats/StatsModel.h"
 #include "Stats/ValueChip.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@ namespace {
 
 QString watts(double value)
 {
-    return QString::asprintf("%.1f W", value);
+    return formatDecimal(value, 1) + QStringLiteral(" W");
 }
 } // namespace
 

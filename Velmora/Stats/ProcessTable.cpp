@@ -4,6 +4,7 @@
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsModule.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -61,7 +62,7 @@ QList<double> ProcessTable::barShares(const QList<ProcessUsage>& processes, Mode
 QString ProcessTable::valueText(const ProcessUsage& process, Mode mode)
 {
     if (mode == Mode::cpu)
-        return QString::asprintf("%.1f%%", process.cpu);
+        return formatDecimal(process.cpu, 1) + u'%';
     return StatsFormat::memory(process.memoryBytes);
 }
 

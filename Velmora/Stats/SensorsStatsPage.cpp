@@ -9,6 +9,7 @@
 #include "Stats/StatsGrid.h"
 #include "Stats/StatsModel.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ QColor batteryColor() { return StatsPalette::lime(); }
 
 QString degrees(double celsius)
 {
-    return QString::asprintf("%.0f °C", celsius);
+    return formatDecimal(celsius, 0) + QStringLiteral(" °C");
 }
 
 std::optional<double> newest(const StatHistory& history)

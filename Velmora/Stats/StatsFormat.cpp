@@ -2,6 +2,7 @@
 
 #include "Store/ByteCountFormatter.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -39,12 +40,12 @@ QString watts(std::optional<double> watts)
 {
     if (!watts || !std::isfinite(*watts))
         return QString::fromUtf8(missing);
-    return QString::asprintf("%.2f W", *watts);
+    return formatDecimal(*watts, 2) + QStringLiteral(" W");
 }
 
 QString twoDecimals(double value)
 {
-    return QString::asprintf("%.2f", value);
+    return formatDecimal(value, 2);
 }
 
 QString duration(double seconds, int units, int maxUnits)

@@ -3,6 +3,8 @@
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsModule.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
+#include "Store/ZoneCityName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +119,8 @@ QList<std::pair<QString, QString>> batteryRows(const BatteryStatus& battery)
         rows.append({L("Time left:"), duration(battery.minutesToEmpty)});
         powerLabel = L("Power use:");
     }
-    rows.append({powerLabel, battery.watts ? QString::asprintf("%.2f W", std::abs(*battery.watts)) : missing()});
+    rows.append(
+        {powerLabel, battery.watts ? formatDecimal(std::abs(*battery.watts), 2) + QStringLiteral(" W") : missing()});
     if (battery.adapterWatts)
         rows.append({L("Adapter:"), QStringLiteral("%1 W").arg(*battery.adapterWatts)});
     return rows;
@@ -126,10 +129,10 @@ QList<std::pair<QString, QString>> batteryRows(const BatteryStatus& battery)
 QList<std::pair<QString, QString>> batteryHealthRows(const BatteryStatus& battery)
 {
     return {
-        {L("Maximum capacity:"),
-         battery.healthPercent ? QString::number(*battery.healthPercent) + u'%' : missing()},
+        {L("Maximum capacity:"), battery.healthPercent ? QString::number(*battery.healthPercent) + u'%' : missing()},
         {L("Charge cycles:"), battery.cycles ? QString::number(*battery.cycles) : missing()},
-        {L("Temperature:"), battery.temperature ? QString::asprintf("%.0f °C", *battery.temperature) : missing()},
+        {L("Temperature:"),
+         battery.temperature ? formatDecimal(*battery.temperature, 0) + QStringLiteral(" °C") : missing()},
     };
 }
 
@@ -172,9 +175,7 @@ QList<std::pair<QString, int>> batteryParts(const BluetoothDevice& device)
 
 QString cityName(const QString& zoneId)
 {
-    const QStringList names = zoneId.split(u'/', Qt::SkipEmptyParts);
-    QString city = names.isEmpty() ? zoneId : names.constLast();
-    return city.replace(u'_', u' ');
+    return zoneCityName(zoneId);
 }
 
 QString offsetText(const QTimeZone& zone, const QTimeZone& local, const QDateTime& at)
@@ -183,8 +184,8 @@ QString offsetText(const QTimeZone& zone, const QTimeZone& local, const QDateTim
     if (difference == 0)
         return L("Same time as here");
     const double hours = double(difference) / secondsPerHour;
-    const QString number = difference % secondsPerHour == 0 ? QString::asprintf("%+.0f", hours)
-                                                             : QString::asprintf("%+.1f", hours);
+    const QString sign = hours > 0 ? QStringLiteral("+") : QString();
+    const QString number = sign + formatDecimal(hours, difference % secondsPerHour == 0 ? 0 : 1);
     return L("%@ h from here", {number});
 }
 
@@ -195,8 +196,9 @@ QStringList searchZones(const QStringList& zones, const QString& search)
     QString needle = search;
     needle.replace(u' ', u'_');
     QStringList found;
+    // The identifier, or the city as the interface language names it.
     for (const QString& zone : zones)
-        if (zone.contains(needle, Qt::CaseInsensitive))
+        if (zone.contains(needle, Qt::CaseInsensitive) || cityName(zone).contains(search, Qt::CaseInsensitive))
             found.append(zone);
     return found;
 }

@@ -54,7 +54,7 @@ QString deviceSymbol(const BluetoothDevice& device);
 // 80%", or "80%" for an unnamed or main battery) and its level.
 QList<std::pair<QString, int>> batteryParts(const BluetoothDevice& device);
 
-// A zone identifier's city: its last name with "_" as spaces.
+// A zone identifier's city in the interface language (zoneCityName).
 QString cityName(const QString& zoneId);
 // "+1 h from here", "+5.5 h from here", "Same time as here": both zones'
 // offsets taken at the same instant.

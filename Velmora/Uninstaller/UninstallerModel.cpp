@@ -7,6 +7,7 @@
 #include "Platform/RunningApplications.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/FileErrorMapper.h"
@@ -488,7 +489,8 @@ QFuture<UninstallerModel::Recycled> UninstallerModel::recycle(QList<TrashItem> i
 QString UninstallerModel::failureText(const Recycled& result) const
 {
     const auto& [path, reason] = result.failures.first();
-    return L("%@ item(s) could not be moved (e.g. %@: %@).", {result.failures.size(), fileName(path), reason});
+    return Ln("%@ item(s) could not be moved (e.g. %@: %@).", result.failures.size(),
+              {result.failures.size(), fileName(path), reason});
 }
 
 void UninstallerModel::uninstallSelected()
@@ -549,12 +551,12 @@ void UninstallerModel::finishUninstall(const InstalledApp& app, bool included, c
         m_message = L("%@ was moved to the Trash with %@ of its files (%@). Empty the Trash to free the space.",
                       {app.name, moved - 1, formatFileBytes(freed)});
     else
-        m_message = L("Moved %@ item(s) to the Trash.", {moved});
+        m_message = Ln("Moved %@ item(s) to the Trash.", moved, {moved});
     if (!result.failures.isEmpty())
         m_errorMessage = failureText(result);
     emit changed();
 
-    const QString summary = L("Uninstalled %@: %@ of %@ item(s) moved to the Trash", {app.name, moved, tried});
+    const QString summary = Ln("Uninstalled %@: %@ of %@ item(s) moved to the Trash", tried, {app.name, moved, tried});
     QFuture<void> recorded = m_app.audit(toolID, summary, tried, result.failures.size(), startedAt,
                                          AppServices::AuditFailureLine{logCategory,
                                                                     QStringLiteral("Could not record uninstall activity: ")});
@@ -607,13 +609,13 @@ void UninstallerModel::finishOrphans(const QList<AppLeftover>& items, const Recy
     }
     const qsizetype moved = result.moved.size();
     m_app.recordSavings(freed, moved, SavingsSource::uninstaller);
-    m_message = L("Moved %@ leftover item(s) to the Trash (%@). Empty the Trash to free the space.",
-                  {moved, formatFileBytes(freed)});
+    m_message = Ln("Moved %@ leftover item(s) to the Trash (%@). Empty the Trash to free the space.", moved,
+                   {moved, formatFileBytes(freed)});
     if (!result.failures.isEmpty())
         m_errorMessage = failureText(result);
     emit changed();
 
-    const QString summary = L("Moved %@ leftover item(s) of removed apps to the Trash", {moved});
+    const QString summary = Ln("Moved %@ leftover item(s) of removed apps to the Trash", moved, {moved});
     QFuture<void> recorded = m_app.audit(toolID, summary, items.size(), result.failures.size(), startedAt,
                                          AppServices::AuditFailureLine{logCategory,
                                                                     QStringLiteral("Could not record uninstall activity: ")});

@@ -10,6 +10,7 @@
 #include "Design/SymbolIcon.h"
 #include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Uninstaller/AppDetail.h"
 #include "Uninstaller/AppListModel.h"
@@ -389,7 +390,8 @@ void UninstallerView::refresh()
         m_search->setText(m_model.search());
     }
     m_sort->setCurrentIndex(int(m_model.sort()));
-    m_summary->setText(L("%@ apps · %@", {m_model.apps().size(), formatFileBytes(m_model.totalAppsBytes())}));
+    m_summary->setText(
+        Ln("%@ apps · %@", m_model.apps().size(), {m_model.apps().size(), formatFileBytes(m_model.totalAppsBytes())}));
     m_measuring->setVisible(m_model.loadingApps() || m_model.sizes().size() < m_model.apps().size());
     m_apps->refresh();
     {
@@ -430,7 +432,7 @@ void UninstallerView::refresh()
     qint64 bytes = 0;
     for (const AppLeftover& item : chosen)
         bytes += item.sizeBytes;
-    m_orphanFooter->setText(L("Selected: %@ item(s), %@", {chosen.size(), formatFileBytes(bytes)}));
+    m_orphanFooter->setText(Ln("Selected: %@ item(s), %@", chosen.size(), {chosen.size(), formatFileBytes(bytes)}));
     m_lookAgain->setEnabled(!m_model.loadingOrphans());
     m_moveOrphans->setEnabled(!chosen.isEmpty() && !m_model.removing());
 }
@@ -442,12 +444,12 @@ void UninstallerView::confirmUninstall()
         return;
     const qsizetype files = m_model.chosenLeftovers().size();
     const QString bytes = formatFileBytes(m_model.chosenBytes());
-    const QString message =
-        m_model.includeApp()
-            ? L("%@ and %@ of its file(s) will be moved to the Trash (%@). You can put them back from the Trash "
-                "until you empty it.",
-                {app->name, files, bytes})
-            : L("%@ file(s) of %@ will be moved to the Trash (%@). The app itself stays.", {files, app->name, bytes});
+    const QString message = m_model.includeApp()
+        ? Ln("%@ and %@ of its file(s) will be moved to the Trash (%@). You can put them back from the Trash "
+             "until you empty it.",
+             files, {app->name, files, bytes})
+        : Ln("%@ file(s) of %@ will be moved to the Trash (%@). The app itself stays.", files,
+             {files, app->name, bytes});
     const QString move = L("Move to Trash");
     delete m_confirmation;
     m_confirmation = new MessageDialog(L("Move to the Trash?"), message,
@@ -472,7 +474,8 @@ void UninstallerView::confirmOrphans()
     delete m_confirmation;
     m_confirmation = new MessageDialog(
         L("Move to the Trash?"),
-        L("%@ item(s), %@. You can put them back from the Trash until you empty it.", {chosen.size(), formatFileBytes(bytes)}),
+        Ln("%@ item(s), %@. You can put them back from the Trash until you empty it.", chosen.size(),
+           {chosen.size(), formatFileBytes(bytes)}),
         {{move, QDialogButtonBox::AcceptRole}, {L("Cancel"), QDialogButtonBox::RejectRole}}, window());
     m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_confirmation, &MessageDialog::answered, this, [this, move](const QString& answer) {

@@ -1,8 +1,10 @@
 #include "Files/RuleCondition.h"
 
 #include "Files/ScannedFile.h"
+#include "Store/CountedText.h"
 #include "Store/JsonCoding.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QHashFunctions>
 #include <QLocale>
@@ -145,9 +147,8 @@ QString RuleCondition::summary() const
         return L("extension is ") + dotted.join(QStringLiteral(", "));
     }
     case Kind::categoryIs: return L("type is %@", {FileCategories::label(category())});
-    case Kind::olderThanDays: return L("older than %@ days", {days()});
-    case Kind::largerThanMB:
-        return L("larger than %@ MB", {QLocale().toString(megabytes(), 'f', QLocale::FloatingPointShortest)});
+    case Kind::olderThanDays: return Ln("older than %@ days", days(), {days()});
+    case Kind::largerThanMB: return L("larger than %@ MB", {formatNumber(megabytes())});
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "Mail/IMAPTransport.h"
 
 #include "Mail/MailError.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
@@ -23,6 +24,14 @@ qint64 nowMs()
         return t;
     }();
     return clock.elapsed();
+}
+
+// The socket's failure as the user is told it; the system's own (English)
+// message goes to the log.
+MailError socketFailure(const QAbstractSocket& socket, const QString& host)
+{
+    logSystemFailure(QStringLiteral("IMAP connection to %1:").arg(host), socket.errorString());
+    return MailError::connectionFailed(reasonText(reasonOf(socket.error())));
 }
 
 } // namespace
@@ -95,7 +104,7 @@ void IMAPTransport::open()
         if (ready)
             return;
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            throw MailError::connectionFailed(m_socket->errorString());
+            throw socketFailure(*m_socket, m_host);
     }
 }
 
@@ -107,7 +116,7 @@ void IMAPTransport::send(const QByteArray& bytes)
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         throw MailError::connectionFailed(L("the server closed the connection"));
     if (m_socket->write(bytes) != bytes.size())
-        throw MailError::connectionFailed(m_socket->errorString());
+        throw socketFailure(*m_socket, m_host);
     const qint64 started = nowMs();
     auto pending = [this] {
         qint64 n = m_socket->bytesToWrite();
@@ -125,7 +134,7 @@ void IMAPTransport::send(const QByteArray& bytes)
         }
         if (!m_socket->waitForBytesWritten(int(std::min(left, waitSlice).count()))
             && m_socket->state() != QAbstractSocket::ConnectedState)
-            throw MailError::connectionFailed(m_socket->errorString());
+            throw socketFailure(*m_socket, m_host);
     }
 }
 
@@ -150,7 +159,7 @@ void IMAPTransport::fill()
             if (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::UnknownSocketError
                 || error == QAbstractSocket::SocketTimeoutError)
                 throw MailError::connectionFailed(L("the server closed the connection"));
-            throw MailError::connectionFailed(m_socket->errorString());
+            throw socketFailure(*m_socket, m_host);
         }
         checkStop();
         const auto left = remaining(started);

@@ -1,8 +1,8 @@
 #include "Network/Reachability.h"
 
 #include "Network/OnceFlag.h"
+#include "Store/FailureReason.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -87,8 +87,12 @@ WebResult web(const ConnectivityCheck& check, double timeoutSeconds)
         const int status = statusOf(*reply);
         if (status > 0) // an HTTP answer, Qt's 4xx/5xx errors included
             finish(judge(check, status, body));
-        else
-            finish(WebResult::failed(reply->errorString()));
+        else {
+            // The system's own message is English: the log keeps it, the
+            // check shows the reason.
+            logSystemFailure(QStringLiteral("Web check:"), reply->errorString());
+            finish(WebResult::failed(reasonText(reasonOf(reply->error()))));
+        }
     });
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -97,7 +101,7 @@ WebResult web(const ConnectivityCheck& check, double timeoutSeconds)
         if (status > 0)
             finish(judge(check, status, body));
         else
-            finish(WebResult::failed(QCoreApplication::translate("QAbstractSocket", "Socket operation timed out")));
+            finish(WebResult::failed(reasonText(FailureReason::timedOut)));
     });
     deadline.start(budget);
     // The reply's signals are queued until the loop runs.

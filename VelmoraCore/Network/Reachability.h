@@ -26,7 +26,7 @@ public:
 
     static WebResult ok() { return WebResult(Kind::ok, {}); }
     static WebResult loginPage() { return WebResult(Kind::loginPage, {}); }
-    // `reason` is the system's own localised description of the failure.
+    // `reason` is the failure's reason in the interface language (FailureReason).
     static WebResult failed(const QString& reason) { return WebResult(Kind::failed, reason); }
 
     Kind kind() const { return m_kind; }

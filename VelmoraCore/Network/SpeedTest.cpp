@@ -1,5 +1,7 @@
 #include "Network/SpeedTest.h"
 
+#include "Store/FailureReason.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
@@ -111,11 +113,13 @@ void probe(Session& session)
     if (session.stopped())
         throw SpeedTestError::cancelled();
     const bool httpAnswer = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    const QString reason = reply->errorString();
+    const FailureReason reason = reasonOf(reply->error());
     const bool failed = reply->error() != QNetworkReply::NoError && !httpAnswer;
+    if (failed) // the system's own message is English: the log keeps it, the screen shows the reason
+        logSystemFailure(QStringLiteral("Speed test probe:"), reply->errorString());
     reply->deleteLater();
     if (failed)
-        throw SpeedTestError::requestFailed(reason);
+        throw SpeedTestError::requestFailed(reasonText(reason));
 }
 
 } // namespace

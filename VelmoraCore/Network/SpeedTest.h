@@ -53,7 +53,7 @@ public:
     enum class Kind { cancelled, requestFailed };
 
     static SpeedTestError cancelled() { return SpeedTestError(Kind::cancelled, {}); }
-    // `reason` is the network library's own description of the failure.
+    // `reason` is the failure's reason in the interface language (FailureReason).
     static SpeedTestError requestFailed(const QString& reason) { return SpeedTestError(Kind::requestFailed, reason); }
 
     Kind kind() const { return m_kind; }

@@ -9,6 +9,7 @@
 #include "Organizer/FileHasher.h"
 
 #include "Platform/NativeName.h"
+#include "Store/FailureReason.h"
 #include "Store/ToolError.h"
 
 #include <QFile>
@@ -101,7 +102,7 @@ size_t readAt(int fd, char* buffer, size_t size, qint64 offset, const QString& p
         if (got >= 0)
             return size_t(got);
         if (errno != EINTR)
-            throw ToolError::ioError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw ToolError::ioError(QStringLiteral("%1: %2").arg(path, reasonOfErrnoText(errno, path + u':')));
     }
 }
 

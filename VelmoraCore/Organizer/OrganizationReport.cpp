@@ -1,7 +1,9 @@
 #include "Organizer/OrganizationReport.h"
 
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QMap>
 
@@ -30,9 +32,9 @@ void appendJunkLines(const JunkReport& junk, QStringList& lines)
     lines.append(L("CACHES, LOGS AND BACKUPS"));
     const QList<JunkGroup> groups = junk.byKind();
     for (const JunkGroup& group : groups) {
-        lines.append(L("• %@: %@ item(s), %@ — %@", {title(group.kind), group.items.size(),
-                                                      formatFileBytes(itemBytes(group.items)),
-                                                      lowerLabel(group.items.first().confidence)}));
+        lines.append(Ln("• %@: %@ item(s), %@ — %@", group.items.size(),
+                        {title(group.kind), group.items.size(), formatFileBytes(itemBytes(group.items)),
+                         lowerLabel(group.items.first().confidence)}));
     }
     if (groups.isEmpty())
         lines.append(L("No significant caches or backups were found."));
@@ -140,32 +142,32 @@ QList<ReasonCandidateIndexes> OrganizationReport::candidateIndexesByReason() con
 QString OrganizationReport::summaryText() const
 {
     QStringList lines;
-    lines.append(L("Scanned %@ items (%@) in %@ in %@ s.",
-                   {scan.files.size(), formatFileBytes(scan.totalBytes()), scan.roots.join(QStringLiteral(", ")),
-                    QString::asprintf("%.1f", scan.duration)}));
+    lines.append(Ln("Scanned %@ items (%@) in %@ in %@ s.", scan.files.size(),
+                    {scan.files.size(), formatFileBytes(scan.totalBytes()), scan.roots.join(QStringLiteral(", ")),
+                     formatDecimal(scan.duration, 1)}));
     if (scan.reachedFileLimit)
         lines.append(L("⚠︎ The file limit was reached, so this analysis is partial."));
     if (scan.unreadableCount > 0)
-        lines.append(L("⚠︎ %@ location(s) could not be read (permission denied); they were skipped.",
-                       {scan.unreadableCount}));
+        lines.append(Ln("⚠︎ %@ location(s) could not be read (permission denied); they were skipped.",
+                        scan.unreadableCount, {scan.unreadableCount}));
     if (!scan.otherMountsSkipped.isEmpty()) {
         QStringList shown = scan.otherMountsSkipped.mid(0, maxOtherMountExamples);
         if (scan.otherMountsSkipped.size() > maxOtherMountExamples)
             shown.append(QStringLiteral("…"));
-        lines.append(L("⚠︎ %@ folder(s) on another disk or mount were not scanned (%@). Add such a folder itself to "
-                       "include it.",
-                       {scan.otherMountsSkipped.size(), shown.join(QStringLiteral(", "))}));
+        lines.append(Ln("⚠︎ %@ folder(s) on another disk or mount were not scanned (%@). Add such a folder itself to "
+                        "include it.",
+                        scan.otherMountsSkipped.size(), {scan.otherMountsSkipped.size(), shown.join(QStringLiteral(", "))}));
     }
     if (!scan.projectFolders.isEmpty())
-        lines.append(L("%@ software project folder(s) were kept intact and not reorganized.",
-                       {scan.projectFolders.size()}));
+        lines.append(Ln("%@ software project folder(s) were kept intact and not reorganized.",
+                        scan.projectFolders.size(), {scan.projectFolders.size()}));
 
     lines.append(QString());
     lines.append(L("WHAT IS THERE"));
     const QList<CategoryStat> stats = categoryStats();
     for (const CategoryStat& stat : stats.mid(0, maxCategoryLines)) {
-        lines.append(L("• %@: %@ file(s), %@",
-                       {FileCategories::label(stat.category), stat.count, formatFileBytes(stat.bytes)}));
+        lines.append(Ln("• %@: %@ file(s), %@", stat.count,
+                        {FileCategories::label(stat.category), stat.count, formatFileBytes(stat.bytes)}));
     }
 
     lines.append(QString());
@@ -174,9 +176,10 @@ QString OrganizationReport::summaryText() const
         lines.append(L("No loose files to sort — the top level of the scanned folders is already tidy."));
     } else {
         const QList<FolderMoves> folders = movesByFolder();
-        lines.append(L("%@ loose file(s) would be moved into %@ folder(s):", {moves.size(), folders.size()}));
+        lines.append(
+            Ln("%@ loose file(s) would be moved into %@ folder(s):", moves.size(), {moves.size(), folders.size()}));
         for (const FolderMoves& folder : folders.mid(0, maxFolderLines))
-            lines.append(L("• %@ ← %@ file(s)", {folder.folder, folder.moves.size()}));
+            lines.append(Ln("• %@ ← %@ file(s)", folder.moves.size(), {folder.folder, folder.moves.size()}));
         lines.append(L("Files already inside your own subfolders are not moved."));
     }
 
@@ -189,9 +192,9 @@ QString OrganizationReport::summaryText() const
             qint64 bytes = 0;
             for (const qsizetype index : group.candidates)
                 bytes += candidates[index].file.sizeBytes;
-            lines.append(L("• %@: %@ file(s), %@ — %@",
-                           {title(group.reason), group.candidates.size(), formatFileBytes(bytes),
-                            lowerLabel(candidates[group.candidates.first()].confidence)}));
+            lines.append(Ln("• %@: %@ file(s), %@ — %@", group.candidates.size(),
+                            {title(group.reason), group.candidates.size(), formatFileBytes(bytes),
+                             lowerLabel(candidates[group.candidates.first()].confidence)}));
         }
         lines.append(L("Space you could free: %@ safe, %@ including probably-safe, %@ including files to review.",
                        {formatFileBytes(reclaimableBytes(CleanupConfidence::high)),

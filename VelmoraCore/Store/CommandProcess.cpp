@@ -2,6 +2,7 @@
 
 #include "Platform/PlatformError.h"
 #include "Platform/UniqueFd.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 
 #include <QFile>
@@ -218,7 +219,7 @@ Outcome run(const QString& program, const QStringList& arguments, double timeout
     Pipe error;
     const bool capture = errorOutput == ErrorOutput::capture;
     if (!openPipe(output) || (capture && !openPipe(error)))
-        return notStarted(program, systemMessage(errno));
+        return notStarted(program, reasonOfErrnoText(errno, program + u':'));
 
     pid_t pid = -1;
     {
@@ -227,7 +228,7 @@ Outcome run(const QString& program, const QStringList& arguments, double timeout
         if (rc == 0)
             rc = ::posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
         if (rc != 0)
-            return notStarted(program, systemMessage(rc));
+            return notStarted(program, reasonOfErrnoText(rc, program + u':'));
     }
     // Only the child may hold the writing ends, or end of file never comes.
     output.write.reset();

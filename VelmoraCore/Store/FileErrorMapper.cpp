@@ -1,6 +1,7 @@
 #include "Store/FileErrorMapper.h"
 
 #include "Platform/PlatformError.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 
 #include <cerrno>
@@ -33,7 +34,7 @@ ToolError mapPlatform(const PlatformError& error, const QString& path)
     }
     if (error.isPosix())
         return mapPOSIX(error.code(), path);
-    return ToolError::ioError(error.description());
+    return ToolError::ioError(failureDescription(error));
 }
 
 } // namespace
@@ -49,7 +50,7 @@ ToolError map(const std::exception& error, const QString& path)
         if (category == std::generic_category() || category == std::system_category())
             return mapPOSIX(system->code().value(), path);
     }
-    return ToolError::ioError(QString::fromUtf8(error.what()));
+    return ToolError::ioError(failureDescription(error));
 }
 
 ToolError map(const std::exception_ptr& error, const QString& path)
@@ -74,7 +75,9 @@ ToolError mapPOSIX(int code, const QString& path)
     case EEXIST: return ToolError::alreadyExists(path);
     case ENOTDIR: return ToolError::notADirectory(path);
     case EISDIR: return ToolError::isADirectory(path);
-    default: return ToolError::ioError(systemMessage(code));
+    // The system's message is English whatever the interface language: the
+    // log keeps it, the error carries the reason.
+    default: return ToolError::ioError(reasonOfErrnoText(code, path + u':'));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Store/Localization.h"
 
+#include "Store/CountedText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -7,17 +9,63 @@
 #include <QLocale>
 #include <QSettings>
 
-#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
 namespace {
 
+// One key's texts: `other` always; `one` only where the table gives forms.
+struct Forms {
+    QString other;
+    std::optional<QString> one;
+
+    const QString& text(PluralForm form) const { return form == PluralForm::one && one ? *one : other; }
+};
+
 struct Table {
     QString code;
-    QHash<QString, QString> texts;
+    QHash<QString, Forms> texts;
 };
+
+const QString kOneForm = QStringLiteral("one");
+const QString kOtherForm = QStringLiteral("other");
+
+// A fragment's value: a text for every count, or an object of plural forms.
+// An object without "other" uses its "one" text for every count.
+Forms formsOf(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return {value.toString(), std::nullopt};
+    const QJsonObject object = value.toObject();
+    const QJsonValue one = object.value(kOneForm);
+    const QJsonValue other = object.value(kOtherForm);
+    Forms forms{other.isString() ? other.toString() : one.toString(), std::nullopt};
+    if (one.isString())
+        forms.one = one.toString();
+    return forms;
+}
+
+// The fragments of one language merged, in file-name order.
+QHash<QString, Forms> formsFor(const QString& code)
+{
+    QHash<QString, Forms> texts;
+    const QDir dir(QStringLiteral(":/translations"));
+    const QString prefix = code + u'.';
+    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        // Fragments are named "<code>.<area>.json" so that each area keeps its own file.
+        if (!name.startsWith(prefix))
+            continue;
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            texts.insert(it.key(), formsOf(it.value()));
+    }
+    return texts;
+}
 
 // Replaced whole by loadLanguage(); readers take a shared reference.
 std::shared_ptr<const Table>& tableSlot()
@@ -38,16 +86,19 @@ std::shared_ptr<const Table> currentTable()
     return tableSlot();
 }
 
-QString lookup(const QString& key)
+QString lookup(const QString& key, std::optional<qint64> count)
 {
     const auto table = currentTable();
     const auto it = table->texts.constFind(key);
-    return it == table->texts.constEnd() ? key : it.value();
+    if (it == table->texts.constEnd())
+        return key;
+    const PluralForm form = count ? Localization::pluralFormOf(table->code, *count) : PluralForm::other;
+    return it->text(form);
 }
 
-QString localize(const QString& key, std::initializer_list<LArg> args)
+QString localize(const QString& key, std::optional<qint64> count, std::initializer_list<LArg> args)
 {
-    const QString text = lookup(key);
+    const QString text = lookup(key, count);
     if (args.size() == 0)
         return text;
     QStringList values;
@@ -61,12 +112,22 @@ QString localize(const QString& key, std::initializer_list<LArg> args)
 
 QString L(const QString& key, std::initializer_list<LArg> args)
 {
-    return localize(key, args);
+    return localize(key, std::nullopt, args);
 }
 
 QString L(const char* key, std::initializer_list<LArg> args)
 {
-    return localize(QString::fromUtf8(key), args);
+    return localize(QString::fromUtf8(key), std::nullopt, args);
+}
+
+QString Ln(const QString& key, qint64 count, std::initializer_list<LArg> args)
+{
+    return localize(key, count, args);
+}
+
+QString Ln(const char* key, qint64 count, std::initializer_list<LArg> args)
+{
+    return localize(QString::fromUtf8(key), count, args);
 }
 
 namespace Localization {
@@ -100,23 +161,37 @@ QString format(const QString& format, const QStringList& args)
     return out;
 }
 
-QHash<QString, QString> tableFor(const QString& code)
+PluralForm pluralFormOf(const QString& code, qint64 count)
+{
+    // Both languages of the tables have a singular for exactly one; a
+    // language with more categories adds its rule here.
+    (void)code;
+    return count == 1 ? PluralForm::one : PluralForm::other;
+}
+
+QHash<QString, QString> tableFor(const QString& code, PluralForm form)
 {
     QHash<QString, QString> texts;
-    const QDir dir(QStringLiteral(":/translations"));
-    const QString prefix = code + u'.';
-    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-        // Fragments are named "<code>.<area>.json" so that each area keeps its own file.
-        if (!name.startsWith(prefix))
-            continue;
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            texts.insert(it.key(), it.value().toString());
-    }
+    const QHash<QString, Forms> forms = formsFor(code);
+    for (auto it = forms.begin(); it != forms.end(); ++it)
+        texts.insert(it.key(), it->text(form));
     return texts;
+}
+
+QHash<QString, QString> tableFor(const QString& code)
+{
+    return tableFor(code, PluralForm::other);
+}
+
+QSet<QString> pluralKeysOf(const QString& code)
+{
+    QSet<QString> keys;
+    const QHash<QString, Forms> forms = formsFor(code);
+    for (auto it = forms.begin(); it != forms.end(); ++it) {
+        if (it->one)
+            keys.insert(it.key());
+    }
+    return keys;
 }
 
 void loadLanguage(const QString& code)
@@ -126,9 +201,9 @@ void loadLanguage(const QString& code)
     // The English table words the keys that name another platform for this
     // one; every other language starts from it, so a key its own table lacks
     // still shows the right wording.
-    table->texts = tableFor(kEnglish);
+    table->texts = formsFor(kEnglish);
     if (table->code != kEnglish)
-        table->texts.insert(tableFor(table->code));
+        table->texts.insert(formsFor(table->code));
     std::lock_guard lock(tableMutex());
     tableSlot() = std::move(table);
 }

@@ -1,7 +1,9 @@
 #include "System/DiskHealthAssessment.h"
 
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <algorithm>
 
@@ -101,7 +103,7 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
             const bool isNew = previous && previous->mediaErrors < log->mediaErrors;
             findings.append(finding(
                 isNew ? S::critical : S::warning,
-                L("%@ data integrity error(s) recorded", {(unsigned long long)log->mediaErrors}),
+                Ln("%@ data integrity error(s) recorded", qint64(log->mediaErrors), {qint64(log->mediaErrors)}),
                 isNew ? L("New errors appeared since the last check. Errors that keep growing are an early sign of "
                           "failure.")
                       : L("The drive could not read some data correctly at some point."),
@@ -128,7 +130,7 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
                 const double years = double(100 - used) / *rate / daysPerYear;
                 const QString yearsText = years >= longLifeYears
                     ? L("More than 15 years at your current usage.")
-                    : L("About %@ years at your current usage.", {QString::number(years, 'f', 1)});
+                    : L("About %@ years at your current usage.", {formatDecimal(years, 1)});
                 findings.append(finding(years < 1 ? S::warning : S::info, L("Estimated remaining life"),
                                         yearsText + u' '
                                             + L("This is an estimate from the drive's wear rate, not a guarantee.")));

@@ -1,7 +1,9 @@
 #include "System/InsightEngine.h"
 
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
+#include "Store/NumberText.h"
 
 #include <QSet>
 
@@ -173,8 +175,8 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
             const QString cause = newItems.isEmpty()
                 ? L("No new startup programs were added, so the cause may be a system update, a nearly full disk or "
                     "an app that starts with your account.")
-                : L("Likely cause: %@ new program(s) now start automatically: %@.",
-                    {newItems.size(), prettyList(newItems)});
+                : Ln("Likely cause: %@ new program(s) now start automatically: %@.", newItems.size(),
+                     {newItems.size(), prettyList(newItems)});
             insights.append(make("startup", S::warning,
                                  L("Startup got slower: %@ s instead of %@ s", {roundHalfAway(r), roundHalfAway(b)}),
                                  L("Over the last 7 days your Mac took longer to be ready after switching on.")
@@ -183,7 +185,8 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
         }
     }
     if (!slower && !newItems.isEmpty())
-        insights.append(make("autostart", S::info, L("%@ new program(s) start automatically", {newItems.size()}),
+        insights.append(make("autostart", S::info,
+                             Ln("%@ new program(s) start automatically", newItems.size(), {newItems.size()}),
                              L("Added in the last 7 days: %@. Startup programs slow down switching on and use memory "
                                "in the background.",
                                {prettyList(newItems)}),
@@ -207,10 +210,10 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
                     ? L("The disk is almost full now.")
                     : L("At this rate it will be almost full in about %@ days.",
                         {std::max<qint64>(1, roundHalfAway(days))});
-                insights.append(make("space", days < urgentFillingDays ? S::warning : S::info,
-                                     L("The disk is filling up: about %@ GB less each day",
-                                       {QString::number(-*slope / 1e9, 'f', 1)}),
-                                     detail, A::freeUpSpace));
+                insights.append(
+                    make("space", days < urgentFillingDays ? S::warning : S::info,
+                         L("The disk is filling up: about %@ GB less each day", {formatDecimal(-*slope / 1e9, 1)}),
+                         detail, A::freeUpSpace));
             }
         }
     } else if (free && total && *total > 0 && double(*free) / double(*total) < lowSpaceShare) {
@@ -236,11 +239,13 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
             }
         }
         if (newest.mediaErrors > base->mediaErrors)
-            insights.append(make("disk-errors", S::critical, L("New disk errors appeared"),
-                                 L("The SSD recorded %@ new data integrity error(s) recently. Errors that keep growing "
-                                   "are an early sign of failure. Make sure your backup is current.",
-                                   {(unsigned long long)(newest.mediaErrors - base->mediaErrors)}),
-                                 A::diskHealth));
+            insights.append(
+                make("disk-errors", S::critical, L("New disk errors appeared"),
+                     Ln("The SSD recorded %@ new data integrity error(s) recently. Errors that keep growing "
+                        "are an early sign of failure. Make sure your backup is current.",
+                        (unsigned long long)(newest.mediaErrors - base->mediaErrors),
+                        {(unsigned long long)(newest.mediaErrors - base->mediaErrors)}),
+                     A::diskHealth));
         if (qint64(newest.percentUsed) - qint64(base->percentUsed) > 1)
             insights.append(make("disk-wear", S::warning, L("The SSD is wearing faster than usual"),
                                  L("Wear went from %@%% to %@%% within a month. Something may be writing a lot of "
@@ -270,7 +275,7 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
         const auto& [name, count] = crashes[i];
         if (count >= manyCrashes)
             insights.append(Insight{QStringLiteral("crash-") + name, S::warning,
-                                    L("%@ crashed %@ times this week", {name, count}),
+                                    Ln("%@ crashed %@ times this week", count, {name, count}),
                                     L("Repeated crashes usually go away after updating the app. If not, reinstall it "
                                       "or contact its developer."),
                                     A::none});
@@ -279,7 +284,8 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
     // Panics.
     if (latest.panicsLast30Days >= 1)
         insights.append(make("panics", S::warning,
-                             L("Your Mac restarted unexpectedly %@ time(s) this month", {latest.panicsLast30Days}),
+                             Ln("Your Mac restarted unexpectedly %@ time(s) this month", latest.panicsLast30Days,
+                                {latest.panicsLast30Days}),
                              L("Unexpected restarts are often caused by faulty accessories, outdated drivers or "
                                "failing hardware. Install macOS updates and disconnect accessories to test."),
                              A::none));

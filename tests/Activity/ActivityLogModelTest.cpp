@@ -87,7 +87,7 @@ TEST_F(ActivityLogModelTest, UnknownToolsShowTheirIdentifierAndErrorsShowInRed)
 {
     ToolInvocationRecord failed = record(QStringLiteral("some_later_tool"), base);
     failed.status = ToolInvocationStatus::failed;
-    failed.error = QStringLiteral("1 item(s) not processed");
+    failed.error = QStringLiteral("1 item not processed");
     ToolInvocationRecord plain = record(QStringLiteral("mail_move_to_trash"), base.addSecs(-5));
     plain.resultSummary.reset();
     plain.completedAt.reset();
@@ -100,7 +100,7 @@ TEST_F(ActivityLogModelTest, UnknownToolsShowTheirIdentifierAndErrorsShowInRed)
     ASSERT_EQ(table.rowCount(), 2);
     EXPECT_EQ(cell(table, 0, ActivityTableModel::actionColumn), QStringLiteral("some_later_tool"));
     EXPECT_EQ(cell(table, 0, ActivityTableModel::statusColumn), QStringLiteral("Failed"));
-    EXPECT_EQ(cell(table, 0, ActivityTableModel::resultColumn), QStringLiteral("1 item(s) not processed"));
+    EXPECT_EQ(cell(table, 0, ActivityTableModel::resultColumn), QStringLiteral("1 item not processed"));
     EXPECT_EQ(table.data(table.index(0, ActivityTableModel::resultColumn), Qt::ForegroundRole).value<QColor>(),
               SystemColor::red());
     EXPECT_EQ(cell(table, 1, ActivityTableModel::actionColumn), QStringLiteral("Moved e-mails to the Trash"));

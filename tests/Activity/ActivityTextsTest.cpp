@@ -68,12 +68,12 @@ TEST(ActivityTexts, KnownToolsHaveTitlesAndOtherIdentifiersShowAsTheyAre)
 TEST(ActivityTexts, ResultPrefersTheErrorThenTheSummary)
 {
     const ToolInvocationRecord both{.resultSummary = QStringLiteral("Moved 5 files"),
-                                    .error = QStringLiteral("2 item(s) not processed")};
+                                    .error = QStringLiteral("2 items not processed")};
     const ToolInvocationRecord summaryOnly{.resultSummary = QStringLiteral("Moved 5 files")};
     const ToolInvocationRecord neither;
 
-    EXPECT_EQ(ActivityTexts::resultText(both), QStringLiteral("2 item(s) not processed"));
-    EXPECT_EQ(ActivityTexts::resultToolTip(both), QStringLiteral("2 item(s) not processed"));
+    EXPECT_EQ(ActivityTexts::resultText(both), QStringLiteral("2 items not processed"));
+    EXPECT_EQ(ActivityTexts::resultToolTip(both), QStringLiteral("2 items not processed"));
     EXPECT_EQ(ActivityTexts::resultText(summaryOnly), QStringLiteral("Moved 5 files"));
     EXPECT_EQ(ActivityTexts::resultToolTip(summaryOnly), QStringLiteral("Moved 5 files"));
     EXPECT_EQ(ActivityTexts::resultText(neither), QStringLiteral("—"));

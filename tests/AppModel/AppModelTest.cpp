@@ -83,8 +83,8 @@ TEST(AppModel, AuditRecordsTheStatusFromTheCountsAndTheRealDuration)
     const Case cases[] = {
         {"nothing to do", 0, 0, ToolInvocationStatus::completed, std::nullopt},
         {"all done", 12, 0, ToolInvocationStatus::completed, std::nullopt},
-        {"some failed", 5, 3, ToolInvocationStatus::completed, QStringLiteral("3 item(s) not processed")},
-        {"all failed", 5, 5, ToolInvocationStatus::failed, QStringLiteral("5 item(s) not processed")},
+        {"some failed", 5, 3, ToolInvocationStatus::completed, QStringLiteral("3 items not processed")},
+        {"all failed", 5, 5, ToolInvocationStatus::failed, QStringLiteral("5 items not processed")},
     };
     AppFixture f;
     AppModel& model = f.make();

@@ -3,6 +3,7 @@
 #include "Platform/FileTrashing.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Store/ToolError.h"
@@ -155,8 +156,8 @@ TEST(BrowserModelTest, OneFailedPathKeepsTheItemAndItsFailureText)
               L("Moved %@ to the Trash. Empty the Trash to free the space and remove the data for good.",
                 {formatFileBytes(0)}));
     EXPECT_EQ(model->errorMessage(),
-              L("%@ item(s) could not be moved (e.g. %@: %@).",
-                {1, QStringLiteral("Code Cache"), ToolError::permissionDenied(codeCache).errorDescription()}));
+              Ln("%@ item(s) could not be moved (e.g. %@: %@).", 1,
+                 {1, QStringLiteral("Code Cache"), ToolError::permissionDenied(codeCache).errorDescription()}));
     EXPECT_TRUE(f.model->savings().load().isEmpty());
     EXPECT_EQ(f.logged(LogLevel::error, QStringLiteral("browsers")), QStringList{QStringLiteral("1 browser item(s) not moved")});
     const QList<ToolInvocationRecord> records = f.records();
@@ -164,8 +165,8 @@ TEST(BrowserModelTest, OneFailedPathKeepsTheItemAndItsFailureText)
     EXPECT_EQ(records[0].toolID, QStringLiteral("browsers_trash"));
     EXPECT_EQ(records[0].argumentsRedacted, QStringLiteral("{\"items\":3}"));
     EXPECT_EQ(records[0].status, ToolInvocationStatus::completed);
-    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Moved 0 of 1 browser data item(s) to the Trash"));
-    EXPECT_EQ(records[0].error, QStringLiteral("1 item(s) not processed"));
+    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Moved 0 of 1 browser data item to the Trash"));
+    EXPECT_EQ(records[0].error, QStringLiteral("1 item not processed"));
     EXPECT_EQ(f.model->activityVersion(), 1);
 
     // A scan the user starts clears the failure text.

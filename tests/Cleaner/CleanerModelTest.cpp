@@ -177,7 +177,7 @@ TEST_F(CleanerModelTest, PartlyFailedRemovalReportsRecordsAndKeepsTheRest)
     EXPECT_EQ(trash->trashed(), (QStringList{a, c}));
     EXPECT_EQ(model.message(),
               std::optional<QString>(
-                  QStringLiteral("Moved 2 of 3 item(s) to the Trash (%1). Empty the Trash in the file manager to free the space."
+                  QStringLiteral("Moved 2 of 3 items to the Trash (%1). Empty the Trash in the file manager to free the space."
                                  " 1 not processed (e.g. b.tmp: no longer a safe temporary item (changed, in use or "
                                  "gone)).")
                       .arg(formatFileBytes(freed))));
@@ -198,7 +198,7 @@ TEST_F(CleanerModelTest, PartlyFailedRemovalReportsRecordsAndKeepsTheRest)
     EXPECT_EQ(records[0].argumentsRedacted, QStringLiteral("{\"items\":3}"));
     EXPECT_EQ(records[0].status, ToolInvocationStatus::completed);
     EXPECT_EQ(records[0].resultSummary, QStringLiteral("Moved 2 of 3 temporary/cache items to the Trash"));
-    EXPECT_EQ(records[0].error, std::optional<QString>(QStringLiteral("1 item(s) not processed")));
+    EXPECT_EQ(records[0].error, std::optional<QString>(QStringLiteral("1 item not processed")));
 }
 
 TEST_F(CleanerModelTest, RemovalWithoutAStoreStillUpdatesEverything)
@@ -215,7 +215,7 @@ TEST_F(CleanerModelTest, RemovalWithoutAStoreStillUpdatesEverything)
     EXPECT_TRUE(model.report()->items.isEmpty());
     EXPECT_TRUE(model.selected().isEmpty());
     ASSERT_TRUE(model.message().has_value());
-    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Moved 1 of 1 item(s)")));
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Moved 1 of 1 item ")));
     EXPECT_EQ(f.model->activityVersion(), 0);
     EXPECT_EQ(SavingsLedger(SavingsLedger::defaultPath()).load().size(), 1);
 }

@@ -116,13 +116,13 @@ TEST_F(CleanerViewTest, GroupRowCapTriStateAndSheetCap)
     EXPECT_EQ(logs.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked); // medium: not chosen
 
     EXPECT_EQ(page.notes().value(0),
-              QStringLiteral("2 item(s) were skipped because they changed recently and may still be in use."));
+              QStringLiteral("2 items were skipped because they changed recently and may still be in use."));
     EXPECT_EQ(page.selectionLabel()->text(), QStringLiteral("2001 selected · %1").arg(page.tiles()[3]->valueLabel()->text()));
 
     // The sheet lists 2,000 of the 2,001 chosen rows.
     page.openSheet();
     ASSERT_NE(page.sheet(), nullptr);
-    EXPECT_EQ(page.sheet()->title(), QStringLiteral("Move 2001 item(s) to the Trash?"));
+    EXPECT_EQ(page.sheet()->title(), QStringLiteral("Move 2001 items to the Trash?"));
     EXPECT_EQ(page.sheet()->list()->model()->rowCount(), 2000);
     EXPECT_TRUE(page.sheet()->moreLabel()->isVisibleTo(page.sheet()));
     EXPECT_EQ(page.sheet()->moreLabel()->text(), QStringLiteral("…and 1 more"));
@@ -161,7 +161,7 @@ TEST_F(CleanerViewTest, SheetMovesAndBannersCloseOneByOne)
     ASSERT_TRUE(waitFor([&] { return model().phase().isIdle() && model().work().isFinished(); }));
     EXPECT_EQ(trash->trashed().size(), 3);
     ASSERT_NE(page.successBanner(), nullptr);
-    EXPECT_TRUE(page.successBanner()->text().startsWith(QStringLiteral("Moved 3 of 3 item(s) to the Trash")));
+    EXPECT_TRUE(page.successBanner()->text().startsWith(QStringLiteral("Moved 3 of 3 items to the Trash")));
     EXPECT_EQ(page.listModel()->rowCount(), 0);
     EXPECT_EQ(page.allClean()->title(), QStringLiteral("All clean!"));
 

@@ -137,10 +137,10 @@ TEST_F(FullCheckPanelTest, HeadlineFollowsCancelledAndTheTotal)
         EXPECT_EQ(panel->skippedNotice(), nullptr);
     }
     EXPECT_EQ(line(SidebarItem::browsers)->value->text(), formatFileBytes(0) + QStringLiteral(" more in their caches"));
-    EXPECT_EQ(line(SidebarItem::organizer)->value->text(), formatFileBytes(1) + QStringLiteral(" · 0 file(s)"));
+    EXPECT_EQ(line(SidebarItem::organizer)->value->text(), formatFileBytes(1) + QStringLiteral(" · 0 files"));
 
     // The junk line says what is safe and what is there to check first.
-    EXPECT_EQ(line(SidebarItem::cleaner)->value->text(), QStringLiteral("Zero KB · 0 item(s)"));
+    EXPECT_EQ(line(SidebarItem::cleaner)->value->text(), QStringLiteral("Zero KB · 0 items"));
     check.setResult(toCheck);
     EXPECT_EQ(line(SidebarItem::cleaner)->value->text(), QStringLiteral("Zero KB safe · 100 MB to check first"));
     toCheck.junkBytes = 2'000'000;

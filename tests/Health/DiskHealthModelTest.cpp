@@ -91,7 +91,7 @@ TEST(DiskHealthModel, FreeSpaceOnlyForInternalDisksUnderHome)
     EXPECT_FALSE(hasFinding(entries[1], full, HealthSeverity::warning));
     EXPECT_FALSE(hasFinding(entries[2], full, HealthSeverity::warning));
     // New errors against a sample over a day old; a sample of exactly a day is no previous one.
-    const QString errors = QStringLiteral("5 data integrity error(s) recorded");
+    const QString errors = QStringLiteral("5 data integrity errors recorded");
     EXPECT_TRUE(hasFinding(entries[0], errors, HealthSeverity::critical));
     EXPECT_TRUE(hasFinding(entries[1], errors, HealthSeverity::warning));
     EXPECT_EQ(entries[0].findings,

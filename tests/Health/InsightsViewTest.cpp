@@ -63,7 +63,7 @@ TEST(InsightsView, TheLearningCardCountsTheDaysOfHistory)
     };
     const Case cases[] = {
         {"6.5 days", 14, 6.5, 6.5 / 7, "Learning how your computer normally behaves",
-         "14 reading(s) so far. Comparisons become reliable after about a week of use."},
+         "14 readings so far. Comparisons become reliable after about a week of use."},
         {"9.8 days", 20, 9.8, 1, "I know how your computer normally behaves",
          "20 readings over 9 days. Changes are compared week to week."},
     };
@@ -93,7 +93,7 @@ TEST(InsightsView, AnEmptyHistoryShowsNoReadingsAndTheEmptyCard)
     EXPECT_EQ(view.learningProgress(), 0);
     EXPECT_EQ(view.learningHeadline(), QStringLiteral("Learning how your computer normally behaves"));
     EXPECT_EQ(view.learningText(),
-              QStringLiteral("0 reading(s) so far. Comparisons become reliable after about a week of use."));
+              QStringLiteral("0 readings so far. Comparisons become reliable after about a week of use."));
     EXPECT_TRUE(view.showsEmptyInsights());
     EXPECT_FALSE(view.showsReadings());
     EXPECT_FALSE(view.showsSpaceChart());

@@ -120,7 +120,8 @@ TEST_F(IMAPDovecotTest, CertificateForAnotherHostIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(startServer(DovecotServer::Leaf::otherHost));
     IMAPClient client(tlsAccount("dan"), kTimeout);
-    EXPECT_EQ(connectError(client, m_server->password()).kind(), MailError::Kind::connectionFailed);
+    EXPECT_EQ(connectError(client, m_server->password()),
+              MailError::connectionFailed("the server's certificate is not trusted"));
     EXPECT_EQ(client.tagCounter(), 0); // nothing was sent
 }
 
@@ -128,7 +129,8 @@ TEST_F(IMAPDovecotTest, SelfSignedCertificateIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(startServer(DovecotServer::Leaf::selfSigned));
     IMAPClient client(tlsAccount("eve"), kTimeout);
-    EXPECT_EQ(connectError(client, m_server->password()).kind(), MailError::Kind::connectionFailed);
+    EXPECT_EQ(connectError(client, m_server->password()),
+              MailError::connectionFailed("the server's certificate is not trusted"));
     EXPECT_EQ(client.tagCounter(), 0);
 }
 
@@ -136,6 +138,7 @@ TEST_F(IMAPDovecotTest, UntrustedCertificateAuthorityIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(startServer(DovecotServer::Leaf::good, false));
     IMAPClient client(tlsAccount("fay"), kTimeout);
-    EXPECT_EQ(connectError(client, m_server->password()).kind(), MailError::Kind::connectionFailed);
+    EXPECT_EQ(connectError(client, m_server->password()),
+              MailError::connectionFailed("the server's certificate is not trusted"));
     EXPECT_EQ(client.tagCounter(), 0);
 }

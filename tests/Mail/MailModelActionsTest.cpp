@@ -151,7 +151,7 @@ TEST_F(MailModelActionsTest, APartialMoveReportsWhatMoved)
     model->deleteSelected();
     ASSERT_TRUE(idle());
     EXPECT_EQ(model->message(),
-              QStringLiteral("Moved 1 e-mail(s) to the Trash of your mailbox. You can restore them from there."));
+              QStringLiteral("Moved 1 e-mail to the Trash of your mailbox. You can restore it from there."));
     EXPECT_EQ(model->errorMessage(), MailError::timeout().errorDescription());
     ASSERT_EQ(model->report()->messages().size(), 2);
     EXPECT_EQ(model->selected(), (QSet<QString>{QStringLiteral("INBOX#2"), QStringLiteral("INBOX#3")}));
@@ -174,7 +174,7 @@ TEST_F(MailModelActionsTest, WithoutAStoreTheMoveStillSucceedsAndNothingIsRecord
     model->deleteSelected();
     ASSERT_TRUE(idle());
     EXPECT_EQ(model->message(),
-              QStringLiteral("Moved 2 e-mail(s) to the Trash of your mailbox. You can restore them from there."));
+              QStringLiteral("Moved 2 e-mails to the Trash of your mailbox. You can restore them from there."));
     EXPECT_TRUE(model->report()->messages().isEmpty());
     EXPECT_EQ(f.model->activityVersion(), version);
 }

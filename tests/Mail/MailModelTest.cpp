@@ -154,8 +154,8 @@ TEST_F(MailModelTest, ScanKeepMoveAndEraseWithRecords)
     model->deleteSelected();
     ASSERT_TRUE(idle());
     EXPECT_EQ(model->message(),
-              QStringLiteral("Moved 8 e-mail(s) to the Trash of your mailbox. You can restore them from there. "
-                             "2 starred e-mail(s) were kept."));
+              QStringLiteral("Moved 8 e-mails to the Trash of your mailbox. You can restore them from there. "
+                             "2 starred e-mails were kept."));
     EXPECT_FALSE(model->errorMessage().has_value());
     ASSERT_EQ(model->report()->messages().size(), 2);
     EXPECT_EQ(model->report()->messages()[0].id(), QStringLiteral("INBOX#1"));
@@ -174,7 +174,7 @@ TEST_F(MailModelTest, ScanKeepMoveAndEraseWithRecords)
     model->setTrashSelected(model->trashMessages(), true);
     model->deleteTrashSelectedPermanently();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(model->message(), QStringLiteral("Permanently deleted 8 e-mail(s) from the Trash."));
+    EXPECT_EQ(model->message(), QStringLiteral("Permanently deleted 8 e-mails from the Trash."));
     EXPECT_TRUE(model->trashMessages().isEmpty());
     ASSERT_TRUE(waitFor([&] { return f.model->activityVersion() == version + 2; }));
 

@@ -436,7 +436,7 @@ TEST_F(MailViewsTest, ThePageFollowsTheAccountAndTheScreensRouteIt)
     ASSERT_TRUE(idle());
     ASSERT_NE(cleanup->successBanner(), nullptr);
     EXPECT_EQ(cleanup->successBanner()->text(),
-              QStringLiteral("Moved 1 e-mail(s) to the Trash of your mailbox. You can restore them from there."));
+              QStringLiteral("Moved 1 e-mail to the Trash of your mailbox. You can restore it from there."));
 
     // Sign-out through its confirmation brings the form back.
     cleanup->signOutButton()->click();

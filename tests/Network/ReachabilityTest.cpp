@@ -105,12 +105,12 @@ TEST(Reachability, WebAgainstTheLoopbackPeer)
     EXPECT_EQ(QtConcurrent::run([&] { return Reachability::web(success, 10); }).result(), Web::ok());
 }
 
-TEST(Reachability, WebTransportFailureCarriesTheSystemText)
+TEST(Reachability, WebTransportFailureCarriesTheTranslatedReason)
 {
     const ConnectivityCheck closed{QUrl(QStringLiteral("http://127.0.0.1:%1/check_network_status.txt").arg(closedPort())),
                                    ConnectivityCheck::networkManagerResponse};
     const Web refused = Reachability::web(closed, 5);
-    EXPECT_EQ(refused, Web::failed("Connection refused"));
+    EXPECT_EQ(refused, Web::failed("the connection was refused"));
     EXPECT_NE(Web::failed("a"), Web::failed("b"));
     EXPECT_NE(Web::ok(), Web::loginPage());
 }

@@ -111,7 +111,7 @@ TEST_F(SpeedTestPeer, FailuresAndCancellation)
         SpeedTest(refused, 0.3, 1000).run({});
         ADD_FAILURE() << "no error";
     } catch (const SpeedTestError& error) {
-        EXPECT_EQ(error, SpeedTestError::requestFailed("Connection refused"));
+        EXPECT_EQ(error, SpeedTestError::requestFailed("the connection was refused"));
     }
 
     // The system's store does not know the peer's certificate.
@@ -121,8 +121,7 @@ TEST_F(SpeedTestPeer, FailuresAndCancellation)
         SpeedTest(unknown, 0.3, 1000).run({});
         ADD_FAILURE() << "no error";
     } catch (const SpeedTestError& error) {
-        EXPECT_EQ(error.kind(), SpeedTestError::Kind::requestFailed);
-        EXPECT_FALSE(error.reason().isEmpty());
+        EXPECT_EQ(error, SpeedTestError::requestFailed("the server's certificate is not trusted"));
     }
     EXPECT_EQ(logged("GET /__down"), 0);
 

@@ -5,6 +5,7 @@
 #include "Organizer/JunkItem.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Support/AppFixture.h"
@@ -182,8 +183,8 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
     // Apply: the files move, the undo batch appears, the message survives the new analysis.
     model().applySelectedMoves();
     EXPECT_EQ(model().phase(), OrganizerModel::Phase::applying);
-    EXPECT_EQ(model().phaseText(), L("Moving %@ files…", {moveCount}));
-    const QString applied = L("Moved %@ of %@ file(s).", {moveCount, moveCount}) + L(" You can undo this.");
+    EXPECT_EQ(model().phaseText(), Ln("Moving %@ files…", moveCount, {moveCount}));
+    const QString applied = Ln("Moved %@ of %@ file(s).", moveCount, {moveCount, moveCount}) + L(" You can undo this.");
     ASSERT_TRUE(settlesWith([&] { return model().message() == applied; }));
     for (const PlannedMove& move : moves) {
         EXPECT_FALSE(QFile::exists(move.source)) << move.source.toStdString();
@@ -194,7 +195,8 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
 
     // Undo: everything back, no batch left.
     model().undoLastBatch();
-    const QString restored = L("Restored %@ of %@ file(s) to their original place.", {moveCount, moveCount});
+    const QString restored
+        = Ln("Restored %@ of %@ file(s) to their original place.", moveCount, {moveCount, moveCount});
     ASSERT_TRUE(settlesWith([&] { return model().message() == restored; }));
     for (const PlannedMove& move : moves)
         EXPECT_TRUE(QFile::exists(move.source)) << move.source.toStdString();
@@ -208,8 +210,8 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
     EXPECT_GT(bytes, 0);
     model().trashSelected();
     const qsizetype count = candidates.size();
-    const QString trashed = L("Moved %@ of %@ file(s) to the Trash.", {count, count}) +
-                            L(" They can be restored from the Trash until you empty it.");
+    const QString trashed = Ln("Moved %@ of %@ file(s) to the Trash.", count, {count, count})
+        + L(" They can be restored from the Trash until you empty it.");
     ASSERT_TRUE(settlesWith([&] { return model().message() == trashed; }));
     for (const CleanupCandidate& candidate : candidates)
         EXPECT_FALSE(QFile::exists(candidate.file.path()));
@@ -234,10 +236,11 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
     junk.sizeBytes = 4;
     model().trashJunk({junk});
     ASSERT_TRUE(settlesWith([&] { return model().message().has_value(); }));
-    EXPECT_EQ(*model().message(),
-              L("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.",
-                {0, 1, formatFileBytes(0)}) +
-                  L(" %@ not processed (e.g. %@: %@).", {1, QStringLiteral("cache.bin"), L(SkipReason::notJunkLocation)}));
+    EXPECT_EQ(
+        *model().message(),
+        Ln("Moved %@ of %@ item(s) to the Trash (%@). Empty the Trash in Finder to free the space.", 1,
+           {0, 1, formatFileBytes(0)})
+            + L(" %@ not processed (e.g. %@: %@).", {1, QStringLiteral("cache.bin"), L(SkipReason::notJunkLocation)}));
     EXPECT_TRUE(QFile::exists(junk.path));
 
     // One record per action, newest first, each with its item count.
@@ -263,7 +266,7 @@ TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)
         EXPECT_EQ(written[i].status, expected[i].status);
     }
     EXPECT_EQ(written[1].resultSummary, L("Trash failed"));
-    EXPECT_EQ(written[0].error, L("%@ item(s) not processed", {1}));
+    EXPECT_EQ(written[0].error, Ln("%@ item(s) not processed", 1, {1}));
     EXPECT_EQ(app.model->activityVersion(), qint64(std::size(expected)));
 
     // Savings: the candidates and the single file as duplicates; nothing for the refused junk.

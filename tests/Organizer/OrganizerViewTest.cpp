@@ -17,6 +17,7 @@
 #include "Organizer/UndoJournal.h"
 #include "Shell/Screens.h"
 #include "Store/ByteCountFormatter.h"
+#include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Support/AppFixture.h"
 #include "Support/WaitFor.h"
@@ -339,7 +340,7 @@ TEST_F(OrganizerViewTest, ConfirmationsHaveTheirTitlesAndButtons)
         QString confirm;
     };
     const Case cases[] = {
-        {"moves", [&] { page->confirmMoves(); }, L("Move %@ files?", {3}),
+        {"moves", [&] { page->confirmMoves(); }, Ln("Move %@ files?", 3, {3}),
          L("Files will be moved into category folders as listed. Nothing is overwritten, and you can undo this "
            "afterwards."),
          L("Move %@ Files", {3})},
@@ -348,7 +349,7 @@ TEST_F(OrganizerViewTest, ConfirmationsHaveTheirTitlesAndButtons)
              model().selectCandidates(report.candidates.mid(0, 2), true);
              page->confirmTrash();
          },
-         L("Move %@ files to the Trash?", {2}),
+         Ln("Move %@ files to the Trash?", 2, {2}),
          L("Each file is checked again first (unchanged since the analysis; for duplicates, the kept copy must still "
            "exist and be identical). Files go to the Trash and can be restored until you empty it."),
          L("Move to Trash (%@)", {formatFileBytes(5000)})},
@@ -417,7 +418,7 @@ TEST_F(OrganizerViewTest, CleanUpTabSelectsAndSums)
     model().selectCandidates(report.candidates, true);
     tab->actionButton()->click();
     ASSERT_NE(page->confirmation(), nullptr);
-    EXPECT_EQ(page->confirmation()->title(), L("Move %@ files to the Trash?", {3}));
+    EXPECT_EQ(page->confirmation()->title(), Ln("Move %@ files to the Trash?", 3, {3}));
     page->confirmation()->button(L("Cancel"))->click();
 }
 
@@ -481,14 +482,15 @@ TEST_F(OrganizerViewTest, OrganizeTabAppliesTheTickedMoves)
     EXPECT_EQ(tab->actionButton()->text(), L("Apply %@ Moves…", {3}));
     // Groups by destination folder, in path order.
     ASSERT_EQ(tab->listModel()->groups().size(), 2);
-    EXPECT_EQ(tab->listModel()->groups()[0].title, L("%@ — %@ file(s)", {QStringLiteral("/data/Downloads/Documents"), 1}));
+    EXPECT_EQ(tab->listModel()->groups()[0].title,
+              Ln("%@ — %@ file(s)", 1, {QStringLiteral("/data/Downloads/Documents"), 1}));
     tab->selectNoneButton()->click();
     EXPECT_FALSE(tab->actionButton()->isEnabled());
     tab->listModel()->setChecked(1, true);
     EXPECT_EQ(tab->actionButton()->text(), L("Apply %@ Moves…", {1}));
     tab->actionButton()->click();
     ASSERT_NE(page->confirmation(), nullptr);
-    EXPECT_EQ(page->confirmation()->title(), L("Move %@ files?", {1}));
+    EXPECT_EQ(page->confirmation()->title(), Ln("Move %@ files?", 1, {1}));
     page->confirmation()->button(L("Cancel"))->click();
     tab->selectAllButton()->click();
     EXPECT_EQ(model().selectedMoveCount(), 3);
@@ -585,7 +587,7 @@ TEST_F(OrganizerViewTest, DiskMapTilesSideListAndNavigation)
     EXPECT_EQ(map.tiles().size(), 30);
     EXPECT_EQ(map.sideRows().size(), 25);
     EXPECT_EQ(map.sideListMore(), L("…and %@ smaller items", {5}));
-    EXPECT_EQ(map.sizeText(), L("%@ · %@ files", {formatFileBytes(5000), 30}));
+    EXPECT_EQ(map.sizeText(), Ln("%@ · %@ files", 30, {formatFileBytes(5000), 30}));
 
     // Hovering: a newer hover stays when the older tile reports its exit.
     const SizeNode a = map.tiles()[0];
@@ -600,8 +602,9 @@ TEST_F(OrganizerViewTest, DiskMapTilesSideListAndNavigation)
     map.goTo(-1);
     EXPECT_TRUE(map.path().isEmpty());
     map.hover(map.tiles().last());
-    EXPECT_EQ(map.footerText(), L("Folder: %@ — %@ in %@ files",
-                                  {L("%@ smaller items", {2}), formatFileBytes(map.tiles().last().sizeBytes), 2}));
+    EXPECT_EQ(map.footerText(),
+              Ln("Folder: %@ — %@ in %@ files", 2,
+                 {L("%@ smaller items", {2}), formatFileBytes(map.tiles().last().sizeBytes), 2}));
 }
 
 TEST_F(OrganizerViewTest, PreviewStepsThroughTheTabsItems)

@@ -149,8 +149,8 @@ TEST(HomeModel, FoldersCardCountsTheAuthorisedRoots)
         const char* text;
     } cases[] = {
         {"none", {}, 0, "None yet"},
-        {"relative and blank entries dropped", {"/srv/a", "~/Documents", "relative/path", "  "}, 2, "2 folder(s)"},
-        {"one", {"~"}, 1, "1 folder(s)"},
+        {"relative and blank entries dropped", {"/srv/a", "~/Documents", "relative/path", "  "}, 2, "2 folders"},
+        {"one", {"~"}, 1, "1 folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,5 +167,5 @@ TEST(HomeModel, FoldersCardCountsTheAuthorisedRoots)
     QObject::connect(&model, &HomeModel::changed, [&changes] { ++changes; });
     model.settingsChanged();
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(model.foldersCard().text, QStringLiteral("1 folder(s)"));
+    EXPECT_EQ(model.foldersCard().text, QStringLiteral("1 folder"));
 }

@@ -41,5 +41,5 @@ TEST(HomeView, FreeSpaceAndFolderCardsFollowTheModel)
 
     recorder.settings.authorizedDirectories = {QStringLiteral("/srv/a"), QStringLiteral("/srv/b")};
     model.settingsChanged();
-    EXPECT_EQ(view.foldersLabel()->text(), QStringLiteral("2 folder(s)"));
+    EXPECT_EQ(view.foldersLabel()->text(), QStringLiteral("2 folders"));
 }

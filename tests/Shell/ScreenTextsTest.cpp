@@ -15,8 +15,8 @@ namespace {
 int expectBulgarianTexts(const QDir& folder, const QStringList& patterns)
 {
     const QHash<QString, QString> bulgarian = Localization::tableFor(QStringLiteral("bg"));
-    // L( followed by one or more adjacent string literals.
-    static const QRegularExpression call(QStringLiteral(R"re(\bL\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
+    // L( or Ln( followed by one or more adjacent string literals.
+    static const QRegularExpression call(QStringLiteral(R"re(\bLn?\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     int keys = 0;
     for (const QString& name : folder.entryList(patterns, QDir::Files)) {

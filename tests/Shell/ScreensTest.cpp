@@ -103,7 +103,7 @@ TEST(Screens, HomeFollowsTheSettingsAndLeadsToTheTools)
         settings.authorizedDirectories = {f.folder.mkdir(QStringLiteral("home/Desktop")),
                                           f.folder.mkdir(QStringLiteral("home/Downloads"))};
     });
-    EXPECT_EQ(view->foldersLabel()->text(), QStringLiteral("2 folder(s)"));
+    EXPECT_EQ(view->foldersLabel()->text(), QStringLiteral("2 folders"));
     EXPECT_FALSE(view->addAllFoldersButton()->isVisible());
     int settingsWindows = 0;
     QObject::connect(&model, &AppModel::settingsWindowRequested, [&settingsWindows] { ++settingsWindows; });

@@ -28,11 +28,6 @@ std::shared_ptr<const PlatformError> posix(int code)
     return std::make_shared<PlatformError>(PlatformError::posix(code));
 }
 
-QString strerrorText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 } // namespace
 
 TEST(FileErrorMapper, ToolErrorComesBackUnchanged)
@@ -57,14 +52,13 @@ TEST(FileErrorMapper, MapsFileManagerErrors)
         {"write: file exists", cocoa(516), ToolError::alreadyExists(kPath)},
         {"known code wins over the underlying error", cocoa(516, posix(EACCES)), ToolError::alreadyExists(kPath)},
         {"other code with underlying EACCES", cocoa(512, posix(EACCES)), ToolError::permissionDenied(kPath)},
-        {"other code with underlying ENOSPC", cocoa(640, posix(ENOSPC)), ToolError::ioError(strerrorText(ENOSPC))},
-        {"other code without underlying error", cocoa(512),
-         ToolError::ioError(QStringLiteral("The operation couldn’t be completed."))},
+        {"other code with underlying ENOSPC", cocoa(640, posix(ENOSPC)), ToolError::ioError("the disk is full")},
+        {"other code without underlying error", cocoa(512), ToolError::ioError("an unexpected error")},
         {"other code with a non-POSIX underlying error", cocoa(512, std::make_shared<PlatformError>(cocoa(4))),
-         ToolError::ioError(QStringLiteral("The operation couldn’t be completed."))},
+         ToolError::ioError("an unexpected error")},
         {"POSIX error of its own", PlatformError::posix(ENOENT), ToolError::notFound(kPath)},
         {"another domain", PlatformError(QStringLiteral("NSURLErrorDomain"), 4, QStringLiteral("Offline")),
-         ToolError::ioError(QStringLiteral("Offline"))},
+         ToolError::ioError("an unexpected error")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +82,11 @@ TEST(FileErrorMapper, MapsPosixCodes)
         {"EEXIST", EEXIST, ToolError::alreadyExists(kPath)},
         {"ENOTDIR", ENOTDIR, ToolError::notADirectory(kPath)},
         {"EISDIR", EISDIR, ToolError::isADirectory(kPath)},
-        {"ENOSPC keeps the system's text", ENOSPC, ToolError::ioError(strerrorText(ENOSPC))},
-        {"EXDEV keeps the system's text", EXDEV, ToolError::ioError(strerrorText(EXDEV))},
+        // The system's own text is English whatever the interface language:
+        // the error carries the reason of its code instead.
+        {"ENOSPC gives its reason", ENOSPC, ToolError::ioError("the disk is full")},
+        {"EROFS gives its reason", EROFS, ToolError::ioError("the disk is read-only")},
+        {"EXDEV has no reason of its own", EXDEV, ToolError::ioError("an unexpected error")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +99,7 @@ TEST(FileErrorMapper, MapsStandardAndUnknownExceptions)
     EXPECT_EQ(FileErrorMapper::map(std::system_error(ENOENT, std::generic_category()), kPath), ToolError::notFound(kPath));
     EXPECT_EQ(FileErrorMapper::map(std::system_error(EACCES, std::system_category()), kPath),
               ToolError::permissionDenied(kPath));
-    EXPECT_EQ(FileErrorMapper::map(std::runtime_error("boom"), kPath), ToolError::ioError(QStringLiteral("boom")));
+    EXPECT_EQ(FileErrorMapper::map(std::runtime_error("boom"), kPath), ToolError::ioError("an unexpected error"));
 
     EXPECT_EQ(FileErrorMapper::map(std::make_exception_ptr(PlatformError::posix(EEXIST)), kPath),
               ToolError::alreadyExists(kPath));

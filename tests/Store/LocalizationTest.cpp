@@ -1,6 +1,8 @@
 #include "Platform/UserDefaults.h"
+#include "Store/CountedText.h"
 #include "Store/InterfaceLocale.h"
 #include "Store/Localization.h"
+#include "Support/ForeignWords.h"
 #include "Support/TestEnv.h"
 
 #include <QDir>
@@ -77,6 +79,44 @@ TEST(Localization, UsesTheBulgarianTableWhenLoaded)
     EXPECT_EQ(displayName(AppLanguage::english), QStringLiteral("English"));
     EXPECT_EQ(displayName(AppLanguage::bulgarian), QStringLiteral("Български"));
     EXPECT_EQ(L("Not in any table %@", {7}), QStringLiteral("Not in any table 7"));
+}
+
+// A counted text takes the form its count has in the loaded language, in
+// English as in Bulgarian; the count need not be the first argument. L() on
+// such a key shows the "other" form, and a key given as one text, or none,
+// serves every count.
+TEST(Localization, CountedTextsTakeTheFormOfTheirCount)
+{
+    const char* kept = "%@ software project folder(s) were kept intact and not reorganized.";
+    struct Case {
+        const char* language;
+        QString key;
+        qint64 count;
+        QStringList args;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"en", kept, 1, {"1"}, "1 software project folder was kept intact and not reorganized."},
+        {"en", kept, 2, {"2"}, "2 software project folders were kept intact and not reorganized."},
+        {"en", kept, 0, {"0"}, "0 software project folders were kept intact and not reorganized."},
+        {"en", "Moved %@ of %@ file(s).", 1, {"0", "1"}, "Moved 0 of 1 file."},
+        {"bg", kept, 1, {"1"}, "1 папка със софтуерен проект е запазена непокътната и не е преподредена."},
+        {"bg", kept, 21, {"21"}, "21 папки със софтуерни проекти са запазени непокътнати и не са преподредени."},
+        {"bg", "Moved %@ of %@ file(s).", 1, {"1", "1"}, "Преместени 1 от 1 файл."},
+        {"bg", "Moved %@ of %@ file(s).", 3, {"1", "3"}, "Преместени 1 от 3 файла."},
+        {"bg", "(none)", 1, {}, "(няма)"},
+        {"bg", "Not in any table %@", 1, {"1"}, "Not in any table 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QString::fromLatin1(c.language) + u' ' + c.key + u' ' + QString::number(c.count)).toStdString());
+        Localization::loadLanguage(QString::fromLatin1(c.language));
+        const QString actual = c.args.isEmpty() ? Ln(c.key, c.count)
+            : c.args.size() == 1               ? Ln(c.key, c.count, {c.args[0]})
+                                               : Ln(c.key, c.count, {c.args[0], c.args[1]});
+        EXPECT_EQ(actual, c.expected);
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
+    EXPECT_EQ(L(kept, {5}), QStringLiteral("5 software project folders were kept intact and not reorganized."));
 }
 
 // Dates and month names follow the interface's language, keeping the
@@ -204,13 +244,16 @@ QList<SourceText> literalsOf(const QString& code)
         while (k + 1 < pieces.size()
                && view.mid(pieces[k].end, pieces[k + 1].begin - pieces[k].end).trimmed().isEmpty())
             text += pieces[++k].text;
-        // A key is written as L("…"): "L(" just before the literal, apart
-        // from spaces, and no longer name ending in L.
+        // A key is written as L("…") or Ln("…", n): "L(" or "Ln(" just
+        // before the literal, apart from spaces, and no longer name ending so.
         qsizetype b = begin - 1;
         while (b >= 0 && code[b].isSpace())
             --b;
-        const bool isKey = b >= 1 && code[b] == u'(' && code[b - 1] == u'L'
-            && (b < 2 || !(code[b - 2].isLetterOrNumber() || code[b - 2] == u'_'));
+        qsizetype name = b - 1; // the L
+        if (name >= 1 && code[name] == u'n' && code[name - 1] == u'L')
+            --name;
+        const bool isKey = b >= 1 && code[b] == u'(' && name >= 0 && code[name] == u'L'
+            && (name < 1 || !(code[name - 1].isLetterOrNumber() || code[name - 1] == u'_'));
         texts.append({text, isKey});
     }
     return texts;
@@ -261,40 +304,6 @@ ShownKeys shownKeys()
     return found;
 }
 
-// The Latin-letter words of a Bulgarian text that are neither names nor
-// units. Paths, file names, addresses and placeholders ("~/.cache",
-// "Thumbs.db", "{year}") are not words; nor is a token starting with a digit
-// ("4K", "5GHz").
-QStringList englishWordsIn(const QString& text)
-{
-    static const QSet<QString> namesAndUnits = {
-        // units and abbreviations
-        "KB", "MB", "GB", "TB", "PB", "EB", "GHz", "Mbit", "dBm", "ms", "s", "C", "Ctrl", "DNS", "SSD", "SMART",
-        "IMAP", "IP", "TCP", "USB", "VPN", "NUL", "PDF", "pdf", "docx", "CAD", "UTF", "SSL", "TLS", "Wi", "Fi",
-        // names of programs, services, devices and companies
-        "Quenfold", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
-        "Windows", "Firefox", "Safari", "iCloud", "iPhone", "iPad", "iOS", "Xcode", "DerivedData", "Java",
-        "Python", "Gradle", "npm", "pip", "Yarn", "Parcel", "Ruff", "Sass", "Stylelint", "ESLint", "mypy", "pytest",
-        "Vim", "systemd", "Secret", "Service"};
-    static const QRegularExpression token(QStringLiteral(R"re([^\s,;:()«»„“”"'!?…·›]+)re"));
-    static const QRegularExpression notAWord(QStringLiteral(R"re([/~_{}$\\@#]|\w\.\w|^\.|^\d)re"));
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z]+"));
-    QString plain = text;
-    plain.remove(QStringLiteral("%@"));
-    QStringList words;
-    for (auto t = token.globalMatch(plain); t.hasNext();) {
-        const QString piece = t.next().captured();
-        if (notAWord.match(piece).hasMatch())
-            continue;
-        for (auto w = latin.globalMatch(piece); w.hasNext();) {
-            const QString word = w.next().captured();
-            if (!namesAndUnits.contains(word))
-                words.append(word);
-        }
-    }
-    return words;
-}
-
 } // namespace
 
 // Every text the code and the tables use as a key, shown in every interface
@@ -323,8 +332,8 @@ TEST(Localization, NoShownTextNamesAnotherPlatform)
         SCOPED_TRACE(code.toStdString());
         Localization::loadLanguage(code);
         for (const QString& key : found.keys) {
-            const QString shown = L(key);
-            EXPECT_FALSE(foreignWords().match(shown).hasMatch()) << key.toStdString() << " -> " << shown.toStdString();
+            for (const QString& shown : {L(key), Ln(key, 1)})
+                EXPECT_FALSE(foreignWords().match(shown).hasMatch()) << key.toStdString() << " -> " << shown.toStdString();
         }
     }
     Localization::loadLanguage(QStringLiteral("en"));
@@ -337,10 +346,11 @@ TEST(Localization, BulgarianShowsNoEnglishWord)
     const ShownKeys found = shownKeys();
     Localization::loadLanguage(QStringLiteral("bg"));
     for (const QString& key : found.keys) {
-        const QString shown = L(key);
-        const QStringList words = englishWordsIn(shown);
-        EXPECT_TRUE(words.isEmpty()) << key.toStdString() << " -> " << shown.toStdString() << " ["
-                                     << words.join(u' ').toStdString() << "]";
+        for (const QString& shown : {L(key), Ln(key, 1)}) {
+            const QStringList words = test::englishWordsIn(shown);
+            EXPECT_TRUE(words.isEmpty()) << key.toStdString() << " -> " << shown.toStdString() << " ["
+                                         << words.join(u' ').toStdString() << "]";
+        }
     }
     Localization::loadLanguage(QStringLiteral("en"));
 }
@@ -361,7 +371,7 @@ TEST(Localization, EnglishWordCheckKnowsNamesUnitsAndPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(englishWordsIn(QString::fromUtf8(c.text)), c.words);
+        EXPECT_EQ(test::englishWordsIn(QString::fromUtf8(c.text)), c.words);
     }
 }
 
@@ -374,14 +384,16 @@ TEST(Localization, SourceWalkFindsKeysAsWritten)
         "char c = '\"'; int n = 1'000; auto u = u'\"';\n"
         "auto b = QStringLiteral(\"Part of macOS\");\n"
         "/* \"hidden\" */ auto d = L(R\"(raw \"text\")\");\n"
-        "auto e = fooL(\"not a key\"); auto f = L(\"a\\u203Ab\\n\");\n");
+        "auto e = fooL(\"not a key\"); auto f = L(\"a\\u203Ab\\n\");\n"
+        "auto g = Ln(\"%@ file(s)\", n, {n}); auto h = fooLn(\"not one either\");\n");
     QList<std::pair<QString, bool>> found;
     for (const SourceText& literal : literalsOf(code))
         found.append({literal.text, literal.isKey});
     const QList<std::pair<QString, bool>> expected = {
         {QStringLiteral("Show in Finder"), true},  {QStringLiteral("Part of macOS"), false},
         {QStringLiteral("raw \"text\""), true},    {QStringLiteral("not a key"), false},
-        {QString::fromUtf8("a\u203Ab\n"), true},
+        {QString::fromUtf8("a\u203Ab\n"), true}, {QStringLiteral("%@ file(s)"), true},
+        {QStringLiteral("not one either"), false},
     };
     EXPECT_EQ(found, expected);
 }
@@ -447,4 +459,23 @@ TEST(AppLanguage, ApplyStoresTheChoiceInTheFile)
     const auto last = UserDefaults::open(path);
     EXPECT_FALSE(last->contains(QStringLiteral("AppleLanguages")));
     EXPECT_EQ(AppLanguages::current(*last), AppLanguage::system);
+}
+
+// Every form a table gives holds the key's placeholders, so no count drops
+// or repeats an argument; and every key given as forms has both.
+TEST(Localization, PluralFormsKeepTheKeysPlaceholders)
+{
+    for (const QString& code : translationCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        const QSet<QString> keys = Localization::pluralKeysOf(code);
+        if (code == QStringLiteral("en") || code == QStringLiteral("bg"))
+            EXPECT_GT(keys.size(), 30);
+        const QHash<QString, QString> one = Localization::tableFor(code, PluralForm::one);
+        const QHash<QString, QString> other = Localization::tableFor(code, PluralForm::other);
+        for (const QString& key : keys) {
+            EXPECT_EQ(one.value(key).count(QStringLiteral("%@")), key.count(QStringLiteral("%@"))) << key.toStdString();
+            EXPECT_EQ(other.value(key).count(QStringLiteral("%@")), key.count(QStringLiteral("%@"))) << key.toStdString();
+            EXPECT_NE(one.value(key), other.value(key)) << key.toStdString();
+        }
+    }
 }

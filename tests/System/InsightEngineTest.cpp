@@ -77,12 +77,12 @@ TEST(InsightEngine, StartupAndAutostart)
     ASSERT_EQ(ids(insights), QStringList{"startup"});
     EXPECT_EQ(insights[0].action, A::loginItems);
     EXPECT_EQ(insights[0].title, "Startup got slower: 30 s instead of 20 s");
-    EXPECT_TRUE(insights[0].detail.endsWith("Likely cause: 1 new program(s) now start automatically: new.service."));
+    EXPECT_TRUE(insights[0].detail.endsWith("Likely cause: 1 new program now starts automatically: new.service."));
     // 12 s against 8 s is not slower: the new item gives "autostart".
     history = {boot(20, 1, 8, {"a"}), boot(2, 2, 12, {"a", "new.service"})};
     insights = InsightEngine::analyze(history, kNow);
     ASSERT_EQ(ids(insights), QStringList{"autostart"});
-    EXPECT_EQ(insights[0].title, "1 new program(s) start automatically");
+    EXPECT_EQ(insights[0].title, "1 new program starts automatically");
     // Without a baseline neither fires.
     EXPECT_TRUE(InsightEngine::analyze({boot(2, 2, 12, {"x"})}, kNow).isEmpty());
     // Slower with no new items points at freeing space.

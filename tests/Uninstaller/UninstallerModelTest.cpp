@@ -1,5 +1,6 @@
 #include "Uninstaller/UninstallerModel.h"
 
+#include "Store/CountedText.h"
 #include "Uninstaller/UninstallerFixture.h"
 
 #include "Platform/FileTrashing.h"
@@ -148,10 +149,10 @@ TEST(UninstallerModelTest, UninstallMovesTheAppAndItsChosenFilesToTheTrash)
     };
     const Case cases[] = {
         {"app and leftovers", true, true, false, "Tool was moved to the Trash with 2 of its files (%1). Empty the Trash to free the space.", {}, 3, false},
-        {"leftovers only", false, true, false, "Moved 2 item(s) to the Trash.", {}, 2, true},
+        {"leftovers only", false, true, false, "Moved 2 items to the Trash.", {}, 2, true},
         {"the app alone", true, false, false, "Tool was moved to the Trash with 0 of its files (%1). Empty the Trash to free the space.", {}, 1, false},
         {"one leftover fails", true, true, true, "Tool was moved to the Trash with 1 of its files (%1). Empty the Trash to free the space.",
-         "1 item(s) could not be moved (e.g. org.maker.Tool: ", 3, false},
+         "1 item could not be moved (e.g. org.maker.Tool: ", 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,12 +268,12 @@ TEST(UninstallerModelTest, EveryItemFailingGivesAFailedRecord)
     model->uninstallSelected();
     ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
 
-    EXPECT_EQ(model->message(), QStringLiteral("Moved 0 item(s) to the Trash."));
+    EXPECT_EQ(model->message(), QStringLiteral("Moved 0 items to the Trash."));
     const QList<ToolInvocationRecord> records = f.records();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].status, ToolInvocationStatus::failed);
-    EXPECT_EQ(records[0].error, QStringLiteral("2 item(s) not processed"));
-    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Uninstalled Tool: 0 of 2 item(s) moved to the Trash"));
+    EXPECT_EQ(records[0].error, QStringLiteral("2 items not processed"));
+    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Uninstalled Tool: 0 of 2 items moved to the Trash"));
     EXPECT_EQ(f.logged(LogLevel::error, QStringLiteral("uninstaller")).size(), 2);
     EXPECT_EQ(model->selectedAppID(), tool);
 }
@@ -334,11 +335,11 @@ TEST(UninstallerModelTest, LeftoversOfRemovedAppsAreFoundChosenAndMoved)
     ASSERT_EQ(model->orphans()[0].items.size(), 1);
     EXPECT_EQ(model->orphans()[0].items[0].path, bigCache);
     EXPECT_EQ(model->chosenOrphans(), QSet<QString>{bigCache});
-    EXPECT_TRUE(model->message().value_or(QString()).startsWith(QStringLiteral("Moved 2 leftover item(s) to the Trash (")));
+    EXPECT_TRUE(model->message().value_or(QString()).startsWith(QStringLiteral("Moved 2 leftover items to the Trash (")));
     const QList<ToolInvocationRecord> records = f.records();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].argumentsRedacted, QStringLiteral("{\"items\":3}"));
-    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Moved 2 leftover item(s) of removed apps to the Trash"));
+    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Moved 2 leftover items of removed apps to the Trash"));
 }
 
 TEST(UninstallerModelTest, DropsRevealListedApplications)
@@ -490,8 +491,7 @@ TEST(UninstallerModelTest, ALeftoverFolderThatIsALinkOrAMountLeadsNowhere)
         EXPECT_EQ(contents(outside + QStringLiteral("/org.gone.Big/x")), QByteArray("outside"));
         EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/.Trash-0")));
         if (*row.failure) {
-            EXPECT_EQ(model->errorMessage(), L("%@ item(s) could not be moved (e.g. %@: %@).",
-                                               {1, QStringLiteral("org.gone.Big"), L(row.failure)}));
+            EXPECT_EQ(model->errorMessage(), Ln("%@ item(s) could not be moved (e.g. %@: %@).", 1, {1, QStringLiteral("org.gone.Big"), L(row.failure)}));
             EXPECT_FALSE(QFileInfo::exists(f.trashed(QStringLiteral("org.gone.Big"))));
         } else {
             EXPECT_EQ(model->errorMessage(), std::nullopt);

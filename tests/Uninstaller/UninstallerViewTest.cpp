@@ -99,7 +99,7 @@ TEST(UninstallerViewTest, DetailButtonFollowsRunningAndTheChoices)
     view.confirmUninstall();
     ASSERT_TRUE(view.confirmation());
     EXPECT_EQ(view.confirmation()->message(),
-              QStringLiteral("Bare and 0 of its file(s) will be moved to the Trash (%1). You can put them back from "
+              QStringLiteral("Bare and 0 of its files will be moved to the Trash (%1). You can put them back from "
                              "the Trash until you empty it.")
                   .arg(formatFileBytes(model->sizes().value(bare))));
     view.confirmation()->button(QStringLiteral("Move to Trash"))->click();
@@ -167,7 +167,7 @@ TEST(UninstallerViewTest, GroupCheckBoxesAndTheFooter)
     EXPECT_EQ(state(), Qt::Checked);
     tree->setData(tree->index(0, 0, group), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_EQ(state(), Qt::PartiallyChecked);
-    EXPECT_EQ(view.orphanFooter()->text(), QStringLiteral("Selected: 2 item(s), %1").arg(formatFileBytes(
+    EXPECT_EQ(view.orphanFooter()->text(), QStringLiteral("Selected: 2 items, %1").arg(formatFileBytes(
                                                  model->orphans()[0].items[1].sizeBytes + model->orphans()[0].items[2].sizeBytes)));
     EXPECT_TRUE(view.moveOrphansButton()->isEnabled());
     tree->setData(group, Qt::Checked, Qt::CheckStateRole); // some → all
