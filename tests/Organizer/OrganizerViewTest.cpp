@@ -643,6 +643,7 @@ TEST_F(OrganizerViewTest, PreviewShowsThePagesOfAPdf)
     {
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
         for (int page = 0; page < 3; ++page) {
             if (page > 0)
@@ -666,7 +667,9 @@ TEST_F(OrganizerViewTest, PreviewShowsThePagesOfAPdf)
     // upper half turns dark once it has arrived.
     const auto firstPageDrawn = [&] {
         const QImage shot = view->viewport()->grab().toImage();
-        const QPoint inBlock(shot.width() / 2, view->documentMargins().top() + 20);
+        // A quarter of the way down the first page, fitted to the width (A4).
+        const QPoint inBlock(shot.width() / 2,
+                             view->documentMargins().top() + int(view->viewport()->width() * 297.0 / 210.0 / 4));
         return shot.rect().contains(inBlock) && qGray(shot.pixel(inBlock)) < 60;
     };
     EXPECT_TRUE(waitFor(firstPageDrawn));

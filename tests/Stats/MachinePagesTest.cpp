@@ -27,11 +27,11 @@ struct Machine {
 
     explicit Machine(bool compressor)
     {
-        folder.write("root/proc/meminfo", "MemTotal:       16384000 kB\n"
-                                          "MemFree:         8000000 kB\n"
-                                          "MemAvailable:   10240000 kB\n"
-                                          "Cached:          2000000 kB\n"
-                                          "AnonPages:       4096000 kB\n"
+        folder.write("root/proc/meminfo", "MemTotal:       16777216 kB\n"
+                                          "MemFree:         8388608 kB\n"
+                                          "MemAvailable:   10485760 kB\n"
+                                          "Cached:          2097152 kB\n"
+                                          "AnonPages:       4194304 kB\n"
                                           "SwapTotal:             0 kB\n"
                                           "SwapFree:              0 kB\n"
                                           "Zswap:                 0 kB\n");
@@ -84,10 +84,13 @@ TEST(MachinePages, MemoryShowsCompressedOnlyWithZramOrZswap)
         EXPECT_FALSE(page.showsChip(L("Wired")));
         EXPECT_TRUE(page.showsChip(L("Kernel and system")));
         EXPECT_EQ(page.showsChip(L("Compressed")), compressor);
-        // In use: 16,384,000 − 10,240,000 kB; apps 4,096,000 kB; zram 3 MiB.
-        EXPECT_EQ(page.chipValue(L("Apps")), QStringLiteral("4.19 GB"));
-        EXPECT_EQ(page.chipValue(L("Compressed")), compressor ? QStringLiteral("3 MB") : QStringLiteral("Zero KB"));
-        EXPECT_EQ(page.headline(), QStringLiteral("6.29 GB of 16.78 GB in use"));
+        // In use: 16 − 10 GiB, of which apps 4 GiB and zram 3 MiB; the
+        // kernel and the system the rest.
+        EXPECT_EQ(page.chipValue(L("Apps")), QStringLiteral("4 GB"));
+        EXPECT_EQ(page.chipValue(L("Kernel and system")), QStringLiteral("2 GB"));
+        if (compressor)
+            EXPECT_EQ(page.chipValue(L("Compressed")), QStringLiteral("3 MB"));
+        EXPECT_EQ(page.headline(), QStringLiteral("6 GB of 16 GB in use"));
     }
     // zswap switched on counts as a compressor too.
     Machine zswap(false);

@@ -251,6 +251,7 @@ TEST(NVMeAdminLogSource, ARefusedNodeNeedsAdministratorRights)
     }
     EXPECT_FALSE(source.needsAdministrator("nvme0")); // opens, but is no controller
     test::openForOthers(folder.file("root/dev"));
+    test::openForOthers(folder.file("root/sys/class/nvme/nvme0"));
     EXPECT_EQ(test::runAsUnprivileged([&] {
                   return source.needsAdministrator("nvme0") && !source.healthLog("nvme0") ? 0 : 1;
               }),
