@@ -130,9 +130,9 @@ TEST(DiskHealthReader, ClosedLogAndTheKernelsSensor)
     const QList<HealthFinding> findings =
         DiskHealthAssessment::evaluate(disks[1], std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     ASSERT_EQ(findings.size(), 2);
-    EXPECT_EQ(findings[0].title, "Temperature is normal (42 °C)");
-    EXPECT_EQ(findings[1].title, "Reading the health data needs administrator rights");
-    EXPECT_EQ(findings[1].severity, HealthSeverity::info);
+    EXPECT_EQ(findings[0].title, "Reading the health data needs administrator rights");
+    EXPECT_EQ(findings[0].severity, HealthSeverity::info);
+    EXPECT_EQ(findings[1].title, "Temperature is normal (42 °C)");
     EXPECT_FALSE(DiskHealthAssessment::hasHealthData(disks[1]));
 }
 
