@@ -387,6 +387,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     CPUMonitor cpu;
     PowerMonitor power;
+    GPUMonitor gpu;
     ProcessMonitor processes;
     std::map<std::string, std::vector<double>> costs;
     const auto timed = [&](const char* name, const std::function<void()>& read) {
@@ -400,7 +401,7 @@ int main(int argc, char* argv[])
     for (int tick = 0; tick < seconds; ++tick) {
         timed("cpu", [&] { cpu.sample(); });
         timed("power", [&] { power.sample(); });
-        timed("gpu", [] { GPUMonitor::sample(); });
+        timed("gpu", [&] { gpu.sample(); });
         timed("memory", [] { MemoryMonitor::sample(); });
         timed("disk io", [] { DiskMonitor::ioCounters(); });
         timed("traffic", [] { app::SystemReadingSource::countedTraffic(QStringLiteral("/")); });

@@ -33,6 +33,7 @@
 #include "Mail/MailView.h"
 #include "Network/NetworkModel.h"
 #include "Network/NetworkView.h"
+#include "Organizer/FilePreviewWindow.h"
 #include "Organizer/OrganizerListTab.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerView.h"
@@ -69,6 +70,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -106,8 +108,9 @@ constexpr Shot screens[] = {
     {SidebarItem::diagnostics, "diagnostics"},
 };
 
-// An NVMe disk with its health log and a USB disk without one, instead of
-// this machine's disks.
+// An NVMe disk with its health log, one whose log only an administrator may
+// read (its temperature from the kernel's sensor) and a USB disk without
+// one, instead of this machine's disks.
 QList<DiskInfo> exampleDisks()
 {
     DiskInfo nvme;
@@ -129,6 +132,17 @@ QList<DiskInfo> exampleDisks()
     log.powerCycles = 1'204;
     log.unsafeShutdowns = 31;
     nvme.nvme = log;
+    DiskInfo closed;
+    closed.bsdName = QStringLiteral("nvme1n1");
+    closed.model = QStringLiteral("WD_BLACK SN770 500GB");
+    closed.protocolName = QStringLiteral("NVMe");
+    closed.isInternal = true;
+    closed.isSolidState = true;
+    closed.sizeBytes = 500'107'862'016;
+    closed.smartStatus = QStringLiteral("Not Supported");
+    closed.key = QStringLiteral("0b6e41d2f97a3c58");
+    closed.healthLogNeedsAdmin = true;
+    closed.sensorCelsius = 38;
     DiskInfo usb;
     usb.bsdName = QStringLiteral("sda");
     usb.model = QStringLiteral("SanDisk Extreme 55AE");
@@ -136,7 +150,7 @@ QList<DiskInfo> exampleDisks()
     usb.sizeBytes = 500'107'862'016;
     usb.smartStatus = QStringLiteral("Not Supported");
     usb.key = QStringLiteral("c31d07e2a9b45f80");
-    return {nvme, usb};
+    return {nvme, closed, usb};
 }
 
 // The example machine's reading at `now`, `hoursAgo` hours before the
@@ -1055,6 +1069,40 @@ int main(int argc, char* argv[])
                     ok &= save(withDialog(window, *dialog), output, QStringLiteral("main-organizer-confirm"));
                     dialog->reject();
                 }
+            }
+            // The preview of a three-page PDF: a heading and bars on each page.
+            {
+                const QString pdf = home + QStringLiteral("/Documents/Report 2026.pdf");
+                QDir().mkpath(QFileInfo(pdf).path());
+                {
+                    QPdfWriter writer(pdf);
+                    writer.setPageSize(QPageSize(QPageSize::A4));
+                    writer.setResolution(72);
+                    QPainter painter(&writer);
+                    QFont heading = painter.font();
+                    heading.setPixelSize(28);
+                    heading.setBold(true);
+                    for (int page = 0; page < 3; ++page) {
+                        if (page > 0)
+                            writer.newPage();
+                        painter.setFont(heading);
+                        painter.drawText(QPoint(60, 90), QStringLiteral("2026 · Q%1").arg(page + 1));
+                        for (int bar = 0; bar < 6; ++bar) {
+                            const int height = 80 + ((bar * 37 + page * 53) % 220);
+                            painter.fillRect(QRect(70 + bar * 75, 520 - height, 50, height),
+                                             QColor::fromHsv((200 + bar * 25) % 360, 150, 200));
+                        }
+                        painter.drawLine(60, 520, 530, 520);
+                    }
+                }
+                FilePreviewWindow preview(&window);
+                preview.show({pdf}, pdf);
+                for (QDeadlineTimer wait(10000); !preview.isLoaded() && !wait.hasExpired();)
+                    settle(20);
+                settle(800);
+                ok &= save(withDialog(window, preview), output, QStringLiteral("main-organizer-preview"));
+                preview.close();
+                QFile::remove(pdf);
             }
             model.updateSettings([&](AppSettings& settings) { settings.authorizedDirectories = folders; });
         }

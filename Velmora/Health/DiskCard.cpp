@@ -97,8 +97,14 @@ QString DiskCard::summary(const DiskInfo& disk)
 
 QList<DiskCard::Tile> DiskCard::tiles(const DiskInfo& disk)
 {
-    if (!disk.nvme)
-        return {};
+    if (!disk.nvme) {
+        // The kernel's sensor alone: the one value it gives.
+        if (!disk.sensorCelsius)
+            return {};
+        const int celsius = *disk.sensorCelsius;
+        return {{L("Temperature"), QStringLiteral("%1 °C").arg(celsius), QStringLiteral("thermometer.medium"),
+                 celsius > hotTileCelsius ? SystemColor::orange() : SystemColor::green()}};
+    }
     const NVMeHealthLog& log = *disk.nvme;
     // The data written in whole bytes (decimal units, as the file style
     // gives them); a count past 64 bits shows the largest one.

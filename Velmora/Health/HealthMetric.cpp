@@ -136,6 +136,8 @@ std::optional<double> value(HealthMetric metric, const SystemSnapshot& snapshot)
     case HealthMetric::ssdTemperature:
         if (snapshot.disk)
             return double(snapshot.disk->temperature);
+        if (snapshot.ssdTemperature)
+            return double(*snapshot.ssdTemperature);
         return std::nullopt;
     case HealthMetric::ssdWear:
         if (snapshot.disk)

@@ -1,11 +1,31 @@
 #include "Organizer/FilePreviewContent.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QPdfDocument>
+#include <QThread>
 
 namespace velmora::app {
+
+namespace {
+
+// Opening reads the file's cross-reference table, which for a large or
+// damaged file takes a while: that is why it happens here, off the window's
+// thread. The pages are drawn later, one by one, by the window's PDF view.
+std::shared_ptr<QPdfDocument> openPdf(const QString& path)
+{
+    auto document = std::make_shared<QPdfDocument>();
+    if (document->load(path) != QPdfDocument::Error::None || document->pageCount() < 1)
+        return nullptr;
+    if (QCoreApplication::instance())
+        document->moveToThread(QCoreApplication::instance()->thread());
+    return document;
+}
+
+} // namespace
 
 FilePreviewContent FilePreviewContent::load(const QString& path)
 {
@@ -33,6 +53,14 @@ FilePreviewContent FilePreviewContent::load(const QString& path)
         if (!image.isNull()) {
             content.kind = Kind::image;
             content.image = std::move(image);
+            return content;
+        }
+    }
+    if (mime.inherits(QStringLiteral("application/pdf"))) {
+        if (auto document = openPdf(path)) {
+            content.kind = Kind::pdf;
+            content.pageCount = document->pageCount();
+            content.pdf = std::move(document);
             return content;
         }
     }

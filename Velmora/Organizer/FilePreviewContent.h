@@ -4,15 +4,18 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QPdfDocument;
 
 namespace velmora::app {
 
 // What the preview window shows of one file: the picture of an image (turned
-// as its orientation says), the start of a text file, or only the file's
-// facts. A plain value, made on a worker thread by load().
+// as its orientation says), the pages of a PDF, the start of a text file, or
+// only the file's facts. A plain value, made on a worker thread by load().
 struct FilePreviewContent {
-    enum class Kind { image, text, facts, missing };
+    enum class Kind { image, pdf, text, facts, missing };
 
     // Text files are shown up to this many bytes.
     static constexpr qint64 textLimit = 1024 * 1024;
@@ -29,6 +32,11 @@ struct FilePreviewContent {
     qint64 sizeBytes = 0;
     std::optional<QDateTime> modified;
     QString mimeComment;
+    // A PDF opened on the worker thread and handed to the main thread, where
+    // the window shows its pages (and which must be the one to destroy it);
+    // null for other kinds.
+    std::shared_ptr<QPdfDocument> pdf;
+    int pageCount = 0;
 
     // Reads what the preview needs of `path`; never throws. Any thread.
     static FilePreviewContent load(const QString& path);

@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -56,6 +58,11 @@ FilePreviewWindow::FilePreviewWindow(QWidget* parent) : QDialog(parent)
     m_text->setReadOnly(true);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_stack->addWidget(m_text);
+    // Pages are drawn as they scroll into sight, on the view's own threads.
+    m_pdf = new QPdfView(m_stack);
+    m_pdf->setPageMode(QPdfView::PageMode::MultiPage);
+    m_pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_stack->addWidget(m_pdf);
     m_facts = new QWidget(m_stack);
     auto* facts = new QVBoxLayout(m_facts);
     facts->addStretch(1);
@@ -92,6 +99,8 @@ FilePreviewWindow::FilePreviewWindow(QWidget* parent) : QDialog(parent)
 FilePreviewWindow::~FilePreviewWindow()
 {
     m_pool.waitForDone();
+    // The view (a child, destroyed later) must not outlive its document.
+    m_pdf->setDocument(nullptr);
 }
 
 const QString& FilePreviewWindow::currentPath() const
@@ -149,6 +158,9 @@ void FilePreviewWindow::load()
 
 void FilePreviewWindow::display(const FilePreviewContent& content)
 {
+    // The view lets go of the previous document before the content that
+    // owns it is replaced.
+    m_pdf->setDocument(content.pdf.get());
     m_content = content;
     switch (content.kind) {
     case FilePreviewContent::Kind::image: {
@@ -160,6 +172,9 @@ void FilePreviewWindow::display(const FilePreviewContent& content)
         m_stack->setCurrentWidget(m_image);
         break;
     }
+    case FilePreviewContent::Kind::pdf:
+        m_stack->setCurrentWidget(m_pdf);
+        break;
     case FilePreviewContent::Kind::text:
         m_text->setPlainText(content.text);
         m_stack->setCurrentWidget(m_text);

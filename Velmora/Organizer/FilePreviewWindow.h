@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPdfView;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -13,7 +14,7 @@ class QStackedWidget;
 namespace velmora::app {
 
 // The preview of the Organizer page: one file at a time, as a picture, the
-// start of its text or its facts with "Open", stepping through the page's
+// scrollable pages of a PDF, the start of its text or its facts with "Open", stepping through the page's
 // list with the arrow keys; "Show in Finder" reveals the file in the file
 // manager. Files are read on a worker thread; a newer file replaces the
 // older one's result. Main thread.
@@ -36,6 +37,8 @@ public:
     const FilePreviewContent& content() const { return m_content; }
     // Whether the current file's content has arrived.
     bool isLoaded() const { return m_loaded; }
+    // The view that shows a PDF's pages, for tests.
+    QPdfView* pdfView() const { return m_pdf; }
 
 signals:
     void loaded();
@@ -57,6 +60,7 @@ private:
     QStackedWidget* m_stack;
     QLabel* m_image;
     QPlainTextEdit* m_text;
+    QPdfView* m_pdf;
     QWidget* m_facts;
     QLabel* m_factsIcon;
     QLabel* m_factsText;

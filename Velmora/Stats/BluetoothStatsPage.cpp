@@ -47,9 +47,10 @@ BluetoothStatsPage::BluetoothStatsPage(StatsModel& model, QWidget* parent)
     m_pairedList = new QVBoxLayout;
     m_pairedList->setSpacing(0);
     m_paired->contentLayout()->addLayout(m_pairedList);
-    stack()->addWidget(secondaryText(
+    m_note = secondaryText(
         L("Battery levels appear for devices that report them, such as AirPods and Magic accessories."), TextStyle::caption,
-        this));
+        this);
+    stack()->addWidget(m_note);
     finish();
 }
 
@@ -94,7 +95,14 @@ void BluetoothStatsPage::refresh()
     const bool on = m_model.bluetoothOn();
     const bool loaded = m_model.bluetoothLoaded();
     m_symbol->setTint(on ? StatsPalette::bluetooth() : palette().color(QPalette::PlaceholderText));
-    m_status->setText(!loaded ? L("Reading Bluetooth devices…") : on ? L("Bluetooth is on") : L("Bluetooth is off"));
+    const bool adapter = m_model.bluetoothHasAdapter();
+    m_status->setText(!loaded   ? L("Reading Bluetooth devices…")
+                      : !adapter ? L("This computer has no Bluetooth adapter")
+                      : on       ? L("Bluetooth is on")
+                                 : L("Bluetooth is off"));
+    // Without an adapter there is nothing to connect: only the status stays.
+    m_connected->setVisible(!loaded || adapter);
+    m_note->setVisible(!loaded || adapter);
 
     const QList<BluetoothDevice>& devices = m_model.bluetoothDevices();
     if (devices == m_shown && loaded == m_loadedShown && !m_rowWidgets.isEmpty())
@@ -122,6 +130,11 @@ QString BluetoothStatsPage::statusText() const
 bool BluetoothStatsPage::showsNoneConnected() const
 {
     return !m_none->isHidden();
+}
+
+bool BluetoothStatsPage::showsConnected() const
+{
+    return !m_connected->isHidden();
 }
 
 bool BluetoothStatsPage::showsPaired() const

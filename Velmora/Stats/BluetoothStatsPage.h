@@ -33,6 +33,7 @@ public:
     QList<DeviceRow> pairedRows() const { return m_pairedRows; }
     bool showsNoneConnected() const;
     bool showsPaired() const;
+    bool showsConnected() const;
     QPushButton* refreshButton() const { return m_refresh; }
 
 protected:
@@ -49,6 +50,7 @@ private:
     QVBoxLayout* m_connectedList;
     Panel* m_paired;
     QVBoxLayout* m_pairedList;
+    QLabel* m_note;
     QList<QWidget*> m_rowWidgets;
     QList<BluetoothDevice> m_shown;
     bool m_loadedShown = false;

@@ -27,7 +27,7 @@ constexpr int swapCells = 24;
 constexpr double badgeFillOpacity = 0.14;
 
 QColor appColor() { return StatsPalette::amber(); }
-QColor wiredColor() { return StatsPalette::violet(); }
+QColor kernelColor() { return StatsPalette::violet(); }
 QColor compressedColor() { return StatsPalette::rose(); }
 
 QString bytes(std::uint64_t count)
@@ -61,7 +61,7 @@ RAMStatsPage::RAMStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     badgeRow->addWidget(m_badgeText);
     headlineRow->addWidget(m_badge);
     facts->addLayout(headlineRow);
-    facts->addWidget(statsGrid({chip(L("Apps"), appColor()), chip(L("Wired"), wiredColor()),
+    facts->addWidget(statsGrid({chip(L("Apps"), appColor()), chip(L("Kernel and system"), kernelColor()),
                                 chip(L("Compressed"), compressedColor())},
                                3, 10, summary));
     row->addLayout(facts, 1);
@@ -104,10 +104,10 @@ void RAMStatsPage::refresh()
     const double scale = memory ? double(memory->total) : 1.0;
     if (memory && memory->total > 0) {
         m_ring->setSegments({{double(memory->app) / scale, appColor()},
-                             {double(memory->wired) / scale, wiredColor()},
+                             {double(memory->kernel) / scale, kernelColor()},
                              {double(memory->compressed) / scale, compressedColor()}});
     } else {
-        m_ring->setSegments({{0, appColor()}, {0, wiredColor()}, {0, compressedColor()}});
+        m_ring->setSegments({{0, appColor()}, {0, kernelColor()}, {0, compressedColor()}});
     }
     m_ring->setTexts(memory ? StatsFormat::percent(memory->usedFraction()) : dash, L("used"));
     m_headline->setText(L("%@ of %@ in use", {memory ? bytes(memory->used()) : dash, memory ? bytes(memory->total) : dash}));
@@ -123,7 +123,9 @@ void RAMStatsPage::refresh()
                                .arg(fill.name(QColor::HexArgb), badge.color.name()));
 
     setChip(L("Apps"), memory ? bytes(memory->app) : dash);
-    setChip(L("Wired"), memory ? bytes(memory->wired) : dash);
+    setChip(L("Kernel and system"), memory ? bytes(memory->kernel) : dash);
+    // Compressed memory exists only where zram or zswap is set up.
+    showChip(L("Compressed"), memory && memory->hasCompressor);
     setChip(L("Compressed"), memory ? bytes(memory->compressed) : dash);
     setChip(L("Total"), memory ? bytes(memory->total) : dash);
     setChip(L("Used"), memory ? bytes(memory->used()) : dash);

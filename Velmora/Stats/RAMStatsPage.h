@@ -12,8 +12,8 @@ class Ring;
 class SymbolView;
 class UsageBar;
 
-// The memory page: a ring of app, wired and compressed memory with the
-// pressure badge, the load history, the details, swap with its note and
+// The memory page: a ring of app, kernel and (where zram or zswap is set up)
+// compressed memory with the pressure badge, the load history, the details, swap with its note and
 // history, and the processes using the most memory.
 class RAMStatsPage : public StatsPage {
     Q_OBJECT

@@ -116,12 +116,13 @@ StatsReading SampleReadingSource::read(const StatsRequest& request)
     MemorySample memory;
     memory.total = 16 * gib;
     memory.app = std::uint64_t(wave(step, 5.6, 7.2, 60) * double(gib));
-    memory.wired = 2 * gib + 300 * mib;
+    memory.kernel = 2 * gib + 300 * mib;
     memory.compressed = 640 * mib;
     memory.cached = 4 * gib;
     memory.swapTotal = 4 * gib;
     memory.swapUsed = 310 * mib + std::uint64_t(step) * mib;
     memory.pressureLevel = 1;
+    memory.hasCompressor = true;
     reading.memory = memory;
 
     // Counters that grow by a varying amount each second.
@@ -170,6 +171,7 @@ StatsReading SampleReadingSource::read(const StatsRequest& request)
         reading.network = network(step);
     if (request.bluetoothDue) {
         BluetoothState bluetooth;
+        bluetooth.hasAdapter = true;
         bluetooth.powerOn = true;
         bluetooth.devices = {
             {QStringLiteral("MX Keys"), QStringLiteral("D4:3A:2C:10:7F:01"), QStringLiteral("Keyboard"), true, {{QString(), 80}}},
@@ -185,6 +187,11 @@ StatsReading SampleReadingSource::read(const StatsRequest& request)
 QString SampleReadingSource::chip() const
 {
     return QStringLiteral("Example Core i7-1260P");
+}
+
+QList<GPUDevice> SampleReadingSource::graphicsDevices() const
+{
+    return {{QStringLiteral("card0"), QStringLiteral("Example Graphics 770"), true}};
 }
 
 std::optional<CoreLayout> SampleReadingSource::coreLayout() const

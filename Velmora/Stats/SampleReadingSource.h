@@ -17,6 +17,7 @@ public:
     StatsReading read(const StatsRequest& request) override;
     QString chip() const override;
     std::optional<CoreLayout> coreLayout() const override;
+    QList<GPUDevice> graphicsDevices() const override;
     bool powerAvailable() const override { return true; }
     double uptime() const override;
 

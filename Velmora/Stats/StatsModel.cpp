@@ -66,6 +66,7 @@ StatsModel::StatsModel(QSettings& defaults, std::shared_ptr<StatsReadingSource> 
     }
     m_chip = m_source->chip();
     m_coreLayout = m_source->coreLayout();
+    m_graphicsDevices = m_source->graphicsDevices();
     m_powerAvailable = m_source->powerAvailable();
 }
 
@@ -263,6 +264,7 @@ void StatsModel::apply(const StatsReading& reading)
     }
 
     if (reading.bluetooth) {
+        m_bluetoothAdapter = reading.bluetooth->hasAdapter;
         m_bluetoothOn = reading.bluetooth->powerOn;
         m_bluetoothDevices = reading.bluetooth->devices;
         m_bluetoothLoaded = true;

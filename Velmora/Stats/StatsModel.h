@@ -68,6 +68,7 @@ public:
     const QString& chip() const { return m_chip; }
     const std::optional<CoreLayout>& coreLayout() const { return m_coreLayout; }
     bool powerAvailable() const { return m_powerAvailable; }
+    const QList<GPUDevice>& graphicsDevices() const { return m_graphicsDevices; }
     // Seconds since boot, read afresh.
     double uptime() const { return m_source->uptime(); }
 
@@ -106,6 +107,7 @@ public:
     const StatHistory& batteryHistory() const { return m_batteryHistory; }
     const StatHistory& batteryPowerHistory() const { return m_batteryPowerHistory; }
     bool bluetoothOn() const { return m_bluetoothOn; }
+    bool bluetoothHasAdapter() const { return m_bluetoothAdapter; }
     const QList<BluetoothDevice>& bluetoothDevices() const { return m_bluetoothDevices; }
     bool bluetoothLoaded() const { return m_bluetoothLoaded; }
 
@@ -145,6 +147,7 @@ private:
     QString m_chip;
     std::optional<CoreLayout> m_coreLayout;
     bool m_powerAvailable = false;
+    QList<GPUDevice> m_graphicsDevices;
 
     std::optional<QDateTime> m_updatedAt;
     std::optional<CPUSample> m_cpu;
@@ -168,6 +171,7 @@ private:
     std::optional<BatteryStatus> m_battery;
     StatHistory m_batteryHistory, m_batteryPowerHistory;
     bool m_bluetoothOn = false;
+    bool m_bluetoothAdapter = false;
     QList<BluetoothDevice> m_bluetoothDevices;
     bool m_bluetoothLoaded = false;
 

@@ -42,6 +42,21 @@ void StatsPage::setChip(const QString& label, const QString& value)
             c->setValue(value);
 }
 
+void StatsPage::showChip(const QString& label, bool shown)
+{
+    for (ValueChip* c : m_chips)
+        if (c->label() == label)
+            c->setVisible(shown);
+}
+
+bool StatsPage::showsChip(const QString& label) const
+{
+    for (ValueChip* c : m_chips)
+        if (c->label() == label)
+            return !c->isHidden();
+    return false;
+}
+
 QString StatsPage::chipValue(const QString& label) const
 {
     for (ValueChip* c : m_chips)

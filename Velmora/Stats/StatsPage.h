@@ -27,6 +27,8 @@ public:
 
     // The value shown by the chip labelled `label`; empty when there is none.
     QString chipValue(const QString& label) const;
+    // Whether that chip is shown (a page hides what this machine cannot fill).
+    bool showsChip(const QString& label) const;
 
 protected:
     // Redraws from the model; called once the page is built and after every
@@ -37,6 +39,7 @@ protected:
 
     ValueChip* chip(const QString& label, const QColor& color = {});
     void setChip(const QString& label, const QString& value);
+    void showChip(const QString& label, bool shown);
     Panel* addPanel(const QString& title = {});
     QVBoxLayout* stack() const { return m_stack; }
     // Shows `rows` (label, value) as info rows in `layout`, reusing the rows

@@ -5,6 +5,7 @@
 #include "System/BluetoothDevice.h"
 #include "System/CPUSample.h"
 #include "System/DiskMonitor.h"
+#include "System/GPUMonitor.h"
 #include "System/GPUSample.h"
 #include "System/MemorySample.h"
 #include "System/NetworkInfo.h"
@@ -60,6 +61,8 @@ public:
     virtual QString chip() const = 0;
     virtual std::optional<CoreLayout> coreLayout() const = 0;
     virtual bool powerAvailable() const = 0;
+    // The graphics devices the kernel lists; empty on a machine without one.
+    virtual QList<GPUDevice> graphicsDevices() const = 0;
     virtual double uptime() const = 0; // seconds since boot
 };
 

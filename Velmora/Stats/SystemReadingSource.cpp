@@ -13,7 +13,7 @@ namespace velmora::app {
 
 SystemReadingSource::SystemReadingSource(QString root)
     : m_root(std::move(root)), m_cpu(std::make_unique<CPUMonitor>(m_root)),
-      m_power(std::make_unique<PowerMonitor>(m_root)), m_processes(std::make_unique<ProcessMonitor>(m_root))
+      m_power(std::make_unique<PowerMonitor>(m_root)), m_gpu(std::make_unique<GPUMonitor>(m_root)), m_processes(std::make_unique<ProcessMonitor>(m_root))
 {
 }
 
@@ -37,7 +37,7 @@ StatsReading SystemReadingSource::read(const StatsRequest& request)
     StatsReading reading;
     reading.cpu = m_cpu->sample();
     reading.power = m_power->sample();
-    const QList<GPUSample> gpus = GPUMonitor::sample(m_root);
+    const QList<GPUSample> gpus = m_gpu->sample();
     if (!gpus.isEmpty())
         reading.gpu = gpus.constFirst();
     reading.memory = MemoryMonitor::sample(m_root);
@@ -52,7 +52,7 @@ StatsReading SystemReadingSource::read(const StatsRequest& request)
     if (request.slowDue && request.module == StatsModule::network)
         reading.network = NetworkInfo::snapshot(m_root);
     if (request.bluetoothDue)
-        reading.bluetooth = BluetoothMonitor::read();
+        reading.bluetooth = BluetoothMonitor::read(m_root);
     return reading;
 }
 
@@ -64,6 +64,11 @@ QString SystemReadingSource::chip() const
 std::optional<CoreLayout> SystemReadingSource::coreLayout() const
 {
     return SystemInfo::coreLayout(m_root);
+}
+
+QList<GPUDevice> SystemReadingSource::graphicsDevices() const
+{
+    return m_gpu->devices();
 }
 
 bool SystemReadingSource::powerAvailable() const

@@ -6,6 +6,7 @@
 
 namespace velmora {
 class CPUMonitor;
+class GPUMonitor;
 class PowerMonitor;
 class ProcessMonitor;
 } // namespace velmora
@@ -13,7 +14,7 @@ class ProcessMonitor;
 namespace velmora::app {
 
 // The statistics readings of this machine, from the System monitors under
-// `root`. Owns the three monitors that keep state between readings.
+// `root`. Owns the four monitors that keep state between readings.
 class SystemReadingSource : public StatsReadingSource {
 public:
     explicit SystemReadingSource(QString root = QStringLiteral("/"));
@@ -23,6 +24,7 @@ public:
     QString chip() const override;
     std::optional<CoreLayout> coreLayout() const override;
     bool powerAvailable() const override;
+    QList<GPUDevice> graphicsDevices() const override;
     double uptime() const override;
 
     // The traffic counters of the interfaces whose bytes are the machine's
@@ -34,6 +36,7 @@ private:
     const QString m_root;
     std::unique_ptr<CPUMonitor> m_cpu;
     std::unique_ptr<PowerMonitor> m_power;
+    std::unique_ptr<GPUMonitor> m_gpu;
     std::unique_ptr<ProcessMonitor> m_processes;
 };
 

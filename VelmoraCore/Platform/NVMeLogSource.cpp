@@ -29,15 +29,30 @@ NVMeAdminLogSource::NVMeAdminLogSource(QString root) : m_root(std::move(root)) {
 
 std::optional<QByteArray> NVMeAdminLogSource::healthLog(const QString& controller) const
 {
+    QByteArray page;
+    if (request(controller, &page) != Outcome::read)
+        return std::nullopt;
+    return page;
+}
+
+bool NVMeAdminLogSource::needsAdministrator(const QString& controller) const
+{
+    QByteArray page;
+    return request(controller, &page) == Outcome::denied;
+}
+
+NVMeAdminLogSource::Outcome NVMeAdminLogSource::request(const QString& controller, QByteArray* result) const
+{
     static const QRegularExpression controllerName(QStringLiteral("^nvme[0-9]+$"));
+    const auto refused = [] { return errno == EACCES || errno == EPERM ? Outcome::denied : Outcome::failed; };
     if (!controllerName.match(controller).hasMatch())
-        return std::nullopt;
+        return Outcome::failed;
     if (!QFileInfo::exists(KernelFile::under(m_root, QStringLiteral("/sys/class/nvme/") + controller)))
-        return std::nullopt;
+        return Outcome::failed;
     const QString device = KernelFile::under(m_root, QStringLiteral("/dev/") + controller);
     const UniqueFd fd(::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isOpen())
-        return std::nullopt;
+        return refused();
 
     QByteArray page(logPageBytes, '\0');
     nvme_admin_cmd command;
@@ -51,9 +66,13 @@ std::optional<QByteArray> NVMeAdminLogSource::healthLog(const QString& controlle
     do {
         status = ::ioctl(fd.get(), NVME_IOCTL_ADMIN_CMD, &command);
     } while (status < 0 && errno == EINTR);
+    // A positive status is the controller's own error for the command.
+    if (status < 0)
+        return refused();
     if (status != 0)
-        return std::nullopt;
-    return page;
+        return Outcome::failed;
+    *result = page;
+    return Outcome::read;
 }
 
 } // namespace velmora

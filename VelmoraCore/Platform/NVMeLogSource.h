@@ -15,6 +15,9 @@ public:
     // The log page of the controller named `controller` ("nvme0"), or absent
     // when it cannot be read.
     virtual std::optional<QByteArray> healthLog(const QString& controller) const = 0;
+    // Whether the log of `controller` is there but closed to this process
+    // (it lacks the rights); false when it can be read or is missing.
+    virtual bool needsAdministrator(const QString& controller) const { return false; }
 };
 
 // Sends Get Log Page 02h through the NVMe admin ioctl to `/dev/<controller>`
@@ -25,8 +28,13 @@ class NVMeAdminLogSource : public NVMeLogSource {
 public:
     explicit NVMeAdminLogSource(QString root = QStringLiteral("/"));
     std::optional<QByteArray> healthLog(const QString& controller) const override;
+    // The device node refuses this user, or the log request does.
+    bool needsAdministrator(const QString& controller) const override;
 
 private:
+    enum class Outcome { read, denied, failed };
+    Outcome request(const QString& controller, QByteArray* page) const;
+
     QString m_root;
 };
 

@@ -18,8 +18,10 @@ struct BluetoothDevice {
     bool operator==(const BluetoothDevice&) const = default;
 };
 
-// Whether a controller is powered, and the devices.
+// Whether the machine has a Bluetooth controller, whether one is powered, and
+// the devices.
 struct BluetoothState {
+    bool hasAdapter = false;
     bool powerOn = false;
     QList<BluetoothDevice> devices;
     bool operator==(const BluetoothState&) const = default;

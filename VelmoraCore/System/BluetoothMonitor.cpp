@@ -1,8 +1,11 @@
 #include "System/BluetoothMonitor.h"
 
+#include "Platform/KernelFile.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -74,8 +77,10 @@ BluetoothState fromObjects(const QList<Interfaces>& objects)
 {
     BluetoothState state;
     for (const Interfaces& object : objects) {
-        if (const auto adapter = object.constFind(QLatin1String(adapterInterface)); adapter != object.cend())
+        if (const auto adapter = object.constFind(QLatin1String(adapterInterface)); adapter != object.cend()) {
+            state.hasAdapter = true;
             state.powerOn = state.powerOn || adapter->value(QStringLiteral("Powered")).toBool();
+        }
         const auto device = object.constFind(QLatin1String(deviceInterface));
         if (device == object.cend())
             continue;
@@ -105,16 +110,26 @@ BluetoothState fromObjects(const QList<Interfaces>& objects)
     return state;
 }
 
-BluetoothState read(const QDBusConnection& bus)
+bool kernelHasAdapter(const QString& root)
 {
-    if (!bus.isConnected())
-        return {};
-    return fromObjects(managedObjects(bus));
+    static const QRegularExpression controllerName(QStringLiteral("^hci[0-9]+$"));
+    const QStringList names = KernelFile::entries(KernelFile::under(root, QStringLiteral("/sys/class/bluetooth")));
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString& name) { return controllerName.match(name).hasMatch(); });
 }
 
-BluetoothState read()
+BluetoothState read(const QDBusConnection& bus, const QString& root)
 {
-    return read(QDBusConnection::systemBus());
+    BluetoothState state = bus.isConnected() ? fromObjects(managedObjects(bus)) : BluetoothState{};
+    // BlueZ lists only what it manages; the kernel knows a controller even
+    // when BlueZ is not running.
+    state.hasAdapter = state.hasAdapter || kernelHasAdapter(root);
+    return state;
+}
+
+BluetoothState read(const QString& root)
+{
+    return read(QDBusConnection::systemBus(), root);
 }
 
 } // namespace velmora::BluetoothMonitor

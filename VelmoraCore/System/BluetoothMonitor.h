@@ -10,15 +10,18 @@ namespace velmora {
 
 // Bluetooth from BlueZ on the system bus: the adapters' Powered flag and
 // every paired or connected device with its battery. Without BlueZ (or
-// when it does not answer within the time-out) the state is (off, none).
+// when it does not answer within the time-out) the state is (off, none),
+// with an adapter when the kernel lists one under `root`/sys/class/bluetooth.
 // Stateless; blocks for at most the time-out; safe from any thread with a
 // connection of that thread.
 namespace BluetoothMonitor {
 
 inline constexpr int callTimeoutMs = 10'000;
 
-BluetoothState read();
-BluetoothState read(const QDBusConnection& bus);
+BluetoothState read(const QString& root = QStringLiteral("/"));
+BluetoothState read(const QDBusConnection& bus, const QString& root = QStringLiteral("/"));
+// Whether the kernel lists a Bluetooth controller (hci0, …) under `root`.
+bool kernelHasAdapter(const QString& root);
 
 // One object's interfaces as GetManagedObjects gives them.
 using Interfaces = QMap<QString, QVariantMap>;

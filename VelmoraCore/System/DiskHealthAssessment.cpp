@@ -37,6 +37,20 @@ QString backUpAndReplace()
     return L("Back up your files now and plan to replace the disk.");
 }
 
+HealthFinding temperatureFinding(int temperature, bool flagged)
+{
+    using S = HealthSeverity;
+    if (flagged || temperature >= hotCelsius)
+        return finding(S::critical, L("The drive is too hot (%@ °C)", {temperature}),
+                       L("Long periods at this temperature shorten its life."),
+                       L("Let the computer cool down, keep the vents free and avoid soft surfaces."));
+    if (temperature >= warmCelsius)
+        return finding(S::warning, L("The drive is warm (%@ °C)", {temperature}),
+                       L("Normal under heavy load, but not when idle."),
+                       L("Keep the vents free and close apps that work the disk hard."));
+    return finding(S::good, L("Temperature is normal (%@ °C)", {temperature}), L("Most SSDs are comfortable below 70 °C."));
+}
+
 } // namespace
 
 QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBytes,
@@ -67,18 +81,8 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
                                     L("The drive no longer accepts new data to protect what is stored."),
                                     L("Copy your files to another disk and replace this one.")));
 
-        const int temperature = log->temperatureCelsius;
-        if ((log->criticalWarning & NVMeHealthLog::temperatureBit) || temperature >= hotCelsius)
-            findings.append(finding(S::critical, L("The drive is too hot (%@ °C)", {temperature}),
-                                    L("Long periods at this temperature shorten its life."),
-                                    L("Let the computer cool down, keep the vents free and avoid soft surfaces.")));
-        else if (temperature >= warmCelsius)
-            findings.append(finding(S::warning, L("The drive is warm (%@ °C)", {temperature}),
-                                    L("Normal under heavy load, but not when idle."),
-                                    L("Keep the vents free and close apps that work the disk hard.")));
-        else
-            findings.append(finding(S::good, L("Temperature is normal (%@ °C)", {temperature}),
-                                    L("Most SSDs are comfortable below 70 °C.")));
+        findings.append(
+            temperatureFinding(log->temperatureCelsius, log->criticalWarning & NVMeHealthLog::temperatureBit));
 
         if (used >= lifetimeReachedPercent)
             findings.append(finding(S::critical, L("Rated lifetime reached (%@%% used)", {used}),
@@ -143,6 +147,9 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
                 S::info, L("Many unexpected power losses (%@)", {(unsigned long long)log->unsafeShutdowns}),
                 L("The computer was often switched off without shutting down properly."),
                 L("Shut down from the menu instead of holding the power button, and keep the battery charged.")));
+    } else if (disk.sensorCelsius) {
+        // Without the log the kernel's sensor still tells the temperature.
+        findings.append(temperatureFinding(*disk.sensorCelsius, false));
     }
 
     if (freeBytes && disk.sizeBytes > 0) {
@@ -157,7 +164,11 @@ QList<HealthFinding> evaluate(const DiskInfo& disk, std::optional<qint64> freeBy
                                     L("%@ free. Keeping at least 10%% free helps speed and lifespan.", {bytes})));
     }
 
-    if (!disk.nvme && status == u"not supported")
+    if (!disk.nvme && disk.healthLogNeedsAdmin)
+        findings.append(finding(S::info, L("Reading the health data needs administrator rights"),
+                                L("Linux lets only administrators ask an NVMe disk for its SMART data, so its wear, "
+                                  "errors and power-on time cannot be shown here.")));
+    else if (!disk.nvme && status == u"not supported")
         findings.append(finding(S::info, L("No health data from this disk"),
                                 L("This drive (or its USB adapter) does not share SMART data with macOS.")));
 

@@ -4,7 +4,10 @@
 #include "Platform/NVMeLogSource.h"
 #include "Platform/SmartStatusSource.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cmath>
 
 #include <openssl/evp.h>
 
@@ -14,6 +17,9 @@ namespace {
 
 constexpr qint64 attributeLimit = 4096;
 constexpr int keyBytes = 8;
+constexpr double millidegrees = 1000.0;
+constexpr int coldestReading = 1;
+constexpr int hottestReading = 129;
 
 std::optional<QString> trimmedAttribute(const QString& path)
 {
@@ -49,35 +55,97 @@ QList<DiskHealthReader::BasicDisk> DiskHealthReader::physicalDisks() const
     return disks;
 }
 
-QMap<QString, DiskHealthReader::NVMeEntry> DiskHealthReader::readNVMe() const
+void DiskHealthReader::forEachController(
+    const std::function<void(const QString&, const QStringList&)>& visit) const
 {
     static const QRegularExpression controllerName(QStringLiteral("^nvme([0-9]+)$"));
+    const QString classFolder = KernelFile::under(m_root, QStringLiteral("/sys/class/nvme"));
+    const QStringList blockNames = KernelFile::entries(KernelFile::under(m_root, QStringLiteral("/sys/block")));
+    for (const QString& controller : KernelFile::entries(classFolder)) {
+        if (!controllerName.match(controller).hasMatch())
+            continue;
+        const QRegularExpression namespaceName(QStringLiteral("^%1n[0-9]+$").arg(controller));
+        QStringList disks;
+        for (const QString& block : blockNames) {
+            if (namespaceName.match(block).hasMatch())
+                disks.append(block);
+        }
+        visit(controller, disks);
+    }
+}
+
+QMap<QString, DiskHealthReader::NVMeEntry> DiskHealthReader::readNVMe() const
+{
     QMap<QString, NVMeEntry> table;
     if (!m_logs)
         return table;
     const QString classFolder = KernelFile::under(m_root, QStringLiteral("/sys/class/nvme"));
-    const QStringList blockNames = KernelFile::entries(KernelFile::under(m_root, QStringLiteral("/sys/block")));
-    for (const QString& controller : KernelFile::entries(classFolder)) {
-        const QRegularExpressionMatch match = controllerName.match(controller);
-        if (!match.hasMatch())
-            continue;
+    forEachController([&](const QString& controller, const QStringList& disks) {
         const std::optional<QByteArray> page = m_logs->healthLog(controller);
         const std::optional<NVMeHealthLog> log = page ? NVMeHealthLog::fromBytes(*page) : std::nullopt;
         if (!log)
-            continue;
+            return;
         const QString folder = classFolder + u'/' + controller;
         const NVMeEntry entry{*log, trimmedAttribute(folder + QStringLiteral("/model")),
                               trimmedAttribute(folder + QStringLiteral("/serial"))};
-        const QRegularExpression namespaceName(QStringLiteral("^%1n[0-9]+$").arg(controller));
-        for (const QString& block : blockNames) {
-            if (namespaceName.match(block).hasMatch())
-                table.insert(block, entry);
-        }
-    }
+        for (const QString& disk : disks)
+            table.insert(disk, entry);
+    });
     return table;
 }
 
-QList<DiskInfo> DiskHealthReader::join(const QList<BasicDisk>& disks, const QMap<QString, NVMeEntry>& nvme)
+QMap<QString, DiskHealthReader::NVMeAccess> DiskHealthReader::readNVMeAccess() const
+{
+    QMap<QString, NVMeAccess> table;
+    forEachController([&](const QString& controller, const QStringList& disks) {
+        const NVMeAccess access{m_logs && m_logs->needsAdministrator(controller), sensorCelsius(m_root, controller)};
+        for (const QString& disk : disks)
+            table.insert(disk, access);
+    });
+    return table;
+}
+
+std::optional<int> DiskHealthReader::sensorCelsius(const QString& root, const QString& controller)
+{
+    static const QRegularExpression hwmonName(QStringLiteral("^hwmon[0-9]+$"));
+    const QString folder = KernelFile::under(root, QStringLiteral("/sys/class/nvme/") + controller);
+    // Newer kernels hang the sensor below the controller, older ones below
+    // its PCI device; /sys/class/hwmon lists both.
+    const QStringList owners = {folder, folder + QStringLiteral("/device")};
+    QStringList candidates;
+    for (const QString& owner : owners) {
+        for (const QString& name : KernelFile::entries(owner))
+            if (hwmonName.match(name).hasMatch())
+                candidates.append(owner + u'/' + name);
+        for (const QString& name : KernelFile::entries(owner + QStringLiteral("/hwmon")))
+            if (hwmonName.match(name).hasMatch())
+                candidates.append(owner + QStringLiteral("/hwmon/") + name);
+    }
+    QStringList ownerPaths;
+    for (const QString& owner : owners) {
+        const QString canonical = QFileInfo(owner).canonicalFilePath();
+        if (!canonical.isEmpty())
+            ownerPaths.append(canonical);
+    }
+    const QString hwmonClass = KernelFile::under(root, QStringLiteral("/sys/class/hwmon"));
+    for (const QString& name : KernelFile::entries(hwmonClass)) {
+        const QString device = KernelFile::resolvedLink(hwmonClass + u'/' + name + QStringLiteral("/device"));
+        if (!device.isEmpty() && ownerPaths.contains(device))
+            candidates.append(hwmonClass + u'/' + name);
+    }
+    for (const QString& candidate : candidates) {
+        const auto value = KernelFile::readInteger(candidate + QStringLiteral("/temp1_input"));
+        if (!value)
+            continue;
+        const int celsius = int(std::lround(double(*value) / millidegrees));
+        if (celsius >= coldestReading && celsius <= hottestReading)
+            return celsius;
+    }
+    return std::nullopt;
+}
+
+QList<DiskInfo> DiskHealthReader::join(const QList<BasicDisk>& disks, const QMap<QString, NVMeEntry>& nvme,
+                                       const QMap<QString, NVMeAccess>& access)
 {
     QList<DiskInfo> result;
     for (const BasicDisk& disk : disks) {
@@ -94,6 +162,10 @@ QList<DiskInfo> DiskHealthReader::join(const QList<BasicDisk>& disks, const QMap
         if (entry)
             info.nvme = entry->log;
         info.key = entry && entry->serial ? anonymousKey(*entry->serial) : anonymousKey(disk.model + disk.bsdName);
+        if (const auto more = access.constFind(disk.bsdName); more != access.constEnd()) {
+            info.healthLogNeedsAdmin = !entry && more->logNeedsAdmin;
+            info.sensorCelsius = more->sensorCelsius;
+        }
         result.append(info);
     }
     return result;
@@ -102,7 +174,8 @@ QList<DiskInfo> DiskHealthReader::join(const QList<BasicDisk>& disks, const QMap
 QList<DiskInfo> DiskHealthReader::readAll() const
 {
     const QMap<QString, NVMeEntry> nvme = readNVMe();
-    return join(physicalDisks(), nvme);
+    const QMap<QString, NVMeAccess> access = readNVMeAccess();
+    return join(physicalDisks(), nvme, access);
 }
 
 QString DiskHealthReader::anonymousKey(const QString& text)

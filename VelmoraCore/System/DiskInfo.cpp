@@ -18,6 +18,10 @@ QJsonObject DiskInfo::toJson() const
     };
     if (nvme)
         object.insert(QStringLiteral("nvme"), nvme->toJson());
+    if (healthLogNeedsAdmin)
+        object.insert(QStringLiteral("healthLogNeedsAdmin"), true);
+    if (sensorCelsius)
+        object.insert(QStringLiteral("sensorCelsius"), *sensorCelsius);
     return object;
 }
 
@@ -35,6 +39,10 @@ DiskInfo DiskInfo::fromJson(const QJsonValue& value, const QString& path)
     if (const auto nvme = json::optional(object, QStringLiteral("nvme")))
         disk.nvme = NVMeHealthLog::fromJson(*nvme, json::memberPath(path, QStringLiteral("nvme")));
     disk.key = json::read(object, QStringLiteral("key"), path, json::toString);
+    if (const auto denied = json::optional(object, QStringLiteral("healthLogNeedsAdmin")))
+        disk.healthLogNeedsAdmin = json::toBool(*denied, json::memberPath(path, QStringLiteral("healthLogNeedsAdmin")));
+    if (const auto celsius = json::optional(object, QStringLiteral("sensorCelsius")))
+        disk.sensorCelsius = int(json::toInt64(*celsius, json::memberPath(path, QStringLiteral("sensorCelsius"))));
     return disk;
 }
 

@@ -22,10 +22,17 @@ struct DiskInfo {
     QString smartStatus; // "Verified", "Failing" or "Not Supported"
     std::optional<NVMeHealthLog> nvme;
     QString key; // anonymous key: 16 lower-case hexadecimal digits
+    // An NVMe disk whose health log is closed to this user (Linux lets only
+    // administrators send the log request): `nvme` is then absent.
+    bool healthLogNeedsAdmin = false;
+    // The temperature of the kernel's own sensor of the disk (°C), which any
+    // user may read; absent without one.
+    std::optional<int> sensorCelsius;
 
     const QString& id() const { return bsdName; }
 
-    // "nvme" is left out when absent.
+    // "nvme" and "sensorCelsius" are left out when absent,
+    // "healthLogNeedsAdmin" when false.
     QJsonObject toJson() const;
     // Throws DecodingError when a required key is missing or of the wrong kind.
     static DiskInfo fromJson(const QJsonValue& value, const QString& codingPath = {});

@@ -9,7 +9,7 @@ namespace velmora {
 
 // One graphics processor's load as its driver publishes it.
 struct GPUSample {
-    QString name;        // from pci.ids, else the processor's name, else "Unknown"
+    QString name;        // the device's name from pci.ids, else its driver's
     double utilization = 0; // 0 to 1
     std::optional<double> renderer; // no Linux driver splits these out: absent
     std::optional<double> tiler;

@@ -41,7 +41,7 @@ std::optional<MemorySample> fromMeminfo(const QByteArray& meminfo, std::uint64_t
     sample.app = field("AnonPages");
     sample.compressed = field("Zswap") + zramBytes;
     const std::uint64_t available = SystemInfo::meminfoField(meminfo, "MemAvailable").value_or(field("MemFree"));
-    sample.wired = minus(minus(minus(sample.total, available), sample.app), sample.compressed);
+    sample.kernel = minus(minus(minus(sample.total, available), sample.app), sample.compressed);
     sample.cached = minus(field("Cached") + field("Buffers") + field("SReclaimable"), field("Shmem"));
     sample.swapTotal = field("SwapTotal");
     sample.swapUsed = minus(sample.swapTotal, field("SwapFree"));
@@ -70,14 +70,21 @@ std::optional<MemorySample> sample(const QString& root)
     if (!meminfo)
         return std::nullopt;
     std::uint64_t zram = 0;
+    bool zramSetUp = false;
     const QString block = KernelFile::under(root, "/sys/block");
     for (const QString& name : KernelFile::entries(block)) {
-        if (name.startsWith(QLatin1String("zram")))
-            if (const auto stat = KernelFile::read(block + u'/' + name + QLatin1String("/mm_stat"), 1024))
-                zram += zramUsed(*stat);
+        if (!name.startsWith(QLatin1String("zram")))
+            continue;
+        // The module makes zram0 on loading; it holds nothing until it is given a size.
+        const QString folder = block + u'/' + name;
+        zramSetUp = zramSetUp || KernelFile::readInteger(folder + QLatin1String("/disksize")).value_or(0) > 0;
+        if (const auto stat = KernelFile::read(folder + QLatin1String("/mm_stat"), 1024))
+            zram += zramUsed(*stat);
     }
     std::optional<MemorySample> result = fromMeminfo(*meminfo, zram);
     if (result) {
+        const auto zswap = KernelFile::readText(KernelFile::under(root, "/sys/module/zswap/parameters/enabled"));
+        result->hasCompressor = zramSetUp || zswap == QLatin1String("Y");
         const auto psi = KernelFile::read(KernelFile::under(root, "/proc/pressure/memory"), 1024);
         result->pressureLevel = psi ? pressureLevel(*psi) : normalPressure;
     }

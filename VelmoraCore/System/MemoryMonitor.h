@@ -9,8 +9,9 @@
 
 namespace velmora {
 
-// Memory figures from /proc/meminfo, zram's mm_stat and the memory pressure
-// stall information under `root`. Stateless; safe from any thread.
+// Memory figures from /proc/meminfo, zram's mm_stat, zswap's switch and the
+// memory pressure stall information under `root`. Stateless; safe from any
+// thread.
 namespace MemoryMonitor {
 
 // Pressure levels, as the memory page shows them.

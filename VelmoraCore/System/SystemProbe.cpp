@@ -235,7 +235,8 @@ std::optional<double> SystemProbe::latency(int count, int timeoutSeconds) const
 }
 
 SystemSnapshot SystemProbe::assemble(const QString& home, const QDateTime& now, std::optional<DiskHealthSample> disk,
-                                     std::optional<double> latencyMs, int panics) const
+                                     std::optional<int> ssdTemperature, std::optional<double> latencyMs,
+                                     int panics) const
 {
     SystemSnapshot snapshot;
     snapshot.date = now;
@@ -248,6 +249,7 @@ SystemSnapshot SystemProbe::assemble(const QString& home, const QDateTime& now, 
         snapshot.batteryMaxCapacityPercent = battery->percent;
         snapshot.batteryCycles = battery->cycles;
     }
+    snapshot.ssdTemperature = disk ? std::optional(disk->temperature) : ssdTemperature;
     snapshot.disk = std::move(disk);
     snapshot.latencyMs = latencyMs;
     if (snapshot.bootTime)
@@ -274,18 +276,34 @@ SystemSnapshot SystemProbe::snapshot(const QString& home, bool measureLatency, c
     std::optional<DiskHealthSample> sample;
     if (chosen && chosen->nvme)
         sample = sampleOf(*chosen->nvme, chosen->key, now);
+    std::optional<int> sensor;
+    for (const DiskInfo& disk : disks) {
+        if (disk.isInternal && disk.sensorCelsius) {
+            sensor = disk.sensorCelsius;
+            break;
+        }
+    }
     const std::optional<double> latencyMs =
         measureLatency ? latency(snapshotPings, snapshotPingTimeout) : std::nullopt;
-    return assemble(home, now, sample, latencyMs, panicReports(now));
+    return assemble(home, now, sample, sensor, latencyMs, panicReports(now));
 }
 
 SystemSnapshot SystemProbe::liveSnapshot(const QString& home, const QDateTime& now) const
 {
     const QMap<QString, DiskHealthReader::NVMeEntry> nvme = m_disks.readNVMe();
     std::optional<DiskHealthSample> sample;
-    if (!nvme.isEmpty())
+    std::optional<int> sensor;
+    if (!nvme.isEmpty()) {
         sample = sampleOf(nvme.first().log, QString(), now);
-    return assemble(home, now, sample, latency(livePings, livePingTimeout), 0);
+    } else {
+        for (const DiskHealthReader::NVMeAccess& access : m_disks.readNVMeAccess()) {
+            if (access.sensorCelsius) {
+                sensor = access.sensorCelsius;
+                break;
+            }
+        }
+    }
+    return assemble(home, now, sample, sensor, latency(livePings, livePingTimeout), 0);
 }
 
 } // namespace velmora

@@ -89,7 +89,7 @@ private:
     QString path(const QString& absolute) const;
     std::optional<double> latency(int count, int timeoutSeconds) const;
     SystemSnapshot assemble(const QString& home, const QDateTime& now, std::optional<DiskHealthSample> disk,
-                            std::optional<double> latencyMs, int panics) const;
+                            std::optional<int> ssdTemperature, std::optional<double> latencyMs, int panics) const;
 
     QString m_root;
     QString m_pingTarget;

@@ -44,6 +44,8 @@ QJsonObject SystemSnapshot::toJson() const
         object.insert(QStringLiteral("totalBytes"), *totalBytes);
     if (disk)
         object.insert(QStringLiteral("disk"), disk->toJson());
+    if (ssdTemperature)
+        object.insert(QStringLiteral("ssdTemperature"), *ssdTemperature);
     if (batteryMaxCapacityPercent)
         object.insert(QStringLiteral("batteryMaxCapacityPercent"), *batteryMaxCapacityPercent);
     if (batteryCycles)
@@ -71,6 +73,7 @@ SystemSnapshot SystemSnapshot::fromJson(const QJsonValue& value, const QString& 
     snapshot.disk = optionalMember(object, "disk", path, [](const QJsonValue& v, const QString& p) {
         return DiskHealthSample::fromJson(v, p);
     });
+    snapshot.ssdTemperature = optionalMember(object, "ssdTemperature", path, toInt);
     snapshot.batteryMaxCapacityPercent = optionalMember(object, "batteryMaxCapacityPercent", path, toInt);
     snapshot.batteryCycles = optionalMember(object, "batteryCycles", path, toInt);
     const QString crashesPath = json::memberPath(path, QStringLiteral("crashesLast7Days"));

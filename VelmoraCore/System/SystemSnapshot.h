@@ -22,6 +22,9 @@ struct SystemSnapshot {
     std::optional<qint64> freeBytes;
     std::optional<qint64> totalBytes;
     std::optional<DiskHealthSample> disk;
+    // The SSD's temperature (°C): the disk sample's when there is one, else
+    // the kernel's sensor of an internal NVMe disk, which any user may read.
+    std::optional<int> ssdTemperature;
     std::optional<int> batteryMaxCapacityPercent;
     std::optional<int> batteryCycles;
     QMap<QString, int> crashesLast7Days; // application name to crash count

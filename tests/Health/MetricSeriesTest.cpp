@@ -1,3 +1,4 @@
+#include "Health/HealthMetric.h"
 #include "Health/MetricSeries.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,16 @@ TEST(MetricSeries, DetailListsAndThresholds)
     EXPECT_FALSE(MetricSeries::threshold(HealthMetric::latency).has_value());
     EXPECT_EQ(MetricSeries::unitLabel(HealthMetric::startup), QStringLiteral("s"));
     EXPECT_EQ(MetricSeries::unitLabel(HealthMetric::crashes), QString());
+}
+
+// The temperature tile reads the disk sample, else the kernel's sensor.
+TEST(HealthMetric, SsdTemperatureFromTheSampleOrTheSensor)
+{
+    SystemSnapshot snapshot;
+    EXPECT_EQ(value(HealthMetric::ssdTemperature, snapshot), std::nullopt);
+    snapshot.ssdTemperature = 41;
+    EXPECT_EQ(value(HealthMetric::ssdTemperature, snapshot), 41.0);
+    EXPECT_EQ(value(HealthMetric::ssdWear, snapshot), std::nullopt); // the sensor says nothing of wear
+    snapshot.disk = DiskHealthSample{kNow, QString(), 3, 0, 37, 0};
+    EXPECT_EQ(value(HealthMetric::ssdTemperature, snapshot), 37.0);
 }

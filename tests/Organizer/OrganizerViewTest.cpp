@@ -27,8 +27,13 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPdfWriter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -630,6 +635,54 @@ TEST_F(OrganizerViewTest, PreviewStepsThroughTheTabsItems)
     EXPECT_EQ(preview.content().kind, FilePreviewContent::Kind::missing);
     preview.step(1);
     EXPECT_EQ(preview.position(), 1);
+}
+
+// A PDF shows its pages: all of them counted, the first one drawn in the
+// window, scrollable through the rest; the next file replaces it.
+TEST_F(OrganizerViewTest, PreviewShowsThePagesOfAPdf)
+{
+    const QString pdf = app.folder.file(QStringLiteral("home/Downloads/three pages.pdf"));
+    QDir().mkpath(QFileInfo(pdf).path());
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0)
+                writer.newPage();
+            // A black block over the upper half of every page.
+            painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 2), Qt::black);
+        }
+    }
+    const QString text = app.folder.write(QStringLiteral("home/Downloads/after.txt"), "after");
+    FilePreviewWindow preview;
+    preview.resize(600, 800);
+    preview.show({pdf, text}, pdf);
+    ASSERT_TRUE(waitFor([&] { return preview.isLoaded(); }));
+    ASSERT_EQ(preview.content().kind, FilePreviewContent::Kind::pdf);
+    EXPECT_EQ(preview.content().pageCount, 3);
+    QPdfView* view = preview.pdfView();
+    ASSERT_TRUE(view->document());
+    EXPECT_EQ(view->document()->pageCount(), 3);
+    EXPECT_TRUE(view->isVisible());
+    // The first page is drawn by the view's renderer, off this thread: its
+    // upper half turns dark once it has arrived.
+    const auto firstPageDrawn = [&] {
+        const QImage shot = view->viewport()->grab().toImage();
+        // A quarter of the way down the first page, fitted to the width (A4).
+        const QPoint inBlock(shot.width() / 2,
+                             view->documentMargins().top() + int(view->viewport()->width() * 297.0 / 210.0 / 4));
+        return shot.rect().contains(inBlock) && qGray(shot.pixel(inBlock)) < 60;
+    };
+    EXPECT_TRUE(waitFor(firstPageDrawn));
+    // Three pages do not fit: the view scrolls.
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+
+    preview.step(1);
+    ASSERT_TRUE(waitFor([&] { return preview.isLoaded(); }));
+    EXPECT_EQ(preview.content().kind, FilePreviewContent::Kind::text);
+    EXPECT_EQ(view->document(), nullptr);
 }
 
 TEST_F(OrganizerViewTest, ALongReportKeepsItsTotalsWithoutSumming)

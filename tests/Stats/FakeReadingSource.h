@@ -27,6 +27,7 @@ public:
     QString chip() const override { return QStringLiteral("Test Chip 9000"); }
     std::optional<CoreLayout> coreLayout() const override { return layout; }
     bool powerAvailable() const override { return false; }
+    QList<GPUDevice> graphicsDevices() const override { return graphics; }
     double uptime() const override { return 93784; } // 1 d 2 h 3 min 4 s
 
     void queue(const app::StatsReading& reading)
@@ -58,6 +59,7 @@ public:
     }
 
     std::optional<CoreLayout> layout;
+    QList<GPUDevice> graphics; // set before the model is made
 
 private:
     mutable std::mutex m_mutex;

@@ -57,6 +57,8 @@ TEST(RAMStatsPage, PressureBadgeAndSwapNote)
         reading.memory = MemorySample{16 * gib, 6 * gib, 2 * gib, gib, 3 * gib, c.swapUsed, 8 * gib, c.level};
         f.tick(reading);
         EXPECT_EQ(page.badgeText(), QString::fromUtf8(c.badge));
+        EXPECT_EQ(page.chipValue("Kernel and system"), QStringLiteral("2 GB"));
+        EXPECT_FALSE(page.showsChip("Compressed")); // no zram or zswap in this sample
         EXPECT_EQ(page.badgeColor(), c.color);
         EXPECT_EQ(page.swapNote().startsWith(QStringLiteral("The system is moving")), c.warning);
         EXPECT_EQ(page.swapNote().isEmpty(), false);
@@ -259,6 +261,7 @@ TEST(BluetoothStatsPage, DevicesBeforeAndAfterTheFirstReading)
 
     StatsReading reading;
     BluetoothState state;
+    state.hasAdapter = true;
     state.powerOn = true;
     state.devices = {
         {QStringLiteral("AirPods Pro"), QStringLiteral("AA:BB"), QStringLiteral("Headphones"), true,
@@ -285,7 +288,7 @@ TEST(BluetoothStatsPage, DevicesBeforeAndAfterTheFirstReading)
 
     // Refresh reads the devices again at once; off with nothing connected.
     StatsReading off;
-    off.bluetooth = BluetoothState{};
+    off.bluetooth = BluetoothState{true, false, {}};
     f.source->queue(off);
     const qsizetype before = f.source->requests().size();
     page.refreshButton()->click();
@@ -349,22 +352,29 @@ TEST(SensorsStatsPage, TilesBarsAndEmptyState)
     EXPECT_DOUBLE_EQ(ThermoTile::fillHeight(std::nullopt), 0.08 * 56);
 }
 
-TEST(GPUStatsPage, TitleFallsBackToTheProcessor)
+// The title names the device, never the processor; render and tiler appear
+// only when a sample fills them.
+TEST(GPUStatsPage, TitleNamesTheDeviceAndChipsFollowTheSample)
 {
     PageFixture f;
+    f.source->graphics = {{QStringLiteral("card0"), QStringLiteral("Listed GPU"), true}};
     f.make();
     GPUStatsPage page(*f.model);
-    EXPECT_EQ(page.title(), QStringLiteral("Test Chip 9000"));
+    EXPECT_EQ(page.title(), QStringLiteral("Listed GPU"));
     EXPECT_EQ(page.ringText(), QStringLiteral("\u2014"));
-    EXPECT_EQ(page.chipValue("Tiler"), QStringLiteral("\u2014"));
+    EXPECT_TRUE(page.showsRing());
+    EXPECT_FALSE(page.showsChip("Tiler"));
     StatsReading reading;
     reading.gpu = GPUSample{QStringLiteral("Example GPU"), 0.5, 0.25, std::nullopt, 3ull << 30, 10};
     f.tick(reading);
     EXPECT_EQ(page.title(), QStringLiteral("Example GPU (10 cores)"));
     EXPECT_EQ(page.ringText(), QStringLiteral("50%"));
     EXPECT_EQ(page.chipValue("Render"), QStringLiteral("25%"));
-    EXPECT_EQ(page.chipValue("Tiler"), QStringLiteral("\u2014"));
+    EXPECT_TRUE(page.showsChip("Render"));
+    EXPECT_FALSE(page.showsChip("Tiler"));
     EXPECT_EQ(page.chipValue("Memory in use"), QStringLiteral("3 GB"));
+    EXPECT_TRUE(page.shownPanels().contains(QStringLiteral("RENDER UTILISATION HISTORY")));
+    EXPECT_FALSE(page.shownPanels().contains(QStringLiteral("TILER UTILISATION HISTORY")));
     reading.gpu->cores.reset();
     f.tick(reading);
     EXPECT_EQ(page.title(), QStringLiteral("Example GPU"));

@@ -4,6 +4,9 @@
 #include "System/DiskHealthAssessment.h"
 #include "System/DiskHealthReader.h"
 
+#include "Support/TestEnv.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -35,6 +38,7 @@ public:
             return QByteArray(100, '\0'); // too short: no record
         return std::nullopt;
     }
+    bool needsAdministrator(const QString& controller) const override { return controller == u"nvme1"; }
 };
 
 class FakeSmart : public SmartStatusSource {
@@ -97,6 +101,58 @@ TEST(DiskHealthReader, JoinsLogsToNamespacesAndKeysBySerial)
     EXPECT_EQ(disks[1].key, DiskHealthReader::anonymousKey("nvme1n1nvme1n1"));
     EXPECT_EQ(disks[2].key, DiskHealthReader::anonymousKey("USB Sticksda"));
     EXPECT_EQ(disks[3].smartStatus, "Verified");
+}
+
+// Without administrator rights the log of nvme1 is closed: the disk says so
+// instead of claiming it shares no data, and both controllers' kernel
+// sensors (one below the controller, one below its PCI device) give the
+// temperature.
+TEST(DiskHealthReader, ClosedLogAndTheKernelsSensor)
+{
+    const DiskHealthReader reader = laptopReader();
+    const QMap<QString, DiskHealthReader::NVMeAccess> access = reader.readNVMeAccess();
+    EXPECT_EQ(access.keys(), (QStringList{"nvme0n1", "nvme1n1"}));
+    EXPECT_EQ(access["nvme0n1"], (DiskHealthReader::NVMeAccess{false, 39}));
+    EXPECT_EQ(access["nvme1n1"], (DiskHealthReader::NVMeAccess{true, 42}));
+    EXPECT_EQ(DiskHealthReader::sensorCelsius(fixture("laptop"), "nvme7"), std::nullopt);
+    EXPECT_EQ(DiskHealthReader::sensorCelsius(fixture("vm"), "nvme0"), std::nullopt);
+
+    const QList<DiskInfo> disks = reader.readAll();
+    ASSERT_EQ(disks.size(), 4);
+    EXPECT_FALSE(disks[0].healthLogNeedsAdmin); // its log was read
+    EXPECT_EQ(disks[0].sensorCelsius, 39);
+    EXPECT_TRUE(disks[1].healthLogNeedsAdmin);
+    EXPECT_EQ(disks[1].sensorCelsius, 42);
+    EXPECT_FALSE(disks[2].healthLogNeedsAdmin);
+    EXPECT_EQ(disks[2].sensorCelsius, std::nullopt);
+    EXPECT_EQ(DiskInfo::fromJson(disks[1].toJson()), disks[1]);
+
+    const QList<HealthFinding> findings =
+        DiskHealthAssessment::evaluate(disks[1], std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(findings.size(), 2);
+    EXPECT_EQ(findings[0].title, "Reading the health data needs administrator rights");
+    EXPECT_EQ(findings[0].severity, HealthSeverity::info);
+    EXPECT_EQ(findings[1].title, "Temperature is normal (42 °C)");
+    EXPECT_FALSE(DiskHealthAssessment::hasHealthData(disks[1]));
+}
+
+// A sensor reading of 0 °C or a missing value is no temperature.
+TEST(DiskHealthReader, SensorValuesOutsideTheRangeAreNone)
+{
+    struct Case {
+        const char* name;
+        QByteArray value;
+        std::optional<int> celsius;
+    } cases[] = {
+        {"normal", "45499\n", 45}, {"rounded up", "45500\n", 46}, {"zero", "0\n", std::nullopt},
+        {"too hot", "130000\n", std::nullopt}, {"no number", "n/a\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestFolder root;
+        root.write("sys/class/nvme/nvme0/hwmon1/temp1_input", c.value);
+        EXPECT_EQ(DiskHealthReader::sensorCelsius(root.path(), "nvme0"), c.celsius);
+    }
 }
 
 TEST(DiskHealthReader, JoinRules)
@@ -177,4 +233,27 @@ TEST(NVMeAdminLogSource, RefusesNamesOutsideSysfs)
     EXPECT_EQ(source.healthLog(QStringLiteral("nvme7")), std::nullopt);
     // Listed, but the fixture tree has no device node.
     EXPECT_EQ(source.healthLog(QStringLiteral("nvme0")), std::nullopt);
+}
+
+// The device node of a controller refuses an ordinary user: the log "needs
+// administrator rights", which root (whose open succeeds) never hears.
+TEST(NVMeAdminLogSource, ARefusedNodeNeedsAdministratorRights)
+{
+    test::TestFolder folder;
+    folder.mkdir("root/sys/class/nvme/nvme0");
+    const QString node = folder.write("root/dev/nvme0", "not a device");
+    ASSERT_TRUE(QFile::setPermissions(node, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const NVMeAdminLogSource source(folder.file("root"));
+    EXPECT_FALSE(source.needsAdministrator("nvme7")); // not listed: missing, not refused
+    if (!test::isRoot()) {
+        EXPECT_FALSE(source.needsAdministrator("nvme0")); // the owner opens it
+        GTEST_SKIP() << "the refusal needs a second user";
+    }
+    EXPECT_FALSE(source.needsAdministrator("nvme0")); // opens, but is no controller
+    test::openForOthers(folder.file("root/dev"));
+    test::openForOthers(folder.file("root/sys/class/nvme/nvme0"));
+    EXPECT_EQ(test::runAsUnprivileged([&] {
+                  return source.needsAdministrator("nvme0") && !source.healthLog("nvme0") ? 0 : 1;
+              }),
+              0);
 }

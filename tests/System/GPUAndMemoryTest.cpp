@@ -23,24 +23,64 @@ TEST(GPUMonitor, AmdgpuCardWithItsPciName)
     desktop.write("sys/class/drm/card0/device/mem_info_vram_used", "1073741824\n");
     desktop.write("sys/class/drm/card0/device/vendor", "0x1002\n");
     desktop.write("sys/class/drm/card0/device/device", "0x73bf\n");
-    desktop.write("sys/class/drm/card1/device/vendor", "0x8086\n"); // i915: no load published
+    desktop.write("sys/class/drm/card0-DP-1/status", "connected\n"); // a connector, not a card
+    desktop.write("sys/class/drm/card1/device/vendor", "0x10de\n"); // NVIDIA: no load published
     desktop.write("sys/class/drm/card2/device/gpu_busy_percent", "5\n");
     desktop.write("sys/class/drm/card2/device/vendor", "0x1002\n");
     desktop.write("sys/class/drm/card2/device/device", "0xffff\n");
-    const QList<GPUSample> samples = GPUMonitor::sample(desktop.path());
+    GPUMonitor monitor(desktop.path());
+    ASSERT_EQ(monitor.devices().size(), 3);
+    EXPECT_EQ(monitor.devices()[0], (GPUDevice{"card0", "Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]", true}));
+    EXPECT_EQ(monitor.devices()[1], (GPUDevice{"card1", "card1", false})); // no name, no driver: the card
+    EXPECT_TRUE(monitor.devices()[2].reportsLoad);
+    const QList<GPUSample> samples = monitor.sample();
     ASSERT_EQ(samples.size(), 2);
     EXPECT_EQ(samples[0].name, QStringLiteral("Navi 21 [Radeon RX 6800/6800 XT / 6900 XT]"));
     EXPECT_DOUBLE_EQ(samples[0].utilization, 0.37);
     EXPECT_EQ(samples[0].memoryInUse, 1073741824u);
     EXPECT_FALSE(samples[0].renderer);
     EXPECT_FALSE(samples[0].tiler);
-    EXPECT_EQ(samples[1].name, QStringLiteral("AMD Ryzen 9 7950X")); // unlisted device: the processor's name
+    EXPECT_EQ(samples[1].name, QStringLiteral("card2")); // never the processor's name
     EXPECT_FALSE(samples[1].memoryInUse);
+}
+
+// i915 and xe publish the milliseconds the engine slept: the load is the
+// rest of the time between two samples.
+TEST(GPUMonitor, IntelLoadFromTheIdleResidency)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"i915", "sys/class/drm/card0/gt/gt0/rc6_residency_ms"},
+        {"i915 before 5.14", "sys/class/drm/card0/power/rc6_residency_ms"},
+        {"xe", "sys/class/drm/card0/device/tile0/gt0/gtidle/idle_residency_ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestFolder laptop;
+        laptop.write("sys/class/drm/card0/device/vendor", "0x8086\n");
+        laptop.write(c.file, "1000\n");
+        GPUMonitor monitor(laptop.path());
+        ASSERT_EQ(monitor.devices().size(), 1);
+        EXPECT_TRUE(monitor.devices()[0].reportsLoad);
+        const auto start = GPUMonitor::Clock::time_point(100s);
+        EXPECT_TRUE(monitor.sample(start).isEmpty()); // one reading is no rate yet
+        laptop.write(c.file, "1250\n");
+        const QList<GPUSample> busy = monitor.sample(start + 1s);
+        ASSERT_EQ(busy.size(), 1);
+        EXPECT_DOUBLE_EQ(busy[0].utilization, 0.75);
+        laptop.write(c.file, "2400\n"); // asleep the whole time (and a little more, rounding)
+        EXPECT_DOUBLE_EQ(monitor.sample(start + 2s).value(0).utilization, 0.0);
+        laptop.write(c.file, "10\n"); // the driver was reloaded
+        EXPECT_TRUE(monitor.sample(start + 3s).isEmpty());
+    }
 }
 
 TEST(GPUMonitor, ThisMachineHasNoLoadSource)
 {
-    EXPECT_TRUE(GPUMonitor::sample().isEmpty());
+    EXPECT_TRUE(GPUMonitor().sample().isEmpty());
     const auto ids = test::contents(QString::fromLatin1(GPUMonitor::pciIdsPath));
     EXPECT_EQ(GPUMonitor::pciDeviceName(ids, "1af4", "1000"), QStringLiteral("Virtio network device"));
 }
@@ -63,7 +103,7 @@ TEST(MemoryMonitor, FiguresFromMeminfoAndZram)
     EXPECT_EQ(sample->total, 1000u * 1024);
     EXPECT_EQ(sample->app, 200u * 1024);
     EXPECT_EQ(sample->compressed, 30u * 1024);
-    EXPECT_EQ(sample->wired, (1000u - 500 - 200 - 30) * 1024);
+    EXPECT_EQ(sample->kernel, (1000u - 500 - 200 - 30) * 1024);
     EXPECT_EQ(sample->cached, (300u + 20 + 40 - 30) * 1024);
     EXPECT_EQ(sample->swapTotal, 400u * 1024);
     EXPECT_EQ(sample->swapUsed, 250u * 1024);
@@ -71,9 +111,9 @@ TEST(MemoryMonitor, FiguresFromMeminfoAndZram)
     EXPECT_EQ(sample->free(), 500u * 1024);
     EXPECT_DOUBLE_EQ(sample->usedFraction(), 0.5);
 
-    // More app memory than is missing: wired is 0, not negative.
+    // More app memory than is missing: kernel is 0, not negative.
     const auto tight = MemoryMonitor::fromMeminfo("MemTotal: 100 kB\nMemAvailable: 90 kB\nAnonPages: 50 kB\n", 0);
-    EXPECT_EQ(tight->wired, 0u);
+    EXPECT_EQ(tight->kernel, 0u);
     EXPECT_FALSE(MemoryMonitor::fromMeminfo("MemFree: 1 kB\n", 0));
     MemorySample over;
     over.app = 10;

@@ -198,6 +198,22 @@ TEST(SystemProbe, PanicsFromPstore)
     EXPECT_EQ(live.panicsLast30Days, 0);
 }
 
+// A normal user gets no NVMe log, yet the kernel's sensor of the first
+// internal NVMe disk gives both snapshots the SSD's temperature.
+TEST(SystemProbe, SsdTemperatureFromTheKernelsSensorWithoutTheLog)
+{
+    TestFolder folder;
+    const QString laptop = qEnvironmentVariable("QUENFOLD_SOURCE_DIR") + QStringLiteral("/tests/fixtures/System/laptop");
+    const SystemProbe probe = probeOver(laptop);
+    const SystemSnapshot hourly = probe.snapshot(folder.home(), false, kNow);
+    EXPECT_EQ(hourly.disk, std::nullopt);
+    EXPECT_EQ(hourly.ssdTemperature, 39);
+    EXPECT_EQ(SystemSnapshot::fromJson(hourly.toJson()).ssdTemperature, 39);
+    EXPECT_EQ(probe.liveSnapshot(folder.home(), kNow).ssdTemperature, 39);
+    // No NVMe disk, no temperature.
+    EXPECT_EQ(probeOver(folder.file("root")).liveSnapshot(folder.home(), kNow).ssdTemperature, std::nullopt);
+}
+
 TEST(SystemProbe, SnapshotsLatencyAndThisMachine)
 {
     TestFolder folder;
