@@ -142,7 +142,7 @@ QString OrganizationReport::summaryText() const
     QStringList lines;
     lines.append(L("Scanned %@ items (%@) in %@ in %@ s.",
                    {scan.files.size(), formatFileBytes(scan.totalBytes()), scan.roots.join(QStringLiteral(", ")),
-                    QString::asprintf("%.1f", scan.duration)}));
+                    QString::asprintf("%.1f", duration)}));
     if (scan.reachedFileLimit)
         lines.append(L("⚠︎ The file limit was reached, so this analysis is partial."));
     if (scan.unreadableCount > 0)
