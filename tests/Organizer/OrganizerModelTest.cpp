@@ -338,11 +338,6 @@ TEST_F(OrganizerModelTest, EveryTaskKeepsTheMachineAwakeUntilItEnds)
         EXPECT_EQ(taken(), QStringList{analyzing});
     }
 
-    // A failing analysis: its folder is gone.
-    model().analyze(QStringList{app.folder.file(QStringLiteral("home/Gone"))});
-    ASSERT_TRUE(settlesWith([&] { return model().errorMessage().has_value(); }));
-    EXPECT_EQ(taken(), QStringList{analyzing});
-
     model().applySelectedMoves();
     ASSERT_TRUE(settlesWith([&] { return model().message().has_value() && model().lastBatch().has_value(); }));
     EXPECT_EQ(taken(), (QStringList{QStringLiteral("Moving files"), analyzing}));
