@@ -289,7 +289,8 @@ TEST(MainWindow, TheOrganizersTabsStayWholeAfterTheWelcomeGuide)
         window.show();
         model.setSelection(SidebarItem::organizer);
         test::settle();
-        EXPECT_EQ(squeezedTabs(*window.detail()), QStringList());
+        QStringList squeezed = squeezedTabs(*window.detail());
+        EXPECT_TRUE(squeezed.isEmpty()) << squeezed.join(QStringLiteral(", ")).toStdString();
 
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE(round);
@@ -301,7 +302,8 @@ TEST(MainWindow, TheOrganizersTabsStayWholeAfterTheWelcomeGuide)
             model.setSelection(SidebarItem::organizer);
             test::settle();
             ASSERT_NE(qobject_cast<OrganizerView*>(window.detail()), nullptr);
-            EXPECT_EQ(squeezedTabs(*window.detail()), QStringList());
+            squeezed = squeezedTabs(*window.detail());
+            EXPECT_TRUE(squeezed.isEmpty()) << squeezed.join(QStringLiteral(", ")).toStdString();
         }
     }
     Localization::loadLanguage(QStringLiteral("en"));
