@@ -11,6 +11,7 @@
 #include "Organizer/OrganizerExecutor.h"
 #include "Organizer/OrganizerPhase.h"
 #include "Platform/ApplicationIdentity.h"
+#include "Platform/SleepInhibitor.h"
 #include "Platform/SystemTrash.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/CountedText.h"
@@ -34,6 +35,16 @@ namespace velmora::app {
 namespace {
 
 constexpr auto logCategory = "organizer";
+
+// What the machine is kept awake for, as the desktop lists it.
+namespace Activity {
+constexpr auto analyze = "Analyzing files";
+constexpr auto applyMoves = "Moving files";
+constexpr auto undo = "Undoing file moves";
+constexpr auto trash = "Moving files to the Trash";
+constexpr auto trashFile = "Moving a file to the Trash";
+constexpr auto trashJunk = "Moving caches to the Trash";
+} // namespace Activity
 
 namespace ToolID {
 constexpr auto applyMoves = "organizer_apply_moves";
@@ -298,7 +309,9 @@ void OrganizerModel::analyze(const QStringList& roots)
 
     const QPointer<OrganizerModel> self(this);
     auto throttle = std::make_shared<ProgressThrottle>();
-    Organizer::Progress progress = [self, generation, throttle](const OrganizerPhase& phase) {
+    Organizer::Progress progress = [self, generation, throttle, hook = m_pipelineHook](const OrganizerPhase& phase) {
+        if (hook)
+            hook(phase);
         const QList<OrganizerPhase> due = throttle->due(phase);
         if (due.isEmpty())
             return;
@@ -314,9 +327,10 @@ void OrganizerModel::analyze(const QStringList& roots)
     };
 
     const QString home = QDir::homePath();
-    std::shared_ptr<const PauseGate> gate = m_pauseGate;
+    std::shared_ptr<PauseGate> gate = m_pauseGate;
     const std::stop_token stop = m_stop.get_token();
     QFuture<AnalysisResult> work = m_pool.run([roots, home, options, gate, progress, stop] {
+        const SleepInhibitor awake(QString::fromLatin1(Activity::analyze));
         AnalysisResult result;
         try {
             result.report = Organizer::analyze(roots, home, options, std::nullopt, std::nullopt, std::nullopt,
@@ -331,10 +345,19 @@ void OrganizerModel::analyze(const QStringList& roots)
             result.report.reset();
             result.failure = failureDescription(error);
         }
+        // However it ended, the work waits no more: a pause now would be
+        // shown and never kept.
+        gate->close();
         return result;
     });
 
-    m_task = work.then(this, [this](AnalysisResult result) {
+    m_task = work.then(this, [this, stop](AnalysisResult result) {
+        // A Cancel that came after the pipeline's last look at it still
+        // wins: the report is dropped, the previous one stays.
+        if (result.report && stop.stop_requested()) {
+            result.report.reset();
+            result.cancelled = true;
+        }
         if (result.report) {
             publish(std::move(*result.report), std::move(result.tree), result.indexes);
         } else if (result.cancelled) {
@@ -388,9 +411,8 @@ void OrganizerModel::applyPhase(quint64 generation, const OrganizerPhase& phase)
 
 void OrganizerModel::pause()
 {
-    if (m_phase != Phase::analyzing || !m_pauseGate)
+    if (m_phase != Phase::analyzing || !m_pauseGate || !m_pauseGate->pause())
         return;
-    m_pauseGate->pause();
     m_progress.isPaused = true;
     m_progress.secondsRemaining = std::nullopt;
     emit progressChanged();
@@ -505,17 +527,22 @@ QString OrganizerModel::failureNote(const QList<OrganizerItemOutcome>& outcomes)
              {countNotDone(outcomes), QFileInfo(first->path).fileName(), first->status.text()});
 }
 
-void OrganizerModel::runAction(const QString& phaseText, const QString& toolID, Work work, Finish finish)
+void OrganizerModel::runAction(const QString& phaseText, const char* activity, const QString& toolID, Work work,
+                               Finish finish)
 {
     std::shared_ptr<OrganizerExecutor> executor = makeExecutor();
     setPhase(Phase::applying, phaseText);
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
 
-    QFuture<QList<OrganizerItemOutcome>> running =
-        m_pool.run([executor, work] { return work(*executor); });
+    QFuture<QList<OrganizerItemOutcome>> running = m_pool.run([executor, work, activity] {
+        const SleepInhibitor awake(QString::fromLatin1(activity));
+        return work(*executor);
+    });
     m_task = running.then(this, [this, executor, finish, toolID, startedAt](QList<OrganizerItemOutcome> outcomes) {
         const ActionResult result = finish(outcomes, *executor);
-        m_app.audit(toolID, result.summary, outcomes.size(), countNotDone(outcomes), startedAt)
+        m_app.audit(toolID, result.summary, outcomes.size(), countNotDone(outcomes), startedAt,
+                    AppServices::AuditFailureLine{QString::fromLatin1(logCategory),
+                                                  QStringLiteral("Could not record organizer activity: ")})
             .then(this, [this, result] {
                 setPhase(Phase::idle);
                 if (result.reanalyze)
@@ -539,7 +566,7 @@ void OrganizerModel::applySelectedMoves()
     // Read on the worker, like the journal itself.
     auto newest = std::make_shared<std::optional<MoveBatch>>();
     runAction(
-        Ln("Moving %@ files…", count, {count}), ToolID::applyMoves,
+        Ln("Moving %@ files…", count, {count}), Activity::applyMoves, ToolID::applyMoves,
         [moves, newest](OrganizerExecutor& executor) {
             OrganizerExecutor::ApplyResult applied = executor.applyMoves(moves);
             // The journal's newest batch is the one just written, when a file moved.
@@ -566,7 +593,7 @@ void OrganizerModel::undoLastBatch()
     const MoveBatch batch = *m_lastBatch;
     auto newest = std::make_shared<std::optional<MoveBatch>>();
     runAction(
-        L("Undoing…"), ToolID::undo,
+        L("Undoing…"), Activity::undo, ToolID::undo,
         [batch, newest](OrganizerExecutor& executor) {
             QList<OrganizerItemOutcome> outcomes = executor.undo(batch);
             *newest = executor.lastBatch();
@@ -597,7 +624,7 @@ void OrganizerModel::trashSelected()
         return;
     const qsizetype count = candidates.size();
     runAction(
-        Ln("Moving %@ files to the Trash…", count, {count}), ToolID::trash,
+        Ln("Moving %@ files to the Trash…", count, {count}), Activity::trash, ToolID::trash,
         [candidates](OrganizerExecutor& executor) { return executor.moveToTrash(candidates); },
         [this, candidates, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const QSet<QString> done = donePaths(outcomes);
@@ -619,7 +646,7 @@ void OrganizerModel::trashSelected()
 void OrganizerModel::trashFile(const ScannedFile& file)
 {
     runAction(
-        L("Moving %@ to the Trash…", {file.name()}), ToolID::trash,
+        L("Moving %@ to the Trash…", {file.name()}), Activity::trashFile, ToolID::trash,
         [file](OrganizerExecutor& executor) { return executor.moveFilesToTrash({file}); },
         [this, file](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             ActionResult result;
@@ -647,7 +674,7 @@ void OrganizerModel::trashJunk(const QList<JunkItem>& items)
     const qsizetype count = items.size();
     auto scanner = std::make_shared<JunkScanner>(QDir::homePath(), junkMinimumBytes, ownApplicationIdentifier());
     runAction(
-        Ln("Moving %@ item(s) to the Trash…", count, {count}), ToolID::trashJunk,
+        Ln("Moving %@ item(s) to the Trash…", count, {count}), Activity::trashJunk, ToolID::trashJunk,
         [items, scanner](OrganizerExecutor& executor) { return executor.moveJunkToTrash(items, *scanner); },
         [this, items, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const QSet<QString> done = donePaths(outcomes);

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -36,11 +37,14 @@ class AppServices;
 // selections, and the five actions that change files through the organizer
 // executor (apply the chosen moves, undo the last sort, move candidates, one
 // file or junk to the Trash), each followed by an activity record and a
-// fresh analysis. Created once by ToolModels::organizer(); holds the
-// application model without owning it. Main thread only; the analysis and
-// the executor calls run on the global thread pool and report back through
-// queued calls, so nothing here blocks. The destructor cancels a running
-// analysis and waits for the background work.
+// fresh analysis. Each of these tasks keeps the machine awake while its
+// work runs. A Cancel asked for before an analysis' report is published
+// always ends it as cancelled, the previous report kept. Created once by
+// ToolModels::organizer(); holds the application model without owning it.
+// Main thread only; the analysis and the executor calls run on the global
+// thread pool and report back through queued calls, so nothing here blocks.
+// The destructor cancels a running analysis and waits for the background
+// work.
 class OrganizerModel : public QObject {
     Q_OBJECT
 public:
@@ -102,6 +106,7 @@ public:
     void analyze(const QStringList& roots);
 
     // Pause, resume and cancel of the running analysis; nothing without one.
+    // A pause is refused once the work waits no more (it is planning or done).
     void pause();
     void resume();
     void cancel();
@@ -143,6 +148,10 @@ public:
 
     // Shortens the access wait (tests).
     void setAccessWaitMs(int ms) { m_accessWaitMs = ms; }
+    // Called on the analysis' worker with each report of the pipeline before
+    // it is passed on; tests hold the work at a stage with it. Taken by the
+    // next analysis.
+    void setPipelineHook(std::function<void(const OrganizerPhase&)> hook) { m_pipelineHook = std::move(hook); }
 
     // " 2 not processed (e.g. a.txt: file no longer exists)." or empty.
     static QString failureNote(const QList<OrganizerItemOutcome>& outcomes);
@@ -162,10 +171,11 @@ private:
 
     std::unique_ptr<OrganizerExecutor> makeExecutor() const;
     // The common frame of the five actions: `work` runs on a worker thread
-    // with a fresh executor; `finish`, back on the main thread, applies the
-    // results and composes the texts; then the record, idle, the follow-up
-    // analysis (when `reanalyze`) and the result text.
-    void runAction(const QString& phaseText, const QString& toolID, Work work, Finish finish);
+    // with a fresh executor, the machine kept awake for `activity`; `finish`,
+    // back on the main thread, applies the results and composes the texts;
+    // then the record, idle, the follow-up analysis (when `reanalyze`) and
+    // the result text.
+    void runAction(const QString& phaseText, const char* activity, const QString& toolID, Work work, Finish finish);
     void applyPhase(quint64 generation, const OrganizerPhase& phase);
     void setPhase(Phase phase, const QString& text = {});
     void setLastBatch(std::optional<MoveBatch> batch);
@@ -203,6 +213,7 @@ private:
     // Raised by every analysis start; reports of an older one are dropped.
     quint64 m_generation = 0;
     int m_accessWaitMs = accessWaitMs;
+    std::function<void(const OrganizerPhase&)> m_pipelineHook;
     // Runs the analysis and the executor calls; last, so that it waits for
     // them before the state above goes.
     TaskPool m_pool;

@@ -422,9 +422,16 @@ void OrganizerView::refreshTabs()
     // tab stays what the user chose.
     const QSignalBlocker block(m_tabBar);
     for (int i = 0; i < 5; ++i) {
+        const bool shown = i < captions.size();
+        // Set only when it changes: a tab bar that is not on screen yet
+        // forgets the layout its new texts still need when a tab is given
+        // the visibility it already has, and then keeps the size of its
+        // empty tabs (one tab between scroll arrows) until its texts change
+        // again in view.
+        if (m_tabBar->isTabVisible(i) != shown)
+            m_tabBar->setTabVisible(i, shown);
         // "&" would mark a shortcut letter.
-        m_tabBar->setTabText(i, i < captions.size() ? QString(captions[i]).replace(u'&', QStringLiteral("&&")) : QString());
-        m_tabBar->setTabVisible(i, i < captions.size());
+        m_tabBar->setTabText(i, shown ? QString(captions[i]).replace(u'&', QStringLiteral("&&")) : QString());
     }
     setTab(m_tab);
 }

@@ -15,13 +15,16 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-void PauseGate::pause()
+bool PauseGate::pause()
 {
     std::lock_guard lock(m_mutex);
-    if (m_paused)
-        return;
-    m_paused = true;
-    m_pausedSince = std::chrono::steady_clock::now();
+    if (m_closed)
+        return false;
+    if (!m_paused) {
+        m_paused = true;
+        m_pausedSince = std::chrono::steady_clock::now();
+    }
+    return true;
 }
 
 void PauseGate::resume()
@@ -30,9 +33,32 @@ void PauseGate::resume()
         std::lock_guard lock(m_mutex);
         if (!m_paused)
             return;
-        m_paused = false;
-        m_totalPaused += secondsSince(*m_pausedSince);
-        m_pausedSince.reset();
+        endPause();
+    }
+    m_condition.notify_all();
+}
+
+void PauseGate::endPause()
+{
+    m_paused = false;
+    m_totalPaused += secondsSince(*m_pausedSince);
+    m_pausedSince.reset();
+}
+
+bool PauseGate::isClosed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
+void PauseGate::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        if (!m_paused)
+            return;
+        endPause();
     }
     m_condition.notify_all();
 }
@@ -55,6 +81,20 @@ double PauseGate::pausedDuration() const
 void PauseGate::waitIfPaused(const std::stop_token& stop) const
 {
     std::unique_lock lock(m_mutex);
+    waitLocked(lock, stop);
+}
+
+void PauseGate::waitForTheLastTime(const std::stop_token& stop)
+{
+    std::unique_lock lock(m_mutex);
+    // Closed before the wait: a pause already made is kept until resumed,
+    // and none can start once the work has gone on (nor after a stop).
+    m_closed = true;
+    waitLocked(lock, stop);
+}
+
+void PauseGate::waitLocked(std::unique_lock<std::mutex>& lock, const std::stop_token& stop) const
+{
     while (m_paused) {
         if (stop.stop_requested())
             throw ToolError::cancelled();

@@ -404,7 +404,6 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
     qint64 checkedBytes = 0;
     std::optional<std::chrono::steady_clock::time_point> lastReport;
     for (size_t index = 0; index < groups.size(); ++index) {
-        // Not after the last group: a finished result is returned.
         if (index > 0 && stop.stop_requested())
             throw ToolError::cancelled();
         result += workers.take(index);
@@ -415,6 +414,10 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
             report(checkedBytes, totalBytes);
         }
     }
+    // Also after the last group: a stop asked for meanwhile is never
+    // answered with a finished result.
+    if (stop.stop_requested())
+        throw ToolError::cancelled();
     return result;
 }
 

@@ -144,7 +144,7 @@ QString OrganizationReport::summaryText() const
     QStringList lines;
     lines.append(Ln("Scanned %@ items (%@) in %@ in %@ s.", scan.files.size(),
                     {scan.files.size(), formatFileBytes(scan.totalBytes()), scan.roots.join(QStringLiteral(", ")),
-                     formatDecimal(scan.duration, 1)}));
+                     formatDecimal(duration, 1)}));
     if (scan.reachedFileLimit)
         lines.append(L("⚠︎ The file limit was reached, so this analysis is partial."));
     if (scan.unreadableCount > 0)

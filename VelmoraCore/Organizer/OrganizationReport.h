@@ -71,6 +71,9 @@ struct OrganizationReport {
     QList<CleanupCandidate> candidates;
     std::optional<JunkReport> junk;
     QDateTime createdAt;
+    // Seconds the whole analysis took, pauses left out (the scan's own time
+    // is scan.duration).
+    double duration = 0;
 
     // Largest byte total first; equal totals in no particular order.
     QList<CategoryStat> categoryStats() const;

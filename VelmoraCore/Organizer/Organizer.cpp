@@ -1,10 +1,14 @@
 #include "Organizer/Organizer.h"
 
 #include "Files/OrganizationPlanner.h"
+#include "Files/PauseGate.h"
 #include "Platform/ApplicationIdentity.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/ToolError.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -34,9 +38,12 @@ std::optional<JunkReport> measureJunk(const ScanResult& scan, const JunkScanner&
 OrganizationReport Organizer::analyze(const QStringList& roots, const QString& home, const Options& options,
                                       const std::optional<FileScanner>& scanner,
                                       const std::optional<CleanupAnalyzer>& analyzer,
-                                      const std::optional<JunkScanner>& junkScanner, const PauseGate* pause,
-                                      const Progress& progress, const std::stop_token& stop)
+                                      const std::optional<JunkScanner>& junkScanner, PauseGate* pause,
+                                      const Progress& progress, const std::stop_token& stop, const Clock& clock)
 {
+    const auto now = [&clock] { return clock ? clock() : std::chrono::steady_clock::now(); };
+    const auto startedAt = now();
+    const double pausedBefore = pause ? pause->pausedDuration() : 0;
     const QString normalizedHome = DirectoryAuthorizer::normalize(home);
 
     FileScanner::ProgressCallback scanProgress;
@@ -65,7 +72,12 @@ OrganizationReport Organizer::analyze(const QStringList& roots, const QString& h
                                                         ownApplicationIdentifier());
     std::optional<JunkReport> junkReport = measureJunk(scan, junk, options.includeJunk, pause, progress, stop);
 
-    // Planning neither pauses nor checks for cancellation.
+    // Planning neither pauses nor checks for cancellation: the work's last
+    // wait is here, and the closed gate refuses any later pause.
+    if (pause)
+        pause->waitForTheLastTime(stop);
+    else if (stop.stop_requested())
+        throw ToolError::cancelled();
     if (progress)
         progress(OrganizerPhase::planning());
     // High-confidence candidates are proposed for removal, so they are not
@@ -78,8 +90,19 @@ OrganizationReport Organizer::analyze(const QStringList& roots, const QString& h
     QList<PlannedMove> moves =
         OrganizationPlanner(normalizedHome).plan(scan, excluded, options.rules, QDateTime::currentDateTimeUtc());
 
-    return OrganizationReport{std::move(scan), std::move(moves), std::move(candidates), std::move(junkReport),
-                              QDateTime::currentDateTimeUtc()};
+    // A stop asked for while planning ran is still answered.
+    if (stop.stop_requested())
+        throw ToolError::cancelled();
+
+    OrganizationReport report;
+    report.scan = std::move(scan);
+    report.moves = std::move(moves);
+    report.candidates = std::move(candidates);
+    report.junk = std::move(junkReport);
+    report.createdAt = QDateTime::currentDateTimeUtc();
+    const double paused = pause ? pause->pausedDuration() - pausedBefore : 0;
+    report.duration = std::max(std::chrono::duration<double>(now() - startedAt).count() - paused, 0.0);
+    return report;
 }
 
 } // namespace velmora

@@ -101,3 +101,34 @@ TEST(PauseGate, PausedTimeCountsFromTheFirstPauseAndStopsAtResume)
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(gate.pausedDuration(), second);
 }
+
+TEST(PauseGate, LastWaitKeepsAnEarlierPauseAndRefusesLaterOnes)
+{
+    PauseGate gate;
+    ASSERT_TRUE(gate.pause());
+    std::stop_source source;
+    auto last = std::async(std::launch::async, [&gate, stop = source.get_token()] { gate.waitForTheLastTime(stop); });
+    EXPECT_EQ(last.wait_for(50ms), std::future_status::timeout); // the pause made before holds
+    EXPECT_TRUE(gate.isPaused());
+    gate.resume();
+    ASSERT_EQ(last.wait_for(kGenerous), std::future_status::ready);
+    EXPECT_NO_THROW(last.get());
+    EXPECT_TRUE(gate.isClosed());
+    EXPECT_FALSE(gate.pause()); // the work waits no more
+    EXPECT_FALSE(gate.isPaused());
+
+    // Cancelled at the last wait: closed all the same.
+    PauseGate cancelled;
+    source.request_stop();
+    EXPECT_THROW(cancelled.waitForTheLastTime(source.get_token()), ToolError);
+    EXPECT_FALSE(cancelled.pause());
+
+    // Closed from outside while paused: the pause ends and its time is counted.
+    PauseGate closing;
+    ASSERT_TRUE(closing.pause());
+    closing.close();
+    EXPECT_FALSE(closing.isPaused());
+    const double paused = closing.pausedDuration();
+    EXPECT_FALSE(closing.pause());
+    EXPECT_EQ(closing.pausedDuration(), paused);
+}

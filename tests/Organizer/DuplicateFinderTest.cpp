@@ -325,7 +325,7 @@ TEST(DuplicateFinder, ReportsCheckedBytesPerSizeGroup)
     EXPECT_EQ(reports, (QList<std::pair<qint64, qint64>>{{0, 0}}));
 }
 
-TEST(DuplicateFinder, CancellationBeforeTheWorkFailsAfterTheLastGroupDoesNot)
+TEST(DuplicateFinder, CancellationBeforeTheWorkOrAtTheLastGroupFails)
 {
     TestFolder folder;
     const QString a = folder.write("home/a.txt", "12345");
@@ -338,13 +338,18 @@ TEST(DuplicateFinder, CancellationBeforeTheWorkFailsAfterTheLastGroupDoesNot)
     PauseGate gate;
     EXPECT_THROW(analyzer.findDuplicates(files, early.get_token(), &gate), ToolError);
 
+    // Asked for once the last group is done: no finished result either.
     std::stop_source late;
-    const QList<CleanupCandidate> result =
-        analyzer.findDuplicates(files, late.get_token(), nullptr, [&](qint64 checked, qint64 total) {
-            if (total > 0 && checked == total)
-                late.request_stop();
-        });
-    EXPECT_EQ(result.size(), 1);
+    bool lastGroupDone = false;
+    EXPECT_THROW(analyzer.findDuplicates(files, late.get_token(), nullptr,
+                                         [&](qint64 checked, qint64 total) {
+                                             if (total > 0 && checked == total) {
+                                                 lastGroupDone = true;
+                                                 late.request_stop();
+                                             }
+                                         }),
+                 ToolError);
+    EXPECT_TRUE(lastGroupDone);
 }
 
 TEST(DuplicateFinder, WaitsAtThePauseGateAndLeavesItWhenCancelled)

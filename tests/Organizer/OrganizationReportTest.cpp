@@ -77,7 +77,8 @@ TEST(OrganizationReport, SummarisesScanMovesCandidatesAndJunk)
 {
     OrganizationReport report = emptyReport();
     report.scan.roots = {QStringLiteral("/home/u/Desktop"), QStringLiteral("/home/u/Downloads")};
-    report.scan.duration = 2.46;
+    report.duration = 2.46;
+    report.scan.duration = 0.04; // the walk alone; the summary gives the whole analysis
     report.scan.reachedFileLimit = true;
     report.scan.unreadableCount = 3;
     report.scan.projectFolders = {QStringLiteral("/home/u/Desktop/app")};

@@ -3,17 +3,22 @@
 #include "Files/PauseGate.h"
 #include "Files/PlannedMove.h"
 #include "Organizer/JunkItem.h"
+#include "Organizer/OrganizerPhase.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ConversationStore.h"
 #include "Store/CountedText.h"
 #include "Store/Localization.h"
 #include "Store/SavingsLedger.h"
 #include "Support/AppFixture.h"
+#include "Support/PrivateBus.h"
+#include "Support/TaskGate.h"
 #include "Support/WaitFor.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <algorithm>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,24 @@ namespace velmora::app {
 namespace {
 
 using test::waitFor;
+using Kind = OrganizerPhase::Kind;
+
+// Which report of the pipeline a test holds the work at.
+using StageMatch = std::function<bool(const OrganizerPhase&)>;
+
+const StageMatch firstScanReport = [](const OrganizerPhase& p) { return p.kind() == Kind::scanning; };
+const StageMatch firstDuplicateReport = [](const OrganizerPhase& p) { return p.kind() == Kind::findingDuplicates; };
+const StageMatch lastDuplicateGroup = [](const OrganizerPhase& p) {
+    return p.kind() == Kind::findingDuplicates && p.totalBytes() > 0 && p.checkedBytes() == p.totalBytes();
+};
+const StageMatch photos = [](const OrganizerPhase& p) { return p.kind() == Kind::comparingImages && p.total() > 0; };
+const StageMatch planning = [](const OrganizerPhase& p) { return p.kind() == Kind::planning; };
+
+// Releases the gate however the test leaves, so that no worker stays held.
+struct ReleaseOnExit {
+    test::TaskGate& gate;
+    ~ReleaseOnExit() { gate.release(); }
+};
 
 class OrganizerModelTest : public ::testing::Test {
 protected:
@@ -59,6 +82,29 @@ protected:
     }
 
     QList<ToolInvocationRecord> records() { return app.model->store()->invocations(std::nullopt, 50); }
+
+    // Two sizes of one picture, so that photos are compared.
+    void addPhotos()
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+        }
+        ASSERT_TRUE(picture.save(docs + QStringLiteral("/photo.png")));
+        ASSERT_TRUE(picture.scaled(32, 24).save(docs + QStringLiteral("/photo-small.png")));
+    }
+
+    // The next analysis stops on its worker at the first report `match`
+    // accepts, until `gate` is released.
+    void holdAt(const StageMatch& match, const std::shared_ptr<test::TaskGate>& gate)
+    {
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        model().setPipelineHook([match, gate, taken](const OrganizerPhase& phase) {
+            if (match(phase) && !taken->exchange(true))
+                gate->pass();
+        });
+    }
 };
 
 TEST_F(OrganizerModelTest, IsMadeOnceByTheApplicationModel)
@@ -172,6 +218,172 @@ TEST_F(OrganizerModelTest, CancelWhilePausedKeepsThePreviousReport)
     ASSERT_TRUE(model().report().has_value());
     EXPECT_EQ(model().report()->createdAt, previous);
     EXPECT_EQ(model().pauseGate(), nullptr);
+}
+
+// Held by a gate at each stage, up to the last duplicate group and
+// planning, a Cancel always ends as cancelled: the earlier report stays.
+TEST_F(OrganizerModelTest, CancelAtEveryStageKeepsTheEarlierReport)
+{
+    addPhotos();
+    analyzeAndWait();
+    const QDateTime previous = model().report()->createdAt;
+    struct Case {
+        const char* name;
+        StageMatch stage;
+        bool pausedFirst;
+    };
+    const Case cases[] = {
+        {"scan", firstScanReport, false},
+        {"duplicates", firstDuplicateReport, false},
+        {"last duplicate group", lastDuplicateGroup, false},
+        // Paused near the end with the estimate shown, then cancelled.
+        {"last duplicate group, paused", lastDuplicateGroup, true},
+        {"photos", photos, false},
+        {"planning", planning, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<test::TaskGate>();
+        ReleaseOnExit release{*gate};
+        holdAt(c.stage, gate);
+        model().analyze();
+        ASSERT_TRUE(waitFor([&] { return gate->entered(); }));
+        if (c.pausedFirst) {
+            model().pause();
+            EXPECT_TRUE(model().progress().isPaused);
+        }
+        model().cancel();
+        gate->release();
+        ASSERT_TRUE(settlesWith([&] { return model().message().has_value(); }));
+        EXPECT_EQ(model().message(), L("Analysis cancelled."));
+        EXPECT_FALSE(model().errorMessage().has_value());
+        ASSERT_TRUE(model().report().has_value());
+        EXPECT_EQ(model().report()->createdAt, previous);
+    }
+    EXPECT_TRUE(app.logged(LogLevel::error, QStringLiteral("organizer")).isEmpty());
+}
+
+// "Paused" is shown only while the work can still wait at the gate: from
+// planning on it never does, so a pause there is refused.
+TEST_F(OrganizerModelTest, PauseIsShownOnlyWhileTheWorkCanWait)
+{
+    struct Case {
+        const char* name;
+        StageMatch stage;
+        bool canWait;
+    };
+    const Case cases[] = {
+        {"scan", firstScanReport, true},
+        {"last duplicate group", lastDuplicateGroup, true},
+        {"planning", planning, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<test::TaskGate>();
+        ReleaseOnExit release{*gate};
+        holdAt(c.stage, gate);
+        model().analyze();
+        ASSERT_TRUE(waitFor([&] { return gate->entered(); }));
+        model().pause();
+        EXPECT_EQ(model().progress().isPaused, c.canWait);
+        ASSERT_NE(model().pauseGate(), nullptr);
+        EXPECT_EQ(model().pauseGate()->isPaused(), c.canWait);
+        gate->release();
+        if (c.canWait) {
+            // Held at the gate until resumed.
+            EXPECT_FALSE(waitFor([&] { return model().isIdle(); }, 300));
+            model().resume();
+            EXPECT_FALSE(model().progress().isPaused);
+        }
+        ASSERT_TRUE(settlesWith([&] { return model().report().has_value(); }));
+        EXPECT_FALSE(model().message().has_value());
+        EXPECT_FALSE(model().progress().isPaused);
+    }
+}
+
+// Every task holds the machine awake while it works and lets go however it
+// ends: success, failure or cancellation.
+TEST_F(OrganizerModelTest, EveryTaskKeepsTheMachineAwakeUntilItEnds)
+{
+    test::PrivateBus bus(app.folder.path(), "DBUS_SYSTEM_BUS_ADDRESS");
+    ASSERT_FALSE(bus.address().isEmpty());
+    test::FakeLoginManager logind(bus.address());
+    qsizetype seen = 0;
+    // The reasons of the inhibitors taken since the last look; all let go.
+    auto taken = [&] {
+        const QStringList calls = logind.calls();
+        QStringList reasons;
+        for (const QString& call : calls.mid(seen))
+            reasons.append(call.section(u'|', 2, 2));
+        seen = calls.size();
+        EXPECT_TRUE(waitFor([&] { return logind.heldLocks() == 0; })) << "an inhibitor is still held";
+        return reasons;
+    };
+    const QString analyzing = QStringLiteral("Analyzing files");
+
+    analyzeAndWait();
+    EXPECT_EQ(taken(), QStringList{analyzing});
+
+    // Held while the work runs, let go when it is cancelled.
+    {
+        auto gate = std::make_shared<test::TaskGate>();
+        ReleaseOnExit release{*gate};
+        holdAt(firstScanReport, gate);
+        model().analyze();
+        ASSERT_TRUE(waitFor([&] { return gate->entered(); }));
+        EXPECT_EQ(logind.heldLocks(), 1);
+        model().cancel();
+        gate->release();
+        ASSERT_TRUE(settlesWith([&] { return model().message() == L("Analysis cancelled."); }));
+        model().setPipelineHook({});
+        EXPECT_EQ(taken(), QStringList{analyzing});
+    }
+
+    model().applySelectedMoves();
+    ASSERT_TRUE(settlesWith([&] { return model().message().has_value() && model().lastBatch().has_value(); }));
+    EXPECT_EQ(taken(), (QStringList{QStringLiteral("Moving files"), analyzing}));
+
+    model().undoLastBatch();
+    ASSERT_TRUE(settlesWith([&] { return model().message().has_value() && !model().lastBatch().has_value(); }));
+    EXPECT_EQ(taken(), (QStringList{QStringLiteral("Undoing file moves"), analyzing}));
+
+    model().selectCandidates(model().report()->candidates, true);
+    model().trashSelected();
+    ASSERT_TRUE(settlesWith([&] { return model().message().has_value(); }));
+    EXPECT_EQ(taken(), (QStringList{QStringLiteral("Moving files to the Trash"), analyzing}));
+
+    // A failing one: the file is gone.
+    const std::optional<ScannedFile> report = model().scannedFile(docs + QStringLiteral("/report.pdf"));
+    ASSERT_TRUE(report.has_value());
+    ASSERT_TRUE(QFile::remove(report->path()));
+    model().trashFile(*report);
+    ASSERT_TRUE(settlesWith([&] { return model().errorMessage().has_value(); }));
+    EXPECT_EQ(taken(), (QStringList{QStringLiteral("Moving a file to the Trash"), analyzing}));
+
+    JunkItem junk;
+    junk.path = app.folder.write(QStringLiteral("home/Downloads/cache.bin"), "junk");
+    junk.sizeBytes = 4;
+    model().trashJunk({junk});
+    ASSERT_TRUE(settlesWith([&] { return model().message().has_value(); }));
+    EXPECT_EQ(taken(), (QStringList{QStringLiteral("Moving caches to the Trash"), analyzing}));
+}
+
+TEST_F(OrganizerModelTest, AFailedActivityRecordIsLoggedAndTheActionGoesOn)
+{
+    analyzeAndWait();
+    ASSERT_NE(app.model->store(), nullptr);
+    app.model->store()->close();
+    JunkItem junk;
+    junk.path = app.folder.write(QStringLiteral("home/Downloads/cache.bin"), "junk");
+    junk.sizeBytes = 4;
+    model().trashJunk({junk});
+    ASSERT_TRUE(settlesWith([&] { return model().message().has_value(); }));
+    const QStringList errors = app.logged(LogLevel::error, QStringLiteral("organizer"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Could not record organizer activity: ")))
+        << errors.first().toStdString();
+    EXPECT_TRUE(app.logged(LogLevel::error, QStringLiteral("activity")).isEmpty());
+    EXPECT_EQ(app.model->activityVersion(), 0);
 }
 
 TEST_F(OrganizerModelTest, RunsEndToEndOnARealTree)

@@ -1,6 +1,8 @@
 #include "Organizer/Organizer.h"
 
 #include "Files/PauseGate.h"
+#include "Store/ByteCountFormatter.h"
+#include "Store/Localization.h"
 #include "Store/ToolError.h"
 #include "Support/TestEnv.h"
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,15 +193,42 @@ TEST(Organizer, CancellingInAStageEndsTheAnalysisWithoutAReport)
     test::TestFolder folder;
     makeHome(folder);
     const QString home = folder.home();
-    for (Kind stage : {Kind::scanning, Kind::findingDuplicates, Kind::comparingImages, Kind::measuringJunk}) {
-        SCOPED_TRACE(toRaw(stage).toStdString());
+    // A stop asked for at any report, up to the last one of a stage and
+    // while planning, ends as cancelled: never a finished report.
+    struct Case {
+        const char* name;
+        std::function<bool(const OrganizerPhase&)> stopsAt;
+        bool planningReached;
+    };
+    const Case cases[] = {
+        {"first scan report", [](const OrganizerPhase& p) { return p.kind() == Kind::scanning; }, false},
+        {"first duplicate report", [](const OrganizerPhase& p) { return p.kind() == Kind::findingDuplicates; }, false},
+        {"last duplicate group",
+         [](const OrganizerPhase& p) {
+             return p.kind() == Kind::findingDuplicates && p.totalBytes() > 0 && p.checkedBytes() == p.totalBytes();
+         },
+         false},
+        {"first photo report", [](const OrganizerPhase& p) { return p.kind() == Kind::comparingImages; }, false},
+        {"last photo",
+         [](const OrganizerPhase& p) {
+             return p.kind() == Kind::comparingImages && p.total() > 0 && p.done() == p.total();
+         },
+         false},
+        {"junk", [](const OrganizerPhase& p) { return p.kind() == Kind::measuringJunk; }, false},
+        {"planning", [](const OrganizerPhase& p) { return p.kind() == Kind::planning; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::stop_source stop;
+        bool stopped = false;
         bool planned = false;
         try {
             Organizer::analyze({home}, home, {}, std::nullopt, std::nullopt, std::nullopt, nullptr,
                                [&](const OrganizerPhase& phase) {
-                                   if (phase.kind() == stage)
+                                   if (c.stopsAt(phase)) {
+                                       stopped = true;
                                        stop.request_stop();
+                                   }
                                    planned = planned || phase.kind() == Kind::planning;
                                },
                                stop.get_token());
@@ -206,20 +236,9 @@ TEST(Organizer, CancellingInAStageEndsTheAnalysisWithoutAReport)
         } catch (const ToolError& error) {
             EXPECT_EQ(error, ToolError::cancelled());
         }
-        EXPECT_FALSE(planned);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(planned, c.planningReached);
     }
-
-    // Planning does not look at cancellation: a stop asked for then still
-    // gives the report.
-    std::stop_source stop;
-    const OrganizationReport report =
-        Organizer::analyze({home}, home, {}, std::nullopt, std::nullopt, std::nullopt, nullptr,
-                           [&](const OrganizerPhase& phase) {
-                               if (phase.kind() == Kind::planning)
-                                   stop.request_stop();
-                           },
-                           stop.get_token());
-    EXPECT_TRUE(sources(report.moves).contains(home + "/Downloads/report.pdf"));
 }
 
 TEST(Organizer, EveryStageWaitsAtThePauseGate)
@@ -249,6 +268,53 @@ TEST(Organizer, EveryStageWaitsAtThePauseGate)
         EXPECT_TRUE(resumer.joinable());
         EXPECT_TRUE(resumedBeforePlanning);
     }
+}
+
+// Planning no longer waits: a pause asked for from then on is refused, so the
+// screen never shows one that nobody keeps.
+TEST(Organizer, PausesAreRefusedOnceTheLastWaitIsPassed)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    PauseGate gate;
+    bool pausedInScan = false;
+    bool pausedInPlanning = true;
+    Organizer::analyze({home}, home, {}, std::nullopt, std::nullopt, std::nullopt, &gate,
+                       [&](const OrganizerPhase& phase) {
+                           if (phase.kind() == Kind::scanning && !pausedInScan) {
+                               pausedInScan = gate.pause();
+                               gate.resume();
+                           }
+                           if (phase.kind() == Kind::planning)
+                               pausedInPlanning = gate.pause();
+                       });
+    EXPECT_TRUE(pausedInScan);
+    EXPECT_FALSE(pausedInPlanning);
+    EXPECT_TRUE(gate.isClosed());
+    EXPECT_FALSE(gate.isPaused());
+}
+
+// The summary gives the time of the whole analysis, not of the walk alone.
+TEST(Organizer, TheReportTakesTheWholeAnalysisTime)
+{
+    test::TestFolder folder;
+    makeHome(folder);
+    const QString home = folder.home();
+    const auto start = std::chrono::steady_clock::now();
+    int reads = 0;
+    const Organizer::Clock clock = [&] {
+        // The start, then the end 1.1 s later.
+        return start + std::chrono::milliseconds(reads++ == 0 ? 0 : 1100);
+    };
+    const OrganizationReport report = Organizer::analyze({home}, home, {}, std::nullopt, std::nullopt, std::nullopt,
+                                                         nullptr, {}, {}, clock);
+    EXPECT_EQ(reads, 2);
+    EXPECT_DOUBLE_EQ(report.duration, 1.1);
+    EXPECT_LT(report.scan.duration, 1.1); // the walk's own time stays in the scan
+    EXPECT_TRUE(report.summaryText().startsWith(
+        L("Scanned %@ items (%@) in %@ in %@ s.", {report.scan.files.size(), formatFileBytes(report.scan.totalBytes()),
+                                                    report.scan.roots.join(QStringLiteral(", ")), QStringLiteral("1.1")})));
 }
 
 TEST(Organizer, AScanWithoutUsableRootsFails)

@@ -14,10 +14,19 @@
 #include "Shell/OnboardingOverlay.h"
 #include "Shell/OnboardingView.h"
 #include "Shell/SidebarView.h"
+#include "Files/DiskMap.h"
+#include "Files/PlannedMove.h"
+#include "Organizer/JunkItem.h"
+#include "Organizer/OrganizerModel.h"
+#include "Organizer/OrganizerView.h"
+#include "Shell/ToolModels.h"
+#include "Store/Localization.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -199,4 +208,103 @@ TEST(MainWindow, TheStartTaskRunsOncePerShowing)
     window.close();
     window.show();
     EXPECT_EQ(runs, 2);
+}
+
+namespace {
+
+// An organizer report with something for every tab, junk included.
+OrganizationReport everyTabReport(const QString& home)
+{
+    OrganizationReport report;
+    report.scan.roots = {home};
+    const QString downloads = home + QStringLiteral("/Downloads");
+    for (int i = 0; i < 30; ++i) {
+        const QString path = downloads + QStringLiteral("/IMG_2026040%1_1937.jpg").arg(i);
+        report.scan.files.append(ScannedFile(path, 1000, FileCategories::classify(path), std::nullopt, std::nullopt,
+                                             downloads, downloads, false));
+        PlannedMove move;
+        move.source = path;
+        move.destination = home + QStringLiteral("/Pictures/IMG_2026040%1_1937.jpg").arg(i);
+        move.sizeBytes = 1000;
+        report.moves.append(move);
+    }
+    CleanupCandidate candidate;
+    candidate.file = report.scan.files.first();
+    candidate.reason = CleanupReason::similarImage;
+    candidate.confidence = CleanupConfidence::low;
+    report.candidates = {candidate};
+    JunkItem junk;
+    junk.path = home + QStringLiteral("/.cache/BigApp");
+    junk.title = QStringLiteral("BigApp");
+    junk.kind = JunkKind::appCache;
+    junk.sizeBytes = 2'000'000;
+    junk.confidence = CleanupConfidence::high;
+    report.junk = JunkReport();
+    report.junk->items = {junk};
+    report.createdAt = QDateTime::currentDateTimeUtc();
+    return report;
+}
+
+// What of the organizer's tab bar is hidden: tabs past its end, or its
+// scroll arrows shown.
+QStringList squeezedTabs(const QWidget& screen)
+{
+    QStringList squeezed;
+    const auto* bar = screen.findChild<QTabBar*>();
+    if (!bar || !bar->isVisible())
+        return {QStringLiteral("no tab bar shown")};
+    if (bar->width() < bar->sizeHint().width())
+        squeezed.append(QStringLiteral("bar %1 of %2 px").arg(bar->width()).arg(bar->sizeHint().width()));
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->isTabVisible(i) && !bar->rect().contains(bar->tabRect(i)))
+            squeezed.append(bar->tabText(i));
+    }
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
+        if (arrow->isVisible())
+            squeezed.append(QStringLiteral("scroll arrow"));
+    }
+    return squeezed;
+}
+
+} // namespace
+
+// Welcome guide, "Look around first", then the organizer with its last
+// report, twice: every tab of the bar stays in view, in both languages.
+TEST(MainWindow, TheOrganizersTabsStayWholeAfterTheWelcomeGuide)
+{
+    for (const char* language : {"en", "bg"}) {
+        SCOPED_TRACE(language);
+        Localization::loadLanguage(QString::fromLatin1(language));
+        AppFixture f;
+        AppSettings settings;
+        settings.hasCompletedOnboarding = true;
+        settings.authorizedDirectories = {f.folder.home()};
+        f.storeSettings(settings);
+        AppModel& model = f.make();
+        OrganizerModel& organizer = f.tools->organizer();
+        const OrganizationReport report = everyTabReport(f.folder.home());
+        organizer.showReport(report, DiskMap::build(report.scan));
+        MainWindow window(*f.tools, *f.defaults);
+        window.resize(MainWindow::defaultWindowSize);
+        window.show();
+        model.setSelection(SidebarItem::organizer);
+        test::settle();
+        QStringList squeezed = squeezedTabs(*window.detail());
+        EXPECT_TRUE(squeezed.isEmpty()) << squeezed.join(QStringLiteral(", ")).toStdString();
+
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            model.updateSettings([](AppSettings& s) { s.hasCompletedOnboarding = false; });
+            auto* guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
+            ASSERT_NE(guide, nullptr);
+            guide->model().finish(SidebarItem::home);
+            ASSERT_TRUE(waitFor([&] { return window.onboarding()->guide() == nullptr; }));
+            model.setSelection(SidebarItem::organizer);
+            test::settle();
+            ASSERT_NE(qobject_cast<OrganizerView*>(window.detail()), nullptr);
+            squeezed = squeezedTabs(*window.detail());
+            EXPECT_TRUE(squeezed.isEmpty()) << squeezed.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
 }

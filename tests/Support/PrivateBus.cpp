@@ -72,8 +72,10 @@ FakeLoginManager::~FakeLoginManager()
     QDBusConnection::disconnectFromBus(m_connection);
     m_thread.quit();
     m_thread.wait();
-    if (m_readEnd >= 0)
-        ::close(m_readEnd);
+    for (int readEnd : std::as_const(m_readEnds)) {
+        if (readEnd >= 0)
+            ::close(readEnd);
+    }
 }
 
 QStringList FakeLoginManager::calls() const
@@ -82,16 +84,35 @@ QStringList FakeLoginManager::calls() const
     return m_calls;
 }
 
-bool FakeLoginManager::lastLockClosed() const
+bool FakeLoginManager::closedLocked(qsizetype index) const
 {
-    std::lock_guard lock(m_mutex);
-    if (m_readEnd < 0)
-        return false;
-    pollfd entry{m_readEnd, POLLIN, 0};
+    int& readEnd = m_readEnds[index];
+    if (readEnd < 0)
+        return true;
+    pollfd entry{readEnd, POLLIN, 0};
     if (::poll(&entry, 1, 0) != 1)
         return false;
     char byte = 0;
-    return ::read(m_readEnd, &byte, 1) == 0;
+    if (::read(readEnd, &byte, 1) != 0)
+        return false;
+    ::close(readEnd);
+    readEnd = -1;
+    return true;
+}
+
+bool FakeLoginManager::lastLockClosed() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_readEnds.isEmpty() && closedLocked(m_readEnds.size() - 1);
+}
+
+int FakeLoginManager::heldLocks() const
+{
+    std::lock_guard lock(m_mutex);
+    int held = 0;
+    for (qsizetype i = 0; i < m_readEnds.size(); ++i)
+        held += closedLocked(i) ? 0 : 1;
+    return held;
 }
 
 QDBusUnixFileDescriptor FakeLoginManager::Inhibit(const QString& what, const QString& who, const QString& why,
@@ -104,9 +125,7 @@ QDBusUnixFileDescriptor FakeLoginManager::Inhibit(const QString& what, const QSt
     QDBusUnixFileDescriptor lock(ends[1]);
     ::close(ends[1]);
     std::lock_guard guard(m_mutex);
-    if (m_readEnd >= 0)
-        ::close(m_readEnd);
-    m_readEnd = ends[0];
+    m_readEnds.append(ends[0]);
     m_calls.append(QStringList{what, who, why, mode}.join(u'|'));
     return lock;
 }

@@ -50,6 +50,8 @@ public:
     // Whether the descriptor of the last call is closed everywhere (its
     // pipe's read end sees the end of the data); false without a call.
     bool lastLockClosed() const;
+    // The descriptors handed out and not yet closed everywhere.
+    int heldLocks() const;
 
 public slots:
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode);
@@ -57,9 +59,13 @@ public slots:
 private:
     QThread m_thread;
     QString m_connection;
-    mutable std::mutex m_mutex; // guards m_calls and m_readEnd
+    // Whether the lock of call `index` is closed everywhere; with m_mutex held.
+    bool closedLocked(qsizetype index) const;
+
+    mutable std::mutex m_mutex; // guards m_calls and m_readEnds
     QStringList m_calls;
-    int m_readEnd = -1;
+    // The read end of each call's pipe, -1 once its end was seen.
+    mutable QList<int> m_readEnds;
 };
 
 // A stand-in for the file manager's org.freedesktop.FileManager1 on a
