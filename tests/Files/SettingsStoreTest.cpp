@@ -274,10 +274,11 @@ TEST(SettingsStore, ASaveTheDiskRefusesIsReportedAndTheFileKeepsWhatItHeld)
         const QByteArray point = QFile::encodeName(mountPoint);
         ASSERT_EQ(::mount("tmpfs", point.constData(), "tmpfs", 0, "size=64k"), 0);
         const QString path = mountPoint + QStringLiteral("/defaults.json");
+        QByteArray before;
         {
             SettingsStore store(path, log);
             store.save(AppSettings());
-            const QByteArray before = test::contents(path);
+            before = test::contents(path);
             if (row.readOnly) {
                 ASSERT_EQ(::mount(nullptr, point.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
             } else {

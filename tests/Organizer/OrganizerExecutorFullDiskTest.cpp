@@ -29,13 +29,15 @@ struct SortSize {
 };
 // The journal of a small sort stays below the 16 KiB that Qt's save file
 // kept in memory until its commit; a large one goes well past it.
-const SortSize kSortSizes[] = {{"small sorts", 3}, {"large sorts", 300}};
+const SortSize kSortSizes[] = {{"small sorts", 8}, {"large sorts", 300}};
 
+// Long names: eight moves fill more than the last page of the journal file,
+// which tmpfs has already given it, so a full disk cannot take them.
 QList<PlannedMove> movesOf(const ExecutorFixture& fixture, const QString& tag, int count)
 {
     QList<PlannedMove> moves;
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1-%2.txt").arg(tag).arg(i);
+        const QString name = QStringLiteral("%1-%2-%3.txt").arg(tag).arg(i).arg(QString(160, u'n'));
         moves.append(plannedMove(fixture.write(name, name.toUtf8()), fixture.path(QStringLiteral("Sorted/") + name)));
     }
     return moves;
@@ -95,8 +97,8 @@ TEST(OrganizerExecutorFullDisk, ASortWhoseJournalDoesNotFitSaysSoKeepsTheJournal
         int files;
         bool earlierSort; // else the journal is written whole for the first time
     };
-    const Row rows[] = {{"a first small sort", 3, false},
-                        {"a small sort after another", 3, true},
+    const Row rows[] = {{"a first small sort", 8, false},
+                        {"a small sort after another", 8, true},
                         {"a large sort after another", 300, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
