@@ -569,18 +569,25 @@ void OrganizerModel::applySelectedMoves()
         Ln("Moving %@ files…", count, {count}), Activity::applyMoves, ToolID::applyMoves,
         [moves, newest](OrganizerExecutor& executor) {
             OrganizerExecutor::ApplyResult applied = executor.applyMoves(moves);
-            // The journal's newest batch is the one just written, when a file moved.
+            // The journal's newest batch is the one just written, when a file
+            // moved; one the journal could not take is handed to undo as it
+            // is (its write-ahead log journals it first).
             if (doneCount(applied.outcomes) > 0)
-                *newest = executor.lastBatch();
+                *newest = executor.journalError() ? applied.batch : executor.lastBatch();
             return applied.outcomes;
         },
-        [this, count, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
+        [this, count, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
             const qsizetype done = doneCount(outcomes);
             if (done > 0)
                 setLastBatch(*newest);
             ActionResult result;
-            result.text = Ln("Moved %@ of %@ file(s).", count, {done, count}) + failureNote(outcomes)
-                + (done > 0 ? L(" You can undo this.") : QString());
+            result.text = Ln("Moved %@ of %@ file(s).", count, {done, count}) + failureNote(outcomes);
+            if (executor.journalError()) {
+                result.text += L(" The undo journal could not be saved: %@", {*executor.journalError()});
+                result.isError = true;
+            } else if (done > 0) {
+                result.text += L(" You can undo this.");
+            }
             result.summary = Ln("Moved %@ of %@ files", count, {done, count});
             return result;
         });
@@ -599,12 +606,16 @@ void OrganizerModel::undoLastBatch()
             *newest = executor.lastBatch();
             return outcomes;
         },
-        [this, batch, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
+        [this, batch, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
             setLastBatch(*newest);
             ActionResult result;
             result.text = Ln("Restored %@ of %@ file(s) to their original place.", batch.entries.size(),
                              {doneCount(outcomes), batch.entries.size()})
                 + failureNote(outcomes);
+            if (executor.journalError()) {
+                result.text += L(" The undo journal could not be updated: %@", {*executor.journalError()});
+                result.isError = true;
+            }
             result.summary = result.text;
             result.reanalyze = m_report.has_value();
             return result;

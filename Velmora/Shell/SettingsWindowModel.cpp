@@ -1,5 +1,7 @@
 #include "Shell/SettingsWindowModel.h"
 
+#include "Store/FileErrorMapper.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSettings>
@@ -52,9 +54,18 @@ void SettingsWindowModel::chooseLanguage(AppLanguage language)
 {
     if (toRaw(language) == toRaw(m_language))
         return;
+    try {
+        AppLanguages::apply(language, m_defaults);
+    } catch (const std::exception& error) {
+        // The language stays as it was; a restart would not change it.
+        m_log.error(QStringLiteral("settings"), QStringLiteral("Could not save the language: ") + QString::fromUtf8(error.what()));
+        m_restartError = L("The language could not be saved: %@",
+                           {FileErrorMapper::map(error, m_defaults.fileName()).errorDescription()});
+        emit changed();
+        return;
+    }
     m_language = language;
-    AppLanguages::apply(language, m_defaults);
-    m_defaults.sync();
+    m_restartError.clear();
     m_askRestart = true;
     emit changed();
 }

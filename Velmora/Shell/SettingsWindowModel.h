@@ -49,13 +49,16 @@ public:
 
     // General: language.
     AppLanguage language() const { return m_language; }
-    // Stores a different language and asks to restart; the same one does nothing.
+    // Stores a different language and asks to restart; the same one does
+    // nothing. A language that cannot be stored (a full disk) is not chosen
+    // and says so in `restartError()`.
     void chooseLanguage(AppLanguage language);
     bool askRestart() const { return m_askRestart; }
     void dismissRestart();
     // "Restart Now": starts a new instance and quits only when it started;
     // otherwise keeps running and says so in `restartError()`.
     void restartNow();
+    // Why the language choice did not take: not stored, or no restart.
     const QString& restartError() const { return m_restartError; }
 
     // Folders.

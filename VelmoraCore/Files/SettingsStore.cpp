@@ -2,18 +2,12 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Directories.h"
-#include "Platform/PlatformError.h"
 #include "Platform/UserDefaults.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/JsonCoding.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSettings>
 #include <QVariant>
-
-#include <cerrno>
 
 namespace velmora {
 
@@ -95,28 +89,13 @@ void SettingsStore::save(const AppSettings& settings)
     const QString text = QString::fromUtf8(settings.sanitized().toJsonData());
     std::lock_guard lock(m_mutex);
     const QString file = m_defaults.fileName();
-    // QSettings writes through a link to its target: a link planted at the
-    // file's name, or a file not the user's own, is refused before anything
-    // is written.
+    // A link planted at the file's name, or a file not the user's own, is
+    // refused before anything is set; the write itself refuses one planted
+    // later and renames into place, never writing through a link.
     AtomicFile::checkStoredTarget(file);
     m_defaults.setValue(m_key, text);
     // Written through at once so that a crash loses nothing.
-    m_defaults.sync();
-    if (!written(text))
-        throw PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), EIO,
-                            QStringLiteral("The settings file could not be written: %1").arg(file));
-}
-
-bool SettingsStore::written(const QString& text) const
-{
-    // QSettings keeps the first error it met for the object's life, so its
-    // status cannot tell whether this write failed: the file itself tells.
-    if (m_defaults.format() != UserDefaults::jsonFormat())
-        return m_defaults.status() == QSettings::NoError;
-    QFile file(m_defaults.fileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return QJsonDocument::fromJson(file.readAll()).object().value(m_key) == QJsonValue(text);
+    UserDefaults::sync(m_defaults);
 }
 
 } // namespace velmora

@@ -55,8 +55,6 @@ public:
 private:
     // " The file is kept as ..." after keeping it aside, or empty. Lock held.
     QString keptAside() const;
-    // Whether the file now holds `text` under the key. Lock held.
-    bool written(const QString& text) const;
 
     std::unique_ptr<QSettings> m_ownedDefaults;
     QSettings& m_defaults;

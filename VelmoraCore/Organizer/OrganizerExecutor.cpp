@@ -58,6 +58,7 @@ OrganizerExecutor::OrganizerExecutor(DirectoryAuthorizer authorizer, FileScanner
 OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<PlannedMove>& moves, const std::stop_token& stop)
 {
     const std::lock_guard guard(*m_lock);
+    m_journalError.reset();
     // The journal keeps whole seconds; the batch handed back is the one read back later.
     MoveBatch batch{QUuid::createUuid(), QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC), {}, {}};
     std::optional<PendingBatchLog> pending;
@@ -105,13 +106,18 @@ OrganizerExecutor::ApplyResult OrganizerExecutor::applyMoves(const QList<Planned
     }
 
     try {
+        // The log goes only once the journal holds the batch: the writer
+        // throws on a full disk instead of leaving a short file.
         m_journal.add(batch);
-        pending->discard();
     } catch (const std::exception& error) {
         // The files are moved all the same; the caller still gets the batch and
         // can undo it, and the log stays for the next operation to journal.
+        m_journalError = FileErrorMapper::map(error, m_journal.path()).errorDescription();
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
+        result.batch = batch;
+        return result;
     }
+    pending->discard();
     result.batch = batch;
     return result;
 }

@@ -93,6 +93,12 @@ public:
     // The newest batch of the journal.
     std::optional<MoveBatch> lastBatch() const;
 
+    // Why the last applyMoves() or undo() of this executor could not write
+    // the undo journal, as the user reads it; nothing when it was written.
+    // Its moves are made all the same, and their write-ahead log stays for
+    // the next operation to journal once the journal can be written.
+    const std::optional<QString>& journalError() const { return m_journalError; }
+
     // Moves the files of `batch` back, newest move first (one outcome per
     // entry, in that order), removes the folders it created once they are
     // empty, and takes the batch out of the journal; entries whose file is
@@ -231,6 +237,7 @@ private:
     std::shared_ptr<std::mutex> m_lock; // the journal file's lock, held by every public operation
     BeforeChange m_beforeChange;
     std::shared_ptr<OwnChanges> m_ownChanges;
+    std::optional<QString> m_journalError;
 };
 
 } // namespace velmora

@@ -118,7 +118,15 @@ bool OrganizerExecutor::reconcile(PendingBatchLog& held) const
         held.clear();
         return true;
     }
-    QList<MoveBatch> batches = m_journal.read();
+    QList<MoveBatch> batches;
+    try {
+        batches = m_journal.readToChange();
+    } catch (const std::exception& error) {
+        // The log stays until the journal can be read: settled against an
+        // empty journal, its batch would be written over the batches it holds.
+        m_log.error(QLatin1String(logCategory), QStringLiteral("Undo journal could not be read: ") + QString::fromUtf8(error.what()));
+        return false;
+    }
     if (pending->kind == PendingBatchLog::Kind::undo)
         return reconcileUndo(*pending, std::move(batches), held);
     for (const MoveBatch& kept : batches) {

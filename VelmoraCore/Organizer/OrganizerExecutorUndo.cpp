@@ -8,6 +8,7 @@
 #include "Platform/TreeWalker.h"
 #include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FileErrorMapper.h"
 #include "Store/Redactor.h"
 
 #include <QFile>
@@ -77,6 +78,7 @@ std::optional<MoveBatch> unrestored(const MoveBatch& batch, const QList<Organize
 QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
 {
     const std::lock_guard guard(*m_lock);
+    m_journalError.reset();
     QList<OrganizerItemOutcome> outcomes;
     // Each move back is logged before it is made, like a sort's, so that an
     // undo cut short leaves no half-copied file and no source set aside.
@@ -113,14 +115,19 @@ QList<OrganizerItemOutcome> OrganizerExecutor::undo(const MoveBatch& batch)
         });
     removeCreatedFolders(batch.createdFolders, folders);
 
+    bool journaled = false;
     try {
         // A partial undo keeps what it could not take back, as the newest batch.
         m_journal.takeOut(batch.id, unrestored(batch, outcomes));
-        pending->discard();
+        journaled = true;
     } catch (const std::exception& error) {
         // The log stays: the next operation on the journal settles it again.
+        m_journalError = FileErrorMapper::map(error, m_journal.path()).errorDescription();
         m_log.error(QLatin1String(logCategory), QStringLiteral("Could not update the undo journal: ") + QString::fromUtf8(error.what()));
     }
+    // The log goes only once the journal is known to be written.
+    if (journaled)
+        pending->discard();
     m_log.info(QLatin1String(logCategory),
                QStringLiteral("Undo restored %1 of %2 file(s)").arg(doneCount(outcomes)).arg(batch.entries.size()));
     return outcomes;

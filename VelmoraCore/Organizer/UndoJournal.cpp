@@ -16,7 +16,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <exception>
@@ -167,9 +166,11 @@ void addInPlace(const QString& path, qint64 offset, const QByteArray& bytes, con
         if (::fdatasync(fd.get()) != 0)
             throw PlatformError::posix(errno);
     } catch (const PlatformError&) {
+        // Taking the addition back frees its space, so the closing fits again.
         if (::ftruncate(fd.get(), offset) == 0) {
             try {
                 writeAll(fd.get(), restore, offset);
+                ::fdatasync(fd.get()); // best effort: the error being thrown is the addition's
             } catch (const PlatformError&) {
             }
         }
@@ -192,20 +193,18 @@ void replaceCopying(const QString& path, qint64 from, qint64 to, const QByteArra
     if (!old.open(QIODevice::ReadOnly) || !old.seek(from))
         throwFailure(old);
     AtomicFile::checkStoredTarget(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("[\n", 2) != 2)
-        throwFailure(file);
+    AtomicFile::Writer file(path);
+    file.write("[\n", 2);
     QByteArray buffer(qsizetype(4) << 20, Qt::Uninitialized);
     for (qint64 left = to - from; left > 0;) {
         const qint64 got = old.read(buffer.data(), std::min<qint64>(left, buffer.size()));
         if (got <= 0)
             throwFailure(old);
-        if (file.write(buffer.constData(), got) != got)
-            throwFailure(file);
+        file.write(buffer.constData(), got);
         left -= got;
     }
-    if (file.write(tail) != tail.size() || !file.commit())
-        throwFailure(file);
+    file.write(tail);
+    file.commit();
 }
 
 // Reads `length` bytes at `offset`; nothing when the file is shorter.
@@ -284,6 +283,16 @@ QString UndoJournal::defaultPath()
 
 QList<MoveBatch> UndoJournal::read() const
 {
+    return load(false);
+}
+
+QList<MoveBatch> UndoJournal::readToChange() const
+{
+    return load(true);
+}
+
+QList<MoveBatch> UndoJournal::load(bool refuseUnreadable) const
+{
     const std::optional<FileIdentity> identity = identityOf(m_path);
     if (identity) {
         const std::lock_guard guard(cacheMutex);
@@ -294,7 +303,11 @@ QList<MoveBatch> UndoJournal::read() const
     try {
         bytes = JsonFileStore::read(m_path);
     } catch (const std::exception&) {
-        // A file that cannot be read (usually: not there yet) is an empty journal.
+        // A file that is there but cannot be read (no permission, an I/O
+        // error) still holds its batches: a change written over it would
+        // destroy them.
+        if (refuseUnreadable)
+            throw;
         return {};
     }
     if (!bytes)
@@ -412,11 +425,19 @@ std::optional<QList<MoveBatch>> UndoJournal::unfinishedAdditionRemoved(const QBy
     } catch (const DecodingError&) {
         return std::nullopt;
     }
-    const std::optional<QString> aside = Directories::keepAside(m_path);
+    // A second name keeps the cut file; the journal keeps its name, so that
+    // when it cannot be written now (a full disk) its batches stay where the
+    // next read finds them.
+    const std::optional<QString> aside = Directories::keepAside(m_path, true);
     try {
         JsonFileStore::write(m_path, before);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    } catch (const std::exception& error) {
+        if (aside)
+            ::unlink(NativeName::encode(*aside).constData());
+        m_log->error(QLatin1String(logCategory),
+                     QStringLiteral("Undo journal held a batch cut short and could not be restored: ")
+                         + QString::fromUtf8(error.what()));
+        return batches;
     }
     QString message = QStringLiteral("Undo journal held a batch cut short; the journal before it was restored");
     if (aside)
@@ -500,7 +521,7 @@ void UndoJournal::save(QList<MoveBatch> batches) const
 void UndoJournal::add(const MoveBatch& batch) const
 {
     const auto whole = [&] {
-        QList<MoveBatch> batches = read();
+        QList<MoveBatch> batches = readToChange();
         batches.append(batch);
         save(batches);
     };
@@ -524,7 +545,7 @@ void UndoJournal::add(const MoveBatch& batch) const
 void UndoJournal::takeOut(const QUuid& id, const std::optional<MoveBatch>& rest) const
 {
     const auto whole = [&] {
-        QList<MoveBatch> batches = read();
+        QList<MoveBatch> batches = readToChange();
         batches.removeIf([&id](const MoveBatch& kept) { return kept.id == id; });
         if (rest)
             batches.append(*rest);

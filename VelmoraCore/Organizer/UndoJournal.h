@@ -41,6 +41,10 @@ public:
     // still there) is put back as it was before that batch, the cut file kept
     // aside the same way: the pending log journals the batch again.
     QList<MoveBatch> read() const;
+    // read() for a change that save() then writes: a file that is there but
+    // cannot be read (no permission, an I/O error) throws PlatformError
+    // instead of reading as empty, so that nothing is written over it.
+    QList<MoveBatch> readToChange() const;
 
     // The newest batch, as read().last() gives it, or nothing for an empty
     // journal. A file in the form save() writes is read from its end up to
@@ -74,6 +78,7 @@ public:
     void takeOut(const QUuid& id, const std::optional<MoveBatch>& rest) const;
 
 private:
+    QList<MoveBatch> load(bool refuseUnreadable) const;
     std::optional<QList<MoveBatch>> unfinishedAdditionRemoved(const QByteArray& bytes) const;
     // The newest batch's text read from the end of a whole file; nothing
     // when the file is not in save()'s form or cannot be read.

@@ -1,20 +1,65 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 #include <sys/types.h>
 
 namespace velmora::AtomicFile {
 
+// The one writer of the program's stored files (journal, savings, history,
+// settings, autostart entries, ...): a new version is written to a fresh
+// temporary file beside the old one and renamed over it, so a reader finds
+// the old contents or the new ones, never a part. Every write, the sync of
+// the file and its close are checked, so a full disk or an I/O error is
+// thrown instead of leaving a short or empty file in place; the rename and
+// the temporary file go through one descriptor of the folder, and a rename
+// replaces a symbolic link at the name instead of following it. One thread
+// at a time per writer; callers that share a file keep their own lock.
+class Writer {
+public:
+    // Opens the folder of `path` (which must exist) and a new temporary file
+    // in it. `mode`: the new file's permission bits; without one, those of
+    // the regular file now at `path`, or 0666 less the umask when there is
+    // none. Throws PlatformError (POSIX domain).
+    explicit Writer(const QString& path, std::optional<mode_t> mode = std::nullopt);
+    // Removes the temporary file unless commit() placed it.
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Appends to the temporary file. Throws PlatformError (ENOSPC on a full
+    // disk); the writer is then spent and the old file stays as it was.
+    void write(const char* data, qsizetype size);
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+
+    // Syncs and closes the temporary file, renames it over `path` and syncs
+    // the folder. Throws PlatformError: before the rename the old file stays
+    // as it was and the temporary file is removed; a folder sync that fails
+    // after it is thrown too (the new file is then in place, but may not
+    // survive a power cut).
+    void commit();
+
+private:
+    UniqueFd m_folder;
+    int m_fd = -1;
+    QByteArray m_name;
+    QByteArray m_temporary;
+    std::optional<mode_t> m_mode;
+    bool m_placed = false;
+};
+
 // Replaces whatever stands at `path` with a regular file holding `bytes`
-// and permission bits `mode`, in one step: the bytes go to a fresh
-// temporary file in the same folder, which is then renamed over `path`. A
+// and permission bits `mode` (Writer's rule when absent), in one step. A
 // symbolic link at `path` is itself replaced, never followed, so the file it
 // pointed to is left as it was. The folder must exist. Throws PlatformError
-// (POSIX domain); the old file is then left as it was and no temporary file
-// remains. Safe from any thread.
-void replace(const QString& path, const QByteArray& bytes, mode_t mode);
+// (POSIX domain) as Writer does; the old file is then left as it was and no
+// temporary file remains. Safe from any thread.
+void replace(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode = std::nullopt);
 
 // Refuses to let one of the program's stored files (journal, savings,
 // settings, database, history) be written at `path` unless nothing stands

@@ -1,11 +1,11 @@
 #include "Platform/AutostartEntry.h"
 
 #include "Platform/Directories.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/PlatformError.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -122,9 +122,11 @@ void AutostartEntry::enable(const QString& executable, const QString& name) cons
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(escapeValue(name), escapeValue(quoteExecArgument(executable)));
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw fileError(path(), file.errorString());
+    try {
+        AtomicFile::replace(path(), text.toUtf8());
+    } catch (const PlatformError& error) {
+        throw PlatformError(error.domain(), error.code(), QStringLiteral("%1: %2").arg(path(), error.description()));
+    }
 }
 
 void AutostartEntry::disable() const

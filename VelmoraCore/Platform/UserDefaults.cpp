@@ -1,10 +1,13 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/Directories.h"
+#include "Platform/PlatformError.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
@@ -12,6 +15,7 @@
 #include <QJsonValue>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <optional>
 
 namespace velmora::UserDefaults {
@@ -33,6 +37,14 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map)
     return true;
 }
 
+// What the last write of a defaults file on this thread did: QSettings::sync()
+// runs writeJson on the calling thread, and sync() below reads it there.
+struct LastWrite {
+    bool attempted = false;
+    std::optional<PlatformError> error;
+};
+thread_local LastWrite lastWrite;
+
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
 {
     QJsonObject object;
@@ -43,7 +55,25 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
         else
             object.insert(it.key(), QJsonValue::fromVariant(it.value()));
     }
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    lastWrite = LastWrite{true, std::nullopt};
+    try {
+        // The file Qt is about to write: the name the QSettings was opened on.
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        if (file == nullptr)
+            throw PlatformError::posix(EINVAL);
+        const QString path = file->fileName();
+        AtomicFile::checkStoredTarget(path);
+        AtomicFile::replace(path, bytes);
+    } catch (const PlatformError& error) {
+        lastWrite.error = error;
+    }
+    // Qt's own temporary file (`device`) is never put in place: Qt 6.4 renames
+    // it over the file after a flush that failed (a full disk leaves the file
+    // short or empty) and onto the target of a link at the name. Answered
+    // false, it is dropped, and Qt keeps every value as not yet written: each
+    // later sync writes them all again, through the writer above.
+    return false;
 }
 
 } // namespace
@@ -52,6 +82,21 @@ QSettings::Format jsonFormat()
 {
     static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
     return format;
+}
+
+void sync(QSettings& defaults)
+{
+    lastWrite = LastWrite{};
+    defaults.sync();
+    if (defaults.format() != jsonFormat())
+        return;
+    if (lastWrite.error)
+        throw *lastWrite.error;
+    // Qt refused before writing: it could not open the file for writing, take
+    // its lock file or make its temporary file (a read-only or full disk).
+    if (!lastWrite.attempted)
+        throw PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), EIO,
+                            QStringLiteral("The settings file could not be written: %1").arg(defaults.fileName()));
 }
 
 QString defaultPath()

@@ -7,7 +7,6 @@
 #include "Store/DataFolder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,14 +17,6 @@ namespace velmora::JsonFileStore {
 namespace {
 
 constexpr qsizetype kReadChunk = 64 * 1024;
-
-// QSaveFile reports only a text; the errno of the failing call is usually
-// still set, and EIO stands in when it is not.
-[[noreturn]] void throwWriteFailure(const QSaveFile& file)
-{
-    const int code = errno != 0 ? errno : EIO;
-    throw PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), code, file.errorString());
-}
 
 } // namespace
 
@@ -58,15 +49,10 @@ std::optional<QByteArray> read(const QString& path)
 void write(const QString& path, const QByteArray& bytes)
 {
     Directories::makePath(DataFolder::folderOf(path), DataFolder::folderMode);
-    // QSaveFile writes through a link to its target: a link planted here
-    // would have the program overwrite a file elsewhere.
+    // A link planted at the name is refused; one planted after this look
+    // is replaced by the rename, never written through.
     AtomicFile::checkStoredTarget(path);
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throwWriteFailure(file);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throwWriteFailure(file);
+    AtomicFile::replace(path, bytes);
 }
 
 } // namespace velmora::JsonFileStore

@@ -17,9 +17,10 @@ namespace velmora::JsonFileStore {
 // but cannot be read.
 std::optional<QByteArray> read(const QString& path);
 
-// Replaces the file at `path` with `bytes` in one step (a temporary file in
-// the same folder renamed over it), so a reader finds the old contents or the
-// new ones, never a part. Creates the folder and its missing parents first,
+// Replaces the file at `path` with `bytes` in one step (AtomicFile::Writer:
+// every write and the sync checked, a temporary file in the same folder
+// renamed over it), so a reader finds the old contents or the new ones,
+// never a part; a full disk is thrown, never left as a short file. Creates the folder and its missing parents first,
 // with DataFolder::folderMode. Refuses (AtomicFile::checkStoredTarget) when
 // anything but the user's own regular file stands at `path`, a symbolic link
 // included. Throws PlatformError; the old file is then left as it was.

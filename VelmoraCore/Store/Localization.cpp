@@ -1,5 +1,7 @@
 #include "Store/Localization.h"
 
+#include "Platform/PlatformError.h"
+#include "Platform/UserDefaults.h"
 #include "Store/CountedText.h"
 
 #include <QDir>
@@ -266,12 +268,23 @@ AppLanguage current(const QSettings& defaults)
 void apply(AppLanguage language, QSettings& defaults)
 {
     const QString key = QString::fromLatin1(kAppleLanguagesKey);
+    const QVariant before = defaults.value(key);
     switch (language) {
     case AppLanguage::system: defaults.remove(key); break;
     case AppLanguage::english: defaults.setValue(key, QStringList{QStringLiteral("en")}); break;
     case AppLanguage::bulgarian: defaults.setValue(key, QStringList{QStringLiteral("bg")}); break;
     }
-    defaults.sync();
+    try {
+        UserDefaults::sync(defaults);
+    } catch (const PlatformError&) {
+        // The choice said to be lost must not reach the file with a later
+        // write of another value: this run's copy goes back to the file's.
+        if (before.isValid())
+            defaults.setValue(key, before);
+        else
+            defaults.remove(key);
+        throw;
+    }
 }
 
 QString effectiveCode(const QSettings& defaults)

@@ -83,6 +83,9 @@ inline constexpr auto kAppleLanguagesKey = "AppleLanguages";
 
 // The stored choice; `system` unless the first stored code starts with bg or en.
 AppLanguage current(const QSettings& defaults);
+// Stores the choice and writes the defaults file at once (UserDefaults::sync).
+// Throws PlatformError when it could not be written; the stored choice, and
+// this run's copy of it in `defaults`, then stay as they were.
 void apply(AppLanguage language, QSettings& defaults);
 
 // The language code to load tables for at start-up: the stored choice, or the

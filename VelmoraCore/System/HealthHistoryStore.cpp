@@ -22,12 +22,9 @@ QString HealthHistoryStore::defaultURL()
 QList<SystemSnapshot> HealthHistoryStore::read(bool* damaged) const
 {
     *damaged = false;
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = JsonFileStore::read(m_path);
-    } catch (const PlatformError&) {
-        return {};
-    }
+    // A file that is there but cannot be read is thrown: taken as empty, the
+    // next append would write over the history it holds.
+    const std::optional<QByteArray> bytes = JsonFileStore::read(m_path);
     if (!bytes)
         return {};
     try {
@@ -44,7 +41,11 @@ QList<SystemSnapshot> HealthHistoryStore::load() const
 {
     std::lock_guard lock(m_mutex);
     bool damaged = false;
-    return read(&damaged);
+    try {
+        return read(&damaged);
+    } catch (const PlatformError&) {
+        return {};
+    }
 }
 
 QList<SystemSnapshot> HealthHistoryStore::append(const SystemSnapshot& snapshot, double minimumInterval)

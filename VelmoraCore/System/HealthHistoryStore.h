@@ -37,11 +37,14 @@ public:
     // the same boot; keeps the newest 600 and returns the history as it now
     // stands. A file that cannot be decoded is first kept beside it as
     // "health-history.json.damaged". Throws PlatformError or EncodingError;
-    // the file is then unchanged.
+    // the file is then unchanged: so when the file is there but cannot be
+    // read (no permission, an I/O error), nothing is written over it, and
+    // when the disk is full.
     QList<SystemSnapshot> append(const SystemSnapshot& snapshot, double minimumInterval);
 
 private:
     // The stored history and whether the file held something undecodable.
+    // Throws PlatformError when the file is there but cannot be read.
     QList<SystemSnapshot> read(bool* damaged) const;
 
     QString m_path;

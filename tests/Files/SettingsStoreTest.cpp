@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include <cerrno>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -206,6 +209,52 @@ TEST(SettingsStore, ALinkPlantedAtTheFilesNameIsNeverWrittenThrough)
     }
     EXPECT_EQ(test::contents(target), QByteArray("not the settings"));
     EXPECT_TRUE(QFileInfo(path).isSymLink());
+
+    // A value a screen sets without the store, written by the object's own sync.
+    store.userDefaults().setValue("stats.interval", 5);
+    store.userDefaults().sync();
+    try {
+        UserDefaults::sync(store.userDefaults());
+        ADD_FAILURE() << "synced through a link";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.code(), ELOOP);
+    }
+    EXPECT_EQ(test::contents(target), QByteArray("not the settings"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+TEST(SettingsStore, ALinkFlippedInWhileWritingIsNeverWrittenThrough)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(50, LogLevel::debug, false);
+    const QString path = folder.file("defaults.json");
+    const QString target = folder.write("elsewhere.txt", "not the settings");
+    const QByteArray link = QFile::encodeName(folder.file("flip"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+    SettingsStore store(path, log);
+    std::atomic<bool> done = false;
+    std::atomic<int> flips = 0;
+    // Puts the link in place of the file again and again, between any two
+    // steps of the writes below; a write then fails or replaces the link.
+    std::thread flipper([&] {
+        while (!done) {
+            ::link(link.constData(), QFile::encodeName(folder.file("flip2")).constData());
+            if (::rename(QFile::encodeName(folder.file("flip2")).constData(), QFile::encodeName(path).constData()) == 0)
+                ++flips;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        try {
+            store.userDefaults().setValue("stats.interval", i);
+            UserDefaults::sync(store.userDefaults());
+            store.save(someSettings());
+        } catch (const PlatformError&) {
+        }
+    }
+    done = true;
+    flipper.join();
+    EXPECT_GT(flips, 0);
+    EXPECT_EQ(test::contents(target), QByteArray("not the settings"));
 }
 
 TEST(SettingsStore, ASaveTheDiskRefusesIsReportedAndTheFileKeepsWhatItHeld)
@@ -225,10 +274,11 @@ TEST(SettingsStore, ASaveTheDiskRefusesIsReportedAndTheFileKeepsWhatItHeld)
         const QByteArray point = QFile::encodeName(mountPoint);
         ASSERT_EQ(::mount("tmpfs", point.constData(), "tmpfs", 0, "size=64k"), 0);
         const QString path = mountPoint + QStringLiteral("/defaults.json");
+        QByteArray before;
         {
             SettingsStore store(path, log);
             store.save(AppSettings());
-            const QByteArray before = test::contents(path);
+            before = test::contents(path);
             if (row.readOnly) {
                 ASSERT_EQ(::mount(nullptr, point.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
             } else {
@@ -239,7 +289,15 @@ TEST(SettingsStore, ASaveTheDiskRefusesIsReportedAndTheFileKeepsWhatItHeld)
             }
             EXPECT_THROW(store.save(someSettings()), PlatformError);
             EXPECT_EQ(test::contents(path), before);
+            // A screen's own value, and the sync as the object goes, neither.
+            store.userDefaults().setValue("stats.interval", 5);
+            EXPECT_THROW(UserDefaults::sync(store.userDefaults()), PlatformError);
+            EXPECT_EQ(test::contents(path), before);
         }
+        EXPECT_EQ(test::contents(path), before);
+        EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("defaults")),
+                  QStringList{QStringLiteral("defaults.json")})
+            << "no temporary file is left";
         ::umount2(point.constData(), MNT_DETACH);
     }
 }

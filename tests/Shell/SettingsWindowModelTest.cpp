@@ -4,6 +4,7 @@
 #include "Support/SettingsRecorder.h"
 #include "Support/TestEnv.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,38 @@ TEST(SettingsWindowModel, LanguageChangeStoresItAndAsksToRestart)
     model->chooseLanguage(AppLanguage::english);
     EXPECT_TRUE(model->askRestart()) << "another change asks again";
     EXPECT_EQ(w.make()->language(), AppLanguage::english);
+}
+
+TEST(SettingsWindowModel, ALanguageThatCannotBeSavedIsSaidAndNotChosen)
+{
+    Window w;
+    auto model = w.make();
+    model->chooseLanguage(AppLanguage::english);
+    model->dismissRestart();
+    const QString file = w.defaults->fileName();
+    const QByteArray before = test::contents(file);
+    // A link planted at the settings file: refused, never written through.
+    const QString target = w.folder.write("elsewhere.json", "{\"theirs\": true}");
+    ASSERT_TRUE(QFile::remove(file));
+    test::makeLink(target, file);
+
+    model->chooseLanguage(AppLanguage::bulgarian);
+    EXPECT_EQ(model->language(), AppLanguage::english);
+    EXPECT_FALSE(model->askRestart());
+    EXPECT_TRUE(model->restartError().startsWith(QStringLiteral("The language could not be saved: ")))
+        << model->restartError().toStdString();
+    EXPECT_EQ(AppLanguages::current(*w.defaults), AppLanguage::english) << "this run's copy stays as the file has it";
+    EXPECT_EQ(test::contents(target), QByteArray("{\"theirs\": true}"));
+    ASSERT_FALSE(w.log.entries().isEmpty());
+    EXPECT_TRUE(w.log.entries().last().message.startsWith(QStringLiteral("Could not save the language: ")));
+
+    // Once the file can be written again, the choice goes through.
+    ASSERT_TRUE(QFile::remove(file));
+    w.folder.write("Quenfold.json", before);
+    model->chooseLanguage(AppLanguage::bulgarian);
+    EXPECT_TRUE(model->askRestart());
+    EXPECT_TRUE(model->restartError().isEmpty());
+    EXPECT_EQ(AppLanguages::current(*UserDefaults::open(file)), AppLanguage::bulgarian);
 }
 
 TEST(SettingsWindowModel, RestartQuitsOnlyWhenTheNewInstanceStarted)

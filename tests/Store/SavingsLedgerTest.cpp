@@ -2,6 +2,8 @@
 
 #include "Store/JsonCoding.h"
 #include "Store/JsonFileStore.h"
+#include "Platform/PlatformError.h"
+#include "Support/SmallDisk.h"
 #include "Support/TestEnv.h"
 
 #include <QFile>
@@ -151,6 +153,22 @@ TEST(SavingsLedger, DamagedFileFailsLoadAndRecordAndIsNeverRewritten)
         EXPECT_EQ(contents(path), c.contents);
         EXPECT_THROW(ledger.load(), DecodingError);
     }
+}
+
+TEST(SavingsLedger, AFullDiskFailsTheRecordAndKeepsTheLedger)
+{
+    TestFolder folder;
+    const test::SmallDisk disk(folder.file(QStringLiteral("data")), 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    SavingsLedger ledger(disk.path() + QStringLiteral("/savings.json"));
+    const SavingsEntry first {at(1), 1000, 1, SavingsSource::cleaner};
+    ledger.record(first);
+    const QByteArray before = contents(ledger.path());
+    disk.fill();
+    EXPECT_THROW(ledger.record(SavingsEntry {at(2), 2000, 2, SavingsSource::browsers}), PlatformError);
+    EXPECT_EQ(contents(ledger.path()), before);
+    EXPECT_EQ(ledger.load(), QList<SavingsEntry> {first});
 }
 
 TEST(SavingsLedger, RefusesADateTheFileCannotHold)

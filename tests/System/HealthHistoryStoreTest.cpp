@@ -1,3 +1,5 @@
+#include "Platform/PlatformError.h"
+#include "Support/SmallDisk.h"
 #include "Support/TestEnv.h"
 #include "System/HealthHistoryStore.h"
 
@@ -7,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace velmora;
 using velmora::test::TestFolder;
@@ -98,6 +103,53 @@ TEST(HealthHistoryStore, DamagedFileIsKeptBeforeItIsReplaced)
     EXPECT_EQ(store.append(at(0), 3000).size(), 1);
     EXPECT_EQ(test::contents(path + ".damaged"), damaged);
     EXPECT_EQ(store.load().size(), 1);
+}
+
+TEST(HealthHistoryStore, AHistoryThatCannotBeReadOrWrittenIsKeptAndTheAppendThrows)
+{
+    // Unreadable: a file of the user's own that the user may not read (root
+    // reads anything, so the check runs as another user that owns it).
+    {
+        TestFolder folder;
+        const QString path = folder.file("data/h.json");
+        HealthHistoryStore(path).append(at(0), 3000);
+        const QByteArray before = test::contents(path);
+        test::openForOthers(folder.file("data"));
+        ::chmod(QFile::encodeName(folder.file("data")).constData(), 0777);
+        ::chmod(QFile::encodeName(path).constData(), 0200);
+        if (test::isRoot())
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        const int status = test::runAsUnprivileged([&path] {
+            HealthHistoryStore store(path);
+            if (!store.load().isEmpty())
+                return 1;
+            try {
+                store.append(at(7200), 3000);
+            } catch (const PlatformError& error) {
+                return error.code() == EACCES ? 0 : 3;
+            }
+            return 2;
+        });
+        EXPECT_EQ(status, 0);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        EXPECT_EQ(test::contents(path), before) << "nothing written over the history";
+    }
+    // A full disk: the history stays as it was.
+    {
+        TestFolder folder;
+        const test::SmallDisk disk(folder.file("data"), 256 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a small file system needs root";
+        HealthHistoryStore store(disk.path() + "/h.json");
+        store.append(at(0), 3000);
+        const QByteArray before = test::contents(store.url());
+        disk.fill();
+        EXPECT_THROW(store.append(at(7200), 3000), PlatformError);
+        EXPECT_EQ(test::contents(store.url()), before);
+        EXPECT_EQ(store.load(), QList<SystemSnapshot>{at(0)});
+        disk.empty();
+        EXPECT_EQ(store.append(at(7200), 3000).size(), 2);
+    }
 }
 
 TEST(HealthHistoryStore, TwoThreadsAppending)
