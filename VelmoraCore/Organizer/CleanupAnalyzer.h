@@ -48,6 +48,10 @@ public:
     using ByteProgress = std::function<void(qint64 checked, qint64 total)>;
     // (images done, images total) of the similar-photo pass.
     using ImageProgress = std::function<void(int done, int total)>;
+    // Called with a file's path after the duplicate pass printed its leading
+    // page and before it hashes it, on one of the pass's hashing threads.
+    // For tests that change a file at that moment.
+    using BeforeHash = std::function<void(const QString& path)>;
 
     static constexpr int kMaxSimilarImages = 4000;
     static constexpr int kMaxImageDistance = 5;
@@ -78,7 +82,10 @@ public:
     // every other copy becomes a `duplicate` candidate. Names of one file
     // (hard links, or one file reached twice) are never duplicates of each
     // other, and a file with more than one name is never offered, since
-    // trashing one name frees nothing. `files` must hold no packages.
+    // trashing one name frees nothing. A file that changed between the print
+    // of its leading page and the end of its hash (another file at its name,
+    // or another size or change time) is neither offered nor kept: what was
+    // compared is not what it holds. `files` must hold no packages.
     // Throws ToolError::cancelled only.
     QList<CleanupCandidate> findDuplicates(const QList<ScannedFile>& files, std::stop_token stop = {},
                                            const PauseGate* pause = nullptr, const ByteProgress& progress = {}) const;
@@ -89,6 +96,8 @@ public:
     // reading fails. Safe from any thread.
     static QString sha256(const QString& path, std::optional<qint64> limit = std::nullopt);
 
+    void setBeforeHash(BeforeHash hook) { m_beforeHash = std::move(hook); }
+
     const QString& home() const { return m_home; }
     const UserFolders& userFolders() const { return m_userFolders; }
     const QDateTime& now() const { return m_now; }
@@ -98,6 +107,7 @@ private:
     UserFolders m_userFolders;
     QDateTime m_now;
     LastUsedLookup m_lastUsedDate;
+    BeforeHash m_beforeHash;
 };
 
 } // namespace velmora

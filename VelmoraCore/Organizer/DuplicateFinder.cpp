@@ -38,6 +38,7 @@ constexpr qint64 kPrintBytes = 4096;
 struct Member {
     const ScannedFile* file = nullptr;
     std::optional<FileIdentity> identity; // absent when the file could not be opened
+    FileVersion version; // when its leading page was printed
     quint64 print = 0; // of the leading page
     QString key;
     bool whole = false; // the key already covers the whole file
@@ -72,6 +73,14 @@ bool takeKeyOfSameFile(Member& member, const QList<Member*>& earlier)
     return true;
 }
 
+// Whether `file` is the file and version that `member` printed: hashes
+// taken of anything else compare contents that were never compared by print.
+bool isPrintedFile(const HashingFile& file, const Member& member)
+{
+    return member.identity && file.identity().sameFile(*member.identity) && file.version() == member.version;
+}
+
+// Also for a file that changed while it was read: it takes part in nothing.
 void markUnreadable(Member& member)
 {
     member.identity.reset();
@@ -124,6 +133,7 @@ QList<Member*> printLeadingPage(const QList<Member*>& members, KeptFiles& kept)
         try {
             auto file = std::make_unique<HashingFile>(member->file->path());
             member->identity = file->identity();
+            member->version = file->version();
             const Member* same = earlierNameOfSameFile(*member, members);
             member->print = same ? same->print : file->leadingPrint(kPrintBytes);
             kept.keep(*member, std::move(file));
@@ -137,17 +147,29 @@ QList<Member*> printLeadingPage(const QList<Member*>& members, KeptFiles& kept)
 }
 
 // First stage: the hash of the leading bytes (of the whole file when it is
-// no longer). Names of one file share the key of the first of them.
-void hashLeadingBytes(QList<Member*>& members, qint64 limit, KeptFiles& kept)
+// no longer). Names of one file share the key of the first of them. A file
+// that is no longer the one printed, or that changed while it was hashed
+// whole, takes part in nothing.
+void hashLeadingBytes(QList<Member*>& members, qint64 limit, KeptFiles& kept,
+                      const CleanupAnalyzer::BeforeHash& beforeHash)
 {
     for (Member* member : members) {
+        if (beforeHash)
+            beforeHash(member->file->path());
         try {
             std::unique_ptr<HashingFile> file = kept.take(*member);
-            member->identity = file->identity();
+            if (!isPrintedFile(*file, *member)) {
+                markUnreadable(*member);
+                continue;
+            }
             if (takeKeyOfSameFile(*member, members))
                 continue;
             FileDigest digest;
             member->whole = file->update(digest, limit);
+            if (member->whole && !file->unchangedSinceOpen()) {
+                markUnreadable(*member);
+                continue;
+            }
             member->key = digest.hex();
             if (!member->whole) {
                 member->digest = std::move(digest);
@@ -159,7 +181,9 @@ void hashLeadingBytes(QList<Member*>& members, qint64 limit, KeptFiles& kept)
     }
 }
 
-// Second stage: carries each member's hash on to the end of its file.
+// Second stage: carries each member's hash on to the end of its file. A
+// file that is no longer the one printed, or that changed while it was
+// hashed, takes part in nothing: its hash would join bytes of two versions.
 void hashWholeFiles(QList<Member*>& members, KeptFiles& kept)
 {
     for (Member* member : members) {
@@ -169,11 +193,15 @@ void hashWholeFiles(QList<Member*>& members, KeptFiles& kept)
             if (takeKeyOfSameFile(*member, members))
                 continue;
             std::unique_ptr<HashingFile> file = kept.take(*member);
-            // Replaced since the first stage: start again from its first byte.
-            if (!file->identity().sameFile(*member->identity) || !member->digest)
-                member->digest.emplace();
-            member->identity = file->identity();
+            if (!member->digest || !isPrintedFile(*file, *member)) {
+                markUnreadable(*member);
+                continue;
+            }
             file->update(*member->digest);
+            if (!file->unchangedSinceOpen()) {
+                markUnreadable(*member);
+                continue;
+            }
             member->key = member->digest->hex();
             member->whole = true;
             member->digest.reset();
@@ -333,7 +361,8 @@ void offerCopies(const QList<Member*>& identical, const KeptCopyChooser& chooser
 
 // The duplicates within one size group: the leading page's print, both hash
 // stages, then one candidate per offered copy.
-QList<CleanupCandidate> duplicatesInSizeGroup(const SizeGroup& sizeGroup, const KeptCopyChooser& chooser)
+QList<CleanupCandidate> duplicatesInSizeGroup(const SizeGroup& sizeGroup, const KeptCopyChooser& chooser,
+                                              const CleanupAnalyzer::BeforeHash& beforeHash)
 {
     std::vector<Member> members(sizeGroup.files.size());
     QList<Member*> all;
@@ -349,7 +378,7 @@ QList<CleanupCandidate> duplicatesInSizeGroup(const SizeGroup& sizeGroup, const 
             open.close(*alike.first());
             continue;
         }
-        hashLeadingBytes(alike, CleanupAnalyzer::kPartialHashBytes, open);
+        hashLeadingBytes(alike, CleanupAnalyzer::kPartialHashBytes, open, beforeHash);
         for (QList<Member*> partial : groupBy(alike, memberKey)) {
             if (partial.size() < 2 || partial.first()->key.startsWith(kUnreadablePrefix)) {
                 for (Member* member : partial)
@@ -397,7 +426,7 @@ QList<CleanupCandidate> CleanupAnalyzer::findDuplicates(const QList<ScannedFile>
 
     const KeptCopyChooser chooser(m_userFolders, m_now);
     OrderedWorkers<QList<CleanupCandidate>> workers(
-        groups.size(), kMaxHashingThreads, [&](size_t index) { return duplicatesInSizeGroup(groups[index], chooser); },
+        groups.size(), kMaxHashingThreads, [&](size_t index) { return duplicatesInSizeGroup(groups[index], chooser, m_beforeHash); },
         stop, pause);
 
     QList<CleanupCandidate> result;

@@ -58,6 +58,11 @@ char* readBuffer()
     return buffer.get();
 }
 
+FileVersion versionOf(const struct stat& info)
+{
+    return FileVersion{qint64(info.st_size), qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
 [[noreturn]] void throwDigestFailure()
 {
     throw ToolError::ioError(QStringLiteral("SHA-256 could not be computed"));
@@ -143,8 +148,14 @@ HashingFile::HashingFile(const QString& path) : m_path(path)
     struct stat info {};
     if (::fstat(m_fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw ToolError::permissionDenied(path);
-    m_size = qint64(info.st_size);
+    m_version = versionOf(info);
     m_identity = FileIdentity{info.st_dev, info.st_ino, info.st_nlink};
+}
+
+bool HashingFile::unchangedSinceOpen() const
+{
+    struct stat info {};
+    return ::fstat(m_fd.get(), &info) == 0 && versionOf(info) == m_version;
 }
 
 bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
@@ -152,7 +163,7 @@ bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
     // With an end, the size seen at the open bounds the reading, which spares
     // small files a second read only to find their end; without one, the
     // file is read to its actual end.
-    const qint64 stop = end ? std::min(*end, m_size) : std::numeric_limits<qint64>::max();
+    const qint64 stop = end ? std::min(*end, m_version.size) : std::numeric_limits<qint64>::max();
     char* buffer = readBuffer();
     while (digest.m_offset < stop) {
         const size_t want = size_t(std::min(stop - digest.m_offset, kChunkBytes));
@@ -164,13 +175,13 @@ bool HashingFile::update(FileDigest& digest, std::optional<qint64> end) const
         digest.m_offset += qint64(got);
     }
     // Stopped at `end`: the file ends there too when it is no longer than that.
-    return digest.m_offset >= m_size;
+    return digest.m_offset >= m_version.size;
 }
 
 quint64 HashingFile::leadingPrint(qint64 bytes) const
 {
     char* buffer = readBuffer();
-    const qint64 want = std::clamp<qint64>(std::min(bytes, m_size), 0, kChunkBytes);
+    const qint64 want = std::clamp<qint64>(std::min(bytes, m_version.size), 0, kChunkBytes);
     qint64 have = 0;
     while (have < want) {
         const size_t got = readAt(m_fd.get(), buffer + have, size_t(want - have), have, m_path);

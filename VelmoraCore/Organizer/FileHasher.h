@@ -21,6 +21,16 @@ struct FileIdentity {
     bool sameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
 };
 
+// The state of a file's contents at one look. Every write, truncation,
+// new or removed name and attribute change moves the change time, so a file
+// whose version is unchanged still holds what was read from it.
+struct FileVersion {
+    qint64 size = 0;
+    qint64 changed = 0; // status change time, nanoseconds since the epoch
+
+    bool operator==(const FileVersion&) const = default;
+};
+
 // A SHA-256 over the leading bytes of one file that can be carried on
 // later, so a whole-file hash need not read the leading bytes again.
 // Movable, not copyable.
@@ -59,7 +69,12 @@ public:
 
     const FileIdentity& identity() const { return m_identity; }
     // The size when opened.
-    qint64 size() const { return m_size; }
+    qint64 size() const { return m_version.size; }
+    // The file's version when opened.
+    const FileVersion& version() const { return m_version; }
+    // Whether the open file is still at the version it was opened at, so
+    // that what was hashed is what it holds; false when that cannot be told.
+    bool unchangedSinceOpen() const;
 
     // SHA-256 of the first `limit` bytes (the whole file when absent) as 64
     // lower-case hexadecimal characters. Throws ToolError::ioError on a
@@ -80,7 +95,7 @@ private:
     QString m_path;
     // Only read: a failing close changes nothing.
     UniqueFd m_fd;
-    qint64 m_size = 0;
+    FileVersion m_version;
     FileIdentity m_identity;
 };
 

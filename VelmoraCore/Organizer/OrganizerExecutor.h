@@ -57,6 +57,11 @@ public:
     // a move to the Trash). For tests that change the disk at that moment.
     using BeforeChange = std::function<void(const QString& source, const QString& destination)>;
 
+    // Called when a duplicate (`path`) and its kept copy have been hashed
+    // for the re-check, before they are looked at again. For tests that
+    // change the disk while the re-check reads them.
+    using AfterHashing = std::function<void(const QString& path, const QString& keeper)>;
+
     struct ApplyResult {
         std::optional<MoveBatch> batch; // present when at least one move succeeded
         QList<OrganizerItemOutcome> outcomes;
@@ -77,6 +82,7 @@ public:
     const QString& journalPath() const { return m_journal.path(); }
 
     void setBeforeChange(BeforeChange hook) { m_beforeChange = std::move(hook); }
+    void setAfterHashing(AfterHashing hook) { m_afterHashing = std::move(hook); }
     // Where each move's destination is registered just before the move (and
     // taken out again when the move did not happen; a moved file's source is
     // taken out), so that folder watching does not announce this program's
@@ -108,7 +114,11 @@ public:
     QList<OrganizerItemOutcome> undo(const MoveBatch& batch);
 
     // Moves candidates (kept only while their kept copy or related file
-    // stands) and scanned files to the Trash. Never throws.
+    // stands) and scanned files to the Trash; only the file looked at goes,
+    // never another one that took its name since. A duplicate goes only
+    // while it and its kept copy hash equal, neither changed while it was
+    // read, and the kept copy's name still leads to the file hashed. Never
+    // throws.
     QList<OrganizerItemOutcome> moveToTrash(const QList<CleanupCandidate>& candidates, const std::stop_token& stop = {});
     QList<OrganizerItemOutcome> moveFilesToTrash(const QList<ScannedFile>& files, const std::stop_token& stop = {});
 
@@ -236,6 +246,7 @@ private:
     DiagnosticsLog& m_log;
     std::shared_ptr<std::mutex> m_lock; // the journal file's lock, held by every public operation
     BeforeChange m_beforeChange;
+    AfterHashing m_afterHashing;
     std::shared_ptr<OwnChanges> m_ownChanges;
     std::optional<QString> m_journalError;
 };

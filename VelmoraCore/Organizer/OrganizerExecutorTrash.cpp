@@ -28,21 +28,46 @@ bool changedSince(FileTime now, const QDateTime& seen)
     return difference > kModifiedTolerance;
 }
 
-// The kept copy still stands as another file with the same contents. Both
-// are opened once, without following a final link and without blocking on a
-// FIFO, and hashed only when their sizes agree; any error counts as a
-// mismatch.
-bool keeperStillMatches(const QString& path, const QString& keeper)
+// How the re-check of a duplicate against its kept copy ended.
+enum class KeeperCheck {
+    matches,       // both hashed equal and stand unchanged at their names
+    keeperChanged, // the kept copy is missing, another file, or holds other bytes
+    copyChanged,   // the duplicate is not the file that was looked at, or changed while it was read
+};
+
+// Re-checks a duplicate against its kept copy: both are opened once, without
+// following a final link and without blocking on a FIFO, and hashed only
+// when their sizes agree; any error counts as a mismatch. The duplicate must
+// be `seen`, the file whose date was checked. After hashing, both open files
+// must still be at the version they were opened at and the kept copy's name
+// must still lead to the file hashed, so that the kept copy holds the bytes
+// that were compared. `afterHashing` runs between the hashes and those
+// looks (for tests).
+KeeperCheck checkAgainstKeeper(const QString& path, const FileIdentity& seen, const QString& keeper,
+                               const OrganizerExecutor::AfterHashing& afterHashing)
 {
     try {
         const HashingFile kept(keeper);
         const HashingFile going(path);
+        if (!going.identity().sameFile(seen))
+            return KeeperCheck::copyChanged;
         // One file under two names: trashing one name would take the "kept" copy with it.
         if (kept.identity().sameFile(going.identity()) || kept.size() != going.size())
-            return false;
-        return going.sha256() == kept.sha256();
+            return KeeperCheck::keeperChanged;
+        const bool equal = going.sha256() == kept.sha256();
+        if (afterHashing)
+            afterHashing(path, keeper);
+        if (!going.unchangedSinceOpen())
+            return KeeperCheck::copyChanged;
+        if (!equal)
+            return KeeperCheck::keeperChanged;
+        const std::optional<FolderTrash::Identity> keptName = FolderTrash::identityOf(keeper);
+        if (!kept.unchangedSinceOpen() || !keptName
+            || !kept.identity().sameFile(FileIdentity{keptName->device, keptName->inode}))
+            return KeeperCheck::keeperChanged;
+        return KeeperCheck::matches;
     } catch (const std::exception&) {
-        return false;
+        return KeeperCheck::keeperChanged;
     }
 }
 
@@ -116,14 +141,25 @@ OrganizerItemOutcome OrganizerExecutor::trashOne(const TrashRequest& request, Fo
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
     if (request.related && !somethingAt(*request.related))
         return outcome(OrganizerItemStatus::skippedFor(SkipReason::relatedMissing));
-    if (request.keeper && !keeperStillMatches(path, *request.keeper))
-        return outcome(OrganizerItemStatus::skippedFor(SkipReason::keeperChanged));
+    // Only the file looked at may go (for a duplicate, the one hashed).
+    const FolderTrash::Identity identity{dev_t(found->device), ino_t(found->inode)};
+    if (request.keeper) {
+        switch (checkAgainstKeeper(path, FileIdentity{identity.device, identity.inode, 0}, *request.keeper,
+                                   m_afterHashing)) {
+        case KeeperCheck::matches:
+            break;
+        case KeeperCheck::keeperChanged:
+            return outcome(OrganizerItemStatus::skippedFor(SkipReason::keeperChanged));
+        case KeeperCheck::copyChanged:
+            return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
+        }
+    }
 
     // From here on the file is reached through its folder's descriptor only;
     // whatever it became since the look above (a link, a mount, another
     // file, nothing) is no longer the scanned file.
     try {
-        if (folders.trash(rootOf(path), path, {}, [&] { beforeChange(path, {}); }))
+        if (folders.trash(rootOf(path), path, {identity}, [&] { beforeChange(path, {}); }))
             return outcome(OrganizerItemStatus::skippedFor(SkipReason::changedSinceAnalysis));
     } catch (...) {
         return {given, failure(given)};

@@ -3,6 +3,7 @@
 #include "Files/PauseGate.h"
 #include "Organizer/OrderedWorkers.h"
 #include "Platform/ImageThumbnail.h"
+#include "Platform/TreeWalker.h"
 #include "Store/Localization.h"
 
 #include <QHash>
@@ -89,6 +90,14 @@ struct HashedImage {
     quint64 hash;
 };
 
+// Whether both paths are names of one file; false when either cannot be looked at.
+bool sameFile(const QString& a, const QString& b)
+{
+    const std::optional<EntryInfo> first = TreeWalker::stat(a);
+    const std::optional<EntryInfo> second = first ? TreeWalker::stat(b) : std::nullopt;
+    return second && first->device == second->device && first->inode == second->inode;
+}
+
 // The kept photo: most pixels, then the larger file, then the earlier one.
 int keptMember(const QList<int>& members, const std::vector<HashedImage>& hashed, const QHash<QString, qint64>& pixels)
 {
@@ -146,7 +155,8 @@ QList<CleanupCandidate> numberedCopies(const QList<ScannedFile>& files)
         if (!source)
             continue;
         const QString sourcePath = file.parentPath() + u'/' + *source;
-        if (!paths.contains(sourcePath))
+        // Another name of the source is the source: moving it frees nothing.
+        if (!paths.contains(sourcePath) || sameFile(file.path(), sourcePath))
             continue;
         result.append(CleanupCandidate{
             file, CleanupReason::numberedCopy, CleanupConfidence::low,
@@ -157,15 +167,15 @@ QList<CleanupCandidate> numberedCopies(const QList<ScannedFile>& files)
     return result;
 }
 
-std::optional<quint64> differenceHash(const QString& path)
+std::optional<ImageHash> imageHash(const QString& path)
 {
     const std::optional<QImage> thumbnail = ImageThumbnail::make(path, kThumbnailMaxPixelSize);
     if (!thumbnail)
         return std::nullopt;
-    return differenceHash(*thumbnail);
+    return imageHash(*thumbnail);
 }
 
-std::optional<quint64> differenceHash(const QImage& image)
+std::optional<ImageHash> imageHash(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
@@ -175,13 +185,32 @@ std::optional<quint64> differenceHash(const QImage& image)
                             .scaled(kGridWidth, kGridHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (grid.size() != QSize(kGridWidth, kGridHeight))
         return std::nullopt;
-    quint64 hash = 0;
+    ImageHash out;
+    int stepsDown = 0;
+    int stepsUp = 0;
     for (int y = 0; y < kGridHeight; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(grid.constScanLine(y));
-        for (int x = 0; x + 1 < kGridWidth; ++x)
-            hash = (hash << 1) | (qGray(row[x]) > qGray(row[x + 1]) ? 1u : 0u);
+        for (int x = 0; x + 1 < kGridWidth; ++x) {
+            const int step = qGray(row[x + 1]) - qGray(row[x]);
+            out.bits = (out.bits << 1) | (step < 0 ? 1u : 0u);
+            stepsDown += step <= -kDetailGreyStep ? 1 : 0;
+            stepsUp += step >= kDetailGreyStep ? 1 : 0;
+        }
     }
-    return hash;
+    out.hasDetail = stepsDown >= kMinDetailSteps && stepsUp >= kMinDetailSteps;
+    return out;
+}
+
+std::optional<quint64> differenceHash(const QString& path)
+{
+    const std::optional<ImageHash> hash = imageHash(path);
+    return hash ? std::optional(hash->bits) : std::nullopt;
+}
+
+std::optional<quint64> differenceHash(const QImage& image)
+{
+    const std::optional<ImageHash> hash = imageHash(image);
+    return hash ? std::optional(hash->bits) : std::nullopt;
 }
 
 qint64 pixelCount(const QString& path)
@@ -205,13 +234,14 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
     std::optional<std::chrono::steady_clock::time_point> lastReport;
     // Decoding is nearly all of the time: the images are decoded on every
     // core, and their hashes taken here in input order.
-    OrderedWorkers<std::optional<quint64>> workers(
+    OrderedWorkers<std::optional<ImageHash>> workers(
         size_t(total), std::thread::hardware_concurrency(),
-        [&](size_t index) { return differenceHash(selected[qsizetype(index)]->path()); }, stop, pause);
+        [&](size_t index) { return imageHash(selected[qsizetype(index)]->path()); }, stop, pause);
     for (int i = 0; i < total; ++i) {
         checkpoint(stop, pause);
-        if (const std::optional<quint64> hash = workers.take(size_t(i)))
-            hashed.push_back({selected[i], *hash});
+        // A picture without detail cannot be told from another one.
+        if (const std::optional<ImageHash> hash = workers.take(size_t(i)); hash && hash->hasDetail)
+            hashed.push_back({selected[i], hash->bits});
         const auto now = std::chrono::steady_clock::now();
         if (!lastReport || now - *lastReport > kProgressInterval || i == total - 1) {
             lastReport = now;
@@ -243,7 +273,8 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
         const ScannedFile& keptFile = *hashed[size_t(kept)].file;
         for (int member : group) {
             const ScannedFile& file = *hashed[size_t(member)].file;
-            if (file.path() == keptFile.path())
+            // Another name of the kept photo is that photo: moving it frees nothing.
+            if (file.path() == keptFile.path() || sameFile(file.path(), keptFile.path()))
                 continue;
             const QString note =
                 pixels.value(file.path()) < pixels.value(keptFile.path()) ? L(" in a lower resolution") : QString();

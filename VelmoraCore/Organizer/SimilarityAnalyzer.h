@@ -38,15 +38,36 @@ const QSet<QString>& imageExtensions();
 std::optional<QString> originalName(const QString& copyName);
 
 // One candidate per non-package file whose source file (same folder) is
-// among `files`, in input order.
+// among `files` and is another file than it (not a hard link of it), in
+// input order.
 QList<CleanupCandidate> numberedCopies(const QList<ScannedFile>& files);
+
+// Neighbour pairs of the hash's grid whose grey values differ by less than
+// this are alike: their bit tells nothing of the picture.
+inline constexpr int kDetailGreyStep = 3;
+// A picture tells itself apart only when at least this many neighbour pairs
+// step down clearly and as many step up clearly. A flat colour or a gradient
+// from top to bottom steps nowhere, a gradient from side to side one way
+// only: their hashes are (nearly) all zeros or all ones, whatever they show,
+// and within a few bits of each other.
+inline constexpr int kMinDetailSteps = 6;
+
+// A difference hash with what it says of its picture.
+struct ImageHash {
+    quint64 bits = 0;
+    bool hasDetail = false; // see kMinDetailSteps
+    bool operator==(const ImageHash&) const = default;
+};
 
 // The difference hash of an image file (thumbnail of at most 64 px, its
 // orientation applied); absent when the file cannot be read as an image.
-std::optional<quint64> differenceHash(const QString& path);
+std::optional<ImageHash> imageHash(const QString& path);
 // The difference hash of a bitmap: squeezed to 9 × 8 grey pixels over
 // black, each of a row's 8 neighbour pairs gives 1 when the left pixel is
 // brighter; the top row's first pair is bit 63. Absent for a null image.
+std::optional<ImageHash> imageHash(const QImage& image);
+// The bits of imageHash.
+std::optional<quint64> differenceHash(const QString& path);
 std::optional<quint64> differenceHash(const QImage& image);
 
 // Width × height from the file's headers, 0 when unknown.
@@ -55,6 +76,8 @@ qint64 pixelCount(const QString& path);
 // Groups the first `maxImages` images of `files` whose hashes differ in at
 // most `maxDistance` bits (transitively) and offers every member of a group
 // but the one with the most pixels (then the larger file, then the earlier).
+// Images whose hash has no detail take no part, and another name of the
+// kept file (a hard link) is never offered.
 // Images are decoded on a pool of one thread per core, each waiting at
 // `pause`; `progress` is called on the calling thread, in input order.
 // Throws ToolError::cancelled only.

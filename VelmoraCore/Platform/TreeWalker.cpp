@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -66,7 +67,7 @@ void fill(EntryInfo& info, const struct statx& st)
         info.created.reset();
     info.modified = toFileTime(st.stx_mtime);
     info.accessed = toFileTime(st.stx_atime);
-    info.device = (std::uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    info.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     info.inode = st.stx_ino;
     info.linkCount = st.stx_nlink;
     if (st.stx_mask & STATX_MNT_ID)

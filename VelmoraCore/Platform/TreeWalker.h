@@ -34,7 +34,7 @@ struct EntryInfo {
     std::optional<FileTime> created;
     FileTime modified{};
     FileTime accessed{};
-    std::uint64_t device = 0;
+    std::uint64_t device = 0; // as stat(2) gives it (st_dev)
     std::uint64_t inode = 0;
     std::uint64_t linkCount = 0;
     // The kernel's id of the mount the entry lies on (a mount point's is the

@@ -277,6 +277,71 @@ TEST(DuplicateFinder, NamesOfOneFileAreNeverDuplicatesNorOffered)
     }
 }
 
+// A file that changes between the print of its leading page and its hash
+// was not compared as it now is: it is neither offered nor kept, also when
+// its bytes come out the same. The change is made by the finder's hook, on
+// its hashing thread, right before the file is hashed.
+TEST(DuplicateFinder, AFileChangedBetweenItsPrintAndItsHashIsNeitherOfferedNorKept)
+{
+    // In place, same bytes: only the file's change time tells.
+    const auto rewriteInPlace = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    // Another file with the same bytes renamed onto the path.
+    const auto replace = [](const QString& path) {
+        QFile::copy(path, path + QStringLiteral(".new"));
+        ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    struct Row {
+        const char* name;
+        qsizetype size;  // above 64 KiB: hashed in two stages
+        int count;       // more than 64: some are opened again for each stage
+        int changed;     // the index of the file changed
+        std::function<void(const QString&)> change;
+    };
+    const Row rows[] = {
+        {"small copy rewritten", 1000, 3, 1, rewriteInPlace},
+        {"large copy rewritten", 100000, 3, 1, rewriteInPlace},
+        {"copy replaced by a file with its bytes", 1000, 3, 1, replace},
+        {"the copy that would stay rewritten", 1000, 3, 0, rewriteInPlace},
+        {"a copy opened again for its hash rewritten", 1000, 70, 68, rewriteInPlace},
+        {"a large copy opened again for its hash replaced", 100000, 70, 69, replace},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestFolder folder;
+        CleanupAnalyzer analyzer(folder.home(), fixedNow(), {});
+        QByteArray bytes(row.size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 3);
+        QList<ScannedFile> files;
+        for (int i = 0; i < row.count; ++i)
+            files.append(scanned(folder.write(QStringLiteral("home/f%1.bin").arg(i, 2, 10, QLatin1Char('0')), bytes), row.size));
+        const QString changed = files[row.changed].path();
+        std::mutex lock;
+        analyzer.setBeforeHash([&](const QString& path) {
+            const std::lock_guard guard(lock);
+            if (path == changed)
+                row.change(path);
+        });
+
+        // The first file stays (equal dates and path lengths), unless it changed.
+        const QString kept = files[row.changed == 0 ? 1 : 0].path();
+        QList<DuplicateRow> expected;
+        for (const ScannedFile& file : files) {
+            if (file.path() != kept && file.path() != changed)
+                expected.append({file.path(), kept});
+        }
+        QList<DuplicateRow> found = rowsOf(analyzer.findDuplicates(files));
+        std::sort(found.begin(), found.end(), [](const DuplicateRow& a, const DuplicateRow& b) { return a.path < b.path; });
+        EXPECT_EQ(found, expected);
+    }
+}
+
 TEST(DuplicateFinder, UnreadableFifoAndLinkedEntriesTakeNoPart)
 {
     TestFolder folder;

@@ -139,6 +139,76 @@ TEST(OrganizerExecutorTrashTest, ADuplicateGoesOnlyWhileItsKeptCopyStandsUnchang
     }
 }
 
+// The disk changes while the re-check of a duplicate reads it and its kept
+// copy (seconds for a video): the change is made by the executor's hook,
+// after both were hashed and before they are looked at again. Whatever
+// changed, nothing goes and every file keeps its bytes.
+TEST(OrganizerExecutorTrashTest, ADuplicateChangedWhileItIsReCheckedStays)
+{
+    const auto rewriteInPlace = [](const QString& path, const QByteArray& bytes) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0), bytes.size());
+        ::close(fd);
+    };
+    const auto renameOnto = [](const ExecutorFixture& f, const QString& path, const QByteArray& bytes) {
+        const QString other = f.write(QStringLiteral("other.jpg"), bytes);
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    struct Row {
+        const char* name;
+        std::function<void(const ExecutorFixture&, const QString& duplicate, const QString& keeper)> change;
+        const char* reason; // none: the duplicate goes
+        QByteArray duplicateAfter;
+        QByteArray keeperAfter;
+    };
+    const Row rows[] = {
+        {"nothing changes", [](const ExecutorFixture&, const QString&, const QString&) {}, nullptr, {}, "same"},
+        {"another file renamed onto the copy's path",
+         [&](const ExecutorFixture& f, const QString& duplicate, const QString&) { renameOnto(f, duplicate, "mine"); },
+         "file changed since the analysis", "mine", "same"},
+        {"the copy rewritten",
+         [&](const ExecutorFixture&, const QString& duplicate, const QString&) { rewriteInPlace(duplicate, "edit"); },
+         "file changed since the analysis", "edit", "same"},
+        {"the kept copy replaced",
+         [&](const ExecutorFixture& f, const QString&, const QString& keeper) { renameOnto(f, keeper, "else"); },
+         "the kept copy is missing or no longer identical", "same", "else"},
+        {"the kept copy rewritten",
+         [&](const ExecutorFixture&, const QString&, const QString& keeper) { rewriteInPlace(keeper, "edit"); },
+         "the kept copy is missing or no longer identical", "same", "edit"},
+        {"the kept copy removed",
+         [](const ExecutorFixture&, const QString&, const QString& keeper) { QFile::remove(keeper); },
+         "the kept copy is missing or no longer identical", "same", "<missing>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExecutorFixture fixture;
+        const QString duplicate = fixture.write(QStringLiteral("copy/a.jpg"), "same");
+        setModified(duplicate, kScanTime);
+        const QString keeper = fixture.write(QStringLiteral("keep/a.jpg"), "same");
+        int calls = 0;
+        fixture.executor.setAfterHashing([&](const QString& path, const QString& kept) {
+            ++calls;
+            EXPECT_EQ(path, duplicate);
+            EXPECT_EQ(kept, keeper);
+            row.change(fixture, duplicate, keeper);
+        });
+
+        const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveToTrash({candidate(duplicate, keeper)});
+
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(outcomes, QList<OrganizerItemOutcome>{row.reason ? skipped(duplicate, row.reason) : done(duplicate)});
+        EXPECT_EQ(exists(duplicate), row.reason != nullptr);
+        if (row.reason) {
+            EXPECT_EQ(contents(duplicate), row.duplicateAfter);
+            EXPECT_EQ(trashed(fixture), QStringList());
+        } else {
+            EXPECT_EQ(trashed(fixture), QStringList{QStringLiteral("a.jpg")});
+        }
+        EXPECT_EQ(contents(keeper), row.keeperAfter);
+    }
+}
+
 TEST(OrganizerExecutorTrashTest, EveryOtherReCheckSkipsOrFailsItsFile)
 {
     ExecutorFixture fixture({QStringLiteral("home/Library/Mine")});

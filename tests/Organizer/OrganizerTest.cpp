@@ -32,10 +32,12 @@ void makeHome(const test::TestFolder& folder)
     folder.write("home/Downloads/movie.mp4.part", QByteArray(5000, 'm'));
     folder.write("home/Downloads/notes.txt", "the same words");
     folder.write("home/Desktop/notes-again.txt", "the same words");
+    // A picture with detail both ways along its rows (a flat or graded one
+    // could not be told from another): four by four tiles.
     QImage picture(64, 48, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+            picture.setPixel(x, y, (x / 16 + y / 12) % 2 ? qRgb(220, 200, 40 + x) : qRgb(30, 40 + y, 120));
     }
     folder.mkdir("home/Desktop");
     ASSERT_TRUE(picture.save(folder.file("home/Desktop/photo.png")));

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 
@@ -17,12 +18,18 @@
 #include <algorithm>
 #include <bit>
 #include <future>
+#include <random>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
 
 namespace {
+
+// A hash with as many steps down as up, spread over every row.
+constexpr quint64 kDetailedHash = 0x0f0f33335555ccccull;
 
 // A 9 × 8 grey picture whose difference hash is exactly `hash`: each row
 // steps down where the bit is 1 and up where it is 0.
@@ -57,6 +64,54 @@ QImage scene(int width, int height)
     painter.drawEllipse(QRectF(0.65 * width, 0.1 * height, 0.2 * width, 0.2 * width));
     painter.setBrush(QColor(120, 40, 20));
     painter.drawRect(QRectF(0.1 * width, 0.35 * height, 0.15 * width, 0.3 * height));
+    return image;
+}
+
+// A detailed photo-like picture drawn from `seed`: a sky lit from one side
+// and shapes in colours and places of their own, each lit along a diagonal.
+QImage photo(quint32 seed, int width, int height)
+{
+    std::mt19937 random(seed);
+    const auto unit = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(random); };
+    const auto colour = [&] { return QColor::fromHsvF(unit(), 0.3 + 0.6 * unit(), 0.2 + 0.8 * unit()); };
+    const auto lit = [&](const QRectF& box) {
+        QLinearGradient light(box.topLeft(), box.bottomRight());
+        light.setColorAt(0, colour());
+        light.setColorAt(1, colour());
+        return light;
+    };
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(image.rect(), lit(QRectF(image.rect())));
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 12; ++i) {
+        const QRectF box(width * (unit() - 0.1), height * (unit() - 0.1), width * (0.1 + 0.3 * unit()),
+                         height * (0.1 + 0.3 * unit()));
+        painter.setBrush(lit(box));
+        if (i % 2)
+            painter.drawEllipse(box);
+        else
+            painter.drawRect(box);
+    }
+    return image;
+}
+
+QImage flat(QColor colour)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QImage gradient(QColor from, QColor to, bool sideways)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient fill(0, 0, sideways ? 640 : 0, sideways ? 0 : 480);
+    fill.setColorAt(0, from);
+    fill.setColorAt(1, to);
+    painter.fillRect(image.rect(), fill);
     return image;
 }
 
@@ -224,11 +279,11 @@ TEST(SimilarityAnalyzer, SelectsImagesByExtensionSizeAndCap)
     QList<ScannedFile> files;
     for (const char* name : {"first.PNG", "second.png", "third.png"}) {
         const QString path = folder.file(name);
-        ASSERT_TRUE(pictureWithHash(0x1234).save(path, "PNG"));
+        ASSERT_TRUE(pictureWithHash(kDetailedHash).save(path, "PNG"));
         files.append(scanned(path, QFileInfo(path).size()));
     }
     const QString named = folder.file("picture.txt");
-    ASSERT_TRUE(pictureWithHash(0x1234).save(named, "PNG"));
+    ASSERT_TRUE(pictureWithHash(kDetailedHash).save(named, "PNG"));
     files.prepend(scanned(named, QFileInfo(named).size()));
     files.prepend(scanned(folder.file("empty.png"), 0));
     files.prepend(scanned(folder.file("Album.png"), 0, std::nullopt, std::nullopt, true));
@@ -414,4 +469,105 @@ TEST(SimilarityAnalyzer, GroupsAndOrderHoldThroughAPauseAndACancelStopsThePass)
         }
         EXPECT_EQ(lastDone, 1);
     }
+}
+
+// Flat placeholders and gradients hash to (nearly) all zeros or all ones
+// whatever they show: they take no part, however many there are. Near-copies
+// of a detailed picture (smaller, recompressed, edited) are still found.
+TEST(SimilarityAnalyzer, PicturesWithoutDetailTakeNoPartAndNearCopiesAreStillFound)
+{
+    TestFolder folder;
+    struct Picture {
+        QString name;
+        QImage image;
+        const char* format;
+        int quality;
+        bool detailed;
+    };
+    const QImage original = photo(1, 1600, 1200);
+    QImage edited = original;
+    {
+        QPainter painter(&edited);
+        painter.fillRect(QRectF(1250, 1080, 300, 90), QColor(250, 250, 250));
+        painter.setPen(Qt::black);
+        painter.setFont(QFont(QStringLiteral("Sans"), 40));
+        painter.drawText(QRectF(1250, 1080, 300, 90), Qt::AlignCenter, QStringLiteral("2026"));
+    }
+    QList<Picture> pictures{
+        {"IMG_1001.png", original, "PNG", -1, true},
+        {"IMG_1001 small.jpg", original.scaled(400, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "JPEG", 80, true},
+        {"IMG_1001 sent.jpg", original, "JPEG", 30, true},
+        {"IMG_1001 edited.jpg", edited, "JPEG", 90, true},
+        {"IMG_2002.jpg", photo(2, 1600, 1200), "JPEG", 90, true},
+        {"IMG_3003.jpg", photo(3, 1200, 1600), "JPEG", 90, true},
+    };
+    const QColor colours[] = {Qt::white, Qt::black, QColor(200, 40, 40), QColor(40, 90, 200), QColor(128, 128, 128)};
+    int n = 0;
+    for (const QColor& colour : colours) {
+        pictures.append({QStringLiteral("placeholder_%1.png").arg(n), flat(colour), "PNG", -1, false});
+        pictures.append({QStringLiteral("placeholder_%1.jpg").arg(n), flat(colour.darker(150)), "JPEG", 70, false});
+        const QColor other = colours[(n + 2) % int(std::size(colours))];
+        pictures.append({QStringLiteral("screen_%1.png").arg(n), gradient(colour, other, false), "PNG", -1, false});
+        pictures.append({QStringLiteral("screen_%1.jpg").arg(n), gradient(other, colour, false), "JPEG", 80, false});
+        pictures.append({QStringLiteral("banner_%1.png").arg(n), gradient(colour, other, true), "PNG", -1, false});
+        ++n;
+    }
+    QList<ScannedFile> files;
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name.toStdString());
+        const QString path = folder.file(picture.name);
+        ASSERT_TRUE(picture.image.save(path, picture.format, picture.quality));
+        files.append(scanned(path, QFileInfo(path).size()));
+        const std::optional<SimilarityAnalyzer::ImageHash> hash = SimilarityAnalyzer::imageHash(path);
+        ASSERT_TRUE(hash.has_value());
+        EXPECT_EQ(hash->hasDetail, picture.detailed);
+    }
+
+    const QList<CleanupCandidate> result = SimilarityAnalyzer::similarImages(files, 4000, CleanupAnalyzer::kMaxImageDistance);
+    EXPECT_EQ(pairsOf(result), (QList<std::pair<QString, QString>>{{"IMG_1001 edited.jpg", "IMG_1001.png"},
+                                                                   {"IMG_1001 sent.jpg", "IMG_1001.png"},
+                                                                   {"IMG_1001 small.jpg", "IMG_1001.png"}}));
+}
+
+// Another name of a file (a hard link) is that file: offered neither as a
+// numbered copy nor as a similar photo of it, nor counted as space to free.
+TEST(SimilarityAnalyzer, HardLinksAreNeverOfferedAsCopiesOfTheirOwnFile)
+{
+    TestFolder folder;
+    const auto link = [&](const QString& target, const char* name) {
+        const QString path = folder.file(QStringLiteral("home/Pictures/") + QString::fromUtf8(name));
+        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+        return path;
+    };
+    const QString original = folder.file("home/Pictures/IMG_1001.jpg");
+    folder.mkdir("home/Pictures");
+    ASSERT_TRUE(photo(1, 1600, 1200).save(original, "JPEG", 90));
+    const QString numberedLink = link(original, "IMG_1001 (2).jpg");
+    const QString otherLink = link(original, "holiday.jpg");
+    const QString smaller = folder.file("home/Pictures/IMG_1001 small.jpg");
+    ASSERT_TRUE(photo(1, 1600, 1200).scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(smaller, "JPEG", 80));
+    const QString notes = folder.write("home/Pictures/notes.txt", "first draft");
+    const QString notesLink = link(notes, "notes copy.txt");
+    const QString notesCopy = folder.write("home/Pictures/notes (2).txt", "second draft");
+
+    QList<ScannedFile> files;
+    for (const QString& path : {original, numberedLink, otherLink, smaller, notes, notesLink, notesCopy})
+        files.append(scanned(path, QFileInfo(path).size()));
+
+    // The numbered copy that is another file is still offered.
+    const QList<CleanupCandidate> copies = SimilarityAnalyzer::numberedCopies(files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].file.path(), notesCopy);
+    EXPECT_EQ(copies[0].relatedTo, notes);
+    EXPECT_EQ(pairsOf(SimilarityAnalyzer::similarImages(files, 4000, CleanupAnalyzer::kMaxImageDistance)),
+              (QList<std::pair<QString, QString>>{{"IMG_1001 small.jpg", "IMG_1001.jpg"}}));
+
+    // The whole analysis: the exact-duplicate pass offers no hard link either.
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), [](const QString&) { return std::optional<QDateTime>(); });
+    QList<std::pair<QString, CleanupReason>> offered;
+    for (const CleanupCandidate& candidate : analyzer.analyze(files))
+        offered.append({candidate.file.name(), candidate.reason});
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (QList<std::pair<QString, CleanupReason>>{{"IMG_1001 small.jpg", CleanupReason::similarImage},
+                                                                 {"notes (2).txt", CleanupReason::numberedCopy}}));
 }

@@ -271,6 +271,7 @@ TEST(TreeWalker, StatDescribesOneEntryWithoutFollowingIt)
     EXPECT_EQ(info->type, EntryType::regular);
     EXPECT_EQ(info->size, 10000);
     EXPECT_EQ(info->allocatedBytes, qint64(expected.st_blocks) * 512);
+    EXPECT_EQ(info->device, expected.st_dev);
     EXPECT_EQ(info->inode, expected.st_ino);
     EXPECT_EQ(info->linkCount, 1u);
     EXPECT_EQ(toDateTime(info->modified).toMSecsSinceEpoch(),
