@@ -11,6 +11,7 @@
 #include "Design/Typography.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/CountedText.h"
+#include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 #include "Uninstaller/AppDetail.h"
 #include "Uninstaller/AppListModel.h"
@@ -37,6 +38,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace velmora::app {
 
 namespace {
@@ -45,6 +48,8 @@ constexpr int searchMargin = 10;
 constexpr int searchSpacing = 8;
 constexpr int noteMargin = 20;
 constexpr int footerMargin = 14;
+// Parts named one by one in the confirmation; the rest are counted.
+constexpr qsizetype confirmationPartCap = 12;
 constexpr int overlayInset = 8;
 constexpr double overlayRadius = 16;
 constexpr double overlayLine = 3;
@@ -450,9 +455,27 @@ void UninstallerView::confirmUninstall()
              files, {app->name, files, bytes})
         : Ln("%@ file(s) of %@ will be moved to the Trash (%@). The app itself stays.", files,
              {files, app->name, bytes});
+    // Every part by its place, so that nothing goes unseen: the application
+    // may be a whole program folder, and launchers and icons lie elsewhere.
+    QStringList parts;
+    if (m_model.includeApp()) {
+        const auto measured = m_model.sizes().constFind(app->id());
+        parts.append(measured == m_model.sizes().cend()
+                         ? DirectoryAuthorizer::abbreviateTilde(app->path)
+                         : QStringLiteral("%1 (%2)").arg(DirectoryAuthorizer::abbreviateTilde(app->path),
+                                                         formatFileBytes(*measured)));
+    }
+    for (const AppLeftover& item : m_model.chosenLeftovers())
+        parts.append(QStringLiteral("%1 (%2)").arg(DirectoryAuthorizer::abbreviateTilde(item.path),
+                                                   formatFileBytes(item.sizeBytes)));
+    QString listed;
+    for (qsizetype i = 0; i < std::min<qsizetype>(parts.size(), confirmationPartCap); ++i)
+        listed += QStringLiteral("\n• ") + parts[i];
+    if (parts.size() > confirmationPartCap)
+        listed += u'\n' + L("…and %@ more", {parts.size() - confirmationPartCap});
     const QString move = L("Move to Trash");
     delete m_confirmation;
-    m_confirmation = new MessageDialog(L("Move to the Trash?"), message,
+    m_confirmation = new MessageDialog(L("Move to the Trash?"), message + u'\n' + listed,
                                        {{move, QDialogButtonBox::AcceptRole},
                                         {L("Cancel"), QDialogButtonBox::RejectRole}},
                                        window());

@@ -79,14 +79,32 @@ bool exists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-// A regular file (not a link) owned by the user this program runs as.
-bool isUsersRegularFile(const QString& path)
+bool isUsersOwn(const QString& path, bool folderAllowed)
 {
     const std::optional<EntryInfo> info = TreeWalker::stat(path);
-    if (!info || info->type != EntryType::regular)
+    if (!info || !(info->type == EntryType::regular || (folderAllowed && info->type == EntryType::directory)))
         return false;
     struct stat owner {};
     return ::lstat(QFile::encodeName(path).constData(), &owner) == 0 && owner.st_uid == ::getuid();
+}
+
+// A regular file (not a link) owned by the user this program runs as.
+bool isUsersRegularFile(const QString& path)
+{
+    return isUsersOwn(path, false);
+}
+
+// A regular file or a folder (not a link) owned by the user: what a
+// program's own entry in an application folder may be.
+bool isUsersFileOrFolder(const QString& path)
+{
+    return isUsersOwn(path, true);
+}
+
+// Whether `path` is `root` or lies below it (both resolved).
+bool isAtOrBelow(const QString& path, const QString& root)
+{
+    return path == root || path.startsWith(root + u'/');
 }
 
 bool hasAppImageMagic(const QString& path)
@@ -185,6 +203,13 @@ QString defaultDataHome(const QString& home)
     return dataHome.startsWith(u'/') ? dataHome : home + QStringLiteral("/.local/share");
 }
 
+const QStringList& iconExtensions()
+{
+    static const QStringList extensions{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
+                                        QStringLiteral("xpm")};
+    return extensions;
+}
+
 } // namespace
 
 // A desktop entry of the user that starts an AppImage or a program file of
@@ -212,6 +237,15 @@ AppUninstaller::AppUninstaller(Folders folders, std::optional<QString> selfBundl
     m_entriesFolder =
         absolutePath(folders.entriesFolder.value_or(defaultDataHome(m_home) + QStringLiteral("/applications")));
     m_systemDataFolders = folders.systemDataFolders.value_or(Directories::systemDataFolders());
+    if (m_table.edition == UninstallerTable::Edition::freedesktop) {
+        m_iconsFolder = absolutePath(folders.iconsFolder.value_or(defaultDataHome(m_home) + QStringLiteral("/icons")));
+        m_desktopFolder = absolutePath(
+            folders.desktopFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
+        // Where the desktop folder is the home folder itself, its entries are
+        // no desktop launchers.
+        if (m_desktopFolder == m_home || !m_desktopFolder.startsWith(u'/'))
+            m_desktopFolder.clear();
+    }
     for (const LeftoverLocation& row : m_table.locations) {
         // The desktop entries row follows the entries folder ($XDG_DATA_HOME).
         const bool entries = !m_table.entriesFolder.isEmpty() && row.folder == m_table.entriesFolder;
@@ -311,9 +345,9 @@ std::optional<QString> AppUninstaller::inApplicationFolder(const QString& realPa
         const QString root = DirectoryAuthorizer::realPath(folder).value_or(folder);
         if (!realPath.startsWith(root + u'/'))
             continue;
-        const QString rest = realPath.mid(root.size() + 1);
-        if (!rest.isEmpty() && !rest.contains(u'/'))
-            return folder + u'/' + rest;
+        const QString first = realPath.mid(root.size() + 1).section(u'/', 0, 0);
+        if (!first.isEmpty() && !first.startsWith(u'.'))
+            return folder + u'/' + first;
     }
     return std::nullopt;
 }
@@ -338,22 +372,29 @@ QList<InstalledApp> AppUninstaller::installedLinuxApps() const
         }
     }
     // A launcher's own program in an application folder (one without the
-    // AppImage magic, such as a plain executable) is the application: it is
-    // listed with the program's size and leaves with it.
+    // AppImage magic, such as a plain executable), or the program's own
+    // folder there, is the application: it is listed with that entry's size
+    // and leaves with it.
+    QSet<QString> programEntries; // resolved
     for (const Launcher& launcher : launching) {
         if (seen.contains(launcher.program))
             continue;
         const std::optional<QString> path = inApplicationFolder(launcher.program);
         if (!path)
             continue;
+        const QString resolved = DirectoryAuthorizer::realPath(*path).value_or(*path);
+        if (programEntries.contains(resolved))
+            continue;
         if (std::optional<InstalledApp> app = makeProgramApp(*path, launching)) {
-            seen.insert(launcher.program);
+            programEntries.insert(resolved);
             apps.append(*app);
         }
     }
     QSet<QString> mergedEntries;
     for (const Launcher& launcher : launching) {
-        if (seen.contains(launcher.program))
+        const bool inProgramEntry = std::any_of(programEntries.begin(), programEntries.end(),
+                                                [&](const QString& entry) { return isAtOrBelow(launcher.program, entry); });
+        if (seen.contains(launcher.program) || inProgramEntry)
             mergedEntries.insert(launcher.entryPath);
     }
     for (const QString& path : entryFiles()) {
@@ -393,6 +434,16 @@ bool AppUninstaller::isApplicationFile(const QString& path) const
 
 std::optional<AppUninstaller::Program> AppUninstaller::program(const InstalledApp& app) const
 {
+    if (m_table.edition == UninstallerTable::Edition::freedesktop && !app.path.endsWith(desktopExtension)
+        && isDirectory(app.path)) {
+        // A program's own folder: the program its launcher starts there.
+        const QString resolved = DirectoryAuthorizer::realPath(app.path).value_or(app.path);
+        for (const Launcher& launcher : launchers()) {
+            if (launcher.program.startsWith(resolved + u'/'))
+                return Program{launcher.program, launcher.program.toLower().endsWith(appImageExtension)};
+        }
+        return std::nullopt;
+    }
     if (!app.path.endsWith(desktopExtension))
         return Program{app.path, app.path.toLower().endsWith(appImageExtension)};
     const std::optional<DesktopEntry> entry = DesktopEntry::read(app.path);
@@ -460,24 +511,29 @@ std::optional<InstalledApp> AppUninstaller::makeAppImage(const QString& path, co
 
 std::optional<InstalledApp> AppUninstaller::makeProgramApp(const QString& path, const QList<Launcher>& launching) const
 {
-    const std::optional<EntryInfo> info = TreeWalker::stat(path);
-    if (!isUsersRegularFile(path))
+    if (!isUsersFileOrFolder(path))
         return std::nullopt;
     const QString resolved = DirectoryAuthorizer::realPath(path).value_or(path);
-    if (!inApplicationFolder(resolved))
+    // Only an entry directly in an application folder: a folder deeper down
+    // is part of the program's own folder, not an application of its own.
+    const std::optional<QString> entry = inApplicationFolder(resolved);
+    if (!entry || DirectoryAuthorizer::realPath(*entry).value_or(*entry) != resolved)
         return std::nullopt;
     // The first launcher the desktop would show; hidden helpers and
     // overrides of a system entry do not make a program an application.
     const auto launcher = std::find_if(launching.begin(), launching.end(), [&](const Launcher& l) {
-        return l.program == resolved && isShownUserEntry(l.entryPath, l.entry);
+        return isAtOrBelow(l.program, resolved) && isShownUserEntry(l.entryPath, l.entry);
     });
     if (launcher == launching.end())
         return std::nullopt;
 
     InstalledApp app;
     app.path = path;
-    app.name = withoutExtension(baseName(path));
+    const bool isFolder = isDirectory(path);
+    app.name = isFolder ? baseName(path) : withoutExtension(baseName(path));
     takeLauncher(app, *launcher);
+    // The times are the program's, whether it stands alone or in its folder.
+    const std::optional<EntryInfo> info = TreeWalker::stat(launcher->program);
     if (info && info->accessed > info->modified)
         app.lastUsed = toDateTime(info->accessed);
     app.protectedReason = protectedReason(app.bundleID, path);
@@ -631,8 +687,58 @@ QList<AppLeftover> AppUninstaller::leftovers(const InstalledApp& app, const QLis
             result.append({path, location.kind, size(path), byName, app.bundleID});
         }
     }
+    if (m_table.edition == UninstallerTable::Edition::freedesktop) {
+        QStringList more;
+        // Launchers the user copied to the desktop that start the program.
+        if (!m_desktopFolder.isEmpty() && ownProgram) {
+            for (const QString& name : entryNames(m_desktopFolder, true)) {
+                const QString path = m_desktopFolder + u'/' + name;
+                if (startsOwnProgram(path))
+                    more.append(path);
+            }
+        }
+        more.append(ownIcons(app, installed));
+        for (const QString& path : std::as_const(more)) {
+            if (path == app.path || seen.contains(path) || !isSafeToRemove(path))
+                continue;
+            seen.insert(path);
+            result.append({path, Kind::applicationSupport, size(path), false, app.bundleID});
+        }
+    }
     sortLargestFirst(result);
     return result;
+}
+
+QStringList AppUninstaller::ownIcons(const InstalledApp& app, const QList<InstalledApp>& installed) const
+{
+    const QString& icon = app.iconName;
+    if (m_iconsFolder.isEmpty() || icon.isEmpty() || icon.contains(u'/') || icon.startsWith(u'.'))
+        return {};
+    // Only an icon named after the application is its own: a theme name such
+    // as "utilities-terminal" may stand for many.
+    const QString f = fold(icon);
+    QStringList owners{fold(app.bundleID), fold(app.name)};
+    if (const std::optional<Program> started = program(app))
+        owners.append(fold(withoutExtension(baseName(started->path))));
+    if (!owners.contains(f) || m_table.sharedNames.contains(f))
+        return {};
+    for (const InstalledApp& other : installed) {
+        if (other.path != app.path && other.iconName == icon)
+            return {};
+    }
+    QStringList found;
+    TreeWalker().walk(m_iconsFolder, [&](const TreeEntry& entry) {
+        if (entry.name.starts_with('.'))
+            return entry.isDirectory() ? WalkAction::skipChildren : WalkAction::proceed;
+        if (entry.type != EntryType::regular && entry.type != EntryType::symlink)
+            return WalkAction::proceed;
+        const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot > 0 && name.left(dot) == icon && iconExtensions().contains(name.mid(dot + 1).toLower()))
+            found.append(QString::fromUtf8(entry.path.data(), qsizetype(entry.path.size())));
+        return WalkAction::proceed;
+    });
+    return found;
 }
 
 std::optional<QString> AppUninstaller::userProgram(const InstalledApp& app) const
@@ -743,7 +849,15 @@ bool AppUninstaller::isSafeToRemove(const QString& path) const
     const QString parent = absolutePath(standard.left(slash));
     const bool inLocation = std::any_of(m_locations.begin(), m_locations.end(),
                                         [&](const Location& l) { return l.folder == parent; });
-    return inLocation && TreeWalker::stat(standard).has_value();
+    // A launcher on the desktop, and an icon anywhere in the user's icon
+    // folder (in no hidden folder there).
+    const bool onDesktop = !m_desktopFolder.isEmpty() && parent == m_desktopFolder && name.endsWith(desktopExtension);
+    const bool icon = !m_iconsFolder.isEmpty() && standard.startsWith(m_iconsFolder + u'/')
+                      && !standard.mid(m_iconsFolder.size()).contains(QStringLiteral("/."));
+    if (!inLocation && !onDesktop && !icon)
+        return false;
+    const std::optional<EntryInfo> info = TreeWalker::stat(standard);
+    return info && (!icon || info->type == EntryType::regular || info->type == EntryType::symlink);
 }
 
 bool AppUninstaller::isSafeToRemove(const InstalledApp& app) const
@@ -766,7 +880,13 @@ bool AppUninstaller::isSafeToRemove(const InstalledApp& app) const
             continue;
         if (standard.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts).size() > maximumAppDepth)
             continue;
-        if (m_table.edition == UninstallerTable::Edition::freedesktop && !isUsersRegularFile(standard))
+        // A program's own folder may be a folder; every other application
+        // file is a regular file.
+        const bool folderAllowed = m_table.edition == UninstallerTable::Edition::freedesktop
+                                   && !standard.endsWith(desktopExtension)
+                                   && !standard.toLower().endsWith(appImageExtension);
+        if (m_table.edition == UninstallerTable::Edition::freedesktop
+            && !(folderAllowed ? isUsersFileOrFolder(standard) : isUsersRegularFile(standard)))
             return false;
         const std::optional<InstalledApp> again = makeApp(standard);
         return again && again->bundleID == app.bundleID;
@@ -781,6 +901,10 @@ QString AppUninstaller::removalRoot(const QString& path) const
     allowed.append(m_entriesFolder);
     for (const Location& location : m_locations)
         allowed.append(location.folder);
+    for (const QString& folder : {m_desktopFolder, m_iconsFolder}) {
+        if (!folder.isEmpty())
+            allowed.append(folder);
+    }
     for (const QString& folder : allowed) {
         const QString root = absolutePath(folder);
         if (!standard.startsWith(root + u'/'))

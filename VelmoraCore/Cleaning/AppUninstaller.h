@@ -29,14 +29,18 @@ namespace velmora {
 // type Application, shown, and not overriding a system entry of the same
 // name; an entry that launches a listed AppImage gives that AppImage its id
 // and name instead of being listed itself. So does a shown entry whose
-// program is the user's own file directly in one of those folders (one
-// without the AppImage magic): that program is the application, measured
-// and moved with it. Flatpaks and system packages are never listed.
+// program is the user's own file anywhere below one of those folders (one
+// without the AppImage magic): the folder's entry that holds it (the program
+// file itself, or its own folder such as ~/Applications/Name) is the
+// application, measured and moved with it. Flatpaks and system packages are
+// never listed.
 // Leftovers lie directly in ~/.config, ~/.local/share, its applications
 // folder, ~/.cache, ~/.local/state, ~/.var/app (Flatpak data) and
-// ~/.config/autostart; an entry of the autostart or applications folder
-// that starts the application's own program file is one of them, whatever
-// its name.
+// ~/.config/autostart; an entry of the autostart or applications folder, or
+// a launcher on the desktop, that starts the application's own program file
+// is one of them, whatever its name; so are the icons named by its launcher
+// in the user's icon theme folder (~/.local/share/icons, any depth) that no
+// other installed application names.
 //
 // What the uninstaller screens may rely on:
 // - every leftover and orphan item passed isSafeToRemove(path) when found;
@@ -69,6 +73,10 @@ public:
         std::optional<QStringList> systemDataFolders;
         // The home folder (HOME); the Flatpak installs are found from it.
         std::optional<QString> home;
+        // Linux: the user's icon folder ($XDG_DATA_HOME/icons).
+        std::optional<QString> iconsFolder;
+        // Linux: the user's desktop folder (XDG_DESKTOP_DIR).
+        std::optional<QString> desktopFolder;
     };
 
     // `selfBundleID`: this program's identifier, never offered for removal
@@ -98,7 +106,8 @@ public:
         bool isAppImage = false;
         bool operator==(const Program&) const = default;
     };
-    // An AppImage or bundle itself; for a desktop entry the AppImage it
+    // An AppImage or bundle itself; for a program's own folder the program
+    // its launcher starts in it; for a desktop entry the AppImage it
     // launches, else its Exec program (looked up on PATH when bare). Absent
     // when the entry cannot be read or starts a shell or env, whose
     // processes say nothing about this application.
@@ -118,10 +127,13 @@ public:
     // The identifier a leftover entry's name carries, or none.
     std::optional<QString> bundleID(const QString& entryName, AppLeftover::Kind kind) const;
 
-    // A direct, existing (link-level), not hidden entry of one of the leftover folders.
+    // A direct, existing (link-level), not hidden entry of one of the leftover
+    // folders; on Linux also a launcher (".desktop") directly on the desktop
+    // and a file (or link) anywhere below the user's icon folder.
     bool isSafeToRemove(const QString& path) const;
-    // An unprotected application file of the user at most one subfolder deep
-    // in an application folder, still holding the same identifier.
+    // An unprotected application file (on Linux a program's folder too) of
+    // the user at most one subfolder deep in an application folder, still
+    // holding the same identifier.
     bool isSafeToRemove(const InstalledApp& app) const;
     // The folder a removal of `path` (a leftover or an application file)
     // opens its way from (FolderTrash): the home folder when the allowed
@@ -150,9 +162,12 @@ private:
     // The absolute program an entry's Exec starts (looked up on PATH when
     // bare); empty when there is none.
     static QString programOf(const DesktopEntry& entry);
-    // The path, under the application folder as configured, of a file (given
-    // resolved) lying directly in one of them.
+    // The path, under the application folder as configured, of the entry
+    // directly in one of them that is or holds a file (given resolved).
     std::optional<QString> inApplicationFolder(const QString& realPath) const;
+    // The icons of the user's icon folder that an application's Icon key
+    // names and no other of `installed` names.
+    QStringList ownIcons(const InstalledApp& app, const QList<InstalledApp>& installed) const;
     // Linux: the resolved program file the application runs when it is the
     // user's own regular file.
     std::optional<QString> userProgram(const InstalledApp& app) const;
@@ -164,6 +179,8 @@ private:
     QString m_entriesFolder;
     QStringList m_systemDataFolders;
     QString m_home;
+    QString m_iconsFolder;
+    QString m_desktopFolder;
     std::optional<QString> m_selfBundleID;
     UninstallerTable m_table;
     // The table's leftover folders, absolute and normalised.

@@ -588,7 +588,7 @@ TEST(AppUninstallerLinuxTest, ALaunchersOwnProgramIsTheApplication)
     const QString script = f.folder.write(QStringLiteral("home/.local/bin/ledger"), "#!/bin/sh\nexec true\n");
     f.entry(QStringLiteral("ledger.desktop"), "Name=Ledger\nExec=" + script.toUtf8() + " %f\n");
     const QString nested = f.folder.write(QStringLiteral("home/Applications/Tools/tool"), QByteArray(5000, 't'));
-    const QString nestedEntry = f.entry(QStringLiteral("tool.desktop"), "Name=Tool\nExec=" + nested.toUtf8() + "\n");
+    f.entry(QStringLiteral("tool.desktop"), "Name=Tool\nExec=" + nested.toUtf8() + "\n");
     const QString outside = f.folder.write(QStringLiteral("home/bin/outside"), "x");
     const QString outsideEntry = f.entry(QStringLiteral("outside.desktop"), "Name=Outside\nExec=" + outside.toUtf8() + "\n");
     const QString helper = f.folder.write(QStringLiteral("home/Applications/helper"), "x");
@@ -607,7 +607,7 @@ TEST(AppUninstallerLinuxTest, ALaunchersOwnProgramIsTheApplication)
         {"a plain script in ~/.local/bin", script, QStringLiteral("ledger")},
         {"a program without the AppImage magic", obsidian, QStringLiteral("appimagekit_1a2b-Obsidian")},
         {"a program outside the application folders: the entry", outsideEntry, QStringLiteral("outside")},
-        {"a program two folders deep: the entry", nestedEntry, QStringLiteral("tool")},
+        {"a program in its own folder: the folder", QFileInfo(nested).path(), QStringLiteral("tool")},
     };
     for (qsizetype i = 0; i < apps.size(); ++i) {
         SCOPED_TRACE(listed[i].name);
@@ -631,5 +631,78 @@ TEST(AppUninstallerLinuxTest, ALaunchersOwnProgramIsTheApplication)
     // The launcher now starts something else: the program is no longer this application.
     f.entry(QStringLiteral("appimagekit_1a2b-Obsidian.desktop"), "Name=Obsidian\nExec=/usr/bin/obsidian\n");
     ASSERT_TRUE(QFile::remove(second));
+    EXPECT_FALSE(uninstaller.isSafeToRemove(app));
+}
+
+// A plain program in a folder of its own under ~/Applications: the folder is
+// the application (listed with its size, moved whole), and its launchers,
+// autostart entry, desktop copy and icons are leftovers the user sees.
+TEST(AppUninstallerLinuxTest, AProgramsOwnFolderIsTheApplication)
+{
+    LinuxFixture f;
+    const QString program = f.folder.write(QStringLiteral("home/Applications/Pixelnest/pixelnest"), QByteArray(200000, 'p'));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    f.folder.write(QStringLiteral("home/Applications/Pixelnest/resources/data.pak"), QByteArray(400000, 'r'));
+    const QString folder = QFileInfo(program).path();
+    const QString launcher =
+        f.entry(QStringLiteral("pixelnest.desktop"), "Name=Pixelnest\nIcon=pixelnest\nExec=" + program.toUtf8() + " %F\n");
+    const QString autostart = f.folder.write(QStringLiteral("home/.config/autostart/pixelnest-tray.desktop"),
+                                             "[Desktop Entry]\nType=Application\nExec=" + program.toUtf8() + " --tray\n");
+    const QString config = f.folder.write(QStringLiteral("home/.config/Pixelnest/settings.ini"), "a=1");
+    const QString cache = f.folder.write(QStringLiteral("home/.cache/pixelnest/thumbs.db"), QByteArray(1000, 'c'));
+    const QString icon48 = f.folder.write(QStringLiteral("home/.local/share/icons/hicolor/48x48/apps/pixelnest.png"), "png");
+    const QString iconSvg =
+        f.folder.write(QStringLiteral("home/.local/share/icons/hicolor/scalable/apps/pixelnest.svg"), "<svg/>");
+    const QString otherIcon = f.folder.write(QStringLiteral("home/.local/share/icons/hicolor/48x48/apps/other.png"), "png");
+    const QString desktop = f.folder.mkdir(QStringLiteral("home/Desktop"));
+    const QString copy = f.folder.write(QStringLiteral("home/Desktop/Pixelnest.desktop"),
+                                        "[Desktop Entry]\nType=Application\nExec=" + program.toUtf8() + "\n");
+    const QString unrelated = f.folder.write(QStringLiteral("home/Desktop/Notes.desktop"),
+                                             "[Desktop Entry]\nType=Application\nExec=/usr/bin/notes\n");
+
+    AppUninstaller::Folders folders;
+    folders.home = f.folder.home();
+    folders.systemDataFolders = QStringList{f.systemData};
+    folders.desktopFolder = desktop;
+    const AppUninstaller uninstaller(folders, QStringLiteral("velmora-quenfold"), UninstallerTable::freedesktop());
+
+    const QList<InstalledApp> apps = uninstaller.installedApps();
+    ASSERT_EQ(names(apps), QStringList{QStringLiteral("Pixelnest")});
+    const InstalledApp& app = apps.first();
+    EXPECT_EQ(app.path, folder);
+    EXPECT_EQ(app.bundleID, QStringLiteral("pixelnest"));
+    EXPECT_GE(AppUninstaller::size(app.path), 600000);
+    EXPECT_EQ(uninstaller.program(app), (AppUninstaller::Program{program, false}));
+    EXPECT_TRUE(uninstaller.isSafeToRemove(app));
+    EXPECT_EQ(uninstaller.makeApp(folder), app);
+    // A folder inside the program's folder is no application of its own.
+    EXPECT_EQ(uninstaller.makeApp(folder + QStringLiteral("/resources")), std::nullopt);
+
+    QStringList found = paths(uninstaller.leftovers(app, apps));
+    found.sort();
+    QStringList expected = {launcher, autostart, QFileInfo(config).path(), QFileInfo(cache).path(), icon48, iconSvg, copy};
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    for (const QString& path : expected) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(uninstaller.isSafeToRemove(path));
+        EXPECT_FALSE(uninstaller.removalRoot(path).isEmpty());
+    }
+    EXPECT_TRUE(uninstaller.isSafeToRemove(otherIcon));
+    EXPECT_FALSE(found.contains(otherIcon));
+    EXPECT_FALSE(found.contains(unrelated));
+    EXPECT_FALSE(uninstaller.isSafeToRemove(f.folder.write(QStringLiteral("home/Desktop/notes.txt"), "x")));
+
+    // An icon another installed application names too is not this one's.
+    InstalledApp other = app;
+    other.path = f.folder.path() + QStringLiteral("/elsewhere");
+    EXPECT_FALSE(paths(uninstaller.leftovers(app, {app, other})).contains(icon48));
+    // A theme name that is not the application's own is never searched for.
+    InstalledApp themed = app;
+    themed.iconName = QStringLiteral("other");
+    EXPECT_FALSE(paths(uninstaller.leftovers(themed, {themed})).contains(otherIcon));
+
+    // Without its launcher the folder is no application any more.
+    ASSERT_TRUE(QFile::remove(launcher));
     EXPECT_FALSE(uninstaller.isSafeToRemove(app));
 }
