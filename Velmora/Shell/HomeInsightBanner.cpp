@@ -26,6 +26,9 @@ HomeInsightBanner::HomeInsightBanner(QWidget* parent)
     : CardButton(cardPadding, parent)
 {
     setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     Card* surface = card();
     auto* row = new QHBoxLayout;
     row->setSpacing(rowSpacing);
@@ -78,6 +81,21 @@ void HomeInsightBanner::setBanner(const std::optional<InsightBanner>& banner)
 QColor HomeInsightBanner::barColor() const
 {
     return m_bar->color();
+}
+
+QSize HomeInsightBanner::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize HomeInsightBanner::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+int HomeInsightBanner::heightForWidth(int width) const
+{
+    return layout()->heightForWidth(width);
 }
 
 } // namespace velmora::app

@@ -33,6 +33,12 @@ public:
     QLabel* moreLabel() const { return m_more; }
     QColor barColor() const;
 
+    // Sized by the card's content, not by a button's text.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 private:
     QLabel* m_title;
     QLabel* m_detail;

@@ -113,8 +113,9 @@ TEST(MainWindow, TheWindowTitleIsThePagesName)
             SCOPED_TRACE(page.title);
             model.setSelection(page.item);
             EXPECT_EQ(window.windowTitle(), L(page.title));
-            if (QLatin1String(language) == QLatin1String("bg"))
+            if (QLatin1String(language) == QLatin1String("bg")) {
                 EXPECT_NE(window.windowTitle(), QString::fromUtf8(page.title));
+            }
         }
     }
     Localization::loadLanguage(QStringLiteral("en"));

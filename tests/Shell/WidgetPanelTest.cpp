@@ -269,7 +269,7 @@ TEST_F(WidgetPanelTest, TheInsightLineShowsTheFirstWarningOrWorse)
 // the disk temperature, no connection for the internet delay.
 TEST_F(WidgetPanelTest, ATileWithoutAValueSaysWhyAfterAReading)
 {
-    defaults->setValue(WidgetModel::metricsKey, QStringLiteral("ssdTemperature,latency,ssdWear"));
+    defaults->setValue(WidgetModel::metricsKey, QStringLiteral("ssdTemperature,ssdWear,latency"));
     WidgetPanel panel(model, false);
     const auto values = [&panel] {
         QStringList out;
@@ -283,19 +283,19 @@ TEST_F(WidgetPanelTest, ATileWithoutAValueSaysWhyAfterAReading)
     SystemSnapshot failed; // neither a temperature nor a ping answer
     health.shown = failed;
     model.notifyReading();
-    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), QStringLiteral("No connection"), unknown}));
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), unknown, QStringLiteral("No connection")}));
 
     SystemSnapshot read;
     read.disk = DiskHealthSample{test::kNow, QStringLiteral("nvme0"), 4, 0, 41, 1e12};
     read.latencyMs = 21;
     health.shown = read;
     model.notifyReading();
-    EXPECT_EQ(values(), (QStringList{QStringLiteral("41 °C"), QStringLiteral("21 ms"), QStringLiteral("4%")}));
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("41 °C"), QStringLiteral("4%"), QStringLiteral("21 ms")}));
 
     // The sensor or the connection goes away again.
     health.shown = failed;
     model.notifyReading();
-    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), QStringLiteral("No connection"), unknown}));
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), unknown, QStringLiteral("No connection")}));
 }
 
 // The application's monitor: its compact live badge in the header, its
