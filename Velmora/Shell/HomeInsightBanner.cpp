@@ -26,9 +26,7 @@ HomeInsightBanner::HomeInsightBanner(QWidget* parent)
     : CardButton(cardPadding, parent)
 {
     setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     Card* surface = card();
     auto* row = new QHBoxLayout;
     row->setSpacing(rowSpacing);
@@ -91,11 +89,6 @@ QSize HomeInsightBanner::sizeHint() const
 QSize HomeInsightBanner::minimumSizeHint() const
 {
     return layout()->minimumSize();
-}
-
-int HomeInsightBanner::heightForWidth(int width) const
-{
-    return layout()->heightForWidth(width);
 }
 
 } // namespace velmora::app

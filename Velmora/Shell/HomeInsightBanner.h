@@ -36,8 +36,6 @@ public:
     // Sized by the card's content, not by a button's text.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 private:
     QLabel* m_title;

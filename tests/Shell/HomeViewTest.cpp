@@ -8,6 +8,7 @@
 #include "Shell/HomeModel.h"
 #include "Support/SettingsRecorder.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,6 +76,9 @@ TEST(HomeView, TheBannerAndTheHealthCardFollowTheMonitorsInsights)
 
     HomeInsightBanner* banner = view->insightBanner();
     ASSERT_FALSE(banner->isHidden());
+    // Laid out as a card around its content, not as a one-line button.
+    QCoreApplication::processEvents();
+    EXPECT_GE(banner->height(), HomeInsightBanner::iconSize + 2 * 16);
     EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("Less than 10% of the disk is free"));
     EXPECT_EQ(banner->detailLabel()->text(), monitor.insights().first().detail);
     EXPECT_EQ(banner->moreLabel()->text(), QStringLiteral("+1 more"));
