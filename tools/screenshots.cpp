@@ -153,6 +153,11 @@ QList<DiskInfo> exampleDisks()
     return {nvme, closed, usb};
 }
 
+// Set for the pictures of a machine that needs attention: the readings
+// taken from then on find the disk nearly full and the battery worn. Read
+// by the probes on the thread pool.
+std::atomic<bool> exampleWorn{false};
+
 // The example machine's reading at `now`, `hoursAgo` hours before the
 // newest one: free space slowly shrinking, the disk warming by day, a start
 // each morning and a few crashes. Deterministic, so every run draws alike.
@@ -180,6 +185,11 @@ SystemSnapshot exampleSnapshot(const QDateTime& now, int hoursAgo = 0)
         snapshot.crashesLast7Days = {{QStringLiteral("gimp"), 2}, {QStringLiteral("evince"), 1}};
     else if (hoursAgo < 120)
         snapshot.crashesLast7Days = {{QStringLiteral("evince"), 1}};
+    if (exampleWorn) {
+        snapshot.freeBytes = 3'200'000'000;
+        snapshot.batteryMaxCapacityPercent = 76;
+        snapshot.batteryCycles = 812;
+    }
     return snapshot;
 }
 
@@ -1167,6 +1177,26 @@ int main(int argc, char* argv[])
         menuBarPanel.setCustomizing(true);
         settle();
         ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-choice"));
+        menuBarPanel.setCustomizing(false);
+
+        // The home screen and the widget while something needs attention: a
+        // check finds the disk nearly full and the battery worn.
+        {
+            exampleWorn = true;
+            HealthMonitor& health = tools.health();
+            for (QDeadlineTimer wait(5000); health.isChecking() && !wait.hasExpired();)
+                settle(20);
+            health.check(true);
+            for (QDeadlineTimer wait(5000); health.isChecking() && !wait.hasExpired();)
+                settle(20);
+            model.setSelection(SidebarItem::home);
+            settle(300);
+            ok &= save(window.grab(), output, QStringLiteral("main-home-warning"));
+            settle(300);
+            ok &= save(shell.widgetWindow()->grab(), output, QStringLiteral("widget-desktop-warning"));
+            ok &= save(menuBarPanel.grab(), output, QStringLiteral("widget-menubar-warning"));
+            menuBarPanel.hide();
+        }
 
         ok &= shootBrowsers(model, home, output);
         ok &= shootStartup(model, home, output);

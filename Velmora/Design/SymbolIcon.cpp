@@ -144,6 +144,7 @@ const QHash<QString, SymbolSource>& symbolTable()
         {QStringLiteral("exclamationmark.octagon.fill"), {"exclamation-octagon", "dialog-error"}},
         {QStringLiteral("bell.slash.fill"), {"bell-slash", "notifications-disabled"}},
         {QStringLiteral("heart.text.square"), {"heart-text-square", "emblem-favorite"}},
+        {QStringLiteral("heart.text.square.fill"), {"heart-text-square", "emblem-favorite"}},
         {QStringLiteral("battery.25"), {"battery-low", "battery-low"}},
         {QStringLiteral("chart.line.uptrend.xyaxis"), {"chart-line", "utilities-system-monitor"}},
         {QStringLiteral("xmark.circle.fill"), {"xmark", "window-close"}},

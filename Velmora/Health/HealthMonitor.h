@@ -47,7 +47,7 @@ public:
     ~HealthMonitor() override;
 
     const QList<SystemSnapshot>& history() const { return m_history; }
-    const QList<Insight>& insights() const { return m_insights; }
+    const QList<Insight>& insights() const override { return m_insights; }
     bool isChecking() const { return m_checking; }
     // Why the last snapshot could not be recorded.
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }

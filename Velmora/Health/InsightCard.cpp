@@ -1,5 +1,6 @@
 #include "Health/InsightCard.h"
 
+#include "Design/AccentBar.h"
 #include "Design/Card.h"
 #include "Design/SeverityLook.h"
 #include "Design/SymbolIcon.h"
@@ -8,7 +9,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace velmora::app {
@@ -16,30 +16,6 @@ namespace velmora::app {
 namespace {
 
 constexpr int cardPadding = 16;
-constexpr int barWidth = 4;
-constexpr int barInset = 12;
-
-// The accent bar over the card's leading edge.
-class AccentBar : public QWidget {
-public:
-    AccentBar(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -86,14 +62,7 @@ InsightCard::InsightCard(const Insight& insight, std::function<void(Insight::Act
     }
     row->addLayout(column, 1);
     outer->addWidget(card(content, cardPadding));
-    m_accent = new AccentBar(SeverityLook::of(insight.severity).color, this);
-    m_accent->raise();
-}
-
-void InsightCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_accent->setGeometry(0, barInset, barWidth, std::max(0, height() - 2 * barInset));
+    new AccentBar(SeverityLook::of(insight.severity).color, this);
 }
 
 } // namespace velmora::app

@@ -25,13 +25,9 @@ public:
     // Null when the action has no button.
     QPushButton* actionButton() const { return m_button; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     Insight m_insight;
     QPushButton* m_button = nullptr;
-    QWidget* m_accent;
 };
 
 } // namespace velmora::app

@@ -15,11 +15,13 @@ constexpr int afternoonStartHour = 12;
 constexpr int eveningStartHour = 18;
 } // namespace
 
-HomeModel::HomeModel(SettingsAccess settings, Clock clock, DiskReader readDisk, QObject* parent)
+HomeModel::HomeModel(SettingsAccess settings, Clock clock, DiskReader readDisk, InsightsReader readInsights,
+                     QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_clock(std::move(clock))
     , m_readDisk(std::move(readDisk))
+    , m_readInsights(std::move(readInsights))
     , m_disk(m_readDisk())
 {
 }
@@ -81,6 +83,32 @@ FoldersCard HomeModel::foldersCard() const
     return foldersCard(m_settings.current().authorizedDirectories);
 }
 
+std::optional<InsightBanner> HomeModel::insightBanner(const QList<Insight>& insights)
+{
+    const std::optional<Insight> first = firstNeedingAttention(insights);
+    if (!first)
+        return std::nullopt;
+    InsightBanner banner;
+    banner.insight = *first;
+    banner.others = static_cast<int>(insights.size()) - 1;
+    if (banner.others > 0)
+        banner.more = L("+%@ more", {banner.others});
+    return banner;
+}
+
+HealthCard HomeModel::healthCard(const QList<Insight>& insights)
+{
+    HealthCard card;
+    card.attentionCount = attentionCount(insights);
+    card.text = card.attentionCount > 0 ? L("%@ thing(s) to look at", {card.attentionCount}) : L("All good");
+    return card;
+}
+
+QList<Insight> HomeModel::insights() const
+{
+    return m_readInsights ? m_readInsights() : QList<Insight>{};
+}
+
 void HomeModel::refreshDisk()
 {
     m_disk = m_readDisk();
@@ -90,6 +118,16 @@ void HomeModel::refreshDisk()
 void HomeModel::settingsChanged()
 {
     emit changed();
+}
+
+void HomeModel::insightsChanged()
+{
+    emit changed();
+}
+
+void HomeModel::openInsights()
+{
+    emit navigate(SidebarItem::insights);
 }
 
 void HomeModel::openTask(const TaskCard& card)

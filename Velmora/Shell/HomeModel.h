@@ -4,6 +4,7 @@
 #include "Design/Feature.h"
 #include "Design/SidebarItem.h"
 #include "Shell/DiskSpace.h"
+#include "System/Insight.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmora::app {
 
@@ -44,17 +46,42 @@ struct FoldersCard {
     bool operator==(const FoldersCard&) const = default;
 };
 
+// The insight banner: the first insight that needs attention and how many
+// others the health monitor holds.
+struct InsightBanner {
+    Insight insight;
+    // Every other insight, whatever its severity.
+    int others = 0;
+    // "+%@ more", empty while the insight is the only one.
+    QString more;
+    bool operator==(const InsightBanner&) const = default;
+};
+
+// What the health card shows.
+struct HealthCard {
+    // The insights that are warnings or worse.
+    int attentionCount = 0;
+    // "%@ thing(s) to look at" or "All good".
+    QString text;
+    bool operator==(const HealthCard&) const = default;
+};
+
 // The state of the home screen: the greeting of the moment, the free space of
-// the home volume (read when the page comes on screen, no timer), the folder
-// count of the authorised folders, and the navigation its cards ask for.
+// the home volume (read when the page comes on screen, no timer), the health
+// monitor's insights, the folder count of the authorised folders, and the
+// navigation its cards ask for.
 // Lives on the main thread; changes nothing but through its signals.
 class HomeModel : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
     using DiskReader = std::function<DiskSpace()>;
+    using InsightsReader = std::function<QList<Insight>()>;
 
-    HomeModel(SettingsAccess settings, Clock clock, DiskReader readDisk, QObject* parent = nullptr);
+    // `readInsights` gives the health monitor's insights as they stand; none
+    // are read without it.
+    HomeModel(SettingsAccess settings, Clock clock, DiskReader readDisk, InsightsReader readInsights = {},
+              QObject* parent = nullptr);
 
     // "Good morning" 05:00–11:59, "Good afternoon" 12:00–17:59, else "Good evening";
     // the hour is taken in local time.
@@ -64,28 +91,40 @@ public:
     static QList<TaskCard> taskCards();
     static FreeSpaceCard freeSpaceCard(const DiskSpace& disk);
     static FoldersCard foldersCard(const QStringList& authorizedDirectories);
+    // None while no insight needs attention.
+    static std::optional<InsightBanner> insightBanner(const QList<Insight>& insights);
+    static HealthCard healthCard(const QList<Insight>& insights);
 
     const DiskSpace& disk() const { return m_disk; }
     FreeSpaceCard freeSpaceCard() const { return freeSpaceCard(m_disk); }
     FoldersCard foldersCard() const;
+    std::optional<InsightBanner> insightBanner() const { return insightBanner(insights()); }
+    HealthCard healthCard() const { return healthCard(insights()); }
 
     // Reads the home volume again; called each time the page comes on screen.
     void refreshDisk();
     // The settings were published anew (the folder count may have changed).
     void settingsChanged();
+    // The health monitor published new insights.
+    void insightsChanged();
 
     // Card actions.
     void openTask(const TaskCard& card);
     void freeUpSpace();
+    // The banner and the health card open Insights.
+    void openInsights();
 
 signals:
     void changed();
     void navigate(velmora::app::SidebarItem item);
 
 private:
+    QList<Insight> insights() const;
+
     SettingsAccess m_settings;
     Clock m_clock;
     DiskReader m_readDisk;
+    InsightsReader m_readInsights;
     DiskSpace m_disk;
 };
 

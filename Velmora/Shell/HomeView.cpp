@@ -13,6 +13,8 @@
 #include "Design/Typography.h"
 #include "FullCheck/FullCheckModel.h"
 #include "FullCheck/FullCheckPanel.h"
+#include "Health/HealthMonitor.h"
+#include "Shell/HomeInsightBanner.h"
 #include "Shell/HomeModel.h"
 #include "Shell/ToolModels.h"
 #include "Store/Localization.h"
@@ -89,13 +91,16 @@ Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbo
 HomeView* HomeView::create(ToolModels& tools, QWidget* parent)
 {
     AppModel& app = tools.app();
+    HealthMonitor& health = tools.health();
     auto* model = new HomeModel(
-        app.settingsAccess(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace::current(); });
+        app.settingsAccess(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace::current(); },
+        [&health] { return health.insights(); });
     FullCheckModel& check = tools.fullCheck();
     auto* view = new HomeView(model, new AddAllFoldersButton(app), new FullCheckPanel(app, check), parent);
     // Deleted with the view, after its widgets.
     model->setParent(view);
     connect(&app, &AppModel::settingsChanged, model, &HomeModel::settingsChanged);
+    connect(&health, &HealthMonitor::historyChanged, model, &HomeModel::insightsChanged);
     connect(model, &HomeModel::navigate, &app, [&app](SidebarItem item) { app.setSelection(item); });
     connect(view, &HomeView::checkEverything, &check, &FullCheckModel::start);
     auto followCheck = [view, &check] { view->checkEverythingButton()->setEnabled(!check.isRunning()); };
@@ -123,6 +128,9 @@ HomeView::HomeView(HomeModel* model, QWidget* addAllFolders, QWidget* belowHero,
     column->addWidget(makeHero());
     if (belowHero)
         column->addWidget(belowHero);
+    m_banner = new HomeInsightBanner(page);
+    connect(m_banner, &QPushButton::clicked, m_model, &HomeModel::openInsights);
+    column->addWidget(m_banner);
     column->addWidget(makeTasks());
     column->addWidget(makeStatus(addAllFolders));
 
@@ -258,6 +266,15 @@ QWidget* HomeView::makeStatus(QWidget* addAllFolders)
     disk->contentLayout()->addStretch(1);
     row->addWidget(disk, 1, Qt::AlignTop);
 
+    Card* health = statusCard(QStringLiteral("heart.text.square.fill"), L("Mac health"), &m_healthSymbol, section);
+    m_health = plainLabel(QString(), TextStyle::headline, health, QFont::DemiBold);
+    m_openInsights = linkButton(L("Open Insights"), health);
+    connect(m_openInsights, &QPushButton::clicked, m_model, &HomeModel::openInsights);
+    health->contentLayout()->addWidget(m_health);
+    health->contentLayout()->addWidget(m_openInsights);
+    health->contentLayout()->addStretch(1);
+    row->addWidget(health, 1, Qt::AlignTop);
+
     Card* folders = statusCard(QStringLiteral("folder.fill.badge.person.crop"), L("Folders the app may use"),
                                &m_foldersSymbol, section);
     m_folders = plainLabel(QString(), TextStyle::headline, folders, QFont::DemiBold);
@@ -299,6 +316,11 @@ void HomeView::render()
         static_cast<int>(static_cast<double>(disk.barValue) / static_cast<double>(disk.barTotal) * progressSteps));
     m_freeSpaceBar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(diskTint.name()));
     m_freeUpSpace->setVisible(disk.showsFreeUpSpace);
+
+    m_banner->setBanner(m_model->insightBanner());
+    const HealthCard health = m_model->healthCard();
+    m_healthSymbol->setTint(health.attentionCount > 0 ? SystemColor::orange() : SystemColor::green());
+    m_health->setText(health.text);
 
     const FoldersCard folders = m_model->foldersCard();
     m_foldersSymbol->setTint(folders.count > 0 ? SystemColor::green() : SystemColor::orange());

@@ -9,11 +9,13 @@ class QPushButton;
 namespace velmora::app {
 
 class ToolModels;
+class HomeInsightBanner;
 class HomeModel;
 class SymbolView;
 
-// The home screen: the hero with the greeting and Check Everything, the task
-// cards and the status cards. Renders HomeModel and forwards clicks to it;
+// The home screen: the hero with the greeting and Check Everything, the
+// banner of the insight that needs attention, the task cards and the status
+// cards. Renders HomeModel and forwards clicks to it;
 // `checkEverything` and `changeFolders` are asked of the owner.
 // `addAllFolders` (optional) is offered in the folders card while no folder
 // is allowed; `belowHero` (optional) stands directly under the hero.
@@ -24,14 +26,19 @@ public:
              QWidget* parent = nullptr);
 
     // The home screen of the main window over the application model: the
-    // free space of the home volume, the settings' folders, the cards
-    // selecting their tools, Check Everything with its panel.
+    // free space of the home volume, the health monitor's insights, the
+    // settings' folders, the cards selecting their tools, Check Everything
+    // with its panel.
     static HomeView* create(ToolModels& tools, QWidget* parent);
 
     QLabel* greetingLabel() const { return m_greeting; }
     QLabel* freeSpaceLabel() const { return m_freeSpace; }
     QProgressBar* freeSpaceBar() const { return m_freeSpaceBar; }
     QPushButton* freeUpSpaceButton() const { return m_freeUpSpace; }
+    HomeInsightBanner* insightBanner() const { return m_banner; }
+    SymbolView* healthSymbol() const { return m_healthSymbol; }
+    QLabel* healthLabel() const { return m_health; }
+    QPushButton* openInsightsButton() const { return m_openInsights; }
     QLabel* foldersLabel() const { return m_folders; }
     QPushButton* changeFoldersButton() const { return m_changeFolders; }
     QWidget* addAllFoldersButton() const { return m_addAllFolders; }
@@ -57,6 +64,10 @@ private:
     QLabel* m_freeSpace = nullptr;
     QProgressBar* m_freeSpaceBar = nullptr;
     QPushButton* m_freeUpSpace = nullptr;
+    HomeInsightBanner* m_banner = nullptr;
+    SymbolView* m_healthSymbol = nullptr;
+    QLabel* m_health = nullptr;
+    QPushButton* m_openInsights = nullptr;
     SymbolView* m_foldersSymbol = nullptr;
     QLabel* m_folders = nullptr;
     QLabel* m_foldersHint = nullptr;

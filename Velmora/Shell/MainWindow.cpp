@@ -2,6 +2,7 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WatchService.h"
+#include "Design/Feature.h"
 #include "Design/MessageDialog.h"
 #include "Health/AlertsModel.h"
 #include "Health/HealthMonitor.h"
@@ -27,7 +28,6 @@ MainWindow::MainWindow(ToolModels& tools, QSettings& defaults, QWidget* parent)
     , m_model(tools.app())
 {
     setObjectName(QString::fromLatin1(objectNameText));
-    setWindowTitle(L("Quenfold"));
     setMinimumSize(minimumWindowSize);
     resize(defaultWindowSize);
 
@@ -69,10 +69,16 @@ MainWindow::MainWindow(ToolModels& tools, QSettings& defaults, QWidget* parent)
 void MainWindow::showSelection()
 {
     QWidget* next = nullptr;
-    if (const auto error = m_model.databaseError())
+    // The window carries the name of the page it shows: the screen's own
+    // title, else its tool's name; the database page has none of its own.
+    QString page = L("Quenfold");
+    if (const auto error = m_model.databaseError()) {
         next = new DatabaseUnavailableView(*error, m_model.databaseURL(), m_detailHost);
-    else
-        next = makeScreen(m_tools, m_model.selection(), m_detailHost);
+    } else {
+        const SidebarItem item = m_model.selection().value_or(SidebarItem::home);
+        next = makeScreen(m_tools, item, m_detailHost);
+        page = next->windowTitle().isEmpty() ? title(featureOf(item)) : next->windowTitle();
+    }
     if (m_detail) {
         // The old screen may be the sender of this change: it goes once
         // control returns to the event loop.
@@ -82,6 +88,7 @@ void MainWindow::showSelection()
     }
     m_detail = next;
     m_detailHost->layout()->addWidget(m_detail);
+    setWindowTitle(page);
 }
 
 void MainWindow::followOnboarding()

@@ -14,8 +14,9 @@ class OnboardingOverlay;
 class SidebarView;
 
 // The main window: the sidebar beside the screen of the selected tool (or
-// "Database Unavailable"), the first-run guide over both until onboarding is
-// completed, and the "Something went wrong" alert for AppModel::alertMessage.
+// "Database Unavailable"), titled with that page's name, the first-run guide
+// over both until onboarding is completed, and the "Something went wrong"
+// alert for AppModel::alertMessage.
 // Each time it is shown (not restored from minimised) it runs its start task.
 class MainWindow : public QMainWindow {
     Q_OBJECT

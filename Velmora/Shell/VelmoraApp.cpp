@@ -39,10 +39,7 @@ VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& datab
     m_tools = std::make_unique<ToolModels>(*m_model);
     m_tools->setNetworkEngines(NetworkEngines::live(endpoints));
     m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);
-    HealthMonitor& monitor = m_tools->health();
-    m_widgetModel->setHealth(&monitor);
-    connect(&monitor, &HealthMonitor::liveChanged, m_widgetModel.get(), &WidgetModel::notifyReading);
-    connect(&monitor, &HealthMonitor::historyChanged, m_widgetModel.get(), &WidgetModel::notifyReading);
+    m_widgetModel->setMonitor(m_tools->health());
     m_main = std::make_unique<MainWindow>(*m_tools, *m_defaults);
     connect(m_main->sidebar(), &SidebarView::settingsRequested, this, &VelmoraApp::showSettings);
     connect(m_model.get(), &AppModel::settingsWindowRequested, this, &VelmoraApp::showSettings);

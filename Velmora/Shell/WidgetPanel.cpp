@@ -4,8 +4,10 @@
 #include "Design/GridColumns.h"
 #include "Design/SymbolIcon.h"
 #include "Design/Typography.h"
+#include "Health/LiveBadge.h"
 #include "Health/MetricTile.h"
 #include "Shell/AppIcon.h"
+#include "Shell/Widget/WidgetInsightLine.h"
 #include "Shell/Widget/WidgetModel.h"
 #include "Store/Localization.h"
 
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -27,6 +30,7 @@ constexpr int tileColumns = 2;
 constexpr int gridSpacing = 8;
 constexpr int tileMinimumWidth = 10;
 constexpr int choiceSpacing = 6;
+constexpr QSize spinnerSize{36, 8};
 
 QToolButton* iconButton(QWidget* parent)
 {
@@ -56,6 +60,7 @@ WidgetPanel::WidgetPanel(WidgetModel& model, bool onDesktop, QWidget* parent)
     column->addWidget(buildHeader());
     column->addWidget(buildChoice());
     column->addWidget(buildReadings());
+    column->addWidget(buildWaiting());
     column->addStretch(1);
 
     connect(&m_model, &WidgetModel::chosenChanged, this, &WidgetPanel::showChosen);
@@ -86,6 +91,10 @@ QWidget* WidgetPanel::buildHeader()
     row->addWidget(icon);
     // The product name is never translated.
     row->addWidget(plainLabel(QStringLiteral("Quenfold"), TextStyle::headline, header));
+    if (HealthMonitor* monitor = m_model.monitor()) {
+        m_badge = new LiveBadge(*monitor, true, header);
+        row->addWidget(m_badge);
+    }
     row->addStretch(1);
 
     m_choose = iconButton(header);
@@ -139,7 +148,11 @@ QWidget* WidgetPanel::buildReadings()
     m_readings = new QWidget(this);
     auto* column = new QVBoxLayout(m_readings);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    // Hidden parts take no room and no spacing.
+    column->setSpacing(gridSpacing);
+    m_insightLine = new WidgetInsightLine(m_readings);
+    connect(m_insightLine, &QAbstractButton::clicked, this, [this] { showInApp(SidebarItem::insights); });
+    column->addWidget(m_insightLine);
     m_grid = new QGridLayout;
     GridColumns{tileColumns, tileMinimumWidth, gridSpacing}.applyTo(*m_grid);
     m_grid->setVerticalSpacing(gridSpacing);
@@ -148,6 +161,21 @@ QWidget* WidgetPanel::buildReadings()
                                     TextStyle::callout, m_readings);
     column->addWidget(m_nothingChosen);
     return m_readings;
+}
+
+QWidget* WidgetPanel::buildWaiting()
+{
+    m_waiting = new QWidget(this);
+    auto* row = new QHBoxLayout(m_waiting);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(choiceSpacing);
+    auto* spinner = new QProgressBar(m_waiting);
+    spinner->setRange(0, 0);
+    spinner->setFixedSize(spinnerSize);
+    spinner->setTextVisible(false);
+    row->addWidget(spinner);
+    row->addWidget(secondaryText(L("Reading…"), TextStyle::callout, m_waiting), 1);
+    return m_waiting;
 }
 
 void WidgetPanel::showInApp(SidebarItem item, std::optional<HealthMetric> metric)
@@ -161,13 +189,37 @@ bool WidgetPanel::showsChoice() const
     return !m_choice->isHidden();
 }
 
+bool WidgetPanel::showsReadings() const
+{
+    return !m_readings->isHidden();
+}
+
 void WidgetPanel::setCustomizing(bool customizing)
 {
     m_customizing = customizing;
     m_choose->setIcon(symbolIcon(customizing ? QStringLiteral("checkmark") : QStringLiteral("slider.horizontal.3"), this));
     m_choose->setToolTip(customizing ? L("Done") : L("Choose what to show"));
-    m_choice->setVisible(customizing);
-    m_readings->setVisible(!customizing);
+    showBody();
+}
+
+void WidgetPanel::showBody()
+{
+    const bool readings = !m_customizing && m_model.reading().has_value();
+    const bool waiting = !m_customizing && !readings;
+    const std::optional<Insight> warning = m_model.warning();
+    // The panel is sized to its content: only a change of what is shown
+    // resizes it, not every new reading.
+    const bool resize = m_choice->isHidden() == m_customizing || m_readings->isHidden() == readings
+        || m_waiting->isHidden() == waiting || m_insightLine->isHidden() == warning.has_value()
+        || (warning && *warning != m_insightLine->insight());
+    if (warning)
+        m_insightLine->setInsight(*warning);
+    m_choice->setVisible(m_customizing);
+    m_readings->setVisible(readings);
+    m_waiting->setVisible(waiting);
+    m_insightLine->setVisible(warning.has_value());
+    if (!resize)
+        return;
     if (QWidget* window = this->window(); window && window != this)
         window->adjustSize();
     else
@@ -202,8 +254,11 @@ void WidgetPanel::showReading()
 {
     // Without the monitor's reading only the free space is known.
     const SystemSnapshot reading = m_model.shownReading();
-    for (MetricTile* tile : m_tiles)
+    for (MetricTile* tile : m_tiles) {
+        tile->setUnavailableText(m_model.unavailableText(tile->metric()));
         tile->setSnapshot(reading);
+    }
+    showBody();
 }
 
 void WidgetPanel::showEvent(QShowEvent* event)

@@ -15,14 +15,17 @@ class QToolButton;
 
 namespace velmora::app {
 
+class LiveBadge;
 class MetricTile;
+class WidgetInsightLine;
 class WidgetModel;
 
 // The small health panel of the menu bar and of the desktop window: the
-// header with its three buttons, then the choice of metrics while
-// customising, else the chosen metrics as compact tiles with the monitor's
-// reading. While on screen it holds one claim on live readings. The model
-// is shared, not owned.
+// header with the monitor's live badge and three buttons, then the choice of
+// metrics while customising, else "Reading…" until the monitor has a
+// reading, else the insight that needs attention and the chosen metrics as
+// compact tiles. While on screen it holds one claim on live readings. The
+// model is shared, not owned.
 class WidgetPanel : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,13 @@ public:
     QToolButton* chooseButton() const { return m_choose; }
     QToolButton* pinButton() const { return m_pin; }
     QToolButton* openButton() const { return m_open; }
+    // The compact live badge; null while the model has no monitor.
+    LiveBadge* liveBadge() const { return m_badge; }
+    // The line of the insight that needs attention (hidden without one).
+    WidgetInsightLine* insightLine() const { return m_insightLine; }
+    // "Reading…", shown until the monitor has a reading.
+    QWidget* readingIndicator() const { return m_waiting; }
+    bool showsReadings() const;
     // One checkbox per metric, in canonical order.
     const QList<QCheckBox*>& choiceBoxes() const { return m_boxes; }
     const QList<MetricTile*>& tiles() const { return m_tiles; }
@@ -66,6 +76,8 @@ private:
     QWidget* buildHeader();
     QWidget* buildChoice();
     QWidget* buildReadings();
+    QWidget* buildWaiting();
+    void showBody();
     void showChosen();
     void showReading();
     void showHeader();
@@ -78,8 +90,11 @@ private:
     QToolButton* m_choose = nullptr;
     QToolButton* m_pin = nullptr;
     QToolButton* m_open = nullptr;
+    LiveBadge* m_badge = nullptr;
     QWidget* m_choice = nullptr;
     QWidget* m_readings = nullptr;
+    QWidget* m_waiting = nullptr;
+    WidgetInsightLine* m_insightLine = nullptr;
     QList<QCheckBox*> m_boxes;
     QGridLayout* m_grid = nullptr;
     QList<MetricTile*> m_tiles;

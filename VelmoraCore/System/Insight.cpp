@@ -1,6 +1,26 @@
 #include "System/Insight.h"
 
+#include <algorithm>
+
 namespace velmora {
+
+bool needsAttention(const Insight& insight)
+{
+    return insight.severity >= HealthSeverity::warning;
+}
+
+std::optional<Insight> firstNeedingAttention(const QList<Insight>& insights)
+{
+    const auto found = std::find_if(insights.cbegin(), insights.cend(), needsAttention);
+    if (found == insights.cend())
+        return std::nullopt;
+    return *found;
+}
+
+int attentionCount(const QList<Insight>& insights)
+{
+    return static_cast<int>(std::count_if(insights.cbegin(), insights.cend(), needsAttention));
+}
 
 QString toRaw(Insight::Action action)
 {

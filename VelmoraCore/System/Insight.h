@@ -3,7 +3,10 @@
 #include "Store/EnumText.h"
 #include "System/HealthSeverity.h"
 
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace velmora {
 
@@ -20,6 +23,13 @@ struct Insight {
 
     bool operator==(const Insight&) const = default;
 };
+
+// Whether an insight asks for the user's attention: a warning or worse.
+bool needsAttention(const Insight& insight);
+// The first insight of the list, in its order, that needs attention.
+std::optional<Insight> firstNeedingAttention(const QList<Insight>& insights);
+// How many insights of the list need attention.
+int attentionCount(const QList<Insight>& insights);
 
 QString toRaw(Insight::Action action);
 template <>

@@ -1,6 +1,7 @@
 #include "Design/CardButton.h"
 
 #include "Design/Feature.h"
+#include "Shell/HomeInsightBanner.h"
 #include "Shell/HomeModel.h"
 #include "Shell/HomeView.h"
 #include "Support/SettingsRecorder.h"
@@ -74,7 +75,10 @@ TEST(CardButton, HomeTaskCardsHoverInTheirFeaturesSecondColour)
     view.resize(1000, 800);
     view.show();
     const QList<TaskCard> tasks = HomeModel::taskCards();
-    const QList<CardButton*> cards = view.findChildren<CardButton*>();
+    // The insight banner is a card button too, without a hover look.
+    QList<CardButton*> cards = view.findChildren<CardButton*>();
+    ASSERT_TRUE(cards.removeOne(view.insightBanner()));
+    EXPECT_FALSE(view.insightBanner()->hoverTint().isValid());
     ASSERT_EQ(cards.size(), tasks.size());
     for (int i = 0; i < cards.size(); ++i) {
         SCOPED_TRACE(i);

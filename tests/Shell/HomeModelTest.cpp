@@ -169,3 +169,62 @@ TEST(HomeModel, FoldersCardCountsTheAuthorisedRoots)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(model.foldersCard().text, QStringLiteral("1 folder"));
 }
+
+TEST(HomeModel, TheBannerShowsTheFirstWarningAndTheCardCountsWarningsAndWorse)
+{
+    using S = HealthSeverity;
+    const auto insight = [](const char* id, S severity) {
+        return Insight{QString::fromLatin1(id), severity, QStringLiteral("title ") + QString::fromLatin1(id),
+                       QStringLiteral("detail"), Insight::Action::none};
+    };
+    const struct {
+        const char* name;
+        QList<Insight> insights;
+        const char* banner; // id of the insight shown, none for no banner
+        const char* more;
+        int count;
+        const char* text;
+    } cases[] = {
+        {"no insights", {}, nullptr, "", 0, "All good"},
+        {"only good and info", {insight("a", S::good), insight("b", S::info)}, nullptr, "", 0, "All good"},
+        {"a warning between infos",
+         {insight("a", S::info), insight("b", S::warning), insight("c", S::info)}, "b", "+2 more", 1,
+         "1 thing(s) to look at"},
+        {"one critical alone", {insight("a", S::critical)}, "a", "", 1, "1 thing(s) to look at"},
+        {"a warning before a critical", {insight("a", S::warning), insight("b", S::critical)}, "a", "+1 more", 2,
+         "2 thing(s) to look at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<InsightBanner> banner = HomeModel::insightBanner(c.insights);
+        ASSERT_EQ(banner.has_value(), c.banner != nullptr);
+        if (banner) {
+            EXPECT_EQ(banner->insight.id, QString::fromLatin1(c.banner));
+            EXPECT_EQ(banner->others, c.insights.size() - 1);
+            EXPECT_EQ(banner->more, QString::fromUtf8(c.more));
+        }
+        const HealthCard card = HomeModel::healthCard(c.insights);
+        EXPECT_EQ(card.attentionCount, c.count);
+        EXPECT_EQ(card.text, QString::fromUtf8(c.text));
+    }
+
+    // The model reads the insights as they stand and opens Insights.
+    test::SettingsRecorder recorder;
+    QList<Insight> insights;
+    HomeModel model(
+        recorder.access(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace{}; },
+        [&insights] { return insights; });
+    EXPECT_FALSE(model.insightBanner());
+    int changes = 0;
+    QObject::connect(&model, &HomeModel::changed, [&changes] { ++changes; });
+    insights = {insight("a", S::warning)};
+    model.insightsChanged();
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(model.insightBanner());
+    EXPECT_EQ(model.insightBanner()->insight.id, QStringLiteral("a"));
+    EXPECT_EQ(model.healthCard().attentionCount, 1);
+    QList<SidebarItem> targets;
+    QObject::connect(&model, &HomeModel::navigate, [&targets](SidebarItem item) { targets.append(item); });
+    model.openInsights();
+    EXPECT_EQ(targets, QList<SidebarItem>{SidebarItem::insights});
+}

@@ -1,13 +1,21 @@
 #include "Shell/HomeView.h"
 
+#include "Design/Brand.h"
+#include "Design/SymbolIcon.h"
+#include "Health/HealthMonitor.h"
+#include "Health/MonitorFixture.h"
+#include "Shell/HomeInsightBanner.h"
 #include "Shell/HomeModel.h"
 #include "Support/SettingsRecorder.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace velmora;
 using namespace velmora::app;
@@ -42,4 +50,54 @@ TEST(HomeView, FreeSpaceAndFolderCardsFollowTheModel)
     recorder.settings.authorizedDirectories = {QStringLiteral("/srv/a"), QStringLiteral("/srv/b")};
     model.settingsChanged();
     EXPECT_EQ(view.foldersLabel()->text(), QStringLiteral("2 folders"));
+}
+
+// The health part of the page from the health monitor's own insights: a
+// nearly full disk and a worn battery show in the banner and the card, and
+// a healthy history shows neither.
+TEST(HomeView, TheBannerAndTheHealthCardFollowTheMonitorsInsights)
+{
+    SystemSnapshot worn = test::reading(test::kNow, test::kBoot);
+    worn.freeBytes = 3'000'000'000;
+    worn.totalBytes = 500'000'000'000;
+    worn.batteryMaxCapacityPercent = 70;
+    worn.batteryCycles = 812;
+
+    test::MonitorFixture f;
+    f.storeHistory({worn});
+    AppModel& app = f.make();
+    HealthMonitor& monitor = f.tools->health();
+    monitor.start();
+    ASSERT_TRUE(test::MonitorFixture::checked(monitor));
+    ASSERT_EQ(monitor.insights().size(), 2);
+    std::unique_ptr<HomeView> view(HomeView::create(*f.tools, nullptr));
+    view->resize(1000, 900);
+    view->show();
+
+    HomeInsightBanner* banner = view->insightBanner();
+    ASSERT_FALSE(banner->isHidden());
+    // Laid out as a card around its content, not as a one-line button.
+    QCoreApplication::processEvents();
+    EXPECT_GE(banner->height(), HomeInsightBanner::iconSize + 2 * 16);
+    EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("Less than 10% of the disk is free"));
+    EXPECT_EQ(banner->detailLabel()->text(), monitor.insights().first().detail);
+    EXPECT_EQ(banner->moreLabel()->text(), QStringLiteral("+1 more"));
+    EXPECT_EQ(banner->barColor(), SystemColor::orange());
+    EXPECT_EQ(view->healthLabel()->text(), QStringLiteral("2 thing(s) to look at"));
+    EXPECT_EQ(view->healthSymbol()->tint(), SystemColor::orange());
+
+    banner->click();
+    EXPECT_EQ(app.selection(), SidebarItem::insights);
+    app.setSelection(SidebarItem::home);
+    view->openInsightsButton()->click();
+    EXPECT_EQ(app.selection(), SidebarItem::insights);
+
+    // An hour later the probe reads a machine with room and no worn battery:
+    // the page follows the new insights at once.
+    f.now = test::kNow.addSecs(3600);
+    monitor.check(false);
+    ASSERT_TRUE(test::MonitorFixture::checked(monitor));
+    ASSERT_TRUE(view->insightBanner()->isHidden());
+    EXPECT_EQ(view->healthLabel()->text(), QStringLiteral("All good"));
+    EXPECT_EQ(view->healthSymbol()->tint(), SystemColor::green());
 }

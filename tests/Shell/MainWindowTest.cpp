@@ -54,7 +54,8 @@ TEST(MainWindow, HasTheMainWindowsNameTitleAndSizes)
     makeOnboarded(f);
     MainWindow window(*f.tools, *f.defaults);
     EXPECT_EQ(window.objectName(), QStringLiteral("main"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenfold"));
+    // Titled with the page it shows.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Home"));
     EXPECT_EQ(window.minimumSize(), QSize(860, 560));
     EXPECT_EQ(window.size(), QSize(1180, 760));
     EXPECT_EQ(window.sidebar()->minimumWidth(), 220);
@@ -85,6 +86,49 @@ TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
     EXPECT_NE(qobject_cast<MailView*>(window.detail()), nullptr);
 }
 
+// The window carries the name of the page it shows, in the interface
+// language, and follows the selection.
+TEST(MainWindow, TheWindowTitleIsThePagesName)
+{
+    const struct {
+        std::optional<SidebarItem> item;
+        const char* title;
+    } pages[] = {
+        {std::nullopt, "Home"},
+        {SidebarItem::home, "Home"},
+        {SidebarItem::organizer, "Organize Files"},
+        {SidebarItem::mail, "Clean Up Mail"},
+        {SidebarItem::cleaner, "Free Up Space"},
+        {SidebarItem::uninstaller, "Uninstall Apps"},
+        {SidebarItem::startup, "Startup Programs"},
+        {SidebarItem::browsers, "Clean Browsers"},
+        {SidebarItem::insights, "Insights"},
+        {SidebarItem::stats, "Stats"},
+        {SidebarItem::diskHealth, "Disk Health"},
+        {SidebarItem::network, "Network"},
+        {SidebarItem::alerts, "Alerts"},
+        {SidebarItem::report, "Monthly Report"},
+        {SidebarItem::activity, "Activity Log"},
+        {SidebarItem::diagnostics, "Diagnostics"},
+    };
+    for (const char* language : {"en", "bg"}) {
+        SCOPED_TRACE(language);
+        Localization::loadLanguage(QString::fromLatin1(language));
+        AppFixture f;
+        AppModel& model = makeOnboarded(f);
+        MainWindow window(*f.tools, *f.defaults);
+        for (const auto& page : pages) {
+            SCOPED_TRACE(page.title);
+            model.setSelection(page.item);
+            EXPECT_EQ(window.windowTitle(), L(page.title));
+            if (QLatin1String(language) == QLatin1String("bg")) {
+                EXPECT_NE(window.windowTitle(), QString::fromUtf8(page.title));
+            }
+        }
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
+}
+
 TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
 {
     AppFixture f;
@@ -101,6 +145,7 @@ TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
         EXPECT_EQ(page->description(),
                   QStringLiteral("The activity log cannot be loaded or saved.\n%1\nFile: %2")
                       .arg(*model.databaseError(), f.databasePath));
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenfold"));
     }
     EXPECT_TRUE(window.sidebar()->isEnabled());
 }

@@ -2,7 +2,12 @@
 #include "Design/SymbolIcon.h"
 #include "Shell/WidgetPanel.h"
 
+#include "Design/Brand.h"
+#include "Health/HealthMonitor.h"
+#include "Health/LiveBadge.h"
 #include "Health/MetricTile.h"
+#include "Health/MonitorFixture.h"
+#include "Shell/Widget/WidgetInsightLine.h"
 #include "Support/AppFixture.h"
 #include "Support/CountingHealth.h"
 #include "Support/WaitFor.h"
@@ -97,11 +102,13 @@ TEST_F(WidgetPanelTest, TheDefaultMetricsShowAsTilesWithoutReadings)
     reading.latencyMs = 17.5;
     health.shown = reading;
     model.notifyReading();
-    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("98.8 GB"), unknown, unknown, QStringLiteral("18 ms")}));
+    // The reading has no disk temperature: that tile now says why.
+    const QString noSensor = QStringLiteral("No sensor");
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("98.8 GB"), noSensor, unknown, QStringLiteral("18 ms")}));
     // When the home volume cannot be read, the monitor's free space shows.
     home = DiskSpace{};
     model.notifyReading();
-    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("123.5 GB"), unknown, unknown, QStringLiteral("18 ms")}));
+    EXPECT_EQ(values(panel), (QStringList{QStringLiteral("123.5 GB"), noSensor, unknown, QStringLiteral("18 ms")}));
     EXPECT_FALSE(panel.showsChoice());
     EXPECT_TRUE(panel.nothingChosenLabel()->isHidden());
     EXPECT_EQ(panel.width(), WidgetPanel::panelWidth);
@@ -194,6 +201,137 @@ TEST_F(WidgetPanelTest, ButtonsOpenTheAppAndPinOrUnpin)
     EXPECT_EQ(desktop.pinButton()->toolTip(), QStringLiteral("Remove from the desktop"));
     desktop.pinButton()->click();
     EXPECT_EQ(unpins, 1);
+}
+
+// Until the monitor has a reading the body says it is reading; the header
+// stays usable.
+TEST_F(WidgetPanelTest, BeforeTheFirstReadingTheBodySaysReading)
+{
+    WidgetPanel panel(model, false);
+    panel.show();
+    EXPECT_FALSE(panel.readingIndicator()->isHidden());
+    EXPECT_FALSE(panel.showsReadings());
+    EXPECT_TRUE(panel.chooseButton()->isEnabled());
+    const QList<QLabel*> labels = panel.readingIndicator()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first()->text(), QStringLiteral("Reading…"));
+
+    health.shown = SystemSnapshot();
+    model.notifyReading();
+    EXPECT_TRUE(panel.readingIndicator()->isHidden());
+    EXPECT_TRUE(panel.showsReadings());
+    // Customising replaces both.
+    panel.setCustomizing(true);
+    EXPECT_TRUE(panel.readingIndicator()->isHidden());
+    EXPECT_FALSE(panel.showsReadings());
+}
+
+// The readings start with the first insight of warning or above, in the
+// monitor's order; it opens Insights.
+TEST_F(WidgetPanelTest, TheInsightLineShowsTheFirstWarningOrWorse)
+{
+    using S = HealthSeverity;
+    const auto insight = [](const char* id, S severity) {
+        return Insight{QString::fromLatin1(id), severity, QStringLiteral("Title of ") + QString::fromLatin1(id),
+                       QString(), Insight::Action::none};
+    };
+    health.shown = SystemSnapshot();
+    health.shownInsights = {insight("info", S::info), insight("warning", S::warning),
+                            insight("critical", S::critical)};
+    WidgetPanel panel(model, true);
+    int mainWindowRequests = 0;
+    QObject::connect(&panel, &WidgetPanel::showMainWindow, [&] { ++mainWindowRequests; });
+    WidgetInsightLine* line = panel.insightLine();
+    ASSERT_FALSE(line->isHidden());
+    EXPECT_EQ(line->insight().id, QStringLiteral("warning"));
+    EXPECT_EQ(line->text(), QStringLiteral("Title of warning"));
+    EXPECT_EQ(line->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(line->color(), SystemColor::orange());
+    app.model->setSelection(SidebarItem::report);
+    line->click();
+    EXPECT_EQ(mainWindowRequests, 1);
+    EXPECT_EQ(app.model->selection(), SidebarItem::insights);
+
+    health.shownInsights = {insight("critical", S::critical)};
+    model.notifyReading();
+    EXPECT_EQ(line->symbol(), QStringLiteral("xmark.octagon.fill"));
+    EXPECT_EQ(line->color(), SystemColor::red());
+
+    health.shownInsights = {insight("good", S::good), insight("info", S::info)};
+    model.notifyReading();
+    EXPECT_TRUE(line->isHidden());
+    health.shownInsights.clear();
+    model.notifyReading();
+    EXPECT_TRUE(line->isHidden());
+}
+
+// A tile without a value says why once a reading lacks it: no sensor for
+// the disk temperature, no connection for the internet delay.
+TEST_F(WidgetPanelTest, ATileWithoutAValueSaysWhyAfterAReading)
+{
+    defaults->setValue(WidgetModel::metricsKey, QStringLiteral("ssdTemperature,ssdWear,latency"));
+    WidgetPanel panel(model, false);
+    const auto values = [&panel] {
+        QStringList out;
+        for (const MetricTile* tile : panel.tiles())
+            out.append(tile->value());
+        return out;
+    };
+    const QString unknown = QStringLiteral("Not available yet");
+    EXPECT_EQ(values(), QStringList(3, unknown));
+
+    SystemSnapshot failed; // neither a temperature nor a ping answer
+    health.shown = failed;
+    model.notifyReading();
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), unknown, QStringLiteral("No connection")}));
+
+    SystemSnapshot read;
+    read.disk = DiskHealthSample{test::kNow, QStringLiteral("nvme0"), 4, 0, 41, 1e12};
+    read.latencyMs = 21;
+    health.shown = read;
+    model.notifyReading();
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("41 °C"), QStringLiteral("4%"), QStringLiteral("21 ms")}));
+
+    // The sensor or the connection goes away again.
+    health.shown = failed;
+    model.notifyReading();
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), unknown, QStringLiteral("No connection")}));
+}
+
+// The application's monitor: its compact live badge in the header, its
+// insights in the warning line, its claim on live readings.
+TEST(WidgetPanelMonitor, TheHeaderCarriesTheLiveBadgeAndTheLineTheMonitorsWarning)
+{
+    SystemSnapshot worn = test::reading(test::kNow, test::kBoot);
+    worn.batteryMaxCapacityPercent = 70;
+    worn.batteryCycles = 812;
+    test::MonitorFixture f;
+    f.storeHistory({worn});
+    AppModel& app = f.make();
+    HealthMonitor& monitor = f.tools->health();
+    monitor.start();
+    ASSERT_TRUE(test::MonitorFixture::checked(monitor));
+    WidgetModel model(*f.defaults, app, [] { return DiskSpace{}; }, [] { return true; });
+    model.setMonitor(monitor);
+    WidgetPanel panel(model, true);
+
+    ASSERT_NE(panel.liveBadge(), nullptr);
+    EXPECT_EQ(panel.liveBadge()->labelText(), QStringLiteral("2 sec"));
+    monitor.setLiveInterval(5);
+    EXPECT_EQ(panel.liveBadge()->labelText(), QStringLiteral("5 sec"));
+    EXPECT_TRUE(panel.showsReadings()); // the stored reading
+    ASSERT_FALSE(panel.insightLine()->isHidden());
+    EXPECT_EQ(panel.insightLine()->text(), QStringLiteral("Battery health is 70%"));
+
+    panel.show();
+    EXPECT_TRUE(monitor.liveTimer().isActive());
+    ASSERT_TRUE(test::waitFor([&] { return monitor.live().has_value(); }));
+    panel.hide();
+    EXPECT_FALSE(monitor.liveTimer().isActive());
+
+    // Without the application's monitor there is no badge.
+    WidgetModel bare(*f.defaults, app, [] { return DiskSpace{}; }, [] { return true; });
+    EXPECT_EQ(WidgetPanel(bare, false).liveBadge(), nullptr);
 }
 
 TEST(WidgetPanelSymbols, EveryMetricHasABundledSymbol)

@@ -1,6 +1,7 @@
 #include "Shell/Widget/WidgetModel.h"
 
 #include "AppModel/AppModel.h"
+#include "Health/HealthMonitor.h"
 #include "Health/WidgetHealth.h"
 #include "Shell/Widget/WidgetChoice.h"
 #include "Store/Localization.h"
@@ -26,6 +27,13 @@ QString WidgetModel::unavailableText(HealthMetric metric) const
 {
     if (metric == HealthMetric::battery && !m_hasBattery())
         return L("No battery");
+    // A reading was taken and still lacks the value: the machine cannot give it.
+    if (const std::optional<SystemSnapshot> taken = reading(); taken && !value(metric, *taken)) {
+        if (metric == HealthMetric::ssdTemperature)
+            return L("No sensor");
+        if (metric == HealthMetric::latency)
+            return L("No connection");
+    }
     return L("Not available yet");
 }
 
@@ -59,9 +67,22 @@ void WidgetModel::setHealth(WidgetHealth* health)
     emit readingChanged();
 }
 
+void WidgetModel::setMonitor(HealthMonitor& monitor)
+{
+    m_monitor = &monitor;
+    connect(&monitor, &HealthMonitor::liveChanged, this, &WidgetModel::notifyReading);
+    connect(&monitor, &HealthMonitor::historyChanged, this, &WidgetModel::notifyReading);
+    setHealth(&monitor);
+}
+
 std::optional<SystemSnapshot> WidgetModel::reading() const
 {
     return m_health ? m_health->reading() : std::nullopt;
+}
+
+std::optional<Insight> WidgetModel::warning() const
+{
+    return m_health ? firstNeedingAttention(m_health->insights()) : std::nullopt;
 }
 
 SystemSnapshot WidgetModel::shownReading() const

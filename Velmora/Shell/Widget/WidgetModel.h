@@ -3,6 +3,7 @@
 #include "Design/SidebarItem.h"
 #include "Health/HealthMetric.h"
 #include "Shell/DiskSpace.h"
+#include "System/Insight.h"
 
 #include <QList>
 #include <QObject>
@@ -15,6 +16,7 @@ class QSettings;
 namespace velmora::app {
 
 class AppModel;
+class HealthMonitor;
 class WidgetHealth;
 
 // The state the menu-bar panel and the desktop panel share: the chosen
@@ -43,17 +45,28 @@ public:
     // The health monitor, not owned; none until it exists. Claims already
     // made are not moved to a new monitor.
     void setHealth(WidgetHealth* health);
+    // The application's health monitor, not owned: the health the panels
+    // show, whose new readings and insights they follow, and whose live
+    // badge they carry.
+    void setMonitor(HealthMonitor& monitor);
+    // The monitor given to setMonitor; null before.
+    HealthMonitor* monitor() const { return m_monitor; }
 
     // The monitor's reading, none without one.
     std::optional<SystemSnapshot> reading() const;
+    // The first of the monitor's insights that needs attention (a warning or
+    // worse), none without one.
+    std::optional<Insight> warning() const;
     // What the tiles show: the monitor's reading (an empty one without it),
     // its free space read from the home volume at the call, as the home
     // screen reads it; the monitor's own free space only when that read fails.
     SystemSnapshot shownReading() const;
-    // What a tile says while its metric has no reading: "No battery" for the
-    // battery of a machine without one, "Not available yet" otherwise.
+    // What a tile says while its metric has no value: "No battery" for the
+    // battery of a machine without one; once the monitor's reading lacks it,
+    // "No sensor" for the SSD temperature and "No connection" for the
+    // internet delay; "Not available yet" otherwise.
     QString unavailableText(HealthMetric metric) const;
-    // The monitor's reading changed.
+    // The monitor's reading or insights changed.
     void notifyReading() { emit readingChanged(); }
 
     // The chosen metrics decoded from "widget.metrics" (the default four
@@ -80,6 +93,7 @@ private:
     DiskReader m_readDisk;
     BatteryCheck m_hasBattery;
     WidgetHealth* m_health = nullptr;
+    HealthMonitor* m_monitor = nullptr;
 };
 
 } // namespace velmora::app
