@@ -16,6 +16,11 @@ namespace velmora::AtomicFile {
 // remains. Safe from any thread.
 void replace(const QString& path, const QByteArray& bytes, mode_t mode);
 
+// The same for the entry `name` of the open folder `folder`: the temporary
+// file is made in that folder and renamed over the entry there, so a folder
+// on the way swapped for a link after it was opened is never followed.
+void replaceAt(int folder, const QByteArray& name, const QByteArray& bytes, mode_t mode);
+
 // Refuses to let one of the program's stored files (journal, savings,
 // settings, database, history) be written at `path` unless nothing stands
 // there yet or it is the user's own regular file: a symbolic link planted
