@@ -488,7 +488,7 @@ TEST(MailCleanerScriptedTest, ChangesOnlyAFolderKnownToBeTheScannedOne)
 
 TEST(MailCleanerScriptedTest, RefusedGreetingEndsTheSignInWithoutLogout)
 {
-    for (const QByteArray greeting : {QByteArray("* BYE too busy"), QByteArray("* NO not today")}) {
+    for (const QByteArray& greeting : {QByteArray("* BYE too busy"), QByteArray("* NO not today")}) {
         SCOPED_TRACE(greeting.constData());
         test::ScriptedIMAPServer server([&greeting](test::ScriptedPeer& peer) { peer.send(greeting + "\r\n"); });
         const MailAccount account(QUuid::createUuid(), QStringLiteral("ann@example.com"), QStringLiteral("127.0.0.1"),
