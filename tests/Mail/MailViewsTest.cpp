@@ -450,7 +450,7 @@ TEST_F(MailViewsTest, ShortDatesFollowTheInterfaceLanguage)
     // The preview's date in the list's style, with the time.
     EXPECT_EQ(MailRowDelegate::dateWithTime(date), MailRowDelegate::shortDate(date) + QStringLiteral(", 12:00 PM"));
     Localization::loadLanguage(QStringLiteral("bg"));
-    EXPECT_EQ(MailRowDelegate::dateWithTime(date), QStringLiteral("5 дек 2026, 12:00"));
+    EXPECT_EQ(MailRowDelegate::dateWithTime(date), QStringLiteral("5 дек 2026, 12:00 ч."));
     Localization::loadLanguage(QStringLiteral("en"));
 }
 
