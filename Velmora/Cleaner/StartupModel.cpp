@@ -47,6 +47,9 @@ void StartupModel::scan()
 {
     if (m_isLoading)
         return;
+    // A fresh list takes the place of the banners of earlier changes.
+    m_message.reset();
+    m_errorMessage.reset();
     m_isLoading = true;
     emit changed();
     QFuture<StartupReport> scanning = m_pool.run([manager = m_manager] { return manager.scan(); });

@@ -42,7 +42,7 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(std::optional<QString> message);
 
-    // Starts a scan unless one runs.
+    // Starts a scan unless one runs; the banners of earlier changes go.
     void scan();
     // Switches `item` unless a change runs.
     void set(const StartupItem& item, bool enabled);

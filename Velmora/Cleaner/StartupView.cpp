@@ -19,6 +19,7 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -168,6 +169,16 @@ void StartupView::refresh()
     } else {
         m_pages->setCurrentWidget(m_intro);
     }
+}
+
+void StartupView::hideEvent(QHideEvent* event)
+{
+    // A minimised window hides the page without the user leaving it.
+    if (!event->spontaneous()) {
+        m_model.setMessage(std::nullopt);
+        m_model.setErrorMessage(std::nullopt);
+    }
+    QWidget::hideEvent(event);
 }
 
 void StartupView::showBanners()

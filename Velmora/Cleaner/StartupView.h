@@ -58,6 +58,11 @@ public:
     // The values of the two tiles ("Start by themselves", "Turned off").
     QStringList tileValues() const { return m_tileValues; }
 
+protected:
+    // Leaving the page dismisses its banners: they tell of a change the user
+    // has seen.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
     void showBanners();

@@ -148,6 +148,19 @@ bool Card::event(QEvent* event)
         if (m_shadow && isHidden())
             m_shadow->hide();
         break;
+    // Hiding or showing the card itself, also before it was ever shown (no
+    // Hide or Show event comes then): the shadow does the same, so a card
+    // hidden from the start leaves no shadow of its unplaced size behind.
+    case QEvent::HideToParent:
+        if (m_shadow)
+            m_shadow->hide();
+        break;
+    case QEvent::ShowToParent:
+        if (m_shadow) {
+            m_shadow->stackUnder(this);
+            m_shadow->setVisible(true);
+        }
+        break;
     case QEvent::ZOrderChange:
         if (m_shadow)
             m_shadow->stackUnder(this);

@@ -194,11 +194,13 @@ void MailModel::signIn(MailProvider provider, const QString& email, const QStrin
                 emit foldersChanged();
                 m_app.log().log(LogLevel::info, kCategory, QStringLiteral("Signed in to a mail account on ") + server);
                 setPhase(Phase::idle());
+                emit signInEnded(true);
             };
         } catch (...) {
             const Failure failure = failureOf(std::current_exception());
             return [this, failure, provider, server] {
-                if (failure.mail && failure.mail->kind() == MailError::Kind::authenticationFailed) {
+                const bool refused = failure.mail && failure.mail->kind() == MailError::Kind::authenticationFailed;
+                if (refused) {
                     setErrorMessage(L("The mail server rejected the e-mail address or password.") + u' '
                                     + MailProviders::passwordHelp(provider) + u'\n'
                                     + L("Server reply: %@", {failure.mail->text()}));
@@ -208,6 +210,7 @@ void MailModel::signIn(MailProvider provider, const QString& email, const QStrin
                     m_app.log().log(LogLevel::warning, kCategory, QStringLiteral("Mail sign-in failed: ") + failure.description);
                 }
                 setPhase(Phase::idle());
+                emit signInEnded(refused);
             };
         }
     });

@@ -112,6 +112,10 @@ public:
     void waitForTasks();
 
 signals:
+    // A sign-in ended: `passwordSettled` when the typed password is of no
+    // further use (it was saved, or the server refused it); after a failure
+    // to reach the server it may be tried again as it is.
+    void signInEnded(bool passwordSettled);
     void phaseChanged();
     void foldersChanged();
     void reportChanged();

@@ -1,13 +1,12 @@
 #include "Mail/MailPreviewSheet.h"
 
 #include "Design/Typography.h"
-#include "Store/InterfaceLocale.h"
+#include "Mail/MailRowDelegate.h"
 #include "Store/Localization.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,8 +82,7 @@ void MailPreviewSheet::setMessage(const MailMessage& message)
     m_subject->setText(message.subject.isEmpty() ? L("(no subject)") : message.subject);
     m_sender->setText(message.from.display() + QStringLiteral(" <") + message.from.email + u'>');
     m_date->setVisible(message.date.has_value());
-    m_date->setText(message.date ? interfaceLocale().toString(message.date->toLocalTime(), QLocale::ShortFormat)
-                                 : QString());
+    m_date->setText(message.date ? MailRowDelegate::dateWithTime(*message.date) : QString());
     setWindowTitle(m_subject->text());
 }
 

@@ -104,6 +104,12 @@ QString MailRowDelegate::shortDate(const QDateTime& date)
     return interfaceLocale().toString(date.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
 }
 
+QString MailRowDelegate::dateWithTime(const QDateTime& date)
+{
+    return shortDate(date) + QStringLiteral(", ")
+        + interfaceLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+}
+
 bool MailRowDelegate::mayOpen(const QUrl& link)
 {
     const QString scheme = link.scheme().toLower();

@@ -49,6 +49,9 @@ public:
     // A message's date as day, short month name and year in the interface
     // language.
     static QString shortDate(const QDateTime& date);
+    // The same date followed by the time in the interface language's short
+    // style ("5 Dec 2026, 2:55 PM"): the preview's date, in the list's style.
+    static QString dateWithTime(const QDateTime& date);
 
 signals:
     // A click on a group row away from its controls.

@@ -114,17 +114,15 @@ MailSignInView::MailSignInView(MailModel& model, QWidget* parent) : QWidget(pare
     m_password = new QLineEdit(account);
     m_password->setEchoMode(QLineEdit::Password);
     fields->addRow(L("Password"), m_password);
-    accountColumn->addLayout(fields);
-    m_serverRows = new QWidget(account);
-    auto* serverFields = new QFormLayout(m_serverRows);
-    serverFields->setContentsMargins(0, 0, 0, 0);
-    serverFields->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    m_host = new QLineEdit(m_serverRows);
+    // The server rows share the form's label column, so that every field
+    // starts at the same place; they are hidden, not removed.
+    m_fields = fields;
+    m_host = new QLineEdit(account);
     m_host->setPlaceholderText(QStringLiteral("imap.example.com"));
-    serverFields->addRow(L("IMAP server"), m_host);
-    m_port = new QLineEdit(QString::number(defaultPort), m_serverRows);
-    serverFields->addRow(L("Port"), m_port);
-    accountColumn->addWidget(m_serverRows);
+    fields->addRow(L("IMAP server"), m_host);
+    m_port = new QLineEdit(QString::number(defaultPort), account);
+    fields->addRow(L("Port"), m_port);
+    accountColumn->addLayout(fields);
     auto* helpRow = new QHBoxLayout;
     helpRow->setSpacing(8);
     m_helpSymbol = new SymbolView(QStringLiteral("key"), 14, account);
@@ -208,6 +206,11 @@ MailSignInView::MailSignInView(MailModel& model, QWidget* parent) : QWidget(pare
             [this](int row) { setProvider(MailProvider(m_providerBox->itemData(row).toInt())); });
     connect(&m_model, &MailModel::phaseChanged, this, &MailSignInView::refresh);
     connect(&m_model, &MailModel::messagesChanged, this, &MailSignInView::refresh);
+    // The password is kept for another try unless it was saved or refused.
+    connect(&m_model, &MailModel::signInEnded, this, [this](bool passwordSettled) {
+        if (passwordSettled)
+            m_password->clear();
+    });
 
     m_host->setText(MailProviders::host(m_provider));
     refresh();
@@ -250,13 +253,13 @@ void MailSignInView::signIn()
         return;
     const QString server = m_provider == MailProvider::other ? m_host->text() : MailProviders::host(m_provider);
     m_model.signIn(m_provider, m_email->text(), m_password->text(), server, portFrom(m_port->text()));
-    m_password->clear();
 }
 
 void MailSignInView::refresh()
 {
     const bool other = m_provider == MailProvider::other;
-    m_serverRows->setVisible(other);
+    m_fields->setRowVisible(m_host, other);
+    m_fields->setRowVisible(m_port, other);
     const bool supported = MailProviders::isSupported(m_provider);
     m_helpSymbol->setSymbol(supported ? QStringLiteral("key") : QStringLiteral("exclamationmark.triangle"));
     m_helpSymbol->setTint(supported ? palette().color(QPalette::PlaceholderText) : SystemColor::orange());

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,8 +18,10 @@ class SymbolView;
 // The mail page while no account is saved: the introduction, the three
 // steps and the account form. It shapes the input only (the server follows
 // the provider, the provider is guessed from the address, a bad port is 993)
-// and hands it to MailModel::signIn; the password field is emptied at once.
-// Shows the model's phase and error; stores nothing. Main thread.
+// and hands it to MailModel::signIn; the password field is emptied once the
+// server refused the password or it was saved, and kept for another try
+// after any other failure (no connection, an untrusted certificate). Shows
+// the model's phase and error; stores nothing. Main thread.
 class MailSignInView : public QWidget {
     Q_OBJECT
 public:
@@ -62,7 +65,7 @@ private:
     QComboBox* m_providerBox;
     QLineEdit* m_email;
     QLineEdit* m_password;
-    QWidget* m_serverRows;
+    QFormLayout* m_fields;
     QLineEdit* m_host;
     QLineEdit* m_port;
     SymbolView* m_helpSymbol;

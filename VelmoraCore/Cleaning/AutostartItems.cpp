@@ -1,10 +1,14 @@
 #include "Cleaning/AutostartItems.h"
 
 #include "Cleaning/StartupError.h"
+#include "Organizer/FolderTrash.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/DesktopEntry.h"
 #include "Platform/Directories.h"
-#include "Platform/FileTrashing.h"
+#include "Platform/NativeName.h"
+#include "Platform/PlatformError.h"
+#include "Platform/SafeMove.h"
+#include "Store/DataFolder.h"
 #include "Store/ToolError.h"
 
 #include <QDir>
@@ -12,7 +16,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace velmora {
 
@@ -52,6 +59,24 @@ std::optional<QByteArray> readBytes(const QString& path)
     return file.read(DesktopEntry::maximumBytes + 1);
 }
 
+// The bytes of the entry `name` of the open folder `folder` (a link there
+// is read through), when it is a desktop entry DesktopEntry::read would take.
+std::optional<QByteArray> readBytesAt(int folder, const QByteArray& name)
+{
+    UniqueFd fd(::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size > DesktopEntry::maximumBytes)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return std::nullopt;
+    const QByteArray bytes = file.read(DesktopEntry::maximumBytes + 1);
+    if (bytes.size() > DesktopEntry::maximumBytes || !DesktopEntry::parse(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
 QStringList listValue(const QString& value)
 {
     QStringList items = value.split(u';', Qt::SkipEmptyParts);
@@ -79,7 +104,8 @@ QByteArray keyOf(const QByteArray& line)
 
 AutostartItems::AutostartItems(QString userFolder, QStringList systemFolders, QStringList currentDesktops,
                                std::shared_ptr<const FileTrashing> trash)
-    : m_userFolder(std::move(userFolder))
+    : m_userFolder(QDir::cleanPath(userFolder))
+    , m_root(DataFolder::folderOf(m_userFolder))
     , m_systemFolders(std::move(systemFolders))
     , m_currentDesktops(std::move(currentDesktops))
     , m_trash(std::move(trash))
@@ -171,30 +197,66 @@ void AutostartItems::setEnabled(const QString& fileName, bool enabled) const
     if (!isPlainEntryName(fileName))
         throw StartupError::notAllowed();
     const QString userPath = m_userFolder + u'/' + fileName;
+    const QByteArray name = NativeName::encode(fileName);
     std::optional<QByteArray> systemBytes;
     for (const QString& folder : m_systemFolders) {
         if ((systemBytes = readBytes(folder + u'/' + fileName)))
             break;
     }
+    // The user's folder is reached from the configuration folder one
+    // component at a time: a link or a mount put in its place is refused,
+    // never followed, so nothing outside is read, trashed or written.
+    UniqueFd folder = openUserFolder(false);
     // A link in the user's folder counts as the user's entry: its bytes are
     // read through it, and the write replaces the link.
-    const bool userExists = QFileInfo(userPath).isSymLink() || QFileInfo::exists(userPath);
-    const std::optional<QByteArray> userBytes = readBytes(userPath);
+    struct stat entry {};
+    const bool userExists = folder.isOpen() && ::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    const std::optional<QByteArray> userBytes = userExists ? readBytesAt(folder.get(), name) : std::nullopt;
     const std::optional<QByteArray> base = userBytes ? userBytes : systemBytes;
     if (!base)
         throw ToolError::notFound(userPath);
 
     const QByteArray updated = withState(*base, enabled);
     if (userExists && systemBytes && updated == *systemBytes) {
-        m_trash->trash(userPath);
+        FolderTrash trash(m_trash);
+        const FolderTrash::Expected expected{FolderTrash::Identity{entry.st_dev, entry.st_ino}, true};
+        if (const std::optional<FolderTrash::Refusal> refusal = trash.trash(m_root, userPath, expected))
+            throw StartupError::commandFailed(FolderTrash::reasonText(*refusal));
         return;
     }
-    if (userBytes && updated == *userBytes && !QFileInfo(userPath).isSymLink())
+    if (userBytes && updated == *userBytes && !S_ISLNK(entry.st_mode))
         return;
     if (!userExists && systemBytes && updated == *systemBytes)
         return;
-    Directories::makePath(m_userFolder, folderMode);
-    AtomicFile::replace(userPath, updated, entryMode);
+    if (!folder.isOpen())
+        folder = openUserFolder(true);
+    AtomicFile::replaceAt(folder.get(), name, updated, entryMode);
+}
+
+UniqueFd AutostartItems::openUserFolder(bool create) const
+{
+    try {
+        if (create)
+            Directories::makePath(m_root, folderMode);
+        return SafeMove::openBeneath(m_root, m_userFolder, create, folderMode);
+    } catch (const PlatformError& error) {
+        if (!error.isPosix())
+            throw;
+        switch (error.code()) {
+        case ENOENT:
+            if (!create)
+                return UniqueFd();
+            break;
+        case ELOOP:
+        case ENOTDIR:
+            throw StartupError::commandFailed(FolderTrash::reasonText(FolderTrash::Refusal::symbolicLink));
+        case EXDEV:
+            throw StartupError::commandFailed(FolderTrash::reasonText(FolderTrash::Refusal::mountPoint));
+        default:
+            break;
+        }
+        throw;
+    }
 }
 
 QByteArray AutostartItems::withState(const QByteArray& entry, bool enabled)

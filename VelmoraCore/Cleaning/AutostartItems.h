@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleaning/StartupItem.h"
+#include "Platform/UniqueFd.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,7 +28,8 @@ public:
     // `userFolder` is $XDG_CONFIG_HOME/autostart, `systemFolders` those of
     // $XDG_CONFIG_DIRS in order, `currentDesktops` $XDG_CURRENT_DESKTOP split
     // at ':'. `trash` takes a user copy that no longer differs from its
-    // system entry.
+    // system entry. The folder holding `userFolder` ($XDG_CONFIG_HOME) is
+    // the root every change starts from (see setEnabled).
     AutostartItems(QString userFolder, QStringList systemFolders, QStringList currentDesktops,
                    std::shared_ptr<const FileTrashing> trash);
 
@@ -44,8 +46,13 @@ public:
     // Hidden=true. On: the state keys go from the user's entry; a copy then
     // equal to its system entry goes to the Trash. Only the state keys are
     // touched; the file is replaced atomically (a link at its place is
-    // replaced, never followed). Throws StartupError::notAllowed for a name
-    // that is no plain "*.desktop" name, ToolError::notFound when no entry
+    // replaced, never followed). The user's folder is opened below its root
+    // without following a link or leaving the root's mount, and the entry is
+    // read, moved to the Trash (FolderTrash) and written through that open
+    // folder, so a folder swapped for a link or covered by a mount is refused
+    // and nothing outside is touched. Throws StartupError::notAllowed for a
+    // name that is no plain "*.desktop" name, StartupError::commandFailed
+    // with the reason for such a refusal, ToolError::notFound when no entry
     // of that name is left, PlatformError when writing fails.
     void setEnabled(const QString& fileName, bool enabled) const;
 
@@ -55,7 +62,14 @@ public:
     static QByteArray withState(const QByteArray& entry, bool enabled);
 
 private:
+    // The user's folder opened below the root; not open when it is missing
+    // and `create` is false. With `create` the root and the folder are made.
+    // Throws StartupError::commandFailed for a link or mount on the way,
+    // PlatformError otherwise.
+    UniqueFd openUserFolder(bool create) const;
+
     QString m_userFolder;
+    QString m_root;
     QStringList m_systemFolders;
     QStringList m_currentDesktops;
     std::shared_ptr<const FileTrashing> m_trash;

@@ -6,6 +6,7 @@
 #include "Store/Redactor.h"
 #include "Store/ToolError.h"
 
+#include <algorithm>
 #include <array>
 
 namespace velmora {
@@ -116,13 +117,27 @@ IMAPLine IMAPClient::readLine(qint64 maxBytes, qint64& used)
 {
     if (!m_transport)
         throw MailError::connectionFailed(L("not connected"));
-    const auto charge = [maxBytes, &used](qint64 bytes) {
+    const auto tooLong = [maxBytes] {
+        return MailError::protocolError(QStringLiteral("response longer than %1 bytes").arg(maxBytes));
+    };
+    const auto charge = [maxBytes, &used, &tooLong](qint64 bytes) {
         used += bytes;
         if (used > maxBytes)
-            throw MailError::protocolError(QStringLiteral("response longer than %1 bytes").arg(maxBytes));
+            throw tooLong();
+    };
+    // A line counts against what is left of the limit while it comes in,
+    // so a long one is refused without being held whole.
+    const auto nextLine = [&] {
+        const qint64 left = std::max<qint64>(0, maxBytes - used);
+        if (left >= IMAPTransport::maxLineBytes)
+            return m_transport->readLine();
+        std::optional<QByteArray> raw = m_transport->readLineWithin(qsizetype(left));
+        if (!raw)
+            throw tooLong();
+        return std::move(*raw);
     };
     IMAPLine line;
-    QByteArray raw = m_transport->readLine();
+    QByteArray raw = nextLine();
     for (;;) {
         charge(raw.size());
         const auto literal = literalAnnouncement(raw);
@@ -138,7 +153,7 @@ IMAPLine IMAPClient::readLine(qint64 maxBytes, qint64& used)
         charge(length);
         line.parts.append(IMAPLine::Part::text(raw.left(open)));
         line.parts.append(IMAPLine::Part::literal(m_transport->readBytes(qsizetype(length))));
-        raw = m_transport->readLine();
+        raw = nextLine();
     }
 }
 
@@ -282,10 +297,20 @@ void IMAPClient::connect(const QString& password)
     m_transport = std::move(transport);
     m_transport->open();
 
-    qint64 used = 0;
-    const QString greeting = readLine(maxResponseBytes, used).description();
-    if (!greeting.startsWith(QLatin1String("* OK")) && !greeting.startsWith(QLatin1String("* PREAUTH")))
+    // Before a greeting that was understood there is no conversation to end:
+    // the connection is dropped, and logout() sends nothing.
+    QString greeting;
+    try {
+        qint64 used = 0;
+        greeting = readLine(maxResponseBytes, used).description();
+    } catch (const MailError&) {
+        dropConnection();
+        throw;
+    }
+    if (!greeting.startsWith(QLatin1String("* OK")) && !greeting.startsWith(QLatin1String("* PREAUTH"))) {
+        dropConnection();
         throw MailError::protocolError(Redactor::truncate(greeting, maxGreetingLength));
+    }
 
     command(QStringLiteral("CAPABILITY"));
     if (m_capabilities.contains(QStringLiteral("LOGINDISABLED")))

@@ -69,7 +69,8 @@ public:
     // signs in. Throws invalidServer, the transport's errors, protocolError
     // (greeting), unsupported (LOGINDISABLED, or a password with characters
     // outside 0x20 to 0x7F: nothing is sent then), authenticationFailed
-    // (the server's reply to LOGIN).
+    // (the server's reply to LOGIN). A greeting that is refused or cannot be
+    // read drops the connection, so that logout() sends nothing.
     void connect(const QString& password);
     // Sends LOGOUT when connected, waits for its answer and closes the
     // connection. Never throws.
@@ -80,9 +81,9 @@ public:
     // than OK, labelled `logAs` or the first two words of `text`;
     // connectionFailed for "* BYE" (except during LOGOUT) or without a
     // connection. A response of more than `maxBytes` (lines and literals)
-    // throws protocolError as soon as it gets there, before the literal
-    // that would pass it is read; that and every other protocolError while
-    // reading close the connection.
+    // throws protocolError as soon as it gets there, while a line passing it
+    // is still coming in and before the literal that would pass it is read;
+    // that and every other protocolError while reading close the connection.
     Tagged command(const QString& text, const std::optional<QString>& logAs = std::nullopt,
                    qint64 maxBytes = maxResponseBytes);
 

@@ -185,10 +185,21 @@ void IMAPTransport::compact()
 
 QByteArray IMAPTransport::readLine()
 {
+    std::optional<QByteArray> line = readLineWithin(maxLineBytes);
+    if (!line)
+        throw MailError::protocolError(QStringLiteral("response line longer than 16 MiB"));
+    return std::move(*line);
+}
+
+std::optional<QByteArray> IMAPTransport::readLineWithin(qsizetype limit)
+{
+    limit = std::clamp<qsizetype>(limit, 0, maxLineBytes);
     for (;;) {
         const qsizetype from = m_start + std::max<qsizetype>(0, m_scanned - 1);
         const qsizetype at = m_buffer.indexOf("\r\n", from);
         if (at >= 0) {
+            if (at - m_start > limit)
+                return std::nullopt;
             QByteArray line(m_buffer.constData() + m_start, at - m_start);
             m_start = at + 2;
             m_scanned = 0;
@@ -196,8 +207,9 @@ QByteArray IMAPTransport::readLine()
             return line;
         }
         m_scanned = m_buffer.size() - m_start;
-        if (m_scanned > maxLineBytes)
-            throw MailError::protocolError(QStringLiteral("response line longer than 16 MiB"));
+        // The last byte may be the CR of a line that is just long enough.
+        if (m_scanned > limit + 1)
+            return std::nullopt;
         fill();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 class QTcpSocket;
@@ -51,6 +52,11 @@ public:
     // Throws the receive errors, and MailError::protocolError for a line
     // longer than maxLineBytes.
     QByteArray readLine();
+    // The same for a line of at most `limit` bytes (capped at maxLineBytes):
+    // nothing as soon as more than that has come in without its CR LF, so a
+    // caller's limit holds while the line is read, not once it is whole. The
+    // rest of that line is still on its way then: close the connection.
+    std::optional<QByteArray> readLineWithin(qsizetype limit);
     // Exactly `count` bytes (count >= 0). Throws the receive errors.
     QByteArray readBytes(qsizetype count);
     // Aborts the connection; later calls fail. Never throws.

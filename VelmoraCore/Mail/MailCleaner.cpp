@@ -18,6 +18,13 @@ QString changedFolderSentence(const QString& mailbox)
              {IMAPParser::decodeModifiedUTF7(mailbox)});
 }
 
+QString unprovableFolderSentence(const QString& mailbox)
+{
+    return L("The mail server did not say whether the folder %@ is still the one that was scanned, so nothing in "
+             "it was removed.",
+             {IMAPParser::decodeModifiedUTF7(mailbox)});
+}
+
 // Notes the FETCH answers `client` ignored because they were for messages
 // it had not asked for: a sign of a confused or hostile server.
 void logIgnoredAnswers(DiagnosticsLog* log, const IMAPClient& client)
@@ -155,6 +162,12 @@ QString MailCleaner::preview(const MailMessage& message)
 {
     IMAPClient& client = connectedClient();
     client.select(message.mailbox);
+    // A re-created folder gives its UIDs to other messages: the text would
+    // be another message's.
+    if (message.uidValidity && client.uidValidity() != message.uidValidity)
+        throw MailError::unsupported(
+            L("The folder %@ changed on the server since the scan. Scan again to see this e-mail.",
+              {IMAPParser::decodeModifiedUTF7(message.mailbox)}));
     QString text = client.previewText(message.uid, previewBytes);
     logIgnoredAnswers(m_log, client);
     return text;
@@ -169,13 +182,21 @@ MailScanReport MailCleaner::scanTrash(const ProgressCallback& progress)
     return scan({trash->rawName}, progress);
 }
 
-void MailCleaner::selectChecked(IMAPClient& client, const QString& mailbox, const std::optional<quint32>& uidValidity)
+void MailCleaner::selectChecked(IMAPClient& client, const QString& mailbox, const QList<const MailMessage*>& messages)
 {
+    // Without the scan's UIDVALIDITY nothing proves that a UID still names
+    // the message that was scanned, and an erasure cannot be taken back.
+    for (const MailMessage* message : messages) {
+        if (!message->uidValidity)
+            throw MailError::unsupported(unprovableFolderSentence(mailbox));
+    }
     client.select(mailbox);
     // Another UIDVALIDITY means the folder was re-created: its UIDs may now
     // name other messages.
-    if (uidValidity && client.uidValidity() != uidValidity)
-        throw MailError::unsupported(changedFolderSentence(mailbox));
+    for (const MailMessage* message : messages) {
+        if (client.uidValidity() != message->uidValidity)
+            throw MailError::unsupported(changedFolderSentence(mailbox));
+    }
 }
 
 MailCleaner::Removal MailCleaner::moveToTrash(const QList<MailMessage>& messages)
@@ -209,7 +230,7 @@ MailCleaner::Removal MailCleaner::moveToTrash(const QList<MailMessage>& messages
                 }
                 checkStop();
                 const auto& group = byMailbox[mailbox];
-                selectChecked(client, mailbox, group.first()->uidValidity);
+                selectChecked(client, mailbox, group);
                 QList<quint32> uids;
                 for (const MailMessage* message : group)
                     uids.append(message->uid);
@@ -243,7 +264,7 @@ MailCleaner::Removal MailCleaner::deletePermanentlyFromTrash(const QList<MailMes
     runChunks(
         result,
         [&] {
-            selectChecked(client, trash.rawName, candidates.first()->uidValidity);
+            selectChecked(client, trash.rawName, candidates);
             QList<quint32> uids;
             for (const MailMessage* message : candidates)
                 uids.append(message->uid);

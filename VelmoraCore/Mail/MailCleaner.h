@@ -78,15 +78,19 @@ public:
     // folder and after each slice.
     virtual MailScanReport scan(const QStringList& mailboxes, const ProgressCallback& progress = {});
     // The readable text of one message (at most previewBytes are read).
+    // MailError::unsupported when its folder's UIDVALIDITY is no longer the
+    // scan's.
     virtual QString preview(const MailMessage& message);
     virtual std::optional<IMAPParser::Mailbox> trashMailbox();
     // A scan of the Trash folder alone; MailError::noTrashFolder without one.
     virtual MailScanReport scanTrash(const ProgressCallback& progress = {});
     // Moves the unflagged messages to the Trash, folder by folder. A folder
-    // whose UIDVALIDITY changed since the scan is refused.
+    // whose UIDVALIDITY changed since the scan, or whose messages were
+    // scanned without one, is refused (MailError::unsupported).
     virtual Removal moveToTrash(const QList<MailMessage>& messages);
-    // Erases the unflagged messages, which must all lie in the Trash folder;
-    // MailError::unsupported (nothing erased) otherwise.
+    // Erases the unflagged messages, which must all lie in the Trash folder
+    // as it was scanned (same UIDVALIDITY, and one known); MailError::
+    // unsupported (nothing erased) otherwise.
     virtual Removal deletePermanentlyFromTrash(const QList<MailMessage>& messages);
 
     // Logs out of the connection the last operation left open. Never throws.
@@ -98,7 +102,10 @@ protected:
 private:
     IMAPClient& connectedClient();
     IMAPParser::Mailbox requireTrash(IMAPClient& client);
-    void selectChecked(IMAPClient& client, const QString& mailbox, const std::optional<quint32>& uidValidity);
+    // Selects `mailbox` for changing `messages`, all scanned in it. Throws
+    // MailError::unsupported, before anything is changed, when one of them
+    // came without the folder's UIDVALIDITY or the folder's is another now.
+    void selectChecked(IMAPClient& client, const QString& mailbox, const QList<const MailMessage*>& messages);
     void checkStop() const;
 
     MailAccount m_account;

@@ -50,6 +50,21 @@ Writer::Writer(const QString& path, std::optional<mode_t> mode) : m_mode(mode)
     m_folder.reset(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_folder.isOpen())
         fail(errno);
+    open();
+}
+
+Writer::Writer(int folder, const QByteArray& name, std::optional<mode_t> mode) : m_name(name), m_mode(mode)
+{
+    if (m_name.isEmpty() || m_name.contains('/'))
+        fail(EINVAL);
+    m_folder.reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!m_folder.isOpen())
+        fail(errno);
+    open();
+}
+
+void Writer::open()
+{
     if (!m_mode) {
         // The file keeps its permissions, as an editor saving it would keep them.
         struct stat info {};
@@ -120,6 +135,13 @@ void Writer::commit()
 void replace(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode)
 {
     Writer writer(path, mode);
+    writer.write(bytes);
+    writer.commit();
+}
+
+void replaceAt(int folder, const QByteArray& name, const QByteArray& bytes, mode_t mode)
+{
+    Writer writer(folder, name, mode);
     writer.write(bytes);
     writer.commit();
 }

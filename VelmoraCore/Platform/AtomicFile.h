@@ -27,6 +27,10 @@ public:
     // the regular file now at `path`, or 0666 less the umask when there is
     // none. Throws PlatformError (POSIX domain).
     explicit Writer(const QString& path, std::optional<mode_t> mode = std::nullopt);
+    // The same for the entry `name` of the open folder `folder` (kept open
+    // through a descriptor of the writer's own), so a folder on the way
+    // swapped for a link after it was opened is never followed.
+    Writer(int folder, const QByteArray& name, std::optional<mode_t> mode = std::nullopt);
     // Removes the temporary file unless commit() placed it.
     ~Writer();
     Writer(const Writer&) = delete;
@@ -45,6 +49,8 @@ public:
     void commit();
 
 private:
+    void open();
+
     UniqueFd m_folder;
     int m_fd = -1;
     QByteArray m_name;
@@ -60,6 +66,11 @@ private:
 // (POSIX domain) as Writer does; the old file is then left as it was and no
 // temporary file remains. Safe from any thread.
 void replace(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode = std::nullopt);
+
+// The same for the entry `name` of the open folder `folder`: the temporary
+// file is made in that folder and renamed over the entry there, so a folder
+// on the way swapped for a link after it was opened is never followed.
+void replaceAt(int folder, const QByteArray& name, const QByteArray& bytes, mode_t mode);
 
 // Refuses to let one of the program's stored files (journal, savings,
 // settings, database, history) be written at `path` unless nothing stands

@@ -180,6 +180,20 @@ TEST(StartupView, ChangingRowShowsTheSpinnerAndLocksTheOtherSwitches)
     EXPECT_FALSE(view.messageBanner());
     ASSERT_TRUE(view.errorBanner());
     EXPECT_EQ(view.errorBanner()->text(), QStringLiteral("Something failed"));
+
+    // Refresh lists afresh: the banners of earlier changes go.
+    f.startup->setMessage(QStringLiteral("Sync will start with your computer again."));
+    ASSERT_TRUE(view.messageBanner());
+    view.scanButton()->click();
+    EXPECT_FALSE(view.messageBanner());
+    EXPECT_FALSE(view.errorBanner());
+    ASSERT_TRUE(waitFor([&] { return f.startup->work().isFinished(); }, patienceMs));
+    // Leaving the page dismisses them too.
+    f.startup->setMessage(QStringLiteral("Sync will start with your computer again."));
+    view.show();
+    view.hide();
+    EXPECT_EQ(f.startup->message(), std::nullopt);
+    EXPECT_FALSE(view.messageBanner());
 }
 
 TEST(StartupView, LoginItemProblemCard)

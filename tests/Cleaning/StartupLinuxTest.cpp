@@ -3,16 +3,19 @@
 #include "CleaningSupport.h"
 #include "Platform/SystemTrash.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/Localization.h"
 #include "Store/ToolError.h"
 #include "Support/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/mount.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -203,6 +206,75 @@ TEST_F(AutostartFixture, LinkIsReplacedNeverFollowed)
     EXPECT_FALSE(QFileInfo(user + "/viewer.desktop").isSymLink());
     EXPECT_EQ(contents(user + "/viewer.desktop"), "[Desktop Entry]\nHidden=true\n" + entry("Viewer").mid(16));
     EXPECT_EQ(contents(target), entry("Viewer"));
+}
+
+TEST_F(AutostartFixture, AutostartFolderSwappedForALinkOrAMountIsNeverFollowed)
+{
+    // What each change would do to an entry of the outside folder.
+    struct Change {
+        const char* name;
+        const char* file;
+        bool enabled;
+    };
+    const Change changes[] = {
+        {"rewrite the user's entry", "sync.desktop", false},
+        {"trash a copy equal to its system entry", "plain.desktop", true},
+        {"create a copy of a system entry", "tracker.desktop", false},
+    };
+    struct Row {
+        const char* name;
+        bool bindMount;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a link", false, "symbolic links are left alone"},
+        {"a bind mount", true, "mount points are left alone"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.bindMount && !isRoot()) // the last row
+            GTEST_SKIP() << "a bind mount needs root";
+        TestFolder here;
+        const QString outside = here.mkdir(QStringLiteral("outside"));
+        const QString home = here.mkdir(QStringLiteral("home/.config"));
+        const QString autostart = home + QStringLiteral("/autostart");
+        const QString systemFolder = here.mkdir(QStringLiteral("xdg/autostart"));
+        const QHash<QString, QByteArray> outsideFiles{
+            {"sync.desktop", entry("Sync")},
+            {"plain.desktop", "[Desktop Entry]\nHidden=true\n" + entry("Plain").mid(16)},
+        };
+        for (auto file = outsideFiles.begin(); file != outsideFiles.end(); ++file)
+            write(outside, file.key(), file.value());
+        write(systemFolder, "plain.desktop", entry("Plain"));
+        write(systemFolder, "tracker.desktop", entry("Tracker"));
+        if (row.bindMount) {
+            QDir().mkpath(autostart);
+            ASSERT_EQ(::mount(QFile::encodeName(outside).constData(), QFile::encodeName(autostart).constData(), nullptr,
+                              MS_BIND, nullptr),
+                      0);
+        } else {
+            makeLink(outside, autostart);
+        }
+        const AutostartItems startup(autostart, {systemFolder}, {QStringLiteral("GNOME")},
+                                     std::make_shared<SystemTrash>());
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name);
+            try {
+                startup.setEnabled(QLatin1String(change.file), change.enabled);
+                ADD_FAILURE() << "changed";
+            } catch (const StartupError& error) {
+                EXPECT_EQ(error, StartupError::commandFailed(L(row.reason)));
+            }
+        }
+        if (row.bindMount)
+            ::umount2(QFile::encodeName(autostart).constData(), MNT_DETACH);
+
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                  outsideFiles.size());
+        for (auto file = outsideFiles.begin(); file != outsideFiles.end(); ++file)
+            EXPECT_EQ(contents(outside + u'/' + file.key()), file.value()) << file.key().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(here.home() + QStringLiteral("/.local/share/Trash/files")));
+    }
 }
 
 TEST_F(AutostartFixture, RefusedNamesAndMissingEntries)

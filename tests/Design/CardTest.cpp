@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -81,4 +82,26 @@ TEST(Card, ItsShadowStaysUnderItFollowsItAndGoesWithIt)
     EXPECT_FALSE(page.children().contains(shadow)) << "the old shadow went with the move";
     delete card;
     EXPECT_TRUE(moved.isNull());
+}
+
+// A card put into a page that is not shown yet and hidden before the page
+// shows (an error card with no error) leaves no shadow of its unplaced size
+// on the page; shown later, its shadow comes with it.
+TEST(Card, HiddenBeforeItsPageShowsLeavesNoShadow)
+{
+    QWidget page;
+    page.resize(400, 300);
+    auto* column = new QVBoxLayout(&page);
+    Card* card = velmora::app::card(new QWidget, 16);
+    column->addWidget(card);
+    card->setVisible(false);
+    page.show();
+    QApplication::processEvents();
+    QWidget* shadow = shadowOf(page, card);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_FALSE(shadow->isVisible());
+    card->setVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry().center(), card->geometry().translated(0, 2).center());
 }

@@ -458,6 +458,44 @@ TEST(IMAPClientTest, PreviewShowsOnlyTheMessageAskedFor)
     }
 }
 
+TEST(IMAPClientTest, OneLongLineIsRefusedWhileItComesIn)
+{
+    // A preview of 1000 bytes answered by one line of 15 MiB. The server
+    // sends its first 2 MiB, then waits for the client to close before
+    // sending the rest: a client that read the line whole before counting
+    // it would wait for the rest until it timed out.
+    constexpr qint64 previewLimit = 1000 + IMAPClient::responseAllowanceBytes;
+    constexpr qsizetype total = 15 * 1024 * 1024;
+    constexpr qsizetype first = 2 * 1024 * 1024;
+    ScriptedIMAPServer server([](ScriptedPeer& peer) {
+        peer.signIn();
+        peer.readLine();
+        peer.send("* 2 EXISTS\r\nA0004 OK selected\r\n");
+        peer.readLine();
+        peer.send("* 1 FETCH (UID 42 X " + QByteArray(first, 'x'));
+        peer.readLine();
+        peer.send(QByteArray(total - first, 'x') + ")\r\nA0005 OK\r\n");
+    });
+    IMAPClient client(account(server.port()), kTimeout);
+    client.connect(QStringLiteral("pw"));
+    client.select(QStringLiteral("INBOX"));
+    EXPECT_EQ(mailErrorOf([&] { client.previewText(42, 1000); }),
+              MailError::protocolError(QStringLiteral("response longer than %1 bytes").arg(previewLimit)));
+    // The connection was dropped: nothing more goes out, no LOGOUT either.
+    client.logout();
+    EXPECT_EQ(server.received().mid(4), QList<QByteArray>{"A0005 UID FETCH 42 (BODY.PEEK[]<0.1000>)"});
+}
+
+TEST(IMAPTransportTest, LineAtTheCallersLimitPassesOneMoreByteIsRefused)
+{
+    ScriptedIMAPServer server([](ScriptedPeer& peer) { peer.send("* OK 12345\r\n* OK 123456\r\n"); });
+    IMAPTransport transport(QStringLiteral("127.0.0.1"), server.port(), kTimeout);
+    transport.open();
+    EXPECT_EQ(transport.readLineWithin(10), std::optional<QByteArray>("* OK 12345"));
+    EXPECT_EQ(transport.readLineWithin(10), std::nullopt);
+    transport.close();
+}
+
 TEST(IMAPClientTest, ResponseLargerThanItsCommandCanNeedFails)
 {
     // What each command may take: the preview of 1000 bytes and the

@@ -274,6 +274,17 @@ TEST_F(MailCleanerTest, MixedEraseErasesNothingAndRecreatedFolderIsRefused)
     }
     EXPECT_EQ(fetch(*m_server, "ann", "Work").size(), 1);
     EXPECT_EQ(fetch(*m_server, "ann", "Trash").size(), 2);
+    // Its UID 1 is message 99 now: the preview shows no other message's text.
+    for (const MailMessage& m : work) {
+        SCOPED_TRACE(m.uid);
+        try {
+            const QString text = cleaner()->preview(m);
+            FAIL() << "previewed " << text.toStdString();
+        } catch (const MailError& error) {
+            EXPECT_EQ(error, MailError::unsupported(
+                                 "The folder Work changed on the server since the scan. Scan again to see this e-mail."));
+        }
+    }
 }
 
 TEST_F(MailCleanerTest, CancelAfterTheFirstSlice)
@@ -404,4 +415,95 @@ TEST(MailCleanerScriptedTest, DeepNestingEndsTheScanWithAProtocolError)
     const QList<QByteArray> received = mailbox.server.received();
     ASSERT_EQ(received.size(), 6);
     EXPECT_TRUE(received.last().startsWith("A0006 UID FETCH 1:2 ")) << received.last().constData();
+}
+
+TEST(MailCleanerScriptedTest, ChangesOnlyAFolderKnownToBeTheScannedOne)
+{
+    const auto changed = [](const char* folder) {
+        return MailError::unsupported(
+            QStringLiteral("The folder %1 changed on the server since the scan, so nothing in it was removed. Scan again.")
+                .arg(QLatin1String(folder)));
+    };
+    const auto unprovable = [](const char* folder) {
+        return MailError::unsupported(QStringLiteral("The mail server did not say whether the folder %1 is still the "
+                                                     "one that was scanned, so nothing in it was removed.")
+                                          .arg(QLatin1String(folder)));
+    };
+    struct Case {
+        const char* name;
+        bool erase;
+        std::optional<quint32> scanned;
+        QByteArray selectAnswer; // none: nothing may be selected
+        MailError error;
+    };
+    const Case cases[] = {
+        {"move, scanned without one", false, std::nullopt, {}, unprovable("INBOX")},
+        {"erase, scanned without one", true, std::nullopt, {}, unprovable("Trash")},
+        {"move, none now", false, 9, "* 2 EXISTS\r\nA0005 OK selected\r\n", changed("INBOX")},
+        {"erase, another now", true, 9, "* 2 EXISTS\r\n* OK [UIDVALIDITY 10] ok\r\nA0005 OK selected\r\n",
+         changed("Trash")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedIMAPServer server([&c](test::ScriptedPeer& peer) {
+            peer.signIn();
+            peer.readLine();
+            peer.send("* LIST (\\HasNoChildren) \"/\" INBOX\r\n* LIST (\\HasNoChildren \\Trash) \"/\" Trash\r\n"
+                      "A0004 OK listed\r\n");
+            if (c.selectAnswer.isEmpty())
+                return;
+            peer.readLine();
+            peer.send(c.selectAnswer);
+        });
+        const MailAccount account(QUuid::createUuid(), QStringLiteral("ann@example.com"), QStringLiteral("127.0.0.1"),
+                                  server.port(), QStringLiteral("ann"));
+        auto passwords = std::make_shared<MemoryPasswords>();
+        passwords->setPassword(QStringLiteral("pw"), account);
+        MailCleaner cleaner(account, passwords, nullptr);
+        QList<MailMessage> messages;
+        for (quint32 uid : {1u, 2u}) {
+            MailMessage m;
+            m.uid = uid;
+            m.mailbox = QLatin1String(c.erase ? "Trash" : "INBOX");
+            m.uidValidity = c.scanned;
+            messages.append(m);
+        }
+        try {
+            if (c.erase)
+                cleaner.deletePermanentlyFromTrash(messages);
+            else
+                cleaner.moveToTrash(messages);
+            FAIL() << "changed";
+        } catch (const MailError& error) {
+            EXPECT_EQ(error, c.error);
+        }
+        cleaner.finish();
+        QList<QByteArray> expected{R"(A0004 LIST "" "*")"};
+        if (!c.selectAnswer.isEmpty())
+            expected.append(c.erase ? R"(A0005 SELECT "Trash")" : R"(A0005 SELECT "INBOX")");
+        expected.append(c.selectAnswer.isEmpty() ? "A0005 LOGOUT" : "A0006 LOGOUT");
+        EXPECT_EQ(server.received().mid(3), expected);
+    }
+}
+
+TEST(MailCleanerScriptedTest, RefusedGreetingEndsTheSignInWithoutLogout)
+{
+    for (const QByteArray& greeting : {QByteArray("* BYE too busy"), QByteArray("* NO not today")}) {
+        SCOPED_TRACE(greeting.constData());
+        test::ScriptedIMAPServer server([&greeting](test::ScriptedPeer& peer) { peer.send(greeting + "\r\n"); });
+        const MailAccount account(QUuid::createUuid(), QStringLiteral("ann@example.com"), QStringLiteral("127.0.0.1"),
+                                  server.port(), QStringLiteral("ann"));
+        auto passwords = std::make_shared<MemoryPasswords>();
+        MailCleaner cleaner(account, passwords, nullptr);
+        try {
+            cleaner.verifyAndSave(QStringLiteral("pw"));
+            FAIL() << "signed in";
+        } catch (const MailError& error) {
+            EXPECT_EQ(error, MailError::protocolError(QString::fromLatin1(greeting)));
+        }
+        cleaner.finish();
+        // Nothing was sent: no LOGOUT waiting for an answer that may never come.
+        EXPECT_EQ(server.received(), QList<QByteArray>{});
+        EXPECT_EQ(passwords->count(), 0);
+    }
 }

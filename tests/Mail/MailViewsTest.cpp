@@ -107,22 +107,68 @@ TEST_F(MailViewsTest, SignInEnablingAndThePortHandedOn)
     }
 
     // Other with a typed port: the server and port go to the model as
-    // typed; the password field empties at once.
+    // typed; the password field empties once the password is saved.
     form.setProvider(MailProvider::other);
     form.hostField()->setText(QStringLiteral("mail.example.org"));
     form.portField()->setText(QStringLiteral("+143"));
     form.passwordField()->setText(QStringLiteral("pw"));
     box.hold();
     form.signInButton()->click();
-    EXPECT_TRUE(form.passwordField()->text().isEmpty());
     EXPECT_EQ(model->phase().kind, MailModel::Phase::Kind::signingIn);
     EXPECT_FALSE(form.signInButton()->isEnabled());
     EXPECT_TRUE(form.progressRow()->isVisibleTo(&form));
     box.release();
     ASSERT_TRUE(idle());
+    EXPECT_TRUE(form.passwordField()->text().isEmpty());
     ASSERT_EQ(box.accountsSeen.size(), 1);
     EXPECT_EQ(box.accountsSeen[0].host, QStringLiteral("mail.example.org"));
     EXPECT_EQ(box.accountsSeen[0].port, 143);
+}
+
+TEST_F(MailViewsTest, ThePasswordStaysUnlessTheServerRefusedIt)
+{
+    MailSignInView form(*model);
+    form.emailField()->setText(QStringLiteral("ann@example.org"));
+    form.hostField()->setText(QStringLiteral("mail.example.org"));
+    const struct {
+        const char* name;
+        MailError failure;
+        bool kept;
+    } rows[] = {
+        {"no connection", MailError::connectionFailed(QStringLiteral("Connection refused")), true},
+        {"untrusted certificate", MailError::connectionFailed(QStringLiteral("The certificate is self-signed")), true},
+        {"time-out", MailError::timeout(), true},
+        {"password refused", MailError::authenticationFailed(QStringLiteral("[AUTHENTICATIONFAILED] no")), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        box.failure = row.failure;
+        form.passwordField()->setText(QStringLiteral("pw"));
+        form.signInButton()->click();
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(model->errorMessage().has_value());
+        EXPECT_EQ(form.passwordField()->text(), QString::fromLatin1(row.kept ? "pw" : ""));
+        EXPECT_EQ(form.signInButton()->isEnabled(), row.kept) << "another try needs no retyping";
+    }
+}
+
+TEST_F(MailViewsTest, EveryFieldOfTheFormStartsInOneColumn)
+{
+    MailSignInView form(*model);
+    form.resize(800, 900);
+    form.setProvider(MailProvider::other);
+    form.show();
+    QApplication::processEvents();
+    const auto left = [&](QWidget* field) { return field->mapTo(&form, QPoint(0, 0)).x(); };
+    ASSERT_TRUE(form.hostField()->isVisible());
+    EXPECT_EQ(left(form.providerBox()), left(form.emailField()));
+    for (QLineEdit* field : {form.passwordField(), form.hostField(), form.portField()}) {
+        EXPECT_EQ(left(field), left(form.emailField()));
+        EXPECT_EQ(field->width(), form.emailField()->width());
+    }
+    form.setProvider(MailProvider::gmail);
+    EXPECT_FALSE(form.hostField()->isVisible());
+    EXPECT_FALSE(form.portField()->isVisible());
 }
 
 TEST_F(MailViewsTest, TheProviderGuess)
@@ -401,6 +447,11 @@ TEST_F(MailViewsTest, ShortDatesFollowTheInterfaceLanguage)
     Localization::loadLanguage(QStringLiteral("en"));
     EXPECT_EQ(MailRowDelegate::shortDate(date).right(4), QStringLiteral("2026"));
     EXPECT_TRUE(MailRowDelegate::shortDate(date).contains(QStringLiteral("Dec")));
+    // The preview's date in the list's style, with the time.
+    EXPECT_EQ(MailRowDelegate::dateWithTime(date), MailRowDelegate::shortDate(date) + QStringLiteral(", 12:00 PM"));
+    Localization::loadLanguage(QStringLiteral("bg"));
+    EXPECT_EQ(MailRowDelegate::dateWithTime(date), QStringLiteral("5 дек 2026, 12:00 ч."));
+    Localization::loadLanguage(QStringLiteral("en"));
 }
 
 TEST_F(MailViewsTest, ThePageFollowsTheAccountAndTheScreensRouteIt)
