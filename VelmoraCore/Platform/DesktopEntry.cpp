@@ -7,20 +7,17 @@
 
 namespace velmora {
 
-namespace {
-
-QString unescape(const QByteArray& raw)
+QString DesktopEntry::unescaped(const QString& raw)
 {
-    QString value = QString::fromUtf8(raw);
     QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c != u'\\' || i + 1 == value.size()) {
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != u'\\' || i + 1 == raw.size()) {
             out.append(c);
             continue;
         }
-        const QChar next = value[++i];
+        const QChar next = raw[++i];
         switch (next.unicode()) {
         case 's': out.append(u' '); break;
         case 'n': out.append(u'\n'); break;
@@ -32,8 +29,6 @@ QString unescape(const QByteArray& raw)
     }
     return out;
 }
-
-} // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path)
 {
@@ -75,7 +70,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& data)
         const QString name = QString::fromUtf8(key);
         // The first occurrence of a key counts.
         if (!entry.m_values.contains(name))
-            entry.m_values.insert(name, unescape(line.mid(equals + 1).trimmed()));
+            entry.m_values.insert(name, unescaped(QString::fromUtf8(line.mid(equals + 1).trimmed())));
     }
     if (!seenGroup)
         return std::nullopt;

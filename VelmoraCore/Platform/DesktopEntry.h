@@ -20,6 +20,10 @@ public:
     // not a regular file (links are followed) or has no [Desktop Entry] group.
     static std::optional<DesktopEntry> read(const QString& path);
     static std::optional<DesktopEntry> parse(const QByteArray& data);
+    // A key-file string value (desktop entries, GLib and NetworkManager
+    // configuration) with its escapes \s \n \t \r \\ undone; any other
+    // backslash is kept as written.
+    static QString unescaped(const QString& raw);
 
     QString value(const QString& key) const { return m_values.value(key); }
     bool contains(const QString& key) const { return m_values.contains(key); }

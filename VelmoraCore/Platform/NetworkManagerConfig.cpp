@@ -1,5 +1,7 @@
 #include "Platform/NetworkManagerConfig.h"
 
+#include "Platform/DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -20,30 +22,6 @@ QMap<QString, QString> snippetsOf(const QString& folder)
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.conf")}, QDir::Files | QDir::Readable, QDir::Name))
         out.insert(name, dir.filePath(name));
-    return out;
-}
-
-// A GLib key-file string value with its escapes undone.
-QString unescaped(const QString& raw)
-{
-    QString out;
-    out.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QChar c = raw[i];
-        if (c != u'\\' || i + 1 == raw.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar next = raw[++i];
-        switch (next.unicode()) {
-        case 's': out.append(u' '); break;
-        case 'n': out.append(u'\n'); break;
-        case 't': out.append(u'\t'); break;
-        case 'r': out.append(u'\r'); break;
-        case '\\': out.append(u'\\'); break;
-        default: out.append(u'\\').append(next); break;
-        }
-    }
     return out;
 }
 
@@ -86,7 +64,7 @@ std::optional<QString> NetworkManagerConfig::value(const QString& group, const Q
     const auto found = m_values.constFind(keyOf(group, key));
     if (found == m_values.cend())
         return std::nullopt;
-    return unescaped(*found);
+    return DesktopEntry::unescaped(*found);
 }
 
 void NetworkManagerConfig::merge(const QByteArray& text, QHash<QString, QString>& values)
