@@ -4,7 +4,7 @@
 #include "Store/CountedText.h"
 #include "Store/JsonCoding.h"
 #include "Store/Localization.h"
-#include "Store/NumberText.h"
+#include "Store/InterfaceLocale.h"
 
 #include <QHashFunctions>
 #include <QLocale>
@@ -148,7 +148,9 @@ QString RuleCondition::summary() const
     }
     case Kind::categoryIs: return L("type is %@", {FileCategories::label(category())});
     case Kind::olderThanDays: return Ln("older than %@ days", days(), {days()});
-    case Kind::largerThanMB: return L("larger than %@ MB", {formatNumber(megabytes())});
+    case Kind::largerThanMB:
+        // The locale's own number format, thousands grouped ("2,500").
+        return L("larger than %@ MB", {interfaceLocale().toString(megabytes(), 'f', QLocale::FloatingPointShortest)});
     }
     return {};
 }

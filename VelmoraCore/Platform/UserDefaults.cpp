@@ -86,17 +86,23 @@ QSettings::Format jsonFormat()
 
 void sync(QSettings& defaults)
 {
-    lastWrite = LastWrite{};
-    defaults.sync();
-    if (defaults.format() != jsonFormat())
-        return;
-    if (lastWrite.error)
-        throw *lastWrite.error;
-    // Qt refused before writing: it could not open the file for writing, take
-    // its lock file or make its temporary file (a read-only or full disk).
-    if (!lastWrite.attempted)
-        throw PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), EIO,
-                            QStringLiteral("The settings file could not be written: %1").arg(defaults.fileName()));
+    // Twice: Qt reads the file before our writer replaces it, and a key it
+    // has not read back is one its remove() forgets (it removes only keys
+    // read from the file). The second pass reads what the first wrote.
+    for (int pass = 0; pass < 2; ++pass) {
+        lastWrite = LastWrite{};
+        defaults.sync();
+        if (defaults.format() != jsonFormat())
+            return;
+        if (lastWrite.error)
+            throw *lastWrite.error;
+        // Qt refused before writing: it could not open the file for writing,
+        // take its lock file or make its temporary file (a read-only or full
+        // disk).
+        if (!lastWrite.attempted)
+            throw PlatformError(QString::fromLatin1(PlatformError::posixErrorDomain), EIO,
+                                QStringLiteral("The settings file could not be written: %1").arg(defaults.fileName()));
+    }
 }
 
 QString defaultPath()

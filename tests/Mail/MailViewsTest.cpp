@@ -314,7 +314,7 @@ TEST_F(MailViewsTest, StartControlsAreDisabledInEveryBusyPhase)
     select();
     model->deleteTrashSelectedPermanently();
     expectBusy(MailModel::Phase::Kind::deletingPermanently);
-    EXPECT_EQ(cleanup->statusLabel()->text(), QStringLiteral("Deleting 1 e-mails permanently…"));
+    EXPECT_EQ(cleanup->statusLabel()->text(), QStringLiteral("Deleting 1 e-mail permanently…"));
     box.release();
     ASSERT_TRUE(idle());
 
@@ -482,7 +482,7 @@ TEST_F(MailViewsTest, ThePageFollowsTheAccountAndTheScreensRouteIt)
     EXPECT_EQ(cleanup->selectionLabel()->text(), QStringLiteral("1 selected · 6 MB"));
     cleanup->moveButton()->click();
     ASSERT_NE(cleanup->confirmation(), nullptr);
-    EXPECT_EQ(cleanup->confirmation()->title(), QStringLiteral("Move 1 e-mails to the Trash?"));
+    EXPECT_EQ(cleanup->confirmation()->title(), QStringLiteral("Move 1 e-mail to the Trash?"));
     cleanup->confirmation()->button(QStringLiteral("Move to Trash (6 MB)"))->click();
     ASSERT_TRUE(idle());
     ASSERT_NE(cleanup->successBanner(), nullptr);

@@ -83,7 +83,7 @@ TEST(ConnectivityCheck, TheDoctorsWebStepAgainstTheCheckPage)
         {"a login page", peer.base() + QStringLiteral("/portal/check_network_status.txt"), Status::fail,
          QStringLiteral("This network shows a login or terms page before you can browse.")},
         {"unreachable", QStringLiteral("http://127.0.0.1:%1/check_network_status.txt").arg(closedPort), Status::fail,
-         QStringLiteral("Websites do not load: Connection refused")},
+         QStringLiteral("Websites do not load: the connection was refused")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "Platform/PlatformError.h"
 #include "Platform/SystemTrash.h"
 #include "Store/DirectoryAuthorizer.h"
+#include "Store/FailureReason.h"
 #include "Store/FileErrorMapper.h"
 #include "Support/TestEnv.h"
 
@@ -197,7 +198,7 @@ TEST(SystemTrash, FailedMoveLeavesNoInfoFile)
     const QString dataHome = folder.mkdir(QStringLiteral("home/data"));
     folder.write(QStringLiteral("home/data/keep.txt"), "keep");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-    EXPECT_EQ(mappedTrashError(dataHome), ToolError::ioError(systemMessage(EINVAL)));
+    EXPECT_EQ(mappedTrashError(dataHome), ToolError::ioError(reasonText(reasonOfErrno(EINVAL))));
     EXPECT_EQ(readText(dataHome + QStringLiteral("/keep.txt")), QStringLiteral("keep"));
     EXPECT_TRUE(QDir(dataHome + QStringLiteral("/Trash/info")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -1,4 +1,5 @@
 #include "Store/CheckedCommand.h"
+#include "Store/FailureReason.h"
 
 #include "Platform/PlatformError.h"
 #include "Store/Localization.h"
@@ -76,8 +77,8 @@ TEST(CheckedCommand, ProgramsThatCannotStartGiveStatusMinusOneAndTheReason)
         QString reason;
     };
     const Case cases[] = {
-        {"missing program", missing, {}, systemMessage(ENOENT)},
-        {"not executable", notExecutable, {}, systemMessage(EACCES)},
+        {"missing program", missing, {}, reasonText(reasonOfErrno(ENOENT))},
+        {"not executable", notExecutable, {}, reasonText(reasonOfErrno(EACCES))},
         {"relative path is never looked up", QStringLiteral("sh"), {}, L("the program path is not absolute")},
         {"NUL inside an argument", script, {QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
          L("an argument contains a NUL character")},

@@ -15,7 +15,7 @@ QStringList englishWordsIn(const QString& text, const QStringList& given)
         "NVMe", "IMAP", "IP", "IPv", "TCP", "USB", "VPN", "NUL", "PDF", "pdf", "docx", "CAD", "UTF", "UTC", "SSL",
         "TLS", "Wi", "Fi",
         // names of programs, services, devices and companies
-        "Quenfold", "QUENFOLD", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Outlook", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
+        "Quenfold", "QUENFOLD", "Linux", "Bluetooth", "Ethernet", "Gmail", "Hotmail", "Outlook", "Microsoft", "Office", "Word", "Excel", "LibreOffice",
         "Windows", "Firefox", "Safari", "iCloud", "iPhone", "iPad", "iOS", "Xcode", "DerivedData", "Java",
         "Python", "Gradle", "npm", "pip", "Yarn", "Parcel", "Ruff", "Sass", "Stylelint", "ESLint", "mypy", "pytest",
         "Vim", "systemd", "Secret", "Service", "Chrome", "Chromium", "Brave", "Edge", "Opera", "Vivaldi"};
