@@ -8,6 +8,7 @@
 #include "Mail/MailView.h"
 #include "Network/NetworkView.h"
 #include "Shell/DatabaseUnavailableView.h"
+#include "Shell/HomeModel.h"
 #include "Shell/HomeView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/OnboardingModel.h"
@@ -22,6 +23,8 @@
 #include "Shell/ToolModels.h"
 #include "Store/Localization.h"
 
+#include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -235,6 +238,59 @@ TEST(MainWindow, TheGuideAuthorisesFoldersAndEndsOnTheChosenTool)
     guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->model().step(), OnboardingModel::welcome);
+}
+
+namespace {
+
+// The card button of the guide's page that carries `title`.
+QPushButton* cardTitled(QWidget& guide, const QString& title)
+{
+    for (QPushButton* button : guide.findChildren<QPushButton*>()) {
+        for (const QLabel* label : button->findChildren<QLabel*>()) {
+            if (label->text() == title)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A new user's home may hold none of the usual folders, and xdg-user-dirs then
+// points them all at the home itself: "All my folders" still authorises the
+// home, in the running model and in the settings file read anew.
+TEST(MainWindow, AllMyFoldersAuthorisesABareHome)
+{
+    AppFixture f;
+    const QString home = f.folder.home();
+    for (const char* usual : {"Desktop", "Documents", "Downloads"})
+        ASSERT_FALSE(QFileInfo::exists(home + u'/' + QLatin1String(usual)));
+    f.folder.write(QStringLiteral("home/.config/user-dirs.dirs"),
+                   "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\n");
+    AppModel& model = f.make();
+    MainWindow window(*f.tools, *f.defaults);
+    window.show();
+    auto* guide = qobject_cast<OnboardingView*>(window.onboarding()->guide());
+    ASSERT_NE(guide, nullptr);
+    guide->primaryButton()->click();
+    guide->primaryButton()->click();
+    ASSERT_EQ(guide->model().step(), OnboardingModel::yourFolders);
+
+    QPushButton* allFolders = cardTitled(*guide, QStringLiteral("All my folders"));
+    ASSERT_NE(allFolders, nullptr);
+    allFolders->click();
+    EXPECT_TRUE(model.settings().authorizedDirectories.contains(home)) << model.settings().authorizedDirectories.join(u' ').toStdString();
+    guide->primaryButton()->click();
+    QPushButton* lookAround = cardTitled(*guide, QStringLiteral("Look around first"));
+    ASSERT_NE(lookAround, nullptr);
+    lookAround->click();
+    EXPECT_TRUE(model.settings().hasCompletedOnboarding);
+
+    const std::unique_ptr<QSettings> reread = UserDefaults::open(f.defaults->fileName());
+    const AppSettings stored = SettingsStore(*reread, f.log).load();
+    EXPECT_TRUE(stored.hasCompletedOnboarding);
+    EXPECT_TRUE(stored.authorizedDirectories.contains(home)) << stored.authorizedDirectories.join(u' ').toStdString();
+    EXPECT_GE(HomeModel::foldersCard(stored.authorizedDirectories).count, 1);
 }
 
 TEST(MainWindow, TheStartTaskRunsOncePerShowing)
