@@ -42,7 +42,9 @@ protected:
     {
         const auto verdict = cleaner().evaluate(path, now);
         EXPECT_EQ(verdict.kind(), TempFileCleaner::Evaluation::Kind::offered) << path.toStdString();
-        return verdict.item().value_or(TempFileItem{path});
+        TempFileItem unknown;
+        unknown.path = path;
+        return verdict.item().value_or(unknown);
     }
 };
 

@@ -196,8 +196,9 @@ TEST(FileScanner, NamesKeepTheirExactBytesAndClassifyByTheirExtension)
     // The files of one folder hold one copy of its text between them.
     for (const ScannedFile& a : result.files) {
         for (const ScannedFile& b : result.files) {
-            if (a.parentPath() == b.parentPath())
+            if (a.parentPath() == b.parentPath()) {
                 EXPECT_EQ(a.parentPath().constData(), b.parentPath().constData());
+            }
         }
     }
 }

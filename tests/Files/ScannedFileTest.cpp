@@ -140,8 +140,9 @@ TEST(ScannedFile, DatesSurviveTheRecordAndCompareByTheirInstant)
             const bool same = c.date == other.date;
             EXPECT_EQ(made(other.date, c.date) == whole, same);
             EXPECT_EQ(made(c.date, other.date) == whole, same);
-            if (same)
+            if (same) {
                 EXPECT_EQ(qHash(made(other.date, other.date)), qHash(whole));
+            }
         }
     }
 }

@@ -113,8 +113,9 @@ protected:
         watch->setExecutable(QStringLiteral("/opt/quenfold/quenfold"));
         if (model)
             model->setWatchService(watch.get());
-        if (settle)
+        if (settle) {
             ASSERT_TRUE(waitFor([&] { return watch->notificationsAllowed().has_value(); }));
+        }
     }
 
     std::unique_ptr<app::AlertsModel> makeModel()

@@ -148,8 +148,9 @@ TEST(OrganizerExecutorFullDisk, ASortWhoseJournalDoesNotFitSaysSoKeepsTheJournal
         EXPECT_TRUE(allAt(earlier, false));
         const std::optional<MoveBatch> newest = fixture.executor.lastBatch();
         EXPECT_EQ(newest.has_value(), row.earlierSort);
-        if (newest && first)
+        if (newest && first) {
             EXPECT_EQ(newest->id, first->id);
+        }
         EXPECT_FALSE(exists(PendingBatchLog::pathFor(journal)));
     }
 }

@@ -332,8 +332,9 @@ TEST(UndoJournalTest, TheNewestBatchIsReadFromTheEndOfTheFileAlone)
         const QString path = folder.file(QStringLiteral("journals/%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
         writeFile(path, freshText(folder, log, row.batches));
         EXPECT_EQ(UndoJournal(path, log).newest(), row.batches.last());
-        if (&row - rows.data() < 2) // the small ones: the whole read agrees
+        if (&row - rows.data() < 2) { // the small ones: the whole read agrees
             EXPECT_EQ(UndoJournal(path, log).read(), row.batches);
+        }
     }
 
     const QString empty = folder.file(QStringLiteral("journals/empty.json"));

@@ -131,8 +131,9 @@ TEST(SafeMoveTest, NothingAtTheDestinationIsEverReplaced)
                 const struct stat after = lstatOf(destination);
                 EXPECT_EQ(after.st_ino, before.st_ino);
                 EXPECT_EQ(after.st_mode, before.st_mode);
-                if (S_ISREG(after.st_mode))
+                if (S_ISREG(after.st_mode)) {
                     EXPECT_EQ(contents(destination), QByteArray("theirs"));
+                }
                 // No temporary copy stays behind.
                 EXPECT_EQ(QDir(QFileInfo(destination).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                                          | QDir::NoDotAndDotDot),

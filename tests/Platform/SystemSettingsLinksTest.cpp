@@ -24,7 +24,7 @@ TEST(SystemSettingsLinks, EveryAddressHasItsActionOrNone)
     const Case cases[] = {
         {SystemSettingsLinks::loginItems,
          SystemSettingsAction{SystemSettingsAction::Kind::openFolder,
-                              folder.home() + QStringLiteral("/.config/autostart")}},
+                              folder.home() + QStringLiteral("/.config/autostart"), {}}},
         {SystemSettingsLinks::fullDiskAccess, std::nullopt},
         {SystemSettingsLinks::automation, std::nullopt},
         {SystemSettingsLinks::notifications, std::nullopt},
@@ -94,7 +94,7 @@ TEST(SystemSettingsLinks, AFolderNeedsAnApplicationThatOpensFolders)
     EXPECT_FALSE(SystemSettingsLinks::hasFolderOpener(folders));
     EXPECT_FALSE(SystemSettingsLinks::hasFolderOpener());
     const QString autostart = folder.home() + QStringLiteral("/.config/autostart");
-    EXPECT_FALSE(SystemSettingsLinks::perform({SystemSettingsAction::Kind::openFolder, autostart}));
+    EXPECT_FALSE(SystemSettingsLinks::perform({SystemSettingsAction::Kind::openFolder, autostart, {}}));
     EXPECT_TRUE(QFileInfo(autostart).isDir()); // made for the entries to come
 
     struct Case {

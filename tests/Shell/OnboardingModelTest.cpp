@@ -58,8 +58,9 @@ TEST(OnboardingModel, StepMachineFollowsTheFooterButtonsAndReturn)
         EXPECT_EQ(m.showsBack(), e.back);
         EXPECT_EQ(m.showsSkip(), e.skip);
         EXPECT_EQ(m.showsPrimary(), e.primary);
-        if (e.primary)
+        if (e.primary) {
             EXPECT_EQ(m.primaryTitle(), QString::fromUtf8(e.primaryTitle));
+        }
     };
 
     check("start", {0, true, false, false, true, "Get Started"});

@@ -88,8 +88,9 @@ TEST(MachinePages, MemoryShowsCompressedOnlyWithZramOrZswap)
         // kernel and the system the rest.
         EXPECT_EQ(page.chipValue(L("Apps")), QStringLiteral("4 GB"));
         EXPECT_EQ(page.chipValue(L("Kernel and system")), QStringLiteral("2 GB"));
-        if (compressor)
+        if (compressor) {
             EXPECT_EQ(page.chipValue(L("Compressed")), QStringLiteral("3 MB"));
+        }
         EXPECT_EQ(page.headline(), QStringLiteral("6 GB of 16 GB in use"));
     }
     // zswap switched on counts as a compressor too.

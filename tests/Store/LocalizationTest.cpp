@@ -468,8 +468,9 @@ TEST(Localization, PluralFormsKeepTheKeysPlaceholders)
     for (const QString& code : translationCodes()) {
         SCOPED_TRACE(code.toStdString());
         const QSet<QString> keys = Localization::pluralKeysOf(code);
-        if (code == QStringLiteral("en") || code == QStringLiteral("bg"))
+        if (code == QStringLiteral("en") || code == QStringLiteral("bg")) {
             EXPECT_GT(keys.size(), 30);
+        }
         const QHash<QString, QString> one = Localization::tableFor(code, PluralForm::one);
         const QHash<QString, QString> other = Localization::tableFor(code, PluralForm::other);
         for (const QString& key : keys) {

@@ -117,8 +117,9 @@ TEST(HealthHistoryStore, AHistoryThatCannotBeReadOrWrittenIsKeptAndTheAppendThro
         test::openForOthers(folder.file("data"));
         ::chmod(QFile::encodeName(folder.file("data")).constData(), 0777);
         ::chmod(QFile::encodeName(path).constData(), 0200);
-        if (test::isRoot())
+        if (test::isRoot()) {
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
         const int status = test::runAsUnprivileged([&path] {
             HealthHistoryStore store(path);
             if (!store.load().isEmpty())

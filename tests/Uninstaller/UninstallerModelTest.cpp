@@ -479,10 +479,11 @@ TEST(UninstallerModelTest, ALeftoverFolderThatIsALinkOrAMountLeadsNowhere)
         // the check by name.
         if (row.how == Row::link)
             swapForLink();
-        if (row.how == Row::bindMount)
+        if (row.how == Row::bindMount) {
             ASSERT_EQ(::mount(QFile::encodeName(outside).constData(), QFile::encodeName(cache).constData(), nullptr,
                               MS_BIND, nullptr),
                       0);
+        }
         model->removeChosenOrphans();
         ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
         if (row.how == Row::bindMount)
