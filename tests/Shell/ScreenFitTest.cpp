@@ -8,8 +8,10 @@
 #include "Shell/SidebarView.h"
 #include "Store/Localization.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -58,7 +60,10 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultSize)
 }
 
 // The checks above see what is cut: a title of a narrow sidebar, a button,
-// a one-line label and a placeholder narrower than their texts.
+// a one-line label and a placeholder narrower than their texts, a label and
+// a list row too low for their glyphs (the underscores of a file name go
+// first), a size broken between its number and its unit, a widget running
+// out of its parent and a window narrower than its title.
 TEST(ScreenFit, TheChecksFindCutTexts)
 {
     AppFixture f;
@@ -72,6 +77,7 @@ TEST(ScreenFit, TheChecksFindCutTexts)
     test::settle();
     EXPECT_EQ(sidebar.elidedTitles(), QStringList());
 
+    const QString photo = QStringLiteral("IMG_20260401_193740.jpg");
     QWidget page;
     auto* button = new QPushButton(QStringLiteral("A rather long button title"), &page);
     button->setGeometry(0, 0, 40, 30);
@@ -82,12 +88,44 @@ TEST(ScreenFit, TheChecksFindCutTexts)
     field->setGeometry(0, 70, 40, 24);
     auto* fits = new QPushButton(QStringLiteral("OK"), &page);
     fits->setGeometry(0, 100, 200, 30);
-    page.resize(300, 200);
+    auto* low = new QLabel(photo, &page);
+    low->setGeometry(0, 140, 280, low->fontMetrics().height() - 4);
+    auto* list = new QListWidget(&page);
+    list->setGeometry(0, 170, 280, 80);
+    auto* row = new QListWidgetItem(photo, list);
+    row->setSizeHint(QSize(200, list->fontMetrics().height() - 4));
+    auto* size = new QLabel(QStringLiteral("(1.3 MB)"), &page);
+    size->setWordWrap(true);
+    size->setGeometry(0, 260, size->fontMetrics().horizontalAdvance(QStringLiteral("(1.3 M")), 60);
+    auto* whole = new QLabel(QStringLiteral("(1.3\u00a0MB)"), &page);
+    whole->setWordWrap(true);
+    whole->setGeometry(0, 330, size->width(), 60);
+    auto* outside = new QWidget(&page);
+    outside->setGeometry(250, 380, 100, 50);
+    page.resize(300, 400);
     page.show();
     test::settle();
     const QStringList cut = cutTexts(page);
-    ASSERT_EQ(cut.size(), 3) << cut.join(u'\n').toStdString();
-    EXPECT_TRUE(cut[0].startsWith(QStringLiteral("QPushButton \"A rather long button title\"")));
-    EXPECT_TRUE(cut[1].startsWith(QStringLiteral("QLabel \"A rather long heading\"")));
-    EXPECT_TRUE(cut[2].startsWith(QStringLiteral("QLineEdit \"A rather long placeholder\"")));
+    const QStringList expected = {
+        QStringLiteral("QPushButton \"A rather long button title\""),
+        QStringLiteral("QLabel \"A rather long heading\""),
+        QStringLiteral("QLineEdit \"A rather long placeholder\""),
+        QStringLiteral("QLabel \"(1.3 MB)\" breaks the size 1.3|MB"),
+        QStringLiteral("QWidget runs outside its QWidget"),
+        QStringLiteral("QLabel \"%1\" (glyphs clipped").arg(photo),
+        QStringLiteral("QListWidget row \"%1\" (glyphs clipped").arg(photo),
+    };
+    ASSERT_EQ(cut.size(), expected.size()) << cut.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(cut[i].startsWith(expected[i])) << cut[i].toStdString();
+
+    QDialog narrow;
+    narrow.setWindowTitle(QStringLiteral("Move the chosen browser data to the Trash?"));
+    narrow.resize(200, 100);
+    narrow.show();
+    test::settle();
+    const QStringList title = cutTexts(narrow);
+    ASSERT_EQ(title.size(), 1) << title.join(u'\n').toStdString();
+    EXPECT_TRUE(title[0].startsWith(QStringLiteral("QDialog \"Move the chosen browser data to the Trash?\"")));
+    EXPECT_TRUE(title[0].endsWith(QStringLiteral("window title")));
 }
