@@ -1,6 +1,7 @@
 #include "Design/FittedLabel.h"
 
 #include "Design/FramePacer.h"
+#include "Design/Typography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -141,12 +142,12 @@ QSize FittedLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     const double width = m_numeric ? tabularWidth(m_text, metrics) : metrics.horizontalAdvance(m_text);
-    return {int(std::ceil(width)), QFontMetrics(font()).height()};
+    return {int(std::ceil(width)), lineHeight(font())};
 }
 
 QSize FittedLabel::minimumSizeHint() const
 {
-    return {0, QFontMetrics(font()).height()};
+    return {0, lineHeight(font())};
 }
 
 double FittedLabel::advance(const QString& text, int from, int to, const QFontMetricsF& metrics) const

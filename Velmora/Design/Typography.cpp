@@ -1,8 +1,11 @@
 #include "Design/Typography.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPalette>
+
+#include <cmath>
 
 namespace velmora::app {
 
@@ -31,6 +34,16 @@ QFont font(TextStyle style, QFont::Weight weight)
     result.setPointSizeF(base * scale(style));
     result.setWeight(style == TextStyle::headline && weight == QFont::Normal ? QFont::DemiBold : weight);
     return result;
+}
+
+int lineHeight(const QFont& font)
+{
+    return int(std::ceil(QFontMetricsF(font).height()));
+}
+
+QString unbroken(QString text)
+{
+    return text.replace(u' ', QChar::Nbsp);
 }
 
 QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent, QFont::Weight weight)

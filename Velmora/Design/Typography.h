@@ -14,6 +14,16 @@ enum class TextStyle { title2, title3, headline, body, callout, caption };
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 
+// The height one line of text in `font` needs to show whole: its ascent and
+// descent together, rounded up. QFontMetrics::height() rounds them down, and
+// a line drawn into that height loses the bottom of its descenders and the
+// underscores of a small font.
+int lineHeight(const QFont& font);
+
+// `text` with its spaces made non-breaking, so that a wrapping label keeps
+// it on one line: a size between its number and its unit.
+QString unbroken(QString text);
+
 // A label for any text, always plain text: nothing in it is read as markup.
 QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent = nullptr,
                    QFont::Weight weight = QFont::Normal);

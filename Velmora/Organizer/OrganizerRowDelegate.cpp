@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace velmora::app {
 
 namespace {
@@ -78,6 +80,15 @@ QColor OrganizerRowDelegate::confidenceColor(CleanupConfidence confidence)
     return QColor(Qt::gray);
 }
 
+int OrganizerRowDelegate::detailHeight()
+{
+    // The name, the folder and two lines of the explanation, each as high as
+    // its font needs, so that larger fonts make taller rows.
+    const int lines = detailTop + lineHeight(font(TextStyle::body)) + 2 + 3 * lineHeight(font(TextStyle::caption)) + 2
+        + detailBottom;
+    return std::max(detailRowHeight, lines);
+}
+
 QRect OrganizerRowDelegate::checkRect(const QRect& row)
 {
     const int top = row.height() > moveRowHeight ? row.top() + 10 : row.top() + (row.height() - checkSize) / 2;
@@ -134,7 +145,7 @@ QRect OrganizerRowDelegate::linkRect(const QRect& row, Link link)
 QSize OrganizerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const OrganizerListModel* list = listOf(index);
-    const int height = list && list->kind() == Kind::moves ? moveRowHeight : detailRowHeight;
+    const int height = list && list->kind() == Kind::moves ? moveRowHeight : detailHeight();
     // The width follows the view; only the height counts.
     return {1, height};
 }
@@ -239,9 +250,9 @@ void OrganizerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewIte
         detail = junk->detail;
     }
     const QFont caption = font(TextStyle::caption);
-    const int captionHeight = QFontMetrics(caption).height();
-    int y = row.top() + 6;
-    const int bodyHeight = QFontMetrics(font(TextStyle::body)).height();
+    const int captionHeight = lineHeight(caption);
+    int y = row.top() + detailTop;
+    const int bodyHeight = lineHeight(font(TextStyle::body));
     RowPainting::text(painter, QRect(left, y, right - left, bodyHeight), title, font(TextStyle::body), text);
     y += bodyHeight + 2;
     RowPainting::text(painter, QRect(left, y, right - left, captionHeight), location, caption, secondary(palette),

@@ -25,12 +25,18 @@ public:
     static constexpr int sizeColumnWidth = 80;
     static constexpr int moveRowHeight = 34;
     static constexpr int detailRowHeight = 66;
+    // The room above the first and below the last line of a detail row.
+    static constexpr int detailTop = 6;
+    static constexpr int detailBottom = 4;
     static constexpr int headerBandHeight = 38;
 
     using ListRowDelegate::ListRowDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The height of a row of a clean-up list: at least detailRowHeight, more
+    // when the fonts need it.
+    static int detailHeight();
     // Where the parts of a row lie (for painting, clicks and tests).
     static QRect checkRect(const QRect& row);
     static QRect buttonRect(const QRect& row, const QList<Button>& buttons, Button button);
