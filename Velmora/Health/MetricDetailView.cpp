@@ -152,7 +152,14 @@ MetricDetailView::MetricDetailView(HealthMetric metric, HealthMonitor& monitor, 
                                      TextStyle::body, notice);
     noticeText->setAlignment(Qt::AlignHCenter);
     noticeText->setMaximumWidth(noticeTextWidth);
-    noticeLayout->addWidget(noticeText, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by the layout's alignment: an
+    // aligned item gets the height of its lines at the column's full width,
+    // fewer than it has at its own, and its last lines were cut off.
+    auto* noticeRow = new QHBoxLayout;
+    noticeRow->addStretch(1);
+    noticeRow->addWidget(noticeText, 100);
+    noticeRow->addStretch(1);
+    noticeLayout->addLayout(noticeRow);
     noticeLayout->addStretch(1);
     m_body->addWidget(notice);
     column->addWidget(m_body);
