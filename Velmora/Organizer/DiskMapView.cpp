@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -147,7 +148,6 @@ public:
 
     explicit DiskMapSideList(DiskMapView& view, QWidget* parent) : QWidget(parent), m_view(view)
     {
-        setFixedWidth(DiskMapView::sideListWidth);
         setMouseTracking(true);
     }
 
@@ -252,8 +252,18 @@ DiskMapView::DiskMapView(SizeNode tree, Preview preview, QWidget* parent)
     auto* canvas = new DiskMapCanvas(*this, this);
     m_canvas = canvas;
     main->addWidget(m_canvas, 1);
-    m_sideList = new DiskMapSideList(*this, this);
-    main->addWidget(m_sideList, 0, Qt::AlignTop);
+    // The list keeps to the map's height and scrolls what does not fit
+    // there, rather than running on under the footer.
+    m_sideScroll = new QScrollArea(this);
+    m_sideScroll->setFrameShape(QFrame::NoFrame);
+    m_sideScroll->setWidgetResizable(true);
+    m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sideScroll->setFixedWidth(sideListWidth);
+    m_sideScroll->viewport()->setAutoFillBackground(false);
+    m_sideList = new DiskMapSideList(*this, m_sideScroll);
+    m_sideList->setAutoFillBackground(false);
+    m_sideScroll->setWidget(m_sideList);
+    main->addWidget(m_sideScroll);
     column->addLayout(main, 1);
 
     auto* footer = new QHBoxLayout;

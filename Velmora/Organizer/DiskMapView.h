@@ -9,6 +9,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 
 namespace velmora::app {
 
@@ -73,6 +74,7 @@ private:
     QList<QWidget*> m_crumbWidgets;
     QLabel* m_size;
     QWidget* m_canvas;
+    QScrollArea* m_sideScroll;
     QWidget* m_sideList;
     QLabel* m_footer;
 };
