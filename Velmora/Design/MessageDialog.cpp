@@ -2,9 +2,13 @@
 
 #include "Design/Typography.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace velmora::app {
 
@@ -14,8 +18,14 @@ MessageDialog::MessageDialog(const QString& title, const QString& message, const
 {
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
-    setMinimumWidth(360);
-    setMaximumWidth(520);
+    // A window manager cuts a title wider than the title bar leaves room
+    // for: the dialog is at least as wide as its title in the bold system
+    // font and the bar's buttons, within reason.
+    QFont bar = QApplication::font();
+    bar.setBold(true);
+    const int titleWidth = QFontMetrics(bar).horizontalAdvance(title) + titleBarRoom;
+    setMinimumWidth(std::clamp(titleWidth, narrowest, widest));
+    setMaximumWidth(std::max(widestMessage, minimumWidth()));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 14);

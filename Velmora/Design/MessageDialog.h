@@ -16,6 +16,14 @@ namespace velmora::app {
 class MessageDialog : public QDialog {
     Q_OBJECT
 public:
+    // The dialog's width: at least `narrowest`, as wide as the title needs
+    // in a title bar (its text and `titleBarRoom` for the bar's icon and
+    // buttons) up to `widest`, and a message wraps at `widestMessage`.
+    static constexpr int narrowest = 360;
+    static constexpr int widestMessage = 520;
+    static constexpr int widest = 720;
+    static constexpr int titleBarRoom = 128;
+
     struct Button {
         QString text;
         QDialogButtonBox::ButtonRole role = QDialogButtonBox::AcceptRole;
