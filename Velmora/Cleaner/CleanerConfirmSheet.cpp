@@ -81,7 +81,7 @@ CleanerConfirmSheet::CleanerConfirmSheet(CleanerModel& model, QWidget* parent) :
     column->addWidget(m_title);
     column->addWidget(secondaryText(L("This frees %@ once you empty the Trash. Each item is checked again first; "
                                       "anything that changed since the scan is skipped.",
-                                      {formatFileBytes(bytes)}),
+                                      {unbroken(formatFileBytes(bytes))}),
                                     TextStyle::body, this));
 
     m_list = new QTreeView(this);

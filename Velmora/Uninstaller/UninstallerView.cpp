@@ -448,7 +448,8 @@ void UninstallerView::confirmUninstall()
     if (!app)
         return;
     const qsizetype files = m_model.chosenLeftovers().size();
-    const QString bytes = formatFileBytes(m_model.chosenBytes());
+    // Sizes never break between their number and their unit.
+    const QString bytes = unbroken(formatFileBytes(m_model.chosenBytes()));
     const QString message = m_model.includeApp()
         ? Ln("%@ and %@ of its file(s) will be moved to the Trash (%@). You can put them back from the Trash "
              "until you empty it.",
@@ -463,11 +464,11 @@ void UninstallerView::confirmUninstall()
         parts.append(measured == m_model.sizes().cend()
                          ? DirectoryAuthorizer::abbreviateTilde(app->path)
                          : QStringLiteral("%1 (%2)").arg(DirectoryAuthorizer::abbreviateTilde(app->path),
-                                                         formatFileBytes(*measured)));
+                                                         unbroken(formatFileBytes(*measured))));
     }
     for (const AppLeftover& item : m_model.chosenLeftovers())
         parts.append(QStringLiteral("%1 (%2)").arg(DirectoryAuthorizer::abbreviateTilde(item.path),
-                                                   formatFileBytes(item.sizeBytes)));
+                                                   unbroken(formatFileBytes(item.sizeBytes))));
     QString listed;
     for (qsizetype i = 0; i < std::min<qsizetype>(parts.size(), confirmationPartCap); ++i)
         listed += QStringLiteral("\n• ") + parts[i];
@@ -498,7 +499,7 @@ void UninstallerView::confirmOrphans()
     m_confirmation = new MessageDialog(
         L("Move to the Trash?"),
         Ln("%@ item(s), %@. You can put them back from the Trash until you empty it.", chosen.size(),
-           {chosen.size(), formatFileBytes(bytes)}),
+           {chosen.size(), unbroken(formatFileBytes(bytes))}),
         {{move, QDialogButtonBox::AcceptRole}, {L("Cancel"), QDialogButtonBox::RejectRole}}, window());
     m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_confirmation, &MessageDialog::answered, this, [this, move](const QString& answer) {

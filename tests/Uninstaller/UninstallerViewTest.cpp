@@ -95,14 +95,16 @@ TEST(UninstallerViewTest, DetailButtonFollowsRunningAndTheChoices)
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(view.detail()->leftoverList()->isHidden());
 
-    // The confirmation names the count, the bytes and every part, then uninstalls.
+    // The confirmation names the count, the bytes (never broken between the
+    // number and the unit) and every part, then uninstalls.
     view.detail()->includeAppBox()->click();
     view.confirmUninstall();
     ASSERT_TRUE(view.confirmation());
+    const QString size = formatFileBytes(model->sizes().value(bare)).replace(u' ', QChar::Nbsp);
     EXPECT_EQ(view.confirmation()->message(),
               QStringLiteral("Bare and 0 of its files will be moved to the Trash (%1). You can put them back from "
                              "the Trash until you empty it.\n\n• %2 (%1)")
-                  .arg(formatFileBytes(model->sizes().value(bare)), DirectoryAuthorizer::abbreviateTilde(bare)));
+                  .arg(size, DirectoryAuthorizer::abbreviateTilde(bare)));
     view.confirmation()->button(QStringLiteral("Move to Trash"))->click();
     ASSERT_TRUE(waitFor([&] { return !model->removing() && model->message(); }, patienceMs));
     EXPECT_FALSE(QFileInfo::exists(bare));
