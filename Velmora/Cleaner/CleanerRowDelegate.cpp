@@ -40,6 +40,18 @@ QRect badgeRect(int left, int y, int height)
 
 } // namespace
 
+CleanerRowDelegate::ItemLines CleanerRowDelegate::itemLines()
+{
+    constexpr int top = 3;
+    constexpr int bottom = 4;
+    const int first = std::max(18, lineHeight(font(TextStyle::body)));
+    const int second = std::max(16, lineHeight(font(TextStyle::caption)));
+    // The second line starts a pixel into the first one's room: their texts
+    // are centred in it, and the room below the first text is enough.
+    const int secondTop = top + first - 1;
+    return {QRect(0, top, 0, first), QRect(0, secondTop, 0, second), std::max(itemHeight, secondTop + second + bottom)};
+}
+
 QRect CleanerRowDelegate::checkRect(const QRect& row)
 {
     return QRect(row.left() + spacing, row.top() + (row.height() - checkSize) / 2, checkSize, checkSize);
@@ -94,7 +106,7 @@ QSize CleanerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     case RowKind::more:
         return {option.rect.width(), moreHeight};
     default:
-        return {option.rect.width(), itemHeight};
+        return {option.rect.width(), itemLines().rowHeight};
     }
 }
 
@@ -165,13 +177,18 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
     SymbolIcon::paint(painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass.circle"),
                       secondary(palette));
     const QRect sizeColumn(reveal.left() - spacing - sizeColumnWidth, row.top(), sizeColumnWidth, row.height());
+    const ItemLines lines = itemLines();
+    // The rectangle of `line` between `left` and `left` + `width`.
+    const auto on = [&row](const QRect& line, int left, int width) {
+        return QRect(left, row.top() + line.top(), width, line.height());
+    };
     const qint64 bytes = junk ? junk->sizeBytes : temp->sizeBytes;
     const QFont sizeFont = numeric(font(TextStyle::caption));
     if (temp && temp->isDirectory) {
-        RowPainting::text(painter, QRect(sizeColumn.left(), row.top() + 3, sizeColumnWidth, 18),
+        RowPainting::text(painter, on(lines.first, sizeColumn.left(), sizeColumnWidth),
                           formatFileBytes(bytes),
                           sizeFont, palette.color(QPalette::Text), Qt::AlignRight | Qt::AlignVCenter);
-        RowPainting::text(painter, QRect(sizeColumn.left(), row.top() + 20, sizeColumnWidth, 16),
+        RowPainting::text(painter, on(lines.second, sizeColumn.left(), sizeColumnWidth),
                           Ln("%@ files", temp->fileCount, {temp->fileCount}), numeric(font(TextStyle::caption)),
                           secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
     } else {
@@ -184,9 +201,9 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
         const int width = std::min(reasonColumnWidth, std::max(0, (middleRight - left) / 2));
         const QRect reasonColumn(middleRight - width, row.top(), width, row.height());
         if (temp->modified) {
-            RowPainting::text(painter, QRect(reasonColumn.left(), row.top() + 3, width, 18), temp->reason,
+            RowPainting::text(painter, on(lines.first, reasonColumn.left(), width), temp->reason,
                               font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
-            RowPainting::text(painter, QRect(reasonColumn.left(), row.top() + 20, width, 16),
+            RowPainting::text(painter, on(lines.second, reasonColumn.left(), width),
                               L("changed %@", {DateTexts::relativeToNow(*temp->modified)}), font(TextStyle::caption),
                               withOpacity(secondary(palette), 0.7), Qt::AlignRight | Qt::AlignVCenter);
         } else {
@@ -201,14 +218,14 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
                                 : DirectoryAuthorizer::abbreviateTilde(
                                       temp->path.left(std::max<qsizetype>(temp->path.lastIndexOf(u'/'), 1)));
     const CleanupConfidence confidence = junk ? junk->confidence : temp->confidence;
-    const int nameWidth = RowPainting::text(painter, QRect(left, row.top() + 3, middleRight - left, 18), name,
+    const int nameWidth = RowPainting::text(painter, on(lines.first, left, middleRight - left), name,
                                             font(TextStyle::body), palette.color(QPalette::Text));
     if (confidence != CleanupConfidence::high) {
-        const QRect badge = badgeRect(left + nameWidth + 6, row.top() + 3, 18);
+        const QRect badge = badgeRect(left + nameWidth + 6, row.top() + lines.first.top(), lines.first.height());
         RowPainting::text(painter, badge, CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium),
                           SystemColor::orange());
     }
-    RowPainting::text(painter, QRect(left, row.top() + 20, middleRight - left, 16), detail, font(TextStyle::caption),
+    RowPainting::text(painter, on(lines.second, left, middleRight - left), detail, font(TextStyle::caption),
                       secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle);
 }
 
@@ -248,7 +265,7 @@ std::optional<QString> CleanerRowDelegate::helpAt(const QStyleOptionViewItem& op
         return CleanerTexts::showInFileManager();
     const CleanupConfidence confidence =
         tree->junkItem(index) ? tree->junkItem(index)->confidence : tree->tempItem(index)->confidence;
-    if (confidence != CleanupConfidence::high && point.y() < option.rect.top() + 21)
+    if (confidence != CleanupConfidence::high && point.y() <= option.rect.top() + itemLines().first.bottom())
         return CleanerTexts::checkFirstHelp();
     if (tree->junkItem(index))
         return tree->junkItem(index)->detail;

@@ -19,6 +19,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora::app {
 
 namespace {
@@ -146,6 +148,20 @@ public:
     static constexpr int rowHeight = 34;
     static constexpr int moreHeight = 20;
 
+    // A row: the name and size on a line as high as the fonts need (at
+    // least 18), the share bar under it; at least rowHeight high.
+    struct Row {
+        int line = 18;
+        int barTop = 23;
+        int height = rowHeight;
+    };
+    Row row() const
+    {
+        const int line = std::max({18, lineHeight(font()), lineHeight(velmora::app::font(TextStyle::caption))});
+        const int barTop = 2 + line + 3;
+        return {line, barTop, std::max(rowHeight, barTop + 4 + 7)};
+    }
+
     explicit DiskMapSideList(DiskMapView& view, QWidget* parent) : QWidget(parent), m_view(view)
     {
         setMouseTracking(true);
@@ -154,7 +170,8 @@ public:
     QSize sizeHint() const override
     {
         const int rows = int(m_view.sideRows().size());
-        return {DiskMapView::sideListWidth, rows * rowHeight + (m_view.sideListMore().isEmpty() ? 0 : moreHeight)};
+        const int more = std::max(moreHeight, lineHeight(velmora::app::font(TextStyle::caption)));
+        return {DiskMapView::sideListWidth, rows * row().height + (m_view.sideListMore().isEmpty() ? 0 : more)};
     }
 
 protected:
@@ -166,42 +183,44 @@ protected:
         const double total = double(std::max<qint64>(m_view.current().sizeBytes, 1));
         const QColor secondary = palette().color(QPalette::PlaceholderText);
         const QFont caption = numeric(velmora::app::font(TextStyle::caption));
+        const Row look = row();
         int y = 0;
         for (const SizeNode& node : rows) {
             const QColor color = DiskMapView::mapColor(node.category);
-            SymbolIcon::paint(painter, QRectF(4, y + 4, 14, 14), node.isFile ? QStringLiteral("doc") : QStringLiteral("folder.fill"),
+            SymbolIcon::paint(painter, QRectF(4, y + 2 + (look.line - 14) / 2.0, 14, 14), node.isFile ? QStringLiteral("doc") : QStringLiteral("folder.fill"),
                               color);
             const QString size = formatFileBytes(node.sizeBytes);
             const int sizeWidth = RowPainting::textWidth(size, caption);
             painter.setFont(caption);
             painter.setPen(secondary);
-            painter.drawText(QRect(width() - 4 - sizeWidth, y + 2, sizeWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
+            painter.drawText(QRect(width() - 4 - sizeWidth, y + 2, sizeWidth, look.line), Qt::AlignRight | Qt::AlignVCenter,
                              size);
             painter.setFont(font());
             painter.setPen(palette().color(QPalette::WindowText));
             const int nameWidth = width() - 26 - sizeWidth - 12;
-            painter.drawText(QRect(22, y + 2, nameWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(QRect(22, y + 2, nameWidth, look.line), Qt::AlignLeft | Qt::AlignVCenter,
                              fontMetrics().elidedText(node.name, Qt::ElideMiddle, nameWidth));
             const double share = double(node.sizeBytes) / total;
             painter.setPen(Qt::NoPen);
             painter.setBrush(withOpacity(color, 0.7));
-            painter.drawRoundedRect(QRectF(4, y + 23, std::max(0.0, (width() - 8) * share), 4), 2, 2);
-            y += rowHeight;
+            painter.drawRoundedRect(QRectF(4, y + look.barTop, std::max(0.0, (width() - 8) * share), 4), 2, 2);
+            y += look.height;
         }
         const QString more = m_view.sideListMore();
         if (!more.isEmpty()) {
             painter.setFont(velmora::app::font(TextStyle::caption));
             painter.setPen(secondary);
-            painter.drawText(QRect(4, y, width() - 8, moreHeight), Qt::AlignLeft | Qt::AlignVCenter, more);
+            painter.drawText(QRect(4, y, width() - 8, std::max(moreHeight, lineHeight(painter.font()))),
+                             Qt::AlignLeft | Qt::AlignVCenter, more);
         }
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         const QList<SizeNode> rows = m_view.sideRows();
-        const int row = int(event->position().y()) / rowHeight;
-        if (event->button() == Qt::LeftButton && row >= 0 && row < rows.size())
-            m_view.activate(rows[row]);
+        const int at = int(event->position().y()) / row().height;
+        if (event->button() == Qt::LeftButton && at >= 0 && at < rows.size())
+            m_view.activate(rows[at]);
     }
 
 private:

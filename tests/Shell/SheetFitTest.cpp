@@ -18,6 +18,7 @@
 #include "Uninstaller/UninstallerFixture.h"
 #include "Uninstaller/UninstallerView.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -37,6 +38,7 @@ namespace {
 // A camera's file name: underscores are the first glyphs a row too low for
 // its font loses.
 const QString kPhoto = QStringLiteral("IMG_20260401_1937%1.jpg");
+constexpr double largeFontPoints = 12;
 
 class NoTrash final : public FileTrashing {
 public:
@@ -219,15 +221,24 @@ const struct {
 
 } // namespace
 
+// At the default font and at a large one (12 points, common on desktops
+// that scale their text): rows and lines grow with their fonts.
 TEST(SheetFit, SheetsDialogsAndListsShowTheirTextsWhole)
 {
-    for (const char* language : {"en", "bg"}) {
-        Localization::loadLanguage(QString::fromLatin1(language));
-        for (const auto& sheet : kSheets) {
-            SCOPED_TRACE(std::string(language) + ": " + sheet.name);
-            const QStringList cut = sheet.cuts();
-            EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    const QFont standard = QApplication::font();
+    QFont large = standard;
+    large.setPointSizeF(largeFontPoints);
+    for (const QFont& font : {standard, large}) {
+        QApplication::setFont(font);
+        for (const char* language : {"en", "bg"}) {
+            Localization::loadLanguage(QString::fromLatin1(language));
+            for (const auto& sheet : kSheets) {
+                SCOPED_TRACE(std::string(language) + ", " + std::to_string(font.pointSizeF()) + " pt: " + sheet.name);
+                const QStringList cut = sheet.cuts();
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+            }
         }
     }
+    QApplication::setFont(standard);
     Localization::loadLanguage(QStringLiteral("en"));
 }
