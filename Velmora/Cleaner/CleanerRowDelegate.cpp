@@ -40,16 +40,9 @@ QRect badgeRect(int left, int y, int height)
 
 } // namespace
 
-CleanerRowDelegate::ItemLines CleanerRowDelegate::itemLines()
+RowPainting::TwoLines CleanerRowDelegate::itemLines()
 {
-    constexpr int top = 3;
-    constexpr int bottom = 4;
-    const int first = std::max(18, lineHeight(font(TextStyle::body)));
-    const int second = std::max(16, lineHeight(font(TextStyle::caption)));
-    // The second line starts a pixel into the first one's room: their texts
-    // are centred in it, and the room below the first text is enough.
-    const int secondTop = top + first - 1;
-    return {QRect(0, top, 0, first), QRect(0, secondTop, 0, second), std::max(itemHeight, secondTop + second + bottom)};
+    return RowPainting::twoLines(font(TextStyle::body), font(TextStyle::caption), 3, -1, itemHeight);
 }
 
 QRect CleanerRowDelegate::checkRect(const QRect& row)
@@ -177,10 +170,9 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
     SymbolIcon::paint(painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass.circle"),
                       secondary(palette));
     const QRect sizeColumn(reveal.left() - spacing - sizeColumnWidth, row.top(), sizeColumnWidth, row.height());
-    const ItemLines lines = itemLines();
-    // The rectangle of `line` between `left` and `left` + `width`.
+    const RowPainting::TwoLines lines = itemLines();
     const auto on = [&row](const QRect& line, int left, int width) {
-        return QRect(left, row.top() + line.top(), width, line.height());
+        return RowPainting::TwoLines::on(line, row, left, width);
     };
     const qint64 bytes = junk ? junk->sizeBytes : temp->sizeBytes;
     const QFont sizeFont = numeric(font(TextStyle::caption));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Design/ListRowDelegate.h"
+#include "Design/RowPainting.h"
 
 namespace velmora::app {
 
@@ -23,13 +24,8 @@ public:
     static constexpr int itemHeight = 40;
     // The two lines of an item row (name over folder, reason over age, size
     // over count) at the height their fonts need, and the row's height:
-    // at least the constants above, taller for larger fonts.
-    struct ItemLines {
-        QRect first;  // x 0, width 0: only the top and the height count
-        QRect second;
-        int rowHeight = itemHeight;
-    };
-    static ItemLines itemLines();
+    // itemHeight, taller for larger fonts.
+    static RowPainting::TwoLines itemLines();
     static constexpr int moreHeight = 24;
     // The explanation of a group starts this far below the row's top and
     // keeps this much room below it.

@@ -1,5 +1,7 @@
 #include "Design/RowPainting.h"
 
+#include "Design/Typography.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -7,6 +9,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::app::RowPainting {
@@ -25,6 +28,16 @@ QFont numeric(QFont font)
 int textWidth(const QString& text, const QFont& font)
 {
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2;
+}
+
+TwoLines twoLines(const QFont& first, const QFont& second, int top, int gap, int rowHeight)
+{
+    const int bottom = rowHeight - (top + firstLineHeight + gap + secondLineHeight);
+    const int firstHeight = std::max(firstLineHeight, lineHeight(first));
+    const int secondHeight = std::max(secondLineHeight, lineHeight(second));
+    const int secondTop = top + firstHeight + gap;
+    return {QRect(0, top, 0, firstHeight), QRect(0, secondTop, 0, secondHeight),
+            std::max(rowHeight, secondTop + secondHeight + bottom)};
 }
 
 int text(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,

@@ -15,7 +15,7 @@ namespace velmora::app {
 
 QSize AppRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const int text = QFontMetrics(font(TextStyle::body)).height() + QFontMetrics(font(TextStyle::caption)).height() + 2;
+    const int text = lineHeight(font(TextStyle::body)) + lineHeight(font(TextStyle::caption)) + 2;
     return {option.rect.width(), std::max(iconSize, text) + 2 * verticalMargin + 6};
 }
 
@@ -56,8 +56,8 @@ void AppRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const 
         right -= lock + spacing;
     }
     const int left = row.left() + iconSize + spacing;
-    const int nameHeight = QFontMetrics(font(TextStyle::body)).height();
-    const int captionHeight = QFontMetrics(font(TextStyle::caption)).height();
+    const int nameHeight = lineHeight(font(TextStyle::body));
+    const int captionHeight = lineHeight(font(TextStyle::caption));
     const int top = row.top() + (row.height() - nameHeight - captionHeight - 2) / 2;
     RowPainting::text(*painter, QRect(left, top, right - left, nameHeight), app.name, font(TextStyle::body), text);
     RowPainting::text(*painter, QRect(left, top + nameHeight + 2, right - left, captionHeight), lastUsedText(app.lastUsed),

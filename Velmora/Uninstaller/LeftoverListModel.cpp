@@ -85,7 +85,7 @@ QSize LeftoverListDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 {
     const auto* list = qobject_cast<const LeftoverListModel*>(index.model());
     const bool heading = !list || !list->item(index.row());
-    return {option.rect.width(), heading ? headingHeight : LeftoverRow::height};
+    return {option.rect.width(), heading ? headingHeight : LeftoverRow::lines().rowHeight};
 }
 
 void LeftoverListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

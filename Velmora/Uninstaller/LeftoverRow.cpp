@@ -13,6 +13,11 @@
 
 namespace velmora::app::LeftoverRow {
 
+RowPainting::TwoLines lines()
+{
+    return RowPainting::twoLines(font(TextStyle::body), font(TextStyle::caption), 3, -1, height);
+}
+
 QRect checkRect(const QRect& row)
 {
     return QRect(row.left() + spacing, row.top() + (row.height() - checkSize) / 2, checkSize, checkSize);
@@ -43,9 +48,12 @@ void paint(QPainter& painter, const QRect& row, const AppLeftover& item, bool is
     RowPainting::text(painter, sizeColumn, formatFileBytes(item.sizeBytes), RowPainting::numeric(font(TextStyle::callout)),
                       RowPainting::secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
     const int width = sizeColumn.left() - spacing - left;
-    RowPainting::text(painter, QRect(left, row.top() + 3, width, 18), item.path.section(u'/', -1), font(TextStyle::body),
+    const RowPainting::TwoLines two = lines();
+    RowPainting::text(painter, RowPainting::TwoLines::on(two.first, row, left, width), item.path.section(u'/', -1),
+                      font(TextStyle::body),
                       palette.color(QPalette::Text), Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
-    RowPainting::text(painter, QRect(left, row.top() + 20, width, 16), folderLine(item), font(TextStyle::caption),
+    RowPainting::text(painter, RowPainting::TwoLines::on(two.second, row, left, width), folderLine(item),
+                      font(TextStyle::caption),
                       RowPainting::secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideMiddle);
     painter.restore();
 }

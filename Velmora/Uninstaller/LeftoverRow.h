@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleaning/AppLeftover.h"
+#include "Design/RowPainting.h"
 
 #include <QRect>
 #include <QStyledItemDelegate>
@@ -17,6 +18,8 @@ namespace velmora::app {
 namespace LeftoverRow {
 
 constexpr int height = 40;
+// The row's two lines and its height: `height`, taller for larger fonts.
+RowPainting::TwoLines lines();
 constexpr int spacing = 8;
 constexpr int checkSize = 16;
 constexpr int revealSize = 20;

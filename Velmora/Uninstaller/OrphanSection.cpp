@@ -140,10 +140,15 @@ void OrphanTreeModel::refresh()
     endResetModel();
 }
 
+RowPainting::TwoLines OrphanSection::groupLines()
+{
+    return RowPainting::twoLines(font(TextStyle::body, QFont::Medium), font(TextStyle::caption), 4, 1, groupHeight);
+}
+
 QSize OrphanSection::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* tree = qobject_cast<const OrphanTreeModel*>(index.model());
-    return {option.rect.width(), tree && tree->group(index) ? groupHeight : LeftoverRow::height};
+    return {option.rect.width(), tree && tree->group(index) ? groupLines().rowHeight : LeftoverRow::lines().rowHeight};
 }
 
 void OrphanSection::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -172,10 +177,11 @@ void OrphanSection::paint(QPainter* painter, const QStyleOptionViewItem& option,
                       RowPainting::secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
     const int left = box.right() + LeftoverRow::spacing;
     const int width = right - totalWidth - LeftoverRow::spacing - left;
-    RowPainting::text(*painter, QRect(left, row.top() + 4, width, 18), group->bundleID, font(TextStyle::body, QFont::Medium),
-                      palette.color(QPalette::Text));
-    RowPainting::text(*painter, QRect(left, row.top() + 23, width, 16), kindsLine(*group), font(TextStyle::caption),
-                      RowPainting::secondary(palette));
+    const RowPainting::TwoLines lines = groupLines();
+    RowPainting::text(*painter, RowPainting::TwoLines::on(lines.first, row, left, width), group->bundleID,
+                      font(TextStyle::body, QFont::Medium), palette.color(QPalette::Text));
+    RowPainting::text(*painter, RowPainting::TwoLines::on(lines.second, row, left, width), kindsLine(*group),
+                      font(TextStyle::caption), RowPainting::secondary(palette));
     painter->restore();
 }
 

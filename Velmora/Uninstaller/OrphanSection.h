@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cleaning/AppLeftover.h"
+#include "Design/RowPainting.h"
 
 #include <QAbstractItemModel>
 #include <QList>
@@ -51,6 +52,9 @@ class OrphanSection : public QStyledItemDelegate {
 public:
     static constexpr int groupHeight = 42;
     static constexpr int itemIndent = 8;
+    // A group row's two lines (the bundle ID over the kinds) and its height:
+    // groupHeight, taller for larger fonts.
+    static RowPainting::TwoLines groupLines();
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -16,9 +16,11 @@
 #include "Support/ScreenFit.h"
 #include "Support/WaitFor.h"
 #include "Uninstaller/UninstallerFixture.h"
+#include "Uninstaller/AppDetail.h"
 #include "Uninstaller/UninstallerView.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -109,9 +111,14 @@ QStringList uninstallerConfirmation()
     view.resize(MainWindow::defaultWindowSize);
     view.show();
     listAndMeasure(*model);
+    // The page lists the apps and the leftovers of the chosen one by name.
     QStringList cut;
     for (const QString& app : apps) {
         select(*model, app);
+        if (app == apps.last()) {
+            cut.append(cutTexts(*view.appList()));
+            cut.append(cutTexts(*view.detail()->leftoverList()));
+        }
         view.confirmUninstall();
         if (!view.confirmation())
             return {QStringLiteral("no confirmation")};

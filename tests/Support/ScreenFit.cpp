@@ -199,10 +199,15 @@ QStringList clippedGlyphs(const QWidget& root)
         const_cast<QWidget&>(root).render(&image);
     }
     recorder.skipsListViewports = false;
+    QList<const QAbstractItemView*> views;
+    if (const auto* list = qobject_cast<const QAbstractItemView*>(&root))
+        views.append(list);
     for (const QAbstractItemView* view : root.findChildren<QAbstractItemView*>()) {
         if (view->isVisibleTo(&root))
-            listRows(*view, recorder);
+            views.append(view);
     }
+    for (const QAbstractItemView* view : views)
+        listRows(*view, recorder);
     recorder.clipped.removeDuplicates();
     return recorder.clipped;
 }
