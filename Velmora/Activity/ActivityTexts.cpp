@@ -39,6 +39,14 @@ QString actionTitle(const QString& toolID)
     return toolID;
 }
 
+QStringList actionTitles()
+{
+    QStringList titles;
+    for (const KnownTool& tool : knownTools)
+        titles.append(L(tool.title));
+    return titles;
+}
+
 QString durationText(const std::optional<QDateTime>& startedAt, const std::optional<QDateTime>& completedAt)
 {
     if (!startedAt || !completedAt)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,6 +15,8 @@ namespace velmora::app::ActivityTexts {
 // The title of a known tool identifier through L; any other identifier
 // exactly as it is.
 QString actionTitle(const QString& toolID);
+// The titles of every known tool identifier, through L.
+QStringList actionTitles();
 
 // "—" when either time is absent; below one second the whole milliseconds
 // ("250 ms", cut toward zero), from one second on the seconds with one

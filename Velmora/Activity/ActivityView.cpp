@@ -2,6 +2,7 @@
 
 #include "Activity/ActivityLogModel.h"
 #include "Activity/ActivityTableModel.h"
+#include "Activity/ActivityTexts.h"
 #include "Activity/StatusBadgeDelegate.h"
 #include "AppModel/AppModel.h"
 #include "Design/EmptyStateView.h"
@@ -12,11 +13,13 @@
 
 #include <QBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 
 #include <algorithm>
+#include <numeric>
 
 namespace velmora::app {
 
@@ -30,6 +33,28 @@ struct ColumnWidth {
 // Minimum and ideal widths of the columns before the result, which takes the rest.
 constexpr ColumnWidth columnWidths[] = {{110, 130}, {120, 170}, {90, 110}, {60, 70}};
 constexpr int resultLines = 2;
+constexpr int widthStep = 4;
+
+// The narrowest width from `from` on at which every text wraps into at most
+// `lines` lines of `metrics`, none wider than the width.
+int wrappedWidth(const QFontMetrics& metrics, const QStringList& texts, int lines, int from)
+{
+    const auto fits = [&](int width) {
+        return std::all_of(texts.cbegin(), texts.cend(), [&](const QString& text) {
+            const QRect needed = metrics.boundingRect(QRect(0, 0, width, lines * metrics.lineSpacing() * 4),
+                                                      Qt::TextWordWrap, text);
+            return needed.width() <= width && needed.height() <= lines * metrics.lineSpacing();
+        });
+    };
+    int width = std::max(from, 1);
+    // A single word wider than any line stops the search at its own width.
+    const int widest = std::accumulate(texts.cbegin(), texts.cend(), width, [&](int most, const QString& text) {
+        return std::max(most, metrics.horizontalAdvance(text));
+    });
+    while (width < widest && !fits(width))
+        width += widthStep;
+    return width;
+}
 
 } // namespace
 
@@ -66,6 +91,12 @@ ActivityView::ActivityView(ActivityLogModel& model, QWidget* parent)
         // Wide enough for the header, whose text may be longer in other languages.
         m_table->setColumnWidth(column, std::max(columnWidths[column].ideal, header->sectionSizeHint(column)));
     }
+    // Every action's title whole on the row's two lines, in any language.
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1);
+    const int action = ActivityTableModel::actionColumn;
+    m_table->setColumnWidth(action, cellMargin
+                                         + wrappedWidth(m_table->fontMetrics(), ActivityTexts::actionTitles(),
+                                                        resultLines, m_table->columnWidth(action) - cellMargin));
     header->setMinimumSectionSize(columnWidths[ActivityTableModel::durationColumn].minimum);
     header->setStretchLastSection(true);
 

@@ -160,47 +160,64 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
     }
 
     const TempFileItem* temp = tree->tempItem(index);
-    const JunkItem* junk = tree->junkItem(index);
-    const bool isFolder = junk || temp->isDirectory;
+    const bool isFolder = tree->junkItem(index) || temp->isDirectory;
     SymbolIcon::paint(painter, QRectF(left, row.top() + (row.height() - symbolSize) / 2.0, symbolSize, symbolSize),
                       isFolder ? QStringLiteral("folder") : QStringLiteral("doc"), secondary(palette));
-    left += symbolSize + spacing;
-
     const QRect reveal = revealRect(row);
     SymbolIcon::paint(painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass.circle"),
                       secondary(palette));
-    const QRect sizeColumn(reveal.left() - spacing - sizeColumnWidth, row.top(), sizeColumnWidth, row.height());
+    for (const ItemText& text : itemTexts(option, index))
+        RowPainting::text(painter, text.rect, text.text, text.font, text.color, text.alignment, text.elide);
+}
+
+QList<CleanerRowDelegate::ItemText> CleanerRowDelegate::itemTexts(const QStyleOptionViewItem& option,
+                                                                   const QModelIndex& index) const
+{
+    const CleanerTreeModel* tree = treeOf(index);
+    if (!tree)
+        return {};
+    const TempFileItem* temp = tree->tempItem(index);
+    const JunkItem* junk = tree->junkItem(index);
+    if (!temp && !junk)
+        return {};
+    const QRect row = option.rect;
+    const QPalette& palette = option.palette;
     const RowPainting::TwoLines lines = itemLines();
     const auto on = [&row](const QRect& line, int left, int width) {
         return RowPainting::TwoLines::on(line, row, left, width);
     };
+    QList<ItemText> texts;
+    const int left = checkRect(row).right() + spacing + symbolSize + spacing;
+
+    const QRect reveal = revealRect(row);
+    const QRect sizeColumn(reveal.left() - spacing - sizeColumnWidth, row.top(), sizeColumnWidth, row.height());
     const qint64 bytes = junk ? junk->sizeBytes : temp->sizeBytes;
     const QFont sizeFont = numeric(font(TextStyle::caption));
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     if (temp && temp->isDirectory) {
-        RowPainting::text(painter, on(lines.first, sizeColumn.left(), sizeColumnWidth),
-                          formatFileBytes(bytes),
-                          sizeFont, palette.color(QPalette::Text), Qt::AlignRight | Qt::AlignVCenter);
-        RowPainting::text(painter, on(lines.second, sizeColumn.left(), sizeColumnWidth),
-                          Ln("%@ files", temp->fileCount, {temp->fileCount}), numeric(font(TextStyle::caption)),
-                          secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
+        texts.append({formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
+                      on(lines.first, sizeColumn.left(), sizeColumnWidth), right});
+        texts.append({Ln("%@ files", temp->fileCount, {temp->fileCount}), sizeFont, secondary(palette),
+                      on(lines.second, sizeColumn.left(), sizeColumnWidth), right});
     } else {
-        RowPainting::text(painter, sizeColumn, formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text),
-                          Qt::AlignRight | Qt::AlignVCenter);
+        texts.append({formatFileBytes(bytes), sizeFont, palette.color(QPalette::Text), sizeColumn, right});
     }
 
     int middleRight = sizeColumn.left() - spacing;
     if (temp) {
-        const int width = std::min(reasonColumnWidth, std::max(0, (middleRight - left) / 2));
+        const QString age = temp->modified ? L("changed %@", {DateTexts::relativeToNow(*temp->modified)}) : QString();
+        const QFont reasonFont = font(TextStyle::caption);
+        const int needed = std::max(RowPainting::textWidth(temp->reason, reasonFont),
+                                    age.isEmpty() ? 0 : RowPainting::textWidth(age, reasonFont));
+        const int width = std::max(0, std::min(needed, middleRight - left - nameMinimumWidth));
         const QRect reasonColumn(middleRight - width, row.top(), width, row.height());
         if (temp->modified) {
-            RowPainting::text(painter, on(lines.first, reasonColumn.left(), width), temp->reason,
-                              font(TextStyle::caption), secondary(palette), Qt::AlignRight | Qt::AlignVCenter);
-            RowPainting::text(painter, on(lines.second, reasonColumn.left(), width),
-                              L("changed %@", {DateTexts::relativeToNow(*temp->modified)}), font(TextStyle::caption),
-                              withOpacity(secondary(palette), 0.7), Qt::AlignRight | Qt::AlignVCenter);
+            texts.append({temp->reason, reasonFont, secondary(palette), on(lines.first, reasonColumn.left(), width),
+                          right});
+            texts.append({age, reasonFont, withOpacity(secondary(palette), 0.7),
+                          on(lines.second, reasonColumn.left(), width), right});
         } else {
-            RowPainting::text(painter, reasonColumn, temp->reason, font(TextStyle::caption), secondary(palette),
-                              Qt::AlignRight | Qt::AlignVCenter);
+            texts.append({temp->reason, reasonFont, secondary(palette), reasonColumn, right});
         }
         middleRight = reasonColumn.left() - spacing;
     }
@@ -210,15 +227,19 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
                                 : DirectoryAuthorizer::abbreviateTilde(
                                       temp->path.left(std::max<qsizetype>(temp->path.lastIndexOf(u'/'), 1)));
     const CleanupConfidence confidence = junk ? junk->confidence : temp->confidence;
-    const int nameWidth = RowPainting::text(painter, on(lines.first, left, middleRight - left), name,
-                                            font(TextStyle::body), palette.color(QPalette::Text));
+    const QRect nameRect = on(lines.first, left, middleRight - left);
+    texts.append({name, font(TextStyle::body), palette.color(QPalette::Text), nameRect});
     if (confidence != CleanupConfidence::high) {
-        const QRect badge = badgeRect(left + nameWidth + 6, row.top() + lines.first.top(), lines.first.height());
-        RowPainting::text(painter, badge, CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium),
-                          SystemColor::orange());
+        const QFontMetrics metrics(font(TextStyle::body));
+        const int nameWidth = nameRect.width() > 0
+            ? metrics.horizontalAdvance(metrics.elidedText(name, Qt::ElideRight, nameRect.width()))
+            : 0;
+        texts.append({CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium), SystemColor::orange(),
+                      badgeRect(left + nameWidth + 6, row.top() + lines.first.top(), lines.first.height())});
     }
-    RowPainting::text(painter, on(lines.second, left, middleRight - left), detail, font(TextStyle::caption),
-                      secondary(palette), Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle);
+    texts.append({detail, font(TextStyle::caption), secondary(palette), on(lines.second, left, middleRight - left),
+                  Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle});
+    return texts;
 }
 
 bool CleanerRowDelegate::clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option,

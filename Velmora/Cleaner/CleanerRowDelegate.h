@@ -3,6 +3,10 @@
 #include "Design/ListRowDelegate.h"
 #include "Design/RowPainting.h"
 
+#include <QColor>
+#include <QFont>
+#include <QList>
+
 namespace velmora::app {
 
 // Paints the rows of the Free Up Space list (CleanerTreeModel): group
@@ -19,7 +23,9 @@ public:
     static constexpr int symbolSize = 16;
     static constexpr int revealSize = 20;
     static constexpr int sizeColumnWidth = 72;
-    static constexpr int reasonColumnWidth = 260;
+    // The reason and age take the width they need, leaving the name and
+    // folder at least this much.
+    static constexpr int nameMinimumWidth = 200;
     static constexpr int headerHeight = 50;
     static constexpr int itemHeight = 40;
     // The two lines of an item row (name over folder, reason over age, size
@@ -42,6 +48,20 @@ public:
     // Where a group's explanation goes in a row `rowWidth` wide whose top is
     // 0: as many lines as it needs, so that it is never cut.
     static QRect explanationRect(int rowWidth, const QString& explanation);
+
+    // One text of an item row and where it is drawn, cut with `elide` when
+    // wider than `rect`.
+    struct ItemText {
+        QString text;
+        QFont font;
+        QColor color;
+        QRect rect;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        Qt::TextElideMode elide = Qt::ElideRight;
+    };
+    // The texts of the item row `index` in `option.rect`: name, "check
+    // first" badge, folder, reason, age and size.
+    QList<ItemText> itemTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 signals:
     void revealRequested(const QString& path);

@@ -24,6 +24,7 @@ struct Sizes {
 
 constexpr Sizes normalSizes{10, 15, 30, TextStyle::title3, 10};
 constexpr Sizes compactSizes{8, 12, 24, TextStyle::callout, 8};
+constexpr int compactTitleSpacing = 4;
 constexpr int cornerRadius = 12;
 constexpr double restingFill = 0.045;
 constexpr double hoverFill = 0.08;
@@ -40,9 +41,15 @@ MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool
     setToolTip(L("Show the chart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(sizes.margin, sizes.margin, sizes.margin, sizes.margin);
+    // Normal: the symbol beside the reading over the name. Compact (the
+    // widget's narrow tiles): the name under the symbol and the reading,
+    // across the whole tile and wrapping, so that a long name is never cut.
+    auto* tile = new QVBoxLayout(this);
+    tile->setContentsMargins(sizes.margin, sizes.margin, sizes.margin, sizes.margin);
+    tile->setSpacing(compact ? compactTitleSpacing : 0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(sizes.spacing);
+    tile->addLayout(row);
     m_icon = new CircledSymbol(symbol(metric), sizes.frame, sizes.glyph, this);
     m_icon->setTint(tint(metric));
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -53,11 +60,21 @@ MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool
     m_value->setFont(app::font(sizes.valueStyle, QFont::DemiBold));
     m_value->setNumeric(true); // digits at one width, rolling up to a new reading
     column->addWidget(m_value);
-    // A long name shrinks, then ends in an ellipsis, on its one line.
-    m_title = new FittedLabel(title(metric), this);
-    m_title->setFont(app::font(TextStyle::caption));
-    makeSecondary(m_title);
-    column->addWidget(m_title);
+    if (compact) {
+        auto* title = secondaryText(app::title(metric), TextStyle::caption, this);
+        title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_title = title;
+        tile->addWidget(m_title);
+        // Tiles side by side are as high as the highest of them.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    } else {
+        // A long name shrinks, then ends in an ellipsis, on its one line.
+        auto* title = new FittedLabel(app::title(metric), this);
+        title->setFont(app::font(TextStyle::caption));
+        makeSecondary(title);
+        m_title = title;
+        column->addWidget(m_title);
+    }
     row->addLayout(column, 1);
 
     m_hint = new SymbolView(QStringLiteral("chart.xyaxis.line"), app::font(TextStyle::caption).pointSize() + 4, this);

@@ -16,7 +16,8 @@ class SymbolView;
 // One metric's current reading as a clickable tile: its symbol in its
 // colour, the reading (without one "—", or "Not available yet" when
 // compact), its name and, under the pointer,
-// a chart hint. Normal on the insights screen, compact in the widget. A
+// a chart hint. Normal on the insights screen, compact in the widget, where
+// the name wraps across the tile's width under the reading. A
 // click anywhere on it emits clicked(); the parent decides what opens.
 class MetricTile : public QAbstractButton {
     Q_OBJECT
@@ -51,7 +52,7 @@ private:
     bool m_hovering = false;
     CircledSymbol* m_icon;
     FittedLabel* m_value;
-    FittedLabel* m_title;
+    QWidget* m_title; // a fitted one-line label, or a wrapping one when compact
     SymbolView* m_hint;
     QString m_unavailable;
 };

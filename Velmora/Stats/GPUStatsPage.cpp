@@ -37,6 +37,9 @@ GPUStatsPage::GPUStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     auto* facts = new QVBoxLayout;
     facts->setSpacing(12);
     m_title = plainLabel(QString(), TextStyle::title3, summary, QFont::DemiBold);
+    // Device names from pci.ids run long ("Topaz XT [Radeon R7 M260/M265 /
+    // …]"): they wrap instead of widening the page.
+    m_title->setWordWrap(true);
     facts->addWidget(m_title);
     m_note = secondaryText(QString(), TextStyle::callout, summary);
     facts->addWidget(m_note);
