@@ -57,6 +57,7 @@
 #include "Stats/StatsModel.h"
 #include "Stats/StatsView.h"
 #include "Store/ConversationStore.h"
+#include "Store/CountedText.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/FailureReason.h"
 #include "Store/Localization.h"
@@ -727,7 +728,8 @@ void recordExampleActivity(AppModel& model)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<QFuture<void>> pending = {
-        model.audit(QStringLiteral("organizer_apply_moves"), QStringLiteral("Moved 42 files into 6 folders"), 42, 0,
+        // The summary the organizer writes, in the interface language.
+        model.audit(QStringLiteral("organizer_apply_moves"), Ln("Moved %@ of %@ files", 42, {42, 42}), 42, 0,
                     now.addSecs(-3600)),
         model.audit(QStringLiteral("cleaner_trash_temp_files"), QStringLiteral("Moved 12 items to the Trash"), 12, 2,
                     now.addSecs(-600)),
