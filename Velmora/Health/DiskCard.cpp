@@ -1,5 +1,6 @@
 #include "Health/DiskCard.h"
 
+#include "Design/AdaptiveGrid.h"
 #include "Design/Brand.h"
 #include "Design/Card.h"
 #include "Design/Feature.h"
@@ -13,7 +14,6 @@
 #include "System/DiskHealthAssessment.h"
 
 #include <QBoxLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 
@@ -186,7 +186,10 @@ DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidg
     header->addWidget(symbol, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(plainLabel(disk.model, TextStyle::title3, content, QFont::DemiBold));
+    // A long model name wraps beside the badge instead of widening the card.
+    QLabel* model = plainLabel(disk.model, TextStyle::title3, content, QFont::DemiBold);
+    model->setWordWrap(true);
+    names->addWidget(model);
     names->addWidget(secondaryText(summary(disk), TextStyle::callout, content));
     header->addLayout(names, 1);
     const HealthSeverity overall = DiskHealthAssessment::overall(entry.findings);
@@ -197,20 +200,16 @@ DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidg
 
     const QList<Tile> tileList = tiles(disk);
     if (!tileList.isEmpty()) {
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(tileSpacing);
-        grid->setVerticalSpacing(tileSpacing);
-        constexpr int columns = 4;
-        for (int i = 0; i < tileList.size(); ++i) {
-            const Tile& t = tileList[i];
+        // As many columns as the card's width holds: a narrow window wraps
+        // the tiles onto more rows instead of pushing the card past its edge.
+        auto* grid = new AdaptiveGrid(minimumTileWidth, tileSpacing, content);
+        for (const Tile& t : tileList) {
             auto* tile = new StatTile(t.title, t.value, t.symbol, t.tint, content);
             tile->setMinimumWidth(minimumTileWidth);
             m_tiles.append(tile);
-            grid->addWidget(tile, i / columns, i % columns);
+            grid->addWidget(tile);
         }
-        for (int c = 0; c < columns; ++c)
-            grid->setColumnStretch(c, 1);
-        column->addLayout(grid);
+        column->addWidget(grid);
     }
 
     auto* findings = new QVBoxLayout;

@@ -41,9 +41,10 @@ MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool
     setToolTip(L("Show the chart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    // Normal: the symbol beside the reading over the name. Compact (the
-    // widget's narrow tiles): the name under the symbol and the reading,
-    // across the whole tile and wrapping, so that a long name is never cut.
+    // Normal: the symbol, the reading over the name, and the chart hint.
+    // Compact (the widget's narrow tiles): the symbol, the reading and the
+    // hint, and under them the name across the whole tile, wrapping so that
+    // a long name is never cut.
     auto* tile = new QVBoxLayout(this);
     tile->setContentsMargins(sizes.margin, sizes.margin, sizes.margin, sizes.margin);
     tile->setSpacing(compact ? compactTitleSpacing : 0);
@@ -60,6 +61,18 @@ MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool
     m_value->setFont(app::font(sizes.valueStyle, QFont::DemiBold));
     m_value->setNumeric(true); // digits at one width, rolling up to a new reading
     column->addWidget(m_value);
+    row->addLayout(column, 1);
+
+    m_hint = new SymbolView(QStringLiteral("chart.xyaxis.line"), app::font(TextStyle::caption).pointSize() + 4, this);
+    m_hint->setTint(palette().color(QPalette::PlaceholderText));
+    // It keeps its place whether drawn or not; in a compact tile the
+    // reading has that room until the pointer comes over the tile.
+    QSizePolicy keep = m_hint->sizePolicy();
+    keep.setRetainSizeWhenHidden(!compact);
+    m_hint->setSizePolicy(keep);
+    m_hint->setVisible(false);
+    row->addWidget(m_hint, 0, Qt::AlignVCenter);
+
     if (compact) {
         auto* title = secondaryText(app::title(metric), TextStyle::caption, this);
         title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -75,16 +88,6 @@ MetricTile::MetricTile(HealthMetric metric, const SystemSnapshot& snapshot, bool
         m_title = title;
         column->addWidget(m_title);
     }
-    row->addLayout(column, 1);
-
-    m_hint = new SymbolView(QStringLiteral("chart.xyaxis.line"), app::font(TextStyle::caption).pointSize() + 4, this);
-    m_hint->setTint(palette().color(QPalette::PlaceholderText));
-    // It keeps its place whether drawn or not.
-    QSizePolicy keep = m_hint->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_hint->setSizePolicy(keep);
-    m_hint->setVisible(false);
-    row->addWidget(m_hint, 0, Qt::AlignVCenter);
 
     // Clicks and hovering anywhere on the tile belong to it.
     for (QWidget* child : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_value),

@@ -184,6 +184,12 @@ void WidgetPanel::showInApp(SidebarItem item, std::optional<HealthMetric> metric
     m_model.showInApp(item, metric);
 }
 
+QSize WidgetPanel::sizeHint() const
+{
+    const QSize natural = QWidget::sizeHint();
+    return {panelWidth, hasHeightForWidth() ? heightForWidth(panelWidth) : natural.height()};
+}
+
 bool WidgetPanel::showsChoice() const
 {
     return !m_choice->isHidden();

@@ -62,6 +62,9 @@ public:
     // opens that metric there.
     void showInApp(SidebarItem item, std::optional<HealthMetric> metric = std::nullopt);
 
+    // The panel's fixed width and the height its wrapping texts take there.
+    QSize sizeHint() const override;
+
 signals:
     void pinToDesktop();
     void removeFromDesktop();

@@ -50,6 +50,15 @@ struct Language {
     ~Language() { Localization::loadLanguage(QStringLiteral("en")); }
 };
 
+// The application model past its onboarding, as a user sees the screens.
+AppModel& madeAfterOnboarding(AppFixture& f)
+{
+    AppSettings settings;
+    settings.hasCompletedOnboarding = true;
+    f.storeSettings(settings);
+    return f.make();
+}
+
 QString joined(const QStringList& lines)
 {
     return lines.join(u'\n');
@@ -120,7 +129,8 @@ TEST(ScreenFitData, TheWidgetShowsEveryTileWhole)
     for (int i = 0; i < 120; ++i)
         longest.autoStartItems.append(QStringLiteral("item%1.desktop").arg(i));
     longest.crashesLast7Days = {{QStringLiteral("Editor"), 999}};
-    // A reading that lacks what this machine cannot give.
+    // A reading that lacks what this machine cannot give and what is not
+    // read yet: "No sensor", "No connection", "No battery", "Not available yet".
     SystemSnapshot lacking;
     lacking.freeBytes = 12'345'678'901;
     const struct Case {
@@ -130,7 +140,6 @@ TEST(ScreenFitData, TheWidgetShowsEveryTileWhole)
         bool battery;
     } cases[] = {
         {"longest readings", longest, DiskSpace{DiskSpace::Values{3'456'789'000'000, 4'000'000'000'000}}, true},
-        {"nothing read yet", std::nullopt, DiskSpace{}, true},
         {"no battery, sensor or connection", lacking, DiskSpace{}, false},
     };
     QStringList everyMetric;
@@ -149,6 +158,7 @@ TEST(ScreenFitData, TheWidgetShowsEveryTileWhole)
             WidgetPanel panel(model, true);
             panel.show();
             settle();
+            ASSERT_TRUE(panel.showsReadings());
             ASSERT_EQ(panel.tiles().size(), everyMetric.size());
             EXPECT_EQ(panel.width(), WidgetPanel::panelWidth);
             const QStringList cut = cutTexts(panel);
@@ -218,7 +228,8 @@ TEST(ScreenFitData, TheGraphicsPageFitsBesideTheSidebar)
 }
 
 // Three and more disks of every kind, with the longest model names and
-// health values: every card shows its texts whole and the page scrolls.
+// health values, in a window of the default and of the smallest size:
+// every card shows its texts whole and the page scrolls down.
 TEST(ScreenFitData, TheDiskHealthPageShowsEveryCardWhole)
 {
     const auto nvme = [](const QString& bsd, const QString& model, int used, int celsius) {
@@ -268,23 +279,32 @@ TEST(ScreenFitData, TheDiskHealthPageShowsEveryCardWhole)
     for (const char* name : languages) {
         const Language language(name);
         for (const QList<DiskInfo>& disks : {three, five}) {
-            SCOPED_TRACE(std::string(name) + ", " + std::to_string(disks.size()) + " disks");
-            AppFixture f;
-            f.health.readDisks = [disks] { return disks; };
-            f.health.homeDisks = [] { return QStringList{QStringLiteral("nvme0n1")}; };
-            f.health.homeFreeBytes = [] { return std::optional<qint64>(1'234'567'890); };
-            AppModel& model = f.make();
-            const int room = roomBesideSidebar(f);
-            MainWindow window(*f.tools, *f.defaults);
-            window.resize(MainWindow::defaultWindowSize);
-            window.show();
-            model.setSelection(SidebarItem::diskHealth);
-            ASSERT_TRUE(waitFor([&] { return f.tools->diskHealth().entries().size() == disks.size(); }));
-            settle();
-            ASSERT_EQ(window.size(), MainWindow::defaultWindowSize);
-            EXPECT_LE(window.detail()->minimumSizeHint().width(), room);
-            const QStringList cut = cutTexts(*window.detail());
-            EXPECT_TRUE(cut.isEmpty()) << joined(cut).toStdString();
+            for (const QSize size : {MainWindow::defaultWindowSize, MainWindow::minimumWindowSize}) {
+                SCOPED_TRACE(std::string(name) + ", " + std::to_string(disks.size()) + " disks, "
+                             + std::to_string(size.width()) + " px wide");
+                AppFixture f;
+                f.health.readDisks = [disks] { return disks; };
+                f.health.homeDisks = [] { return QStringList{QStringLiteral("nvme0n1")}; };
+                f.health.homeFreeBytes = [] { return std::optional<qint64>(1'234'567'890); };
+                AppModel& model = madeAfterOnboarding(f);
+                const int room = roomBesideSidebar(f);
+                MainWindow window(*f.tools, *f.defaults);
+                window.resize(size);
+                window.show();
+                model.setSelection(SidebarItem::diskHealth);
+                ASSERT_TRUE(waitFor([&] { return f.tools->diskHealth().entries().size() == disks.size(); }));
+                settle();
+                ASSERT_EQ(window.size(), size);
+                if (size == MainWindow::defaultWindowSize) {
+                    EXPECT_LE(window.detail()->minimumSizeHint().width(), room);
+                }
+                // The cards scroll down, never past the right edge.
+                auto* scroll = window.detail()->findChild<QScrollArea*>();
+                ASSERT_NE(scroll, nullptr);
+                EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+                const QStringList cut = cutTexts(*window.detail());
+                EXPECT_TRUE(cut.isEmpty()) << joined(cut).toStdString();
+            }
         }
     }
 }
@@ -303,7 +323,7 @@ TEST(ScreenFitData, TheActivityLogShowsEveryActionTitleWhole)
         const Language language(name);
         SCOPED_TRACE(name);
         AppFixture f;
-        AppModel& model = f.make();
+        AppModel& model = madeAfterOnboarding(f);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const QString& tool : tools) {
             ASSERT_NE(ActivityTexts::actionTitle(tool), tool);
