@@ -121,7 +121,12 @@ QStringList cutCells(const QTableView& table, int column)
 TEST(ScreenFitData, TheWidgetShowsEveryTileWhole)
 {
     SystemSnapshot longest;
-    longest.disk = DiskHealthSample{QDateTime::currentDateTimeUtc(), QString(), 100, 0, 105, 0};
+    longest.disk = DiskHealthSample{.date = QDateTime::currentDateTimeUtc(),
+                                    .key = QString(),
+                                    .percentUsed = 100,
+                                    .mediaErrors = 0,
+                                    .temperature = 105,
+                                    .bytesWritten = 0};
     longest.batteryMaxCapacityPercent = 100;
     longest.batteryCycles = 1234;
     longest.latencyMs = 2345;
@@ -175,11 +180,19 @@ TEST(ScreenFitData, TheGraphicsPageFitsBesideTheSidebar)
 {
     // pci.ids names, as the kernel's vendor and device numbers give them:
     // amdgpu drives this one, whose name is the longest of its devices.
-    GPUSample amd{QStringLiteral("Topaz XT [Radeon R7 M260/M265 / M340/M360 / M440/M445 / 530/535 / 620/625 Mobile]"),
-                  0.63, std::nullopt, std::nullopt,
-                  6'442'450'944ull, std::nullopt};
-    GPUSample intel{QStringLiteral("Alder Lake-P Integrated Graphics Controller"), 0.12, std::nullopt, std::nullopt,
-                    std::nullopt, std::nullopt};
+    GPUSample amd{
+        .name = QStringLiteral("Topaz XT [Radeon R7 M260/M265 / M340/M360 / M440/M445 / 530/535 / 620/625 Mobile]"),
+        .utilization = 0.63,
+        .renderer = std::nullopt,
+        .tiler = std::nullopt,
+        .memoryInUse = 6'442'450'944ull,
+        .cores = std::nullopt};
+    GPUSample intel{.name = QStringLiteral("Alder Lake-P Integrated Graphics Controller"),
+                    .utilization = 0.12,
+                    .renderer = std::nullopt,
+                    .tiler = std::nullopt,
+                    .memoryInUse = std::nullopt,
+                    .cores = std::nullopt};
     PowerSample power;
     power.gpuMHz = 2250;
     power.gpuWatts = 187.25;
