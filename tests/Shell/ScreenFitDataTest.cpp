@@ -285,13 +285,24 @@ TEST(ScreenFitData, TheDiskHealthPageShowsEveryCardWhole)
         plain(QStringLiteral("sdb"), QStringLiteral("WDC WD180EDGZ-11B2DA0"), QStringLiteral("USB"), false, false,
               std::nullopt),
     };
+    // A healthy NVMe disk, one whose log needs administrator rights, a USB disk.
+    DiskInfo healthy = nvme(QStringLiteral("nvme0n1"), QStringLiteral("Samsung SSD 980 PRO 1TB"), 4, 43);
+    healthy.nvme->mediaErrors = 0;
+    healthy.nvme->bytesWritten = 38'912'000'000'000;
+    DiskInfo closed = plain(QStringLiteral("nvme1n1"), QStringLiteral("WD_BLACK SN770 500GB"), QStringLiteral("NVMe"),
+                            true, true, 38);
+    closed.healthLogNeedsAdmin = true;
+    const QList<DiskInfo> usual = {
+        healthy, closed,
+        plain(QStringLiteral("sda"), QStringLiteral("SanDisk Extreme 55AE"), QStringLiteral("USB"), false, false,
+              std::nullopt)};
     QList<DiskInfo> five = three;
     five.append(nvme(QStringLiteral("nvme1n1"), QStringLiteral("WD_BLACK SN850X HS 2000GB"), 3, 41));
     five.append(plain(QStringLiteral("sdc"), QStringLiteral("SanDisk Extreme Pro 55AF"), QStringLiteral("USB"), false,
                       true, std::nullopt));
     for (const char* name : languages) {
         const Language language(name);
-        for (const QList<DiskInfo>& disks : {three, five}) {
+        for (const QList<DiskInfo>& disks : {usual, three, five}) {
             for (const QSize size : {MainWindow::defaultWindowSize, MainWindow::minimumWindowSize}) {
                 SCOPED_TRACE(std::string(name) + ", " + std::to_string(disks.size()) + " disks, "
                              + std::to_string(size.width()) + " px wide");
