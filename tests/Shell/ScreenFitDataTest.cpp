@@ -410,7 +410,8 @@ TEST(ScreenFitData, FreeUpSpaceShowsEveryItemLineWhole)
                 const QModelIndex item = tree->index(r, 0, group);
                 QStyleOptionViewItem option;
                 option.initFrom(view->list());
-                option.rect = QRect(0, 0, view->list()->viewport()->width(), CleanerRowDelegate::itemLines().rowHeight);
+                option.rect =
+                    QRect(0, 0, view->list()->viewport()->width(), CleanerRowDelegate::itemLines().rowHeight);
                 for (const CleanerRowDelegate::ItemText& text : delegate->itemTexts(option, item)) {
                     ++items;
                     if (text.elide != Qt::ElideMiddle && RowPainting::textWidth(text.text, text.font) > text.rect.width())
