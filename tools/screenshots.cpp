@@ -928,7 +928,9 @@ int main(int argc, char* argv[])
         settle(200);
         for (const Shot& shot : screens) {
             model.setSelection(shot.item);
-            settle();
+            // Long enough for a page built with many cards to finish its layout
+            // passes in a slow (sanitised) build.
+            settle(600);
             ok &= save(window.grab(), output, QStringLiteral("main-%1").arg(QString::fromLatin1(shot.name)));
         }
 

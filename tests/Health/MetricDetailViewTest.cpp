@@ -232,8 +232,9 @@ TEST(MetricDetailView, ALongProgramListStaysReadable)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]->text().toStdString());
         EXPECT_GE(lines[i]->height(), lines[i]->fontMetrics().height());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(lines[i]->y(), lines[i - 1]->y() + lines[i - 1]->height());
+        }
     }
     // More lines than the sheet has room for: the rest is a scroll away.
     EXPECT_GT(area->widget()->height(), area->viewport()->height());
