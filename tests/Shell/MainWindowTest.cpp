@@ -38,23 +38,10 @@ using namespace velmora::app;
 using velmora::test::AppFixture;
 using velmora::test::waitFor;
 
-namespace {
-
-// A fixture whose onboarding is already completed.
-AppModel& makeOnboarded(AppFixture& f)
-{
-    AppSettings settings;
-    settings.hasCompletedOnboarding = true;
-    f.storeSettings(settings);
-    return f.make();
-}
-
-} // namespace
-
 TEST(MainWindow, HasTheMainWindowsNameTitleAndSizes)
 {
     AppFixture f;
-    makeOnboarded(f);
+    f.makeOnboarded();
     MainWindow window(*f.tools, *f.defaults);
     EXPECT_EQ(window.objectName(), QStringLiteral("main"));
     // Titled with the page it shows.
@@ -68,7 +55,7 @@ TEST(MainWindow, HasTheMainWindowsNameTitleAndSizes)
 TEST(MainWindow, RoutesTheDetailPaneByTheSelectionWithAFreshScreenEachTime)
 {
     AppFixture f;
-    AppModel& model = makeOnboarded(f);
+    AppModel& model = f.makeOnboarded();
     MainWindow window(*f.tools, *f.defaults);
     EXPECT_NE(qobject_cast<HomeView*>(window.detail()), nullptr);
     model.setSelection(std::nullopt);
@@ -118,7 +105,7 @@ TEST(MainWindow, TheWindowTitleIsThePagesName)
         SCOPED_TRACE(language);
         Localization::loadLanguage(QString::fromLatin1(language));
         AppFixture f;
-        AppModel& model = makeOnboarded(f);
+        AppModel& model = f.makeOnboarded();
         MainWindow window(*f.tools, *f.defaults);
         for (const auto& page : pages) {
             SCOPED_TRACE(page.title);
@@ -137,7 +124,7 @@ TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
     AppFixture f;
     f.folder.write(QStringLiteral("home/.local/share/Velmora/assistant.sqlite"),
                    QByteArray("garbage that is no SQLite header").repeated(64));
-    AppModel& model = makeOnboarded(f);
+    AppModel& model = f.makeOnboarded();
     ASSERT_TRUE(model.databaseError().has_value());
     MainWindow window(*f.tools, *f.defaults);
     for (auto selection : {std::optional(SidebarItem::home), std::optional(SidebarItem::organizer),
@@ -156,7 +143,7 @@ TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
 TEST(MainWindow, TheAlertShowsTheCurrentMessageAndOkClearsIt)
 {
     AppFixture f;
-    AppModel& model = makeOnboarded(f);
+    AppModel& model = f.makeOnboarded();
     MainWindow window(*f.tools, *f.defaults);
     window.show();
     EXPECT_EQ(window.alert(), nullptr);
@@ -296,7 +283,7 @@ TEST(MainWindow, AllMyFoldersAuthorisesABareHome)
 TEST(MainWindow, TheStartTaskRunsOncePerShowing)
 {
     AppFixture f;
-    makeOnboarded(f);
+    f.makeOnboarded();
     MainWindow window(*f.tools, *f.defaults);
     int runs = 0;
     QObject::connect(&window, &MainWindow::started, [&runs] { ++runs; });
@@ -377,11 +364,7 @@ TEST(MainWindow, TheOrganizersTabsStayWholeAfterTheWelcomeGuide)
         SCOPED_TRACE(language);
         Localization::loadLanguage(QString::fromLatin1(language));
         AppFixture f;
-        AppSettings settings;
-        settings.hasCompletedOnboarding = true;
-        settings.authorizedDirectories = {f.folder.home()};
-        f.storeSettings(settings);
-        AppModel& model = f.make();
+        AppModel& model = f.makeOnboarded({f.folder.home()});
         OrganizerModel& organizer = f.tools->organizer();
         const OrganizationReport report = everyTabReport(f.folder.home());
         organizer.showReport(report, DiskMap::build(report.scan));

@@ -51,14 +51,6 @@ struct Language {
 };
 
 // The application model past its onboarding, as a user sees the screens.
-AppModel& madeAfterOnboarding(AppFixture& f)
-{
-    AppSettings settings;
-    settings.hasCompletedOnboarding = true;
-    f.storeSettings(settings);
-    return f.make();
-}
-
 QString joined(const QStringList& lines)
 {
     return lines.join(u'\n');
@@ -310,7 +302,7 @@ TEST(ScreenFitData, TheDiskHealthPageShowsEveryCardWhole)
                 f.health.readDisks = [disks] { return disks; };
                 f.health.homeDisks = [] { return QStringList{QStringLiteral("nvme0n1")}; };
                 f.health.homeFreeBytes = [] { return std::optional<qint64>(1'234'567'890); };
-                AppModel& model = madeAfterOnboarding(f);
+                AppModel& model = f.makeOnboarded();
                 const int room = roomBesideSidebar(f);
                 MainWindow window(*f.tools, *f.defaults);
                 window.resize(size);
@@ -347,7 +339,7 @@ TEST(ScreenFitData, TheActivityLogShowsEveryActionTitleWhole)
         const Language language(name);
         SCOPED_TRACE(name);
         AppFixture f;
-        AppModel& model = madeAfterOnboarding(f);
+        AppModel& model = f.makeOnboarded();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const QString& tool : tools) {
             ASSERT_NE(ActivityTexts::actionTitle(tool), tool);
@@ -385,11 +377,7 @@ TEST(ScreenFitData, FreeUpSpaceShowsEveryItemLineWhole)
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const QString& file : names)
             setAge(f.folder.write(QStringLiteral("area/") + file, "x"), now, 400 * kDay);
-        AppSettings settings;
-        settings.hasCompletedOnboarding = true;
-        settings.authorizedDirectories = {f.folder.file(QStringLiteral("area"))};
-        f.storeSettings(settings);
-        AppModel& model = f.make();
+        AppModel& model = f.makeOnboarded({f.folder.file(QStringLiteral("area"))});
         MainWindow window(*f.tools, *f.defaults);
         window.resize(MainWindow::defaultWindowSize);
         window.show();

@@ -29,12 +29,8 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultSize)
         SCOPED_TRACE(language);
         Localization::loadLanguage(QString::fromLatin1(language));
         AppFixture f;
-        AppSettings settings;
-        settings.hasCompletedOnboarding = true;
-        settings.authorizedDirectories = {f.folder.home()};
-        f.storeSettings(settings);
         f.defaults->setValue(QString::fromLatin1(SidebarView::showAdvancedKey), true);
-        AppModel& model = f.make();
+        AppModel& model = f.makeOnboarded({f.folder.home()});
         MainWindow window(*f.tools, *f.defaults);
         window.resize(MainWindow::defaultWindowSize);
         window.show();

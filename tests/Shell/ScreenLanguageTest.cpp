@@ -207,12 +207,8 @@ TEST(ScreenLanguage, EveryScreenShowsBulgarian)
     Localization::loadLanguage(QStringLiteral("bg"));
     {
         AppFixture f;
-        AppSettings settings;
-        settings.hasCompletedOnboarding = true;
-        settings.authorizedDirectories = {f.folder.home()};
-        f.storeSettings(settings);
         f.defaults->setValue(QString::fromLatin1(SidebarView::showAdvancedKey), true);
-        AppModel& model = f.make();
+        AppModel& model = f.makeOnboarded({f.folder.home()});
         auto reason = std::make_shared<std::atomic<FailureReason>>(FailureReason::other);
         f.tools->setNetworkEngines(failingNetwork(reason));
         MainWindow window(*f.tools, *f.defaults);

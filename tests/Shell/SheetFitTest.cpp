@@ -166,11 +166,7 @@ ScannedFile scanned(const QString& path, qint64 bytes)
 QStringList organizerTab(OrganizerView::Tab tab)
 {
     AppFixture f;
-    AppSettings settings;
-    settings.hasCompletedOnboarding = true;
-    settings.authorizedDirectories = {f.folder.home()};
-    f.storeSettings(settings);
-    AppModel& model = f.make();
+    AppModel& model = f.makeOnboarded({f.folder.home()});
     MainWindow window(*f.tools, *f.defaults);
     window.resize(MainWindow::defaultWindowSize);
     window.show();

@@ -38,6 +38,17 @@ struct AppFixture {
         return *model;
     }
 
+    // Builds the model as a user who finished the welcome guide and allowed
+    // `folders` would have it.
+    app::AppModel& makeOnboarded(const QStringList& folders = {})
+    {
+        AppSettings settings;
+        settings.hasCompletedOnboarding = true;
+        settings.authorizedDirectories = folders;
+        storeSettings(settings);
+        return make();
+    }
+
     // Stores `settings` where the model will load them from.
     void storeSettings(const AppSettings& settings)
     {
