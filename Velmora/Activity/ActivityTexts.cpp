@@ -54,7 +54,7 @@ QString durationText(const std::optional<QDateTime>& startedAt, const std::optio
     const qint64 milliseconds = startedAt->msecsTo(*completedAt);
     if (milliseconds < millisecondsPerSecond)
         return QString::number(milliseconds) + QStringLiteral(" ms");
-    return formatDecimal(static_cast<double>(milliseconds) / millisecondsPerSecond, 1) + QStringLiteral(" s");
+    return L("%@ s", {formatDecimal(static_cast<double>(milliseconds) / millisecondsPerSecond, 1)});
 }
 
 QString resultText(const ToolInvocationRecord& record)

@@ -1,5 +1,6 @@
 #include "Activity/ActivityTexts.h"
 
+#include "Store/Localization.h"
 #include "Store/ToolInvocationRecord.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ TEST(ActivityTexts, DurationShowsMillisecondsBelowASecondAndTenthsOfSecondsFromT
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ActivityTexts::durationText(c.startedAt, c.completedAt), QString::fromUtf8(c.text));
     }
+    // In Bulgarian both the number and the unit are the language's own.
+    Localization::loadLanguage(QStringLiteral("bg"));
+    EXPECT_EQ(ActivityTexts::durationText(start, start.addMSecs(1500)), QStringLiteral("1,5 с"));
+    Localization::loadLanguage(QStringLiteral("en"));
 }
 
 TEST(ActivityTexts, KnownToolsHaveTitlesAndOtherIdentifiersShowAsTheyAre)
