@@ -7,10 +7,11 @@
 
 namespace velmora::app {
 
-AdaptiveGrid::AdaptiveGrid(int minimumWidth, int spacing, QWidget* parent)
+AdaptiveGrid::AdaptiveGrid(int minimumWidth, int spacing, QWidget* parent, int maximumColumns)
     : QWidget(parent)
     , m_minimumWidth(minimumWidth)
     , m_spacing(spacing)
+    , m_maximumColumns(maximumColumns)
     , m_layout(new QGridLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -26,19 +27,28 @@ int AdaptiveGrid::columnsFor(int width, int minimumWidth, int spacing)
     return std::max(1, (width + spacing) / (minimumWidth + spacing));
 }
 
+int AdaptiveGrid::columnsAt(int width) const
+{
+    const int columns = columnsFor(width, m_minimumWidth, m_spacing);
+    return m_maximumColumns > 0 ? std::min(columns, m_maximumColumns) : columns;
+}
+
 void AdaptiveGrid::addWidget(QWidget* item)
 {
     item->setParent(this);
     // The grid decides the widths; a wide hint must not hold a column open.
     item->setSizePolicy(QSizePolicy::Ignored, item->sizePolicy().verticalPolicy());
     m_items.append(item);
-    relayout(m_columns > 0 ? m_columns : columnsFor(width(), m_minimumWidth, m_spacing));
+    if (m_columns > 0)
+        relayout(m_columns);
+    else
+        relayout(m_maximumColumns > 0 ? m_maximumColumns : columnsAt(width()));
 }
 
 void AdaptiveGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int columns = columnsFor(event->size().width(), m_minimumWidth, m_spacing);
+    const int columns = columnsAt(event->size().width());
     if (columns != m_columns)
         relayout(columns);
 }

@@ -8,13 +8,14 @@ class QGridLayout;
 namespace velmora::app {
 
 // A grid of equal columns, each at least `minimumWidth` wide and as many as
-// the width holds (at least one), `spacing` apart across and down. Items
-// keep their order, row by row, and are laid out again when the width
-// changes; their own width hints are ignored.
+// the width holds (at least one, at most `maximumColumns` when that is set),
+// `spacing` apart across and down. Items keep their order, row by row, and
+// are laid out again when the width changes; their own width hints are
+// ignored. A capped grid starts at its most columns until it has a width.
 class AdaptiveGrid : public QWidget {
     Q_OBJECT
 public:
-    AdaptiveGrid(int minimumWidth, int spacing, QWidget* parent = nullptr);
+    AdaptiveGrid(int minimumWidth, int spacing, QWidget* parent = nullptr, int maximumColumns = 0);
 
     // The number of columns of at least `minimumWidth` that fit `width`.
     static int columnsFor(int width, int minimumWidth, int spacing);
@@ -28,10 +29,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The columns for `width`, within the cap.
+    int columnsAt(int width) const;
     void relayout(int columns);
 
     int m_minimumWidth;
     int m_spacing;
+    int m_maximumColumns;
     int m_columns = 0;
     QGridLayout* m_layout;
     QList<QWidget*> m_items;

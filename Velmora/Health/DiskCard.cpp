@@ -1,5 +1,6 @@
 #include "Health/DiskCard.h"
 
+#include "Design/AdaptiveGrid.h"
 #include "Design/Brand.h"
 #include "Design/Card.h"
 #include "Design/Feature.h"
@@ -13,7 +14,6 @@
 #include "System/DiskHealthAssessment.h"
 
 #include <QBoxLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 
@@ -202,13 +202,14 @@ DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidg
 
     const QList<Tile> tileList = tiles(disk);
     if (!tileList.isEmpty()) {
-        m_tileGrid = new QGridLayout;
-        m_tileGrid->setHorizontalSpacing(tileSpacing);
-        m_tileGrid->setVerticalSpacing(tileSpacing);
-        for (const Tile& t : tileList)
+        // As many columns as the card's width holds, so that a narrow window
+        // wraps the tiles onto more rows.
+        auto* grid = new AdaptiveGrid(minimumTileWidth, tileSpacing, content, maximumTileColumns);
+        for (const Tile& t : tileList) {
             m_tiles.append(new StatTile(t.title, t.value, t.symbol, t.tint, content));
-        layOutTiles(maximumTileColumns * (minimumTileWidth + tileSpacing) + 2 * cardPadding);
-        column->addLayout(m_tileGrid);
+            grid->addWidget(m_tiles.last());
+        }
+        column->addWidget(grid);
     }
 
     auto* findings = new QVBoxLayout;
@@ -245,29 +246,6 @@ DiskCard::DiskCard(const DiskHealthModel::Entry& entry, QWidget* parent) : QWidg
     }
     column->addLayout(findings);
     outer->addWidget(card(content, cardPadding));
-}
-
-void DiskCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layOutTiles(width());
-}
-
-void DiskCard::layOutTiles(int width)
-{
-    if (!m_tileGrid)
-        return;
-    const int room = width - 2 * cardPadding;
-    const int columns = std::clamp((room + tileSpacing) / (minimumTileWidth + tileSpacing), 1, maximumTileColumns);
-    if (columns == m_tileColumns)
-        return;
-    for (StatTile* tile : m_tiles)
-        m_tileGrid->removeWidget(tile);
-    for (int c = 0; c < maximumTileColumns; ++c)
-        m_tileGrid->setColumnStretch(c, c < columns ? 1 : 0);
-    for (int i = 0; i < m_tiles.size(); ++i)
-        m_tileGrid->addWidget(m_tiles[i], i / columns, i % columns);
-    m_tileColumns = columns;
 }
 
 } // namespace velmora::app

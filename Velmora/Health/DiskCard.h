@@ -8,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-class QGridLayout;
 class QLabel;
 
 namespace velmora::app {
@@ -50,17 +49,8 @@ public:
     // The title labels of the finding rows, in order.
     const QList<QLabel*>& findingTitles() const { return m_findingTitles; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    // Lays the tiles out in as many columns of at least minimumTileWidth as
-    // `width` holds, so that a narrow window wraps them onto more rows.
-    void layOutTiles(int width);
-
     QLabel* m_badge = nullptr;
-    QGridLayout* m_tileGrid = nullptr;
-    int m_tileColumns = 0;
     QList<StatTile*> m_tiles;
     QList<QLabel*> m_findingTitles;
 };

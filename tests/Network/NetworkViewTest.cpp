@@ -528,4 +528,15 @@ TEST(AdaptiveGrid, ColumnsOfAtLeastTheMinimum)
     EXPECT_EQ(grid.columnCount(), 2);
     grid.resize(900, 200);
     EXPECT_EQ(grid.columnCount(), 4);
+
+    // A capped grid starts at its most columns and never goes past them.
+    AdaptiveGrid capped(190, 12, nullptr, 3);
+    for (int i = 0; i < 4; ++i)
+        capped.addWidget(new QWidget);
+    EXPECT_EQ(capped.columnCount(), 3);
+    capped.resize(1200, 200);
+    capped.show();
+    EXPECT_EQ(capped.columnCount(), 3);
+    capped.resize(400, 200);
+    EXPECT_EQ(capped.columnCount(), 2);
 }
