@@ -122,6 +122,14 @@ QString L(const char* key, std::initializer_list<LArg> args)
     return localize(QString::fromUtf8(key), std::nullopt, args);
 }
 
+QString Lc(const char* context, const char* key)
+{
+    const QString plain = QString::fromUtf8(key);
+    const QString placed = plain + u'|' + QString::fromUtf8(context);
+    const QString text = lookup(placed, std::nullopt);
+    return text == placed ? lookup(plain, std::nullopt) : text;
+}
+
 QString Ln(const QString& key, qint64 count, std::initializer_list<LArg> args)
 {
     return localize(key, count, args);
@@ -247,7 +255,8 @@ namespace AppLanguages {
 
 AppLanguage current(const QSettings& defaults)
 {
-    const QVariant value = defaults.value(QString::fromLatin1(kAppleLanguagesKey));
+    const QString key = QString::fromLatin1(kInterfaceLanguagesKey);
+    const QVariant value = defaults.value(defaults.contains(key) ? key : QString::fromLatin1(kAppleLanguagesKey));
     if (!value.isValid() || (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList))
         return AppLanguage::system;
     const QVariantList list = value.toList();
@@ -267,8 +276,11 @@ AppLanguage current(const QSettings& defaults)
 
 void apply(AppLanguage language, QSettings& defaults)
 {
-    const QString key = QString::fromLatin1(kAppleLanguagesKey);
+    const QString key = QString::fromLatin1(kInterfaceLanguagesKey);
+    const QString oldKey = QString::fromLatin1(kAppleLanguagesKey);
     const QVariant before = defaults.value(key);
+    const QVariant oldBefore = defaults.value(oldKey);
+    defaults.remove(oldKey);
     switch (language) {
     case AppLanguage::system: defaults.remove(key); break;
     case AppLanguage::english: defaults.setValue(key, QStringList{QStringLiteral("en")}); break;
@@ -279,10 +291,14 @@ void apply(AppLanguage language, QSettings& defaults)
     } catch (const PlatformError&) {
         // The choice said to be lost must not reach the file with a later
         // write of another value: this run's copy goes back to the file's.
-        if (before.isValid())
-            defaults.setValue(key, before);
-        else
-            defaults.remove(key);
+        const auto restore = [&defaults](const QString& name, const QVariant& value) {
+            if (value.isValid())
+                defaults.setValue(name, value);
+            else
+                defaults.remove(name);
+        };
+        restore(key, before);
+        restore(oldKey, oldBefore);
         throw;
     }
 }

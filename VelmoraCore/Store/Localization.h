@@ -41,6 +41,11 @@ private:
 QString L(const QString& key, std::initializer_list<LArg> args = {});
 QString L(const char* key, std::initializer_list<LArg> args = {});
 
+// L() for a key that a language words differently by where it stands (the
+// clean-up groups' "Clear" only unticks, the log's "Clear" empties the log):
+// the table's entry "key|context" where it has one, else the key's own.
+QString Lc(const char* context, const char* key);
+
 namespace Localization {
 
 // Fills "%@" placeholders in order, in one pass over `format`; placeholders
@@ -79,6 +84,9 @@ QString displayName(AppLanguage language);
 namespace AppLanguages {
 
 // Key of the language override in the application's own settings.
+inline constexpr auto kInterfaceLanguagesKey = "InterfaceLanguages";
+// The key earlier versions wrote: read while the new one is absent, removed
+// by the next apply().
 inline constexpr auto kAppleLanguagesKey = "AppleLanguages";
 
 // The stored choice; `system` unless the first stored code starts with bg or en.

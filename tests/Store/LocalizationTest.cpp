@@ -147,6 +147,19 @@ TEST(Localization, EnglishTableGivesTheLinuxWording)
     Localization::loadLanguage(QStringLiteral("xx"));
     EXPECT_EQ(L("Show in Finder"), QStringLiteral("Show in File Manager"));
     Localization::loadLanguage(QStringLiteral("en"));
+    EXPECT_EQ(L("Unfinished Safari download"), QStringLiteral("Unfinished browser download"));
+}
+
+// A key placed in a context reads the context's own text where a table has
+// one (the clean-up groups' "Clear" only unticks), else the key's own.
+TEST(Localization, AKeyInItsContext)
+{
+    EXPECT_EQ(Lc("selection", "Clear"), QStringLiteral("Clear"));
+    Localization::loadLanguage(QStringLiteral("bg"));
+    EXPECT_EQ(Lc("selection", "Clear"), QStringLiteral("Размаркирай"));
+    EXPECT_EQ(L("Clear"), QStringLiteral("Изчистване"));
+    EXPECT_EQ(Lc("nowhere", "Select group"), L("Select group"));
+    Localization::loadLanguage(QStringLiteral("en"));
 }
 
 namespace {
@@ -427,6 +440,11 @@ TEST(AppLanguage, CurrentReadsOnlyTheApplicationsOwnList)
         {"texts and a number", R"({"AppleLanguages": ["bg", 2]})", AppLanguage::system},
         {"a text, not a list", R"({"AppleLanguages": "bg"})", AppLanguage::system},
         {"capitals do not count", R"({"AppleLanguages": ["BG"]})", AppLanguage::system},
+        {"the current key", R"({"InterfaceLanguages": ["bg"]})", AppLanguage::bulgarian},
+        {"the current key before the old one", R"({"InterfaceLanguages": ["en"], "AppleLanguages": ["bg"]})",
+         AppLanguage::english},
+        {"the current key saying system", R"({"InterfaceLanguages": [], "AppleLanguages": ["bg"]})",
+         AppLanguage::system},
         {"no value", R"({"Other": ["bg"]})", AppLanguage::system},
         {"empty file", "", AppLanguage::system},
     };
@@ -442,9 +460,10 @@ TEST(AppLanguage, CurrentReadsOnlyTheApplicationsOwnList)
 TEST(AppLanguage, ApplyStoresTheChoiceInTheFile)
 {
     test::TestFolder folder;
-    const QString path = folder.file(QStringLiteral("Quenfold.json"));
+    const QString path = folder.write(QStringLiteral("Quenfold.json"), R"({"AppleLanguages": ["en"]})");
     {
         const auto defaults = UserDefaults::open(path);
+        EXPECT_EQ(AppLanguages::current(*defaults), AppLanguage::english);
         AppLanguages::apply(AppLanguage::english, *defaults);
         EXPECT_EQ(AppLanguages::current(*defaults), AppLanguage::english);
         AppLanguages::apply(AppLanguage::bulgarian, *defaults);
@@ -452,11 +471,13 @@ TEST(AppLanguage, ApplyStoresTheChoiceInTheFile)
     {
         const auto reopened = UserDefaults::open(path);
         EXPECT_EQ(AppLanguages::current(*reopened), AppLanguage::bulgarian);
-        EXPECT_EQ(reopened->value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{"bg"});
+        EXPECT_EQ(reopened->value(QStringLiteral("InterfaceLanguages")).toStringList(), QStringList{"bg"});
+        EXPECT_FALSE(reopened->contains(QStringLiteral("AppleLanguages")));
         AppLanguages::apply(AppLanguage::system, *reopened);
         EXPECT_EQ(AppLanguages::current(*reopened), AppLanguage::system);
     }
     const auto last = UserDefaults::open(path);
+    EXPECT_FALSE(last->contains(QStringLiteral("InterfaceLanguages")));
     EXPECT_FALSE(last->contains(QStringLiteral("AppleLanguages")));
     EXPECT_EQ(AppLanguages::current(*last), AppLanguage::system);
 }
