@@ -60,7 +60,7 @@ QString symbol(Button button)
 
 QString linkText(Link link)
 {
-    return link == Link::selectGroup ? L("Select group") : L("Clear");
+    return link == Link::selectGroup ? L("Select group") : Lc("selection", "Clear");
 }
 
 QString fileName(const QString& path)

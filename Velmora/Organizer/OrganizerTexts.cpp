@@ -56,7 +56,7 @@ Confirmation moves(qsizetype count)
     return {Ln("Move %@ files?", count, {count}),
             L("Files will be moved into category folders as listed. Nothing is overwritten, and you can undo this "
               "afterwards."),
-            L("Move %@ Files", {count}), false};
+            Ln("Move %@ Files", count, {count}), false};
 }
 
 Confirmation trashCandidates(qsizetype count, qint64 bytes)

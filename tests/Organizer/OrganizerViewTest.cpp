@@ -348,7 +348,7 @@ TEST_F(OrganizerViewTest, ConfirmationsHaveTheirTitlesAndButtons)
         {"moves", [&] { page->confirmMoves(); }, Ln("Move %@ files?", 3, {3}),
          L("Files will be moved into category folders as listed. Nothing is overwritten, and you can undo this "
            "afterwards."),
-         L("Move %@ Files", {3})},
+         Ln("Move %@ Files", 3, {3})},
         {"candidates",
          [&] {
              model().selectCandidates(report.candidates.mid(0, 2), true);
