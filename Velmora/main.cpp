@@ -7,6 +7,7 @@
 #include "Shell/VelmoraApp.h"
 #include "Store/ConversationStore.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/FailureReason.h"
 #include "Store/Localization.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(velmora::app::appIcon());
     velmora::app::PaintThreads::keepFillsOnOneThread();
 
+    // The system's own text of a failure the screens show only by its kind.
+    velmora::setSystemFailureLog(&velmora::DiagnosticsLog::shared());
     auto defaults = velmora::UserDefaults::open();
     velmora::Localization::loadLanguage(velmora::AppLanguages::effectiveCode(*defaults));
 

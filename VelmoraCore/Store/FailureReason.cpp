@@ -1,10 +1,12 @@
 #include "Store/FailureReason.h"
 
 #include "Platform/PlatformError.h"
+#include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 
 #include <QLoggingCategory>
 
+#include <atomic>
 #include <cerrno>
 #include <new>
 #include <stdexcept>
@@ -14,6 +16,8 @@ namespace velmora {
 
 namespace {
 Q_LOGGING_CATEGORY(failureLog, "local.velmora.app")
+
+std::atomic<DiagnosticsLog*> systemFailureLog{nullptr};
 } // namespace
 
 QString reasonText(FailureReason reason)
@@ -147,6 +151,13 @@ QString failureDescription(const std::exception& error)
 void logSystemFailure(const QString& context, const QString& systemMessage)
 {
     qCWarning(failureLog).noquote() << context << systemMessage;
+    if (DiagnosticsLog* log = systemFailureLog.load())
+        log->warning(QStringLiteral("System"), context + u' ' + systemMessage);
+}
+
+void setSystemFailureLog(DiagnosticsLog* log)
+{
+    systemFailureLog.store(log);
 }
 
 } // namespace velmora

@@ -8,6 +8,8 @@
 
 namespace velmora {
 
+class DiagnosticsLog;
+
 // Why an operation on the network or on a file failed, in the terms a user
 // is told: a closed set mapped from the error's kind (a socket error, a
 // network-request error, an errno value), never the system's own message,
@@ -49,8 +51,14 @@ QString reasonOfErrnoText(int code, const QString& context);
 QString failureDescription(const std::exception& error);
 
 // Notes the system's own message of a failure in the system log (the
-// "local.velmora.app" category), with what was being done; the screen shows
-// the reason's text instead. Safe from any thread.
+// "local.velmora.app" category), with what was being done, and as a warning
+// in the diagnostics log set below, where the user can read it; the screen
+// shows the reason's text instead. Safe from any thread.
 void logSystemFailure(const QString& context, const QString& systemMessage);
+
+// The diagnostics log that logSystemFailure() also writes to (none: the
+// system log only). The entry point sets the application's log; the log
+// must outlive every later call. Safe from any thread.
+void setSystemFailureLog(DiagnosticsLog* log);
 
 } // namespace velmora

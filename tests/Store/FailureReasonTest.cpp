@@ -1,9 +1,12 @@
 #include "Platform/PlatformError.h"
+#include "Store/DiagnosticsLog.h"
+#include "Store/FileErrorMapper.h"
 #include "Store/FailureReason.h"
 #include "Store/Localization.h"
 #include "Store/ToolError.h"
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -63,4 +66,25 @@ TEST(FailureReason, DescriptionNeverCarriesTheSystemsText)
     EXPECT_EQ(reasonText(FailureReason::connectionRefused), QStringLiteral("връзката беше отказана"));
     Localization::loadLanguage(QStringLiteral("en"));
     EXPECT_EQ(failureDescription(PlatformError::posix(EROFS)), QStringLiteral("the disk is read-only"));
+}
+
+// A file error of no known kind shows "an unexpected error"; the system's own
+// text of it reaches the diagnostics log the user can read.
+TEST(FailureReason, SystemTextOfAnUnknownErrorReachesTheDiagnosticsLog)
+{
+    DiagnosticsLog log(DiagnosticsLog::minimumCapacity, LogLevel::debug, false);
+    setSystemFailureLog(&log);
+    const ToolError error = FileErrorMapper::mapPOSIX(EXDEV, QStringLiteral("/home/u/a.txt"));
+    const QString fromDescription = failureDescription(std::runtime_error("boom"));
+    setSystemFailureLog(nullptr);
+    EXPECT_EQ(error.errorDescription(), L("File system error: %@", {L("an unexpected error")}));
+    EXPECT_EQ(fromDescription, L("an unexpected error"));
+    const QList<LogEntry> entries = log.entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].level, LogLevel::warning);
+    EXPECT_TRUE(entries[0].message.contains(QString::fromLocal8Bit(std::strerror(EXDEV))))
+        << entries[0].message.toStdString();
+    EXPECT_TRUE(entries[1].message.contains(QStringLiteral("boom"))) << entries[1].message.toStdString();
+    failureDescription(std::runtime_error("after"));
+    EXPECT_EQ(log.entries().size(), 2);
 }
