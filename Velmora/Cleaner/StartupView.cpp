@@ -284,7 +284,8 @@ void StartupView::buildReport(const StartupReport& report)
     note->setWordWrap(true);
     footer->addWidget(note, 1);
     const QString loginItems = QString::fromLatin1(SystemSettingsLinks::loginItems);
-    m_loginItemsButton = new QPushButton(L("Open Login Items Settings"), m_content);
+    m_loginItemsButton = new QPushButton(
+        opensSettingsProgram(loginItems) ? L("Open Login Items Settings") : L("Open Autostart Folder"), m_content);
     m_loginItemsButton->setVisible(hasSystemSettingsPage(loginItems));
     footer->addWidget(m_loginItemsButton, 0, Qt::AlignVCenter);
     column->addLayout(footer);

@@ -45,6 +45,14 @@ QString openFailureText(const QString& link)
     return L("%@ could not be opened.", {link});
 }
 
+bool opensSettingsProgram(const QString& link)
+{
+    if (!SystemSettingsLinks::isSettingsAddress(link))
+        return false;
+    const auto action = SystemSettingsLinks::actionFor(link);
+    return action && action->kind == SystemSettingsAction::Kind::runProgram;
+}
+
 bool hasSystemSettingsPage(const QString& link)
 {
     if (SystemSettingsLinks::isSettingsAddress(link))

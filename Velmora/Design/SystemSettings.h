@@ -14,6 +14,10 @@ bool openSystemSettings(const QString& link);
 // Whether `link` leads anywhere here: buttons for a link without a page are hidden.
 bool hasSystemSettingsPage(const QString& link);
 
+// Whether openSystemSettings(link) starts a settings program, rather than
+// showing a folder: the buttons name what they open.
+bool opensSettingsProgram(const QString& link);
+
 // What to tell the user when openSystemSettings(link) opened nothing: that no
 // file manager is installed to show the page's folder, or that its settings
 // program could not be started.

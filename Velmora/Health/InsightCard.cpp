@@ -4,7 +4,9 @@
 #include "Design/Card.h"
 #include "Design/SeverityLook.h"
 #include "Design/SymbolIcon.h"
+#include "Design/SystemSettings.h"
 #include "Design/Typography.h"
+#include "Platform/SystemSettingsLinks.h"
 #include "Store/Localization.h"
 
 #include <QBoxLayout>
@@ -25,7 +27,9 @@ QString InsightCard::actionTitle(Insight::Action action)
     case Insight::Action::freeUpSpace: return L("Free Up Space");
     case Insight::Action::diskHealth: return L("Open Disk Health");
     case Insight::Action::network: return L("Diagnose My Internet");
-    case Insight::Action::loginItems: return L("Open Login Items settings");
+    case Insight::Action::loginItems:
+        return opensSettingsProgram(QString::fromLatin1(SystemSettingsLinks::loginItems)) ? L("Open Login Items settings")
+                                                                                          : L("Open autostart folder");
     case Insight::Action::none: return {};
     }
     return {};

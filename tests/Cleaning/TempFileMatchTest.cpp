@@ -1,5 +1,6 @@
 #include "Cleaning/TempFileCleaner.h"
 #include "Cleaning/TempFileReport.h"
+#include "Store/Localization.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(TempFileCleanerMatch, NameRules)
         }
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->kind, *c.kind);
-        EXPECT_EQ(result->reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(result->reason, L(c.reason));
         EXPECT_EQ(result->confidence, c.confidence);
     }
 }

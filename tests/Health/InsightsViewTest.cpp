@@ -11,6 +11,9 @@
 #include "Shell/Widget/WidgetModel.h"
 #include "Shell/WidgetPanel.h"
 #include "Support/CountingHealth.h"
+#include "Support/PathOverride.h"
+#include "Support/TestEnv.h"
+#include "Store/Localization.h"
 
 #include <QLineSeries>
 #include <QMenu>
@@ -238,4 +241,19 @@ TEST(MetricTile, ShowsTheReadingAndTheHintOnlyWhileHovering)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&tile, &leave);
     EXPECT_FALSE(tile.showsHint());
+}
+
+// The startup insight's button says what it opens here: the desktop's own
+// autostart settings where a settings program is installed, else the folder.
+TEST(InsightCard, TheStartupButtonNamesWhatItOpens)
+{
+    test::TestFolder folder;
+    const test::PathOverride path(folder.mkdir(QStringLiteral("bin")));
+    EXPECT_EQ(InsightCard::actionTitle(Insight::Action::loginItems), QStringLiteral("Open autostart folder"));
+    folder.writeScript(QStringLiteral("bin/lxqt-config-session"), "exit 0\n");
+    EXPECT_EQ(InsightCard::actionTitle(Insight::Action::loginItems), QStringLiteral("Open autostart settings"));
+    Localization::loadLanguage(QStringLiteral("bg"));
+    EXPECT_EQ(InsightCard::actionTitle(Insight::Action::loginItems),
+              QStringLiteral("Отвори настройките за автоматично стартиране"));
+    Localization::loadLanguage(QStringLiteral("en"));
 }
