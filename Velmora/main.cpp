@@ -13,7 +13,22 @@
 #include <QApplication>
 #include <QDir>
 
+#include <chrono>
 #include <cstdio>
+
+namespace {
+
+// How long a start waits for the running copy to answer. Test hook:
+// QUENFOLD_TEST_HANDOVER_MS shortens it, so that a test of a copy that never
+// answers does not wait the full time.
+std::chrono::milliseconds handOverPatience()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QUENFOLD_TEST_HANDOVER_MS", &ok);
+    return ok && ms >= 0 ? std::chrono::milliseconds(ms) : velmora::SingleInstance::handOverPatience;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -31,9 +46,12 @@ int main(int argc, char* argv[])
 
     // One copy per user: a second start brings the running window forward
     // and ends before it opens the journal, the database or the folder watch.
+    // A copy started by Restart Now waits instead for the one it replaces,
+    // which no longer answers, to end.
     velmora::SingleInstance instance(velmora::SingleInstance::defaultRuntimeFolder());
-    if (!instance.claim()) {
-        if (instance.handOver())
+    const bool restarted = QCoreApplication::arguments().contains(QLatin1String(velmora::SingleInstance::restartArgument));
+    if (restarted ? !instance.claimWhenFree() : !instance.claim()) {
+        if (instance.handOver(handOverPatience()))
             return 0;
         // The running copy may have ended in between.
         if (!instance.claim()) {

@@ -1,5 +1,6 @@
 #include "Shell/SettingsWindowModel.h"
 
+#include "Platform/SingleInstance.h"
 #include "Store/FileErrorMapper.h"
 
 #include <QCoreApplication>
@@ -20,9 +21,19 @@ InstanceLauncher programLauncher(const QString& program, const QStringList& argu
     return [program, arguments] { return QProcess::startDetached(program, arguments); };
 }
 
+QStringList restartArguments(const QStringList& arguments)
+{
+    const QString restart = QString::fromLatin1(SingleInstance::restartArgument);
+    QStringList out = arguments;
+    out.removeAll(restart);
+    out.append(restart);
+    return out;
+}
+
 InstanceLauncher currentProgramLauncher()
 {
-    return programLauncher(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    return programLauncher(QCoreApplication::applicationFilePath(),
+                           restartArguments(QCoreApplication::arguments().mid(1)));
 }
 
 SettingsWindowModel::SettingsWindowModel(SettingsAccess settings, DiagnosticsLog& log, QSettings& defaults,

@@ -17,7 +17,12 @@ namespace velmora::app {
 
 // Starts a new instance of the application; true when it started.
 using InstanceLauncher = std::function<bool()>;
-// The launcher of this very program with this run's arguments (QProcess::startDetached).
+// What a copy that replaces this run starts with: this run's `arguments`
+// with SingleInstance::restartArgument, once, so that it waits for this run
+// to end instead of handing over to it.
+QStringList restartArguments(const QStringList& arguments);
+// The launcher of this very program with restartArguments() of this run's
+// arguments (QProcess::startDetached).
 InstanceLauncher currentProgramLauncher();
 // The launcher of `program` with `arguments`.
 InstanceLauncher programLauncher(const QString& program, const QStringList& arguments);

@@ -8,6 +8,7 @@
 #include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
 #include "Platform/SafeMove.h"
+#include "Platform/SmallFile.h"
 #include "Store/DataFolder.h"
 #include "Store/ToolError.h"
 
@@ -49,30 +50,22 @@ QStringList entryNames(const QString& folder)
     return names;
 }
 
+// The bytes of the entry at `path` (links followed), when it is a desktop
+// entry DesktopEntry::read would take.
 std::optional<QByteArray> readBytes(const QString& path)
 {
-    if (!DesktopEntry::read(path))
+    std::optional<QByteArray> bytes = SmallFile::read(path, DesktopEntry::maximumBytes);
+    if (!bytes || !DesktopEntry::parse(*bytes))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.read(DesktopEntry::maximumBytes + 1);
+    return bytes;
 }
 
-// The bytes of the entry `name` of the open folder `folder` (a link there
-// is read through), when it is a desktop entry DesktopEntry::read would take.
+// As readBytes(), for the entry `name` of the open folder `folder` (a link
+// there is read through).
 std::optional<QByteArray> readBytesAt(int folder, const QByteArray& name)
 {
-    UniqueFd fd(::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_size > DesktopEntry::maximumBytes)
-        return std::nullopt;
-    QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
-    const QByteArray bytes = file.read(DesktopEntry::maximumBytes + 1);
-    if (bytes.size() > DesktopEntry::maximumBytes || !DesktopEntry::parse(bytes))
+    std::optional<QByteArray> bytes = SmallFile::readAt(folder, name, DesktopEntry::maximumBytes);
+    if (!bytes || !DesktopEntry::parse(*bytes))
         return std::nullopt;
     return bytes;
 }

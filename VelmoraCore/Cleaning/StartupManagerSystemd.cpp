@@ -3,6 +3,7 @@
 // autostart folders.
 
 #include "Cleaning/StartupManager.h"
+#include "Platform/SmallFile.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/Localization.h"
 
@@ -67,12 +68,12 @@ std::optional<bool> StartupManager::isOnState(const QString& state)
 
 QString StartupManager::unitDescription(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = SmallFile::read(path, maximumUnitBytes);
+    if (!text)
         return {};
     QString description;
     bool inUnit = false;
-    for (const QByteArray& raw : file.read(maximumUnitBytes).split('\n')) {
+    for (const QByteArray& raw : text->split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             inUnit = line == "[Unit]";

@@ -25,7 +25,10 @@ ConnectivityCheck ConnectivityCheck::fromNetworkManager(const NetworkManagerConf
     if (enabled == u"false" || enabled == u"0" || enabled == u"no")
         return wellKnown();
     const QUrl url(config.value(group, QStringLiteral("uri")).value_or(QString()).trimmed());
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+    // Only a page fetched over the web says whether the web works: a file://
+    // or any other scheme would be read without a packet sent.
+    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
+    if (!url.isValid() || !web || url.host().isEmpty())
         return wellKnown();
     const std::optional<QString> response = config.value(group, QStringLiteral("response"));
     return {url, response ? response->toUtf8() : QByteArray(networkManagerResponse)};

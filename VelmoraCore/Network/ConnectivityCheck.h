@@ -24,9 +24,10 @@ struct ConnectivityCheck {
 
     // GNOME's check page, which NetworkManager's own examples use.
     static ConnectivityCheck wellKnown();
-    // The check `config` names: its [connectivity] uri when set, not empty and
-    // checking is not switched off (enabled=false), with its response
-    // (NetworkManager's default when absent); else wellKnown().
+    // The check `config` names: its [connectivity] uri when it is an http or
+    // https address with a host and checking is not switched off
+    // (enabled=false), with its response (NetworkManager's default when
+    // absent); else wellKnown().
     static ConnectivityCheck fromNetworkManager(const NetworkManagerConfig& config);
     // fromNetworkManager() of the configuration under `root`.
     static ConnectivityCheck ofSystem(const QString& root = QStringLiteral("/"));

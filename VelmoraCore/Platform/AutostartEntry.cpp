@@ -2,7 +2,9 @@
 
 #include "Platform/Directories.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/DesktopEntry.h"
 #include "Platform/PlatformError.h"
+#include "Platform/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,13 +48,13 @@ QString AutostartEntry::path() const
 
 AutostartEntry::Status AutostartEntry::status() const
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = SmallFile::read(path(), DesktopEntry::maximumBytes);
+    if (!text)
         return Status::notRegistered;
     // The keys that switch an entry off, in its main group only.
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& rawLine : text->split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(u'[')) {
             inMainGroup = line == QLatin1String("[Desktop Entry]");
             continue;

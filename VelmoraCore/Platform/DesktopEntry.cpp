@@ -1,9 +1,8 @@
 #include "Platform/DesktopEntry.h"
 
-#include <QFile>
-#include <QList>
+#include "Platform/SmallFile.h"
 
-#include <sys/stat.h>
+#include <QList>
 
 namespace velmora {
 
@@ -32,17 +31,10 @@ QString DesktopEntry::unescaped(const QString& raw)
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_size > maximumBytes)
+    const std::optional<QByteArray> data = SmallFile::read(path, maximumBytes);
+    if (!data)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.read(maximumBytes + 1);
-    if (data.size() > maximumBytes)
-        return std::nullopt;
-    return parse(data);
+    return parse(*data);
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& data)

@@ -2,6 +2,7 @@
 
 #include "Platform/CanonicalPath.h"
 #include "Platform/NativeName.h"
+#include "Platform/SmallFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,6 +15,9 @@
 namespace velmora {
 
 namespace {
+
+// fstab and utab: a line per mount, a few thousand mounts at most.
+constexpr qint64 kMountTableLimit = 1 << 20;
 
 // File systems that hold no user data of their own.
 constexpr std::array<const char*, 26> kPseudoFileSystems{
@@ -149,12 +153,10 @@ void addUserOptions(QList<MountEntry>& mounts, const QByteArray& fstab, const QB
 QList<MountEntry> readSelfWithUserOptions()
 {
     QList<MountEntry> mounts = readSelf();
-    QFile fstab(QString::fromLatin1(fstabPath));
-    QFile utab(QString::fromLatin1(utabPath));
     // Either file may be missing (no fstab in a container, no utab before
     // the first such mount): that adds nothing.
-    const QByteArray fstabText = fstab.open(QIODevice::ReadOnly) ? fstab.readAll() : QByteArray();
-    const QByteArray utabText = utab.open(QIODevice::ReadOnly) ? utab.readAll() : QByteArray();
+    const QByteArray fstabText = SmallFile::read(QString::fromLatin1(fstabPath), kMountTableLimit).value_or(QByteArray());
+    const QByteArray utabText = SmallFile::read(QString::fromLatin1(utabPath), kMountTableLimit).value_or(QByteArray());
     addUserOptions(mounts, fstabText, utabText);
     return mounts;
 }

@@ -1,9 +1,9 @@
 #include "Platform/NetworkManagerConfig.h"
 
 #include "Platform/DesktopEntry.h"
+#include "Platform/SmallFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMap>
 
 namespace velmora {
@@ -51,11 +51,12 @@ NetworkManagerConfig::NetworkManagerConfig(const QString& root)
     order.append(later.values());
 
     for (const QString& path : std::as_const(order)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // a missing main file or an unreadable snippet adds nothing
+        // A missing main file, or a snippet that cannot be read whole, adds nothing.
+        const std::optional<QByteArray> text = SmallFile::read(path);
+        if (!text)
+            continue;
         m_files.append(path);
-        merge(file.readAll(), m_values);
+        merge(*text, m_values);
     }
 }
 

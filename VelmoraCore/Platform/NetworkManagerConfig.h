@@ -14,7 +14,8 @@ namespace velmora {
 // /etc/NetworkManager/NetworkManager.conf, then the snippets of
 // /run/NetworkManager/conf.d and /etc/NetworkManager/conf.d in the order of
 // their names (/etc's where both have one). A later value of a key wins.
-// Only "*.conf" files are read; a missing or unreadable file adds nothing.
+// Only "*.conf" files are read; a file that is missing or that SmallFile
+// does not read (unreadable, no regular file, too large) adds nothing.
 // A plain value; reads the files once, when made.
 class NetworkManagerConfig {
 public:

@@ -1,6 +1,7 @@
 #include "Platform/RecentlyUsed.h"
 
-#include <QFile>
+#include "Platform/SmallFile.h"
+
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -25,10 +26,10 @@ std::optional<QDateTime> parseTime(QStringView text)
 
 RecentlyUsed::RecentlyUsed(const QString& xbelPath)
 {
-    QFile file(xbelPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = SmallFile::read(xbelPath, maximumBytes);
+    if (!text)
         return;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(*text);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"bookmark")
             continue;

@@ -15,8 +15,12 @@ namespace velmora {
 // An immutable index once made: safe to query from any thread.
 class RecentlyUsed {
 public:
-    // Reads `xbelPath`; a missing or unreadable file gives an empty index,
-    // a malformed one keeps the entries read before the fault.
+    // GTK trims the list to a few thousand entries; a larger file is not read.
+    static constexpr qint64 maximumBytes = 32LL * 1024 * 1024;
+
+    // Reads `xbelPath`; a missing or unreadable file, or one that SmallFile
+    // does not read (no regular file, larger than maximumBytes), gives an
+    // empty index, a malformed one keeps the entries read before the fault.
     explicit RecentlyUsed(const QString& xbelPath);
 
     // $XDG_DATA_HOME/recently-used.xbel (~/.local/share when unset).

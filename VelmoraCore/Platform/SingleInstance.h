@@ -15,9 +15,15 @@ namespace velmora {
 // file in the user's runtime folder and listens on a local socket beside it;
 // a later start finds the lock held, asks the running copy over that socket to
 // come forward and ends, so that
-// two copies never share the journal, the database and the folder watch. A
-// copy that died leaves a stale lock that the next start takes over (the lock
-// names the process that holds it).
+// two copies never share the journal, the database and the folder watch. The
+// holder keeps a lock on the file (flock) for as long as it lives: a lock file
+// that no live process holds is stale whatever it says (a copy that died, one
+// killed before it wrote its id, a file written under another host name), and
+// the next start takes it over.
+//
+// Restart Now starts the new copy before the old one has ended: the old copy
+// no longer answers and keeps the lock through its teardown, so the new copy
+// (started with restartArgument) waits for the lock instead of handing over.
 //
 // The socket lies in the user's own runtime folder (mode 0700) and is the
 // user's alone, so only the user's own processes reach it; what arrives is
@@ -35,6 +41,14 @@ public:
     // How long a later start waits for the running copy to answer (it may have
     // taken the lock a moment ago and not be listening yet).
     static constexpr std::chrono::milliseconds handOverPatience{10000};
+    // The argument a copy started by Restart Now carries.
+    static constexpr auto restartArgument = "--restarted";
+    // How long such a copy waits for the one it replaces to end (its teardown
+    // may wait for background work to stop).
+    static constexpr std::chrono::milliseconds restartPatience{60000};
+    // A lock file younger than this is not taken over even when no process
+    // holds it: its maker may be between creating and locking it.
+    static constexpr std::chrono::milliseconds freshLockAge{1000};
 
     // `runtimeFolder`: where the lock and the socket live ($XDG_RUNTIME_DIR).
     explicit SingleInstance(const QString& runtimeFolder, QObject* parent = nullptr);
@@ -50,6 +64,9 @@ public:
     // holds the lock.
     bool claim();
     bool holdsLock() const;
+    // claim(), tried again until the lock is free, for at most `patience`:
+    // for a copy that replaces one that is ending. Blocks.
+    bool claimWhenFree(std::chrono::milliseconds patience = restartPatience);
 
     // Asks the running copy to come forward; true once it answered. Blocks
     // up to `patience`.
@@ -62,6 +79,9 @@ signals:
     void activationRequested();
 
 private:
+    bool take();
+    // Removes the lock file when no live process holds it; true when removed.
+    bool removeAbandonedLock() const;
     void listen();
     void answer();
 

@@ -119,10 +119,14 @@ std::unique_ptr<QSettings> open(const QString& path)
     std::optional<QString> aside;
     std::optional<QString> unreadable;
     QFile existing(file);
-    // A folder opens as a file here; reading it fails.
+    // A folder opens as a file here; reading it fails. Opening a FIFO would
+    // wait for a writer, and a device such as /dev/zero never ends: only a
+    // regular file (links followed) is opened.
     const QFileInfo info(file);
-    if (info.exists() && (info.isDir() || !existing.open(QIODevice::ReadOnly))) {
-        unreadable = info.isDir() ? QStringLiteral("a folder stands in its place") : existing.errorString();
+    if (info.exists() && (!info.isFile() || !existing.open(QIODevice::ReadOnly))) {
+        unreadable = info.isDir()    ? QStringLiteral("a folder stands in its place")
+                     : !info.isFile() ? QStringLiteral("no regular file stands in its place")
+                                      : existing.errorString();
         aside = Directories::keepAside(file);
     } else if (existing.isOpen()) {
         QBuffer buffer;

@@ -1,9 +1,9 @@
 #include "Platform/UserFolders.h"
 
 #include "Platform/Directories.h"
+#include "Platform/SmallFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QList>
 
 #include <optional>
@@ -95,12 +95,8 @@ UserFolders UserFolders::parse(const QByteArray& text, const QString& home)
 
 UserFolders UserFolders::read(const QString& home, const QString& configHome)
 {
-    QFile file(configHome + u'/' + QLatin1String(fileName));
     // A missing or unreadable file names nothing: the English folders.
-    QByteArray text;
-    if (file.open(QIODevice::ReadOnly))
-        text = file.readAll();
-    return parse(text, home);
+    return parse(SmallFile::read(configHome + u'/' + QLatin1String(fileName)).value_or(QByteArray()), home);
 }
 
 UserFolders UserFolders::of(const QString& home)

@@ -26,7 +26,8 @@ struct UserFolders {
     // folder off) counts as not named.
     static UserFolders parse(const QByteArray& text, const QString& home);
     // The folders of `home` from `configHome`/user-dirs.dirs; the English ones
-    // when the file is missing or unreadable.
+    // when the file is missing, unreadable, no regular file or too large
+    // (SmallFile).
     static UserFolders read(const QString& home, const QString& configHome);
     // The folders of `home` from the user's configuration folder
     // ($XDG_CONFIG_HOME, else `home`/.config).

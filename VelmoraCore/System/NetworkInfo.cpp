@@ -1,6 +1,7 @@
 #include "System/NetworkInfo.h"
 
 #include "Platform/KernelFile.h"
+#include "Platform/SmallFile.h"
 #include "Store/Localization.h"
 
 #include <QFileInfo>
@@ -291,11 +292,11 @@ DefaultRoute defaultRoute(const QString& root)
 
 QStringList dnsServers(const QString& root)
 {
-    const auto text = KernelFile::read(KernelFile::under(root, resolvConf));
+    const auto text = SmallFile::read(KernelFile::under(root, resolvConf));
     QStringList servers = text ? parseResolvConf(*text) : QStringList{};
     // systemd-resolved's stub hides the real servers; its own file lists them.
     if (servers == QStringList{QLatin1String(systemdStub)}) {
-        if (const auto upstream = KernelFile::read(KernelFile::under(root, systemdResolvConf)))
+        if (const auto upstream = SmallFile::read(KernelFile::under(root, systemdResolvConf)))
             return parseResolvConf(*upstream);
     }
     return servers;

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -321,4 +323,37 @@ TEST(SettingsStore, AnUnreadableFileIsLoggedAndKeptAsideBeforeDefaultsAreUsed)
     const AppSettings saved = someSettings();
     store.save(saved);
     EXPECT_EQ(store.load(), saved.sanitized());
+}
+
+// A FIFO or a link to a device at the file's name is neither waited for nor
+// read: it is kept aside like any unreadable file, and the defaults are used.
+TEST(SettingsStore, WhatIsNoRegularFileIsKeptAsideUnread)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a link to /dev/zero", [](const QString& path) { test::makeLink(QStringLiteral("/dev/zero"), path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestFolder folder;
+        DiagnosticsLog log(50, LogLevel::debug, false);
+        const QString path = folder.file("defaults.json");
+        c.make(path);
+        SettingsStore store(path, log);
+        EXPECT_EQ(store.load(), AppSettings());
+        const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*.json")},
+                                                             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        ASSERT_EQ(kept.size(), 1);
+        ASSERT_EQ(log.entries().size(), 1);
+        EXPECT_EQ(log.entries()[0].message,
+                  QStringLiteral("The settings file could not be read (no regular file stands in its place) and is "
+                                 "kept as %1; using defaults.")
+                      .arg(folder.file(kept[0])));
+        const AppSettings saved = someSettings();
+        store.save(saved);
+        EXPECT_EQ(store.load(), saved.sanitized());
+    }
 }

@@ -43,6 +43,11 @@ TEST(ConnectivityCheck, TheCheckNetworkManagerIsConfiguredWith)
         {"checking switched off", distribution, "[connectivity]\nenabled=false\n", wellKnown},
         {"an empty uri", distribution, "[connectivity]\nuri=\n", wellKnown},
         {"a relative uri", nullptr, "[connectivity]\nuri=hotspot.txt\n", wellKnown},
+        {"https is the web too", nullptr, "[connectivity]\nuri=HTTPS://check.example/ok\nresponse=OK\n",
+         {QUrl(QStringLiteral("https://check.example/ok")), "OK"}},
+        {"a local file is no web page", distribution,
+         "[connectivity]\nuri=file://localhost/etc/hostname\nresponse=\n", wellKnown},
+        {"nor is another scheme", nullptr, "[connectivity]\nuri=ftp://check.example/ok\n", wellKnown},
         {"another group changes nothing", distribution, "[main]\nuri=http://fedoraproject.org/static/hotspot.txt\n",
          distro},
     };

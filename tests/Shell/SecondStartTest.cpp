@@ -1,4 +1,5 @@
 #include "Platform/SingleInstance.h"
+#include "Shell/SettingsWindowModel.h"
 #include "Support/PrivateBus.h"
 #include "Support/TestEnv.h"
 #include "Support/WaitFor.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 using namespace velmora;
 
@@ -75,4 +78,45 @@ TEST(SecondStart, HandsOverToTheRunningCopyAndEnds)
     EXPECT_EQ(third.state(), QProcess::Running);
     third.terminate();
     ASSERT_TRUE(third.waitForFinished(kStartMs));
+}
+
+// Restart Now starts the new copy while the old one, its event loop stopped,
+// still holds the lock and the socket through a teardown that outlasts a
+// start's patience for an answer: the new copy waits for the lock instead of
+// handing over, and runs once the old one has ended.
+TEST(SecondStart, ACopyStartedByRestartNowWaitsForTheOneItReplaces)
+{
+    test::TestFolder folder;
+    test::PrivateBus bus(folder.path(), "DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_FALSE(bus.address().isEmpty());
+    QTemporaryDir runtimeDir(QStringLiteral("/tmp/qf-run-XXXXXX"));
+    ASSERT_TRUE(runtimeDir.isValid());
+    const QString runtime = runtimeDir.path();
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A start that handed over would give up on the old copy at once.
+    environment.insert(QStringLiteral("QUENFOLD_TEST_HANDOVER_MS"), QStringLiteral("100"));
+
+    // The old copy: it holds the lock and listens, but this thread, like its
+    // ended event loop, answers nothing.
+    auto old = std::make_unique<SingleInstance>(runtime);
+    ASSERT_TRUE(old->claim());
+    ASSERT_TRUE(old->holdsLock());
+
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.setProcessChannelMode(QProcess::ForwardedChannels);
+    next.start(QStringLiteral(QUENFOLD_BINARY), app::restartArguments({}));
+    ASSERT_TRUE(next.waitForStarted());
+    // The old copy's slow teardown.
+    EXPECT_FALSE(next.waitForFinished(1500)) << "the new copy gave up: exit code " << next.exitCode();
+    EXPECT_EQ(lockHolder(runtime), QCoreApplication::applicationPid());
+    old.reset();
+
+    ASSERT_TRUE(test::waitFor([&] { return lockHolder(runtime) == next.processId(); }, kStartMs));
+    EXPECT_EQ(next.state(), QProcess::Running);
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(kStartMs));
 }

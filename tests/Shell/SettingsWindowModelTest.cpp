@@ -1,5 +1,6 @@
 #include "Shell/SettingsWindowModel.h"
 
+#include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 #include "Support/SettingsRecorder.h"
 #include "Support/TestEnv.h"
@@ -151,6 +152,26 @@ TEST(SettingsWindowModel, RestartQuitsOnlyWhenTheNewInstanceStarted)
         EXPECT_FALSE(model->askRestart());
         EXPECT_EQ(model->restartError().isEmpty(), !c.error);
         EXPECT_EQ(w.log.entries(LogLevel::error).size(), c.error ? 1 : 0);
+    }
+}
+
+// The new copy carries the restart mark once, however often the program was
+// restarted, and keeps this run's other arguments.
+TEST(SettingsWindowModel, ANewCopyIsStartedToWaitForThisOne)
+{
+    const QString mark = QString::fromLatin1(SingleInstance::restartArgument);
+    EXPECT_EQ(mark, QStringLiteral("--restarted"));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QStringList expected;
+    } cases[] = {
+        {"no arguments", {}, {mark}},
+        {"restarted before", {QStringLiteral("-style=fusion"), mark}, {QStringLiteral("-style=fusion"), mark}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(restartArguments(c.arguments), c.expected);
     }
 }
 
