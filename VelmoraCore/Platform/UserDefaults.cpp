@@ -104,14 +104,6 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
         UniqueFd folder = Directories::openStoreFolder(path.left(slash), true, kFolderMode);
         const QByteArray name = QFile::encodeName(path.mid(slash + 1));
         AtomicFile::checkStoredTargetAt(folder.get(), name);
-        // Qt writes only what it read and what this run set: a file damaged
-        // since it was read would lose every other key. Its bytes keep a
-        // second name first.
-        if (const std::optional<QByteArray> old = readAt(folder.get(), name); old && !old->trimmed().isEmpty()) {
-            const QJsonDocument document = QJsonDocument::fromJson(*old);
-            if (!document.isObject())
-                lastWrite.keptAside = Directories::keepAside(path, true);
-        }
         // Qt renames its temporary file (`device`) into place once this
         // answers true, and only then forgets what this run set; so each
         // sync writes what changed, and the next settings object on the file
@@ -133,6 +125,14 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
             throw PlatformError::posix(ELOOP);
         if (written.st_dev != target.st_dev)
             throw PlatformError::posix(EXDEV);
+        // Qt writes only what it read and what this run set: a file damaged
+        // since it was read would lose every other key. Its bytes keep a
+        // second name first.
+        if (const std::optional<QByteArray> old = readAt(folder.get(), name); old && !old->trimmed().isEmpty()) {
+            const QJsonDocument document = QJsonDocument::fromJson(*old);
+            if (!document.isObject())
+                lastWrite.keptAside = Directories::keepAside(path, true);
+        }
         lastWrite.folder = std::move(folder);
         lastWrite.name = name;
         lastWrite.bytes = bytes;
