@@ -6,6 +6,7 @@
 #include "Shell/AppIcon.h"
 #include "Shell/VelmoraApp.h"
 #include "Store/ConversationStore.h"
+#include "Store/DataFolder.h"
 #include "Store/DiagnosticsLog.h"
 #include "Store/FailureReason.h"
 #include "Store/Localization.h"
@@ -59,6 +60,10 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
+
+    // What a write killed half-way (a crash, a power cut) left behind; a
+    // write running now, by another program or tool, keeps its file.
+    velmora::DataFolder::removeAbandonedTemporaries();
 
     const velmora::NetworkEndpoints endpoints = velmora::NetworkEndpoints::defaults();
     velmora::app::VelmoraApp shell(std::move(defaults), velmora::ConversationStore::defaultURL(),

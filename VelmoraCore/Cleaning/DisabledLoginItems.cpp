@@ -6,6 +6,7 @@
 #include "Store/JsonCoding.h"
 #include "Store/JsonFileStore.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,8 +55,10 @@ QList<DisabledLoginItems::Entry> DisabledLoginItems::read() const
 
 void DisabledLoginItems::save(const QList<Entry>& entries) const
 {
-    Directories::makePath(DataFolder::folderOf(m_path), DataFolder::folderMode);
-    AtomicFile::replace(m_path, encode(entries), fileMode);
+    // Reached without following a link slipped in below the data folder.
+    const UniqueFd folder = Directories::openStoreFolder(DataFolder::folderOf(m_path), true, DataFolder::folderMode);
+    AtomicFile::replaceAt(folder.get(), QFile::encodeName(m_path.mid(m_path.lastIndexOf(u'/') + 1)), encode(entries),
+                          fileMode);
 }
 
 QByteArray DisabledLoginItems::encode(const QList<Entry>& entries)

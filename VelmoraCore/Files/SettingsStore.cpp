@@ -96,6 +96,13 @@ void SettingsStore::save(const AppSettings& settings)
     m_defaults.setValue(m_key, text);
     // Written through at once so that a crash loses nothing.
     UserDefaults::sync(m_defaults);
+    // A file damaged since it was read was kept before it was replaced.
+    const QVariant aside = m_defaults.property(UserDefaults::keptAsideProperty);
+    if (aside.isValid()) {
+        m_defaults.setProperty(UserDefaults::keptAsideProperty, QVariant());
+        m_log.error(QString::fromLatin1(kLogCategory),
+                    QStringLiteral("The settings file was damaged and is kept as %1.").arg(aside.toString()));
+    }
 }
 
 } // namespace velmora

@@ -154,10 +154,25 @@ void writeAll(int fd, const QByteArray& bytes, qint64 offset)
 // the batches before `offset` are not written again. Should the write fail,
 // the closing part `restore` is put back as well as it can be; one cut short
 // by a crash is taken back by the next read (see unfinishedAdditionRemoved).
+// The journal's folder, reached without following a link slipped in below
+// the data folder, and the journal's name in it: written through that
+// descriptor, nothing outside is changed however the path changes meanwhile.
+struct JournalFolder {
+    UniqueFd folder;
+    QByteArray name;
+};
+
+JournalFolder openJournalFolder(const QString& path)
+{
+    return JournalFolder{Directories::openStoreFolder(DataFolder::folderOf(path), true, DataFolder::folderMode),
+                         NativeName::encode(path.mid(path.lastIndexOf(u'/') + 1))};
+}
+
 void addInPlace(const QString& path, qint64 offset, const QByteArray& bytes, const QByteArray& restore)
 {
-    AtomicFile::checkStoredTarget(path);
-    const UniqueFd fd(::open(NativeName::encode(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    const JournalFolder journal = openJournalFolder(path);
+    AtomicFile::checkStoredTargetAt(journal.folder.get(), journal.name);
+    const UniqueFd fd(::openat(journal.folder.get(), journal.name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     // Held while the file is not whole, so that no other process reading it then takes it for damaged.
     if (!fd.isOpen() || ::flock(fd.get(), LOCK_EX) != 0)
         throw PlatformError::posix(errno);
@@ -188,12 +203,16 @@ void addInPlace(const QString& path, qint64 offset, const QByteArray& bytes, con
 // (whole batches, copied as they are), then `tail`.
 void replaceCopying(const QString& path, qint64 from, qint64 to, const QByteArray& tail)
 {
-    QFile old(path);
+    const JournalFolder journal = openJournalFolder(path);
+    AtomicFile::checkStoredTargetAt(journal.folder.get(), journal.name);
+    const UniqueFd oldFd(::openat(journal.folder.get(), journal.name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!oldFd.isOpen())
+        throw PlatformError::posix(errno);
+    QFile old;
     errno = 0;
-    if (!old.open(QIODevice::ReadOnly) || !old.seek(from))
+    if (!old.open(oldFd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !old.seek(from))
         throwFailure(old);
-    AtomicFile::checkStoredTarget(path);
-    AtomicFile::Writer file(path);
+    AtomicFile::Writer file(journal.folder.get(), journal.name);
     file.write("[\n", 2);
     QByteArray buffer(qsizetype(4) << 20, Qt::Uninitialized);
     for (qint64 left = to - from; left > 0;) {

@@ -18,8 +18,11 @@ namespace velmora::AtomicFile {
 // the file and its close are checked, so a full disk or an I/O error is
 // thrown instead of leaving a short or empty file in place; the rename and
 // the temporary file go through one descriptor of the folder, and a rename
-// replaces a symbolic link at the name instead of following it. One thread
-// at a time per writer; callers that share a file keep their own lock.
+// replaces a symbolic link at the name instead of following it. While it
+// writes, the writer holds an flock on its temporary file (named
+// ".<name>.XXXXXX"), so that removeAbandonedTemporaries never takes one still
+// being written. One thread at a time per writer; callers that share a file
+// keep their own lock.
 class Writer {
 public:
     // Opens the folder of `path` (which must exist) and a new temporary file
@@ -53,6 +56,9 @@ private:
 
     UniqueFd m_folder;
     int m_fd = -1;
+    // A second descriptor of the temporary file that keeps its flock until
+    // it is renamed or removed (the first is closed, checked, before that).
+    UniqueFd m_lock;
     QByteArray m_name;
     QByteArray m_temporary;
     std::optional<mode_t> m_mode;
@@ -70,7 +76,7 @@ void replace(const QString& path, const QByteArray& bytes, std::optional<mode_t>
 // The same for the entry `name` of the open folder `folder`: the temporary
 // file is made in that folder and renamed over the entry there, so a folder
 // on the way swapped for a link after it was opened is never followed.
-void replaceAt(int folder, const QByteArray& name, const QByteArray& bytes, mode_t mode);
+void replaceAt(int folder, const QByteArray& name, const QByteArray& bytes, std::optional<mode_t> mode = std::nullopt);
 
 // Refuses to let one of the program's stored files (journal, savings,
 // settings, database, history) be written at `path` unless nothing stands
@@ -80,5 +86,19 @@ void replaceAt(int folder, const QByteArray& name, const QByteArray& bytes, mode
 // EINVAL or EACCES, or lstat's own error); never changes anything. Safe from
 // any thread.
 void checkStoredTarget(const QString& path);
+// The same for the entry `name` of the open folder `folder`.
+void checkStoredTargetAt(int folder, const QByteArray& name);
+
+// Whether `name` has the form of a writer's temporary file:
+// "." + a name + "." + six letters or digits.
+bool isTemporaryName(const QByteArray& name);
+
+// Removes from the folder `folder` the temporary files that writers killed
+// while writing left behind (regular files of the user with a temporary
+// name, see isTemporaryName, whose flock can be taken: no live writer, in
+// this process or another, holds it). Only for the program's own folders.
+// Answers how many were removed; a folder that cannot be read is skipped.
+// Never throws; safe from any thread.
+int removeAbandonedTemporaries(const QString& folder);
 
 } // namespace velmora::AtomicFile

@@ -1,9 +1,10 @@
 #include "Platform/AutostartEntry.h"
 
-#include "Platform/Directories.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/DesktopEntry.h"
+#include "Platform/Directories.h"
 #include "Platform/PlatformError.h"
+#include "Platform/SafeMove.h"
 #include "Platform/SmallFile.h"
 
 #include <QDir>
@@ -11,12 +12,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
 constexpr auto autostartFolder = "autostart";
+// The mode of an autostart folder this makes, as the session makes it.
+constexpr mode_t folderMode = 0755;
 // Characters that make an Exec argument need quotes.
 constexpr auto reservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
 // Characters escaped by a backslash inside the quotes.
@@ -111,11 +116,19 @@ QString AutostartEntry::escapeValue(const QString& value)
     return escaped;
 }
 
+UniqueFd AutostartEntry::openFolder(bool create) const
+{
+    // The configuration folder is taken as given (a link there is the
+    // user's own); "autostart" in it is never followed if it is a link, so
+    // the entry is never written or removed in another folder.
+    if (create)
+        Directories::makePath(m_configHome, folderMode);
+    return SafeMove::openBeneath(m_configHome, m_configHome + u'/' + QLatin1String(autostartFolder), create, folderMode,
+                                 nullptr, true);
+}
+
 void AutostartEntry::enable(const QString& executable, const QString& name) const
 {
-    const QString folder = m_configHome + u'/' + QLatin1String(autostartFolder);
-    if (!QDir().mkpath(folder))
-        throw fileError(folder, QStringLiteral("the folder could not be created"));
 
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
@@ -125,7 +138,8 @@ void AutostartEntry::enable(const QString& executable, const QString& name) cons
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(escapeValue(name), escapeValue(quoteExecArgument(executable)));
     try {
-        AtomicFile::replace(path(), text.toUtf8());
+        const UniqueFd folder = openFolder(true);
+        AtomicFile::replaceAt(folder.get(), QFile::encodeName(m_fileName), text.toUtf8());
     } catch (const PlatformError& error) {
         throw PlatformError(error.domain(), error.code(), QStringLiteral("%1: %2").arg(path(), error.description()));
     }
@@ -133,11 +147,16 @@ void AutostartEntry::enable(const QString& executable, const QString& name) cons
 
 void AutostartEntry::disable() const
 {
-    QFile file(path());
-    if (!file.exists())
-        return;
-    if (!file.remove())
-        throw fileError(path(), file.errorString());
+    UniqueFd folder;
+    try {
+        folder = openFolder(false);
+    } catch (const PlatformError& error) {
+        if (error.isPosix() && error.code() == ENOENT)
+            return;
+        throw PlatformError(error.domain(), error.code(), QStringLiteral("%1: %2").arg(path(), error.description()));
+    }
+    if (::unlinkat(folder.get(), QFile::encodeName(m_fileName).constData(), 0) != 0 && errno != ENOENT)
+        throw fileError(path(), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QString>
 
 namespace velmora {
@@ -23,10 +25,12 @@ public:
     Status status() const;
 
     // Writes the entry (atomically, folders made as needed) so that the
-    // session runs `executable` with no arguments as `name`. Throws
-    // PlatformError.
+    // session runs `executable` with no arguments as `name`. The autostart
+    // folder is opened without following a link at its name (ELOOP or
+    // ENOTDIR), so no file elsewhere is ever replaced. Throws PlatformError.
     void enable(const QString& executable, const QString& name) const;
-    // Removes the entry; nothing to do when it is missing. Throws PlatformError.
+    // Removes the entry; nothing to do when it is missing. A link at the
+    // autostart folder's name is refused as in enable(). Throws PlatformError.
     void disable() const;
 
     // One argument of an Exec line: quoted when it holds a reserved
@@ -38,6 +42,10 @@ public:
     static QString escapeValue(const QString& value);
 
 private:
+    // The autostart folder, reached from the configuration folder without
+    // following a link. Throws PlatformError.
+    UniqueFd openFolder(bool create) const;
+
     QString m_configHome;
     QString m_fileName;
 };

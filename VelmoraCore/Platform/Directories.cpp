@@ -2,6 +2,7 @@
 
 #include "Platform/NativeName.h"
 #include "Platform/PlatformError.h"
+#include "Platform/SafeMove.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,6 +46,35 @@ QStringList systemDataFolders()
     if (folders.isEmpty())
         folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
     return folders;
+}
+
+QString baseFolderOf(const QString& path)
+{
+    for (const QString& base : {dataHome(), configHome(QDir::homePath())}) {
+        const QString clean = QDir::cleanPath(base);
+        if (clean != QLatin1String("/") && path.startsWith(clean + u'/') && path.size() > clean.size() + 1)
+            return clean;
+    }
+    return {};
+}
+
+UniqueFd openStoreFolder(const QString& folder, bool create, mode_t mode)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString base = baseFolderOf(clean);
+    if (!base.isEmpty()) {
+        if (create)
+            makePath(base, mode);
+        // A mount below the base (a folder kept on another disk) is the
+        // user's own doing, not a link slipped in: it is entered.
+        return SafeMove::openBeneath(base, clean, create, mode, nullptr, true);
+    }
+    if (create)
+        makePath(clean, mode);
+    UniqueFd fd(::open(NativeName::encode(clean).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        throw PlatformError::posix(errno);
+    return fd;
 }
 
 void makePath(const QString& path, mode_t mode)

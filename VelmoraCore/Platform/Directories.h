@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,20 @@ QString homeTrash();
 // The system's data folders, most important first: the absolute entries of
 // $XDG_DATA_DIRS, or /usr/local/share and /usr/share when it names none.
 QStringList systemDataFolders();
+
+// The XDG base folder, dataHome() or configHome() of the user's home, that
+// `path` lies strictly below, or empty when it lies below neither.
+QString baseFolderOf(const QString& path);
+
+// Opens the folder `folder` of one of the program's stored files. Below its
+// XDG base folder (baseFolderOf) it is reached from that folder one
+// component at a time, never following a symbolic link made inside it, so a
+// folder swapped for a link is refused (ELOOP or ENOTDIR), never written
+// through; the base folder itself is opened as given (a link there, such as
+// a data folder kept on another disk, is followed). Elsewhere the folder is
+// opened as given. With `create`, missing folders are made with `mode`.
+// Throws PlatformError (POSIX domain).
+UniqueFd openStoreFolder(const QString& folder, bool create, mode_t mode);
 
 // Creates the folder `path` and its missing parents, each folder it creates
 // with `mode` (before the umask). An existing folder, or a link to one, is

@@ -398,7 +398,8 @@ QByteArray temporaryName(const char* prefix, const QByteArray& name, int attempt
     return head + visible;
 }
 
-UniqueFd openBeneath(const QString& root, const QString& folder, bool create, mode_t mode, QStringList* created)
+UniqueFd openBeneath(const QString& root, const QString& folder, bool create, mode_t mode, QStringList* created,
+                     bool acrossMounts)
 {
     UniqueFd fd(::open(NativeName::encode(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
@@ -429,7 +430,7 @@ UniqueFd openBeneath(const QString& root, const QString& folder, bool create, mo
             fail(errno);
         fd.reset(next);
         // A mount placed on a folder inside the root is not followed either.
-        if (MountInfo::mountIdOf(fd.get()) != mount)
+        if (!acrossMounts && MountInfo::mountIdOf(fd.get()) != mount)
             fail(EXDEV);
     }
     return fd;

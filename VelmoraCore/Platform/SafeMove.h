@@ -38,9 +38,11 @@ QByteArray temporaryName(const char* prefix, const QByteArray& name, int attempt
 // following a symbolic link and never leaving the root's mount: a component
 // swapped for a link after a check is refused (ELOOP/ENOTDIR/EXDEV) instead
 // of followed. With `create`, missing folders are made with mode `mode` and
-// their paths appended to `created`, outermost first. Throws PlatformError.
+// their paths appended to `created`, outermost first. With `acrossMounts` a
+// folder on another mount is entered (links are still refused). Throws
+// PlatformError.
 UniqueFd openBeneath(const QString& root, const QString& folder, bool create = false, mode_t mode = 0777,
-                     QStringList* created = nullptr);
+                     QStringList* created = nullptr, bool acrossMounts = false);
 
 // Moves the entry `fromName` of the open folder `from` to `toName` in the
 // open folder `to` without ever replacing anything there, also not something

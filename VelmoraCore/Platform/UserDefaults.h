@@ -9,21 +9,24 @@ namespace velmora::UserDefaults {
 
 // QSettings format that stores the values as one JSON object, so booleans,
 // numbers and empty lists keep their types (the INI format turns them into
-// strings). Registered once; safe from any thread. Every write of such a
-// file, a sync of any screen's value included, goes through
-// AtomicFile::Writer (checked writes and sync, renamed into place); a link
-// or anything but the user's own regular file at the name is refused
-// (AtomicFile::checkStoredTarget). Qt's own writing of the file is never
-// used, so Qt keeps every value set as not yet written and writes them all
-// again with each later sync: a value this run set wins over one another
-// process wrote to the file since.
+// strings). Registered once; safe from any thread. Before Qt renames its
+// written file into place, the format checks what Qt would skip: the folder
+// is reached without following a link slipped in below the configuration
+// folder (Directories::openStoreFolder), a link or anything but the user's
+// own regular file at the name is refused (AtomicFile::checkStoredTargetAt),
+// a file damaged since Qt read it keeps a second, dated name
+// (Directories::keepAside), and the bytes are flushed and synced, every step
+// checked. Once written, Qt forgets what was set: each sync writes what
+// changed since, and a value another process or a hand edit put in the file
+// stays unless this run sets that key again.
 QSettings::Format jsonFormat();
 
 // Writes `defaults` to its file now. Throws PlatformError when the file could
 // not be written (a full or read-only disk, no permission, a link at its
-// name); the file then keeps what it held, and the values stay set in
-// `defaults` for this run (the next sync tries them again). The calling
-// thread must be the one that uses `defaults`.
+// name or its folder's); the file then keeps what it held, and the values
+// stay set in `defaults` for this run (the next sync tries them again). A
+// damaged file that a write kept aside is named in keptAsideProperty. The
+// calling thread must be the one that uses `defaults`.
 void sync(QSettings& defaults);
 
 // The application's own defaults file: ~/.config/Velmora/Quenfold.json.

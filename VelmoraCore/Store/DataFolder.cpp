@@ -1,7 +1,9 @@
 #include "Store/DataFolder.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/Directories.h"
 #include "Platform/PlatformError.h"
+#include "Platform/UserDefaults.h"
 
 namespace velmora::DataFolder {
 
@@ -21,6 +23,12 @@ QString folderOf(const QString& filePath)
     if (slash <= 0)
         return QStringLiteral("/");
     return filePath.left(slash);
+}
+
+int removeAbandonedTemporaries()
+{
+    return AtomicFile::removeAbandonedTemporaries(path())
+        + AtomicFile::removeAbandonedTemporaries(folderOf(UserDefaults::defaultPath()));
 }
 
 bool ensure(const QString& folder)

@@ -19,6 +19,13 @@ QString path();
 // The folder of a file path (the file path without its last component).
 QString folderOf(const QString& filePath);
 
+// Removes the temporary files that writers killed while writing left in the
+// program's data folder (path()) and in the folder of its settings file
+// (AtomicFile::removeAbandonedTemporaries): never one a live writer, of this
+// process or another, is writing. Called once at start. Answers how many
+// were removed. Never throws.
+int removeAbandonedTemporaries();
+
 // Creates `folder` and its missing parents; a folder this creates gets mode
 // 0700. An existing folder is used unchanged. Returns false on failure.
 bool ensure(const QString& folder);

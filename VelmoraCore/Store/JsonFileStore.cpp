@@ -48,11 +48,15 @@ std::optional<QByteArray> read(const QString& path)
 
 void write(const QString& path, const QByteArray& bytes)
 {
-    Directories::makePath(DataFolder::folderOf(path), DataFolder::folderMode);
+    // The folder is reached without following a link slipped in below the
+    // user's data folder, and held open: written through that descriptor,
+    // nothing lands outside however the path changes meanwhile.
+    const UniqueFd folder = Directories::openStoreFolder(DataFolder::folderOf(path), true, DataFolder::folderMode);
+    const QByteArray name = QFile::encodeName(path.mid(path.lastIndexOf(u'/') + 1));
     // A link planted at the name is refused; one planted after this look
     // is replaced by the rename, never written through.
-    AtomicFile::checkStoredTarget(path);
-    AtomicFile::replace(path, bytes);
+    AtomicFile::checkStoredTargetAt(folder.get(), name);
+    AtomicFile::replaceAt(folder.get(), name, bytes);
 }
 
 } // namespace velmora::JsonFileStore

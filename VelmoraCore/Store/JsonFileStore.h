@@ -21,7 +21,9 @@ std::optional<QByteArray> read(const QString& path);
 // every write and the sync checked, a temporary file in the same folder
 // renamed over it), so a reader finds the old contents or the new ones,
 // never a part; a full disk is thrown, never left as a short file. Creates the folder and its missing parents first,
-// with DataFolder::folderMode. Refuses (AtomicFile::checkStoredTarget) when
+// with DataFolder::folderMode; below the user's data or configuration folder
+// the folder is reached without following a link made inside it
+// (Directories::openStoreFolder: ELOOP or ENOTDIR). Refuses (AtomicFile::checkStoredTarget) when
 // anything but the user's own regular file stands at `path`, a symbolic link
 // included. Throws PlatformError; the old file is then left as it was.
 void write(const QString& path, const QByteArray& bytes);

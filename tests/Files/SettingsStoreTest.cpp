@@ -357,3 +357,78 @@ TEST(SettingsStore, WhatIsNoRegularFileIsKeptAsideUnread)
         EXPECT_EQ(store.load(), saved.sanitized());
     }
 }
+
+TEST(SettingsStore, ALaterDefaultsObjectReadsTheFileNotWhatAnEarlierOneSet)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(50, LogLevel::debug, false);
+    const QString path = folder.file("defaults.json");
+    {
+        SettingsStore first(path, log);
+        first.save(someSettings());
+        first.userDefaults().setValue("stats.interval", 5);
+        UserDefaults::sync(first.userDefaults());
+    }
+    // Changed by another program meanwhile: the next object reads the change.
+    folder.write("defaults.json", R"({"stats.interval": 7})");
+    {
+        const std::unique_ptr<QSettings> second = UserDefaults::open(path);
+        EXPECT_EQ(second->value("stats.interval").toInt(), 7);
+        EXPECT_FALSE(second->contains(QString::fromLatin1(SettingsStore::kDefaultKey)));
+    }
+    EXPECT_EQ(readFile(path), QJsonObject({{"stats.interval", 7}}));
+
+    // Damaged meanwhile: the next store reports it and starts from the
+    // defaults; nothing an earlier object set is written back.
+    const QByteArray damaged = R"({"stats.interval": 9, "AppSettings.v1": "{\"watchFor)";
+    folder.write("defaults.json", damaged);
+    SettingsStore third(path, log);
+    EXPECT_EQ(third.load(), AppSettings());
+    EXPECT_FALSE(third.userDefaults().contains("stats.interval"));
+    const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*Z.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(test::contents(folder.file(aside[0])), damaged);
+    const QList<LogEntry> entries = log.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].message, QStringLiteral("The settings file was damaged and is kept as %1; using defaults.")
+                                      .arg(folder.file(aside[0])));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "nothing was written back";
+}
+
+TEST(SettingsStore, AHandEditOfTheFileSurvivesLaterSyncs)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(50, LogLevel::debug, false);
+    const QString path = folder.file("defaults.json");
+    SettingsStore store(path, log);
+    store.userDefaults().setValue("stats.interval", 5);
+    UserDefaults::sync(store.userDefaults());
+    store.save(someSettings());
+
+    // While the program runs the user edits a value this run set and adds one.
+    QJsonObject edited = readFile(path);
+    edited.insert("stats.interval", 9);
+    edited.insert("sidebar.width", 300);
+    folder.write("defaults.json", QJsonDocument(edited).toJson());
+    store.save(AppSettings());
+    UserDefaults::sync(store.userDefaults());
+
+    const QJsonObject stored = readFile(path);
+    EXPECT_EQ(stored.value("stats.interval"), QJsonValue(9));
+    EXPECT_EQ(stored.value("sidebar.width"), QJsonValue(300));
+    EXPECT_EQ(store.load(), AppSettings());
+    EXPECT_EQ(store.userDefaults().value("stats.interval").toInt(), 9);
+
+    // Damaged while it runs: kept before the next save replaces it, and said.
+    const QByteArray damaged = R"({"stats.interval": 11, "sidebar.wi)";
+    folder.write("defaults.json", damaged);
+    const AppSettings saved = someSettings();
+    store.save(saved);
+    const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("defaults.damaged-*Z.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(test::contents(folder.file(aside[0])), damaged);
+    ASSERT_FALSE(log.entries().isEmpty());
+    EXPECT_EQ(log.entries().last().message,
+              QStringLiteral("The settings file was damaged and is kept as %1.").arg(folder.file(aside[0])));
+    EXPECT_EQ(store.load(), saved.sanitized());
+}

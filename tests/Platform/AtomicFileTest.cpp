@@ -84,3 +84,38 @@ TEST(AtomicFile, AFullDiskIsThrownAndTheOldFileStaysWhole)
         EXPECT_EQ(contents(path), QByteArray(size, 'x'));
     }
 }
+
+TEST(AtomicFile, TemporaryNamesAreTheWritersOwnForm)
+{
+    struct Row {
+        const char* name;
+        bool temporary;
+    };
+    const Row rows[] = {
+        {".organizer-journal.json.aB3dE9", true},
+        {".x.000000", true},
+        {"organizer-journal.json.aB3dE9", false}, // Qt's and other tools' form
+        {"..aB3dE9", false},
+        {".x.aB3dE", false},
+        {".x.aB3dE90", false},
+        {".x.aB-dE9", false},
+        {".hidden", false},
+        {"savings.damaged-20250101T000000Z.json", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(AtomicFile::isTemporaryName(row.name), row.temporary);
+    }
+    // The names the writer makes.
+    TestFolder folder;
+    const QString path = folder.file(QStringLiteral("store.json"));
+    AtomicFile::Writer writer(path);
+    const QStringList names = entriesOf(folder.path()).filter(QStringLiteral(".store.json."));
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(AtomicFile::isTemporaryName(QFile::encodeName(names[0])));
+    // A writer still writing keeps its file through a sweep.
+    EXPECT_EQ(AtomicFile::removeAbandonedTemporaries(folder.path()), 0);
+    writer.write("kept");
+    writer.commit();
+    EXPECT_EQ(contents(path), QByteArray("kept"));
+}
