@@ -69,6 +69,8 @@ TEST(CleanupAnalyzer, SingleFileRulesAtTheirBoundaries)
         {"installer age from creation when never modified", "/home/u/Documents/tool.pkg", 10, {}, 20, {},
          Expected{CleanupReason::oldInstaller, CleanupConfidence::medium, installer.arg(20)}},
         {"a modification after now is age 0", "/home/u/Downloads/setup.dmg", 10, -5, {}, {}, std::nullopt},
+        {"self-extracting Linux installer in Downloads", "/home/u/Downloads/NVIDIA-Linux-x86_64-550.78.run", 10, 20,
+         {}, {}, Expected{CleanupReason::oldInstaller, CleanupConfidence::high, installer.arg(20)}},
         {"Downloads prefix is not Downloads", "/home/u/Downloads2/setup.dmg", 10, 20, {}, {},
          Expected{CleanupReason::oldInstaller, CleanupConfidence::medium, installer.arg(20)}},
         {"archive in Downloads 90 days", "/home/u/Downloads/old.zip", 10, 90, {}, {},
