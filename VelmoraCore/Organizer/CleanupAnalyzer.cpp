@@ -94,7 +94,7 @@ public:
         const QString extension = pathExtension(file.name()).toLower();
         const bool inDownloads = DirectoryAuthorizer::isDescendant(file.path(), m_downloads);
         auto make = [&](CleanupReason reason, CleanupConfidence confidence, const QString& detail) {
-            return CleanupCandidate{file, reason, confidence, detail, std::nullopt, std::nullopt};
+            return CleanupCandidate{file, reason, confidence, detail, std::nullopt, std::nullopt, std::nullopt};
         };
 
         if (CleanupAnalyzer::partialDownloadExtensions().contains(extension))
@@ -259,6 +259,10 @@ QList<CleanupCandidate> CleanupAnalyzer::analyze(const QList<ScannedFile>& files
 
     QList<CleanupCandidate> result = found.values();
     std::sort(result.begin(), result.end(), comesBefore);
+    // What each would free: its blocks on disk and which file it is, so
+    // that sparse files and names of one file are counted as they take space.
+    for (CleanupCandidate& candidate : result)
+        candidate.footprint = DiskFootprint::of(candidate.file.path());
     return result;
 }
 

@@ -165,7 +165,7 @@ QList<CleanupCandidate> numberedCopies(const QList<ScannedFile>& files)
             file, CleanupReason::numberedCopy, CleanupConfidence::low,
             L("Looks like a copy of %@ in the same folder (the contents are not identical — compare before deleting).",
               {*source}),
-            std::nullopt, sourcePath});
+            std::nullopt, sourcePath, std::nullopt});
     }
     return result;
 }
@@ -304,7 +304,7 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
             result.append(CleanupCandidate{file, CleanupReason::similarImage, CleanupConfidence::low,
                                            L("Looks like the same picture as %@%@ (kept: %@).",
                                              {keptFile.name(), note, keptFile.path()}),
-                                           std::nullopt, keptFile.path()});
+                                           std::nullopt, keptFile.path(), std::nullopt});
         }
     }
     return result;

@@ -94,11 +94,13 @@ TEST(CleanupCandidate, EqualityCoversEveryFieldWhileIdIsThePath)
     const ScannedFile file(QStringLiteral("/h/a.txt"), 3, FileCategory::documents, std::nullopt, std::nullopt,
                            QStringLiteral("/h"), QStringLiteral("/h"), false);
     const CleanupCandidate a{file, CleanupReason::emptyFile, CleanupConfidence::medium, QStringLiteral("one"),
-                             std::nullopt, std::nullopt};
+                             std::nullopt, std::nullopt, std::nullopt};
     CleanupCandidate b = a;
     EXPECT_EQ(a, b);
     b.detail = QStringLiteral("two");
     EXPECT_NE(a, b);
+    // Without a footprint the file counts its size as a file of its own.
+    EXPECT_EQ(a.space(), DiskFootprint::ofSize(3));
     EXPECT_EQ(a.id(), b.id());
     EXPECT_EQ(a.id(), QStringLiteral("/h/a.txt"));
 }
