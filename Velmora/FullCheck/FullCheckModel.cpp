@@ -5,6 +5,7 @@
 #include "Cleaner/CleanerModel.h"
 #include "Cleaner/StartupModel.h"
 #include "Cleaning/BrowserCleaner.h"
+#include "Files/DiskSpace.h"
 #include "Health/AlertsModel.h"
 #include "Organizer/OrganizerModel.h"
 #include "Platform/SystemTrash.h"
@@ -202,12 +203,14 @@ void FullCheckModel::duplicates(const Next& next)
         if (organizer.errorMessage())
             addProblem(Step::duplicates, *organizer.errorMessage());
         if (organizer.report()) {
+            DiskSpaceTally space;
             for (const CleanupCandidate& candidate : organizer.report()->candidates) {
                 if (candidate.reason != CleanupReason::duplicate)
                     continue;
-                m_running.duplicateBytes += candidate.file.sizeBytes;
+                space.add(candidate.space());
                 ++m_running.duplicateCount;
             }
+            m_running.duplicateBytes += space.bytes();
         }
         next();
     });

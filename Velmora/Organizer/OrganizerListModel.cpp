@@ -1,5 +1,6 @@
 #include "Organizer/OrganizerListModel.h"
 
+#include "Files/DiskSpace.h"
 #include "Organizer/OrganizationReport.h"
 #include "Organizer/OrganizerModel.h"
 #include "Store/CountedText.h"
@@ -59,8 +60,8 @@ void OrganizerListModel::rebuild()
                 group.title = title(reason.reason);
                 if (!reason.candidates.isEmpty())
                     group.confidence = report->candidates[reason.candidates.first()].confidence;
-                for (const qsizetype index : reason.candidates)
-                    group.bytes += report->candidates[index].file.sizeBytes;
+                group.bytes = DiskSpaceTally::of(
+                    reason.candidates, [&](qsizetype index) { return report->candidates[index].space(); });
                 group.items = std::move(reason.candidates);
                 place(group);
             }
@@ -156,7 +157,7 @@ qint64 OrganizerListModel::sizeBytes(int row) const
     if (const PlannedMove* item = move(row))
         return item->sizeBytes;
     if (const CleanupCandidate* item = candidate(row))
-        return item->file.sizeBytes;
+        return item->space().allocatedBytes;
     if (const JunkItem* item = junkItem(row))
         return item->sizeBytes;
     return 0;

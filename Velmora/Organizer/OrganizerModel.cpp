@@ -2,6 +2,7 @@
 
 #include "AppModel/AppServices.h"
 #include "Files/DiskMap.h"
+#include "Files/DiskSpace.h"
 #include "Files/FileScanner.h"
 #include "Files/PauseGate.h"
 #include "Files/PlannedMove.h"
@@ -63,7 +64,7 @@ OrganizerModel::Indexes OrganizerModel::Indexes::of(const OrganizationReport& re
         [](const PlannedMove& move) { return move.sizeBytes; });
     indexes.candidates = SelectionTotals::index(
         report.candidates, [](const CleanupCandidate& candidate) { return candidate.file.path(); },
-        [](const CleanupCandidate& candidate) { return candidate.file.sizeBytes; });
+        [](const CleanupCandidate& candidate) { return candidate.space(); });
     indexes.junk = SelectionTotals::index(
         report.junk ? report.junk->items : QList<JunkItem>(), [](const JunkItem& item) { return item.path; },
         [](const JunkItem& item) { return item.sizeBytes; });
@@ -639,13 +640,13 @@ void OrganizerModel::trashSelected()
         [candidates](OrganizerExecutor& executor) { return executor.moveToTrash(candidates); },
         [this, candidates, count](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor&) {
             const QSet<QString> done = donePaths(outcomes);
-            qint64 freed = 0;
+            DiskSpaceTally freed;
             for (const CleanupCandidate& candidate : candidates) {
                 if (done.contains(candidate.file.path()))
-                    freed += candidate.file.sizeBytes;
+                    freed.add(candidate.space());
             }
             const qsizetype doneItems = doneCount(outcomes);
-            m_app.recordSavings(freed, doneItems, SavingsSource::duplicates);
+            m_app.recordSavings(freed.bytes(), doneItems, SavingsSource::duplicates);
             ActionResult result;
             result.text = Ln("Moved %@ of %@ file(s) to the Trash.", count, {doneItems, count}) + failureNote(outcomes)
                 + (doneItems > 0 ? L(" They can be restored from the Trash until you empty it.") : QString());

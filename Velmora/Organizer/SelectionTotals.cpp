@@ -11,7 +11,7 @@ void SelectionTotals::reset(std::shared_ptr<const Index> index, const QSet<QStri
 void SelectionTotals::recount(const QSet<QString>& chosen)
 {
     m_count = 0;
-    m_bytes = 0;
+    m_space = DiskSpaceTally();
     if (!m_index)
         return;
     for (const QString& path : chosen)
@@ -26,7 +26,7 @@ void SelectionTotals::added(const QString& path)
     if (found == m_index->constEnd())
         return;
     m_count += found->count;
-    m_bytes += found->bytes;
+    m_space.add(found->space);
 }
 
 void SelectionTotals::removed(const QString& path)
@@ -37,7 +37,7 @@ void SelectionTotals::removed(const QString& path)
     if (found == m_index->constEnd())
         return;
     m_count -= found->count;
-    m_bytes -= found->bytes;
+    m_space.remove(found->space);
 }
 
 } // namespace velmora::app

@@ -2,6 +2,7 @@
 
 #include "Cleaning/TempFileReport.h"
 #include "Files/FileScanner.h"
+#include "Files/RecentChange.h"
 #include "Organizer/JunkScanner.h"
 #include "Organizer/OrganizerItemOutcome.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -37,7 +38,7 @@ class TempFileCleaner {
 public:
     struct Options {
         // Minimum age of temporary files, unfinished downloads, lock and swap files.
-        double recentAge = 86'400;
+        double recentAge = double(kRecentChangeSeconds);
         // Minimum age of logs.
         double logAge = 1'209'600;
         // The scan stops once this many items are offered.

@@ -29,10 +29,11 @@ constexpr CategoryInfo kCategories[] = {
     {FileCategory::presentations, "presentations", "Presentations", "ppt pptx key odp"},
     {FileCategory::ebooks, "ebooks", "E-books", "epub mobi azw azw3 djvu"},
     {FileCategory::archives, "archives", "Archives", "zip rar 7z tar gz tgz bz2 xz"},
-    // The Linux installers (packages, AppImages, Flatpak references, snaps)
-    // belong here as well: on this system they are what an installer is.
+    // The Linux installers (packages, AppImages, Flatpak references, snaps,
+    // self-extracting ".run" installers such as graphics drivers) belong here
+    // as well: on this system they are what an installer is.
     {FileCategory::installers, "installers", "Installers",
-     "dmg pkg mpkg iso xip msi exe apk ipa deb rpm appimage flatpakref snap"},
+     "dmg pkg mpkg iso xip msi exe apk ipa deb rpm appimage flatpakref snap run"},
     {FileCategory::code, "code", "Code & Scripts",
      "swift py js ts jsx tsx java kt c h cpp hpp m mm rb go rs php sh zsh json yaml yml xml html css scss sql ipynb lua"},
     {FileCategory::design, "design", "Design", "psd ai sketch fig xd svg eps indd afdesign afphoto lbrn lbrn2"},

@@ -1,5 +1,6 @@
 #include "Organizer/CleanupAnalyzer.h"
 
+#include "Files/RecentChange.h"
 #include "Organizer/FileHasher.h"
 #include "Organizer/SimilarityAnalyzer.h"
 #include "Platform/RecentlyUsed.h"
@@ -22,6 +23,20 @@ constexpr qint64 kMsecsPerDay = 86'400'000;
 qint64 wholeDaysSince(const QDateTime& date, const QDateTime& now)
 {
     return std::max<qint64>(0, date.msecsTo(now) / kMsecsPerDay);
+}
+
+// Whether the file is an unfinished download or an Office lock file changed
+// less than kRecentChangeSeconds before `now`, or after it: the download may
+// still be running, the document still open, as Free Up Space judges them
+// too. A file without a change date goes on to the rules.
+bool mayStillBeInUse(const ScannedFile& file, const QDateTime& now)
+{
+    const std::optional<QDateTime> modified = file.modified();
+    if (!modified || !modified->isValid() || modified->msecsTo(now) >= kRecentChangeSeconds * 1000)
+        return false;
+    const QString name = file.name();
+    return name.startsWith(QStringLiteral("~$"))
+        || CleanupAnalyzer::partialDownloadExtensions().contains(pathExtension(name).toLower());
 }
 
 // Where the collected findings live during one call: one per path, the
@@ -79,7 +94,7 @@ public:
         const QString extension = pathExtension(file.name()).toLower();
         const bool inDownloads = DirectoryAuthorizer::isDescendant(file.path(), m_downloads);
         auto make = [&](CleanupReason reason, CleanupConfidence confidence, const QString& detail) {
-            return CleanupCandidate{file, reason, confidence, detail, std::nullopt, std::nullopt};
+            return CleanupCandidate{file, reason, confidence, detail, std::nullopt, std::nullopt, std::nullopt};
         };
 
         if (CleanupAnalyzer::partialDownloadExtensions().contains(extension))
@@ -215,7 +230,9 @@ QList<CleanupCandidate> CleanupAnalyzer::analyze(const QList<ScannedFile>& files
     QSet<QString> folders;
     for (const ScannedFile& file : files) {
         folders.insert(file.parentPath());
-        if (!file.isPackage)
+        // A file still in use is offered by nothing, nor kept as the copy
+        // that stays.
+        if (!file.isPackage && !mayStillBeInUse(file, m_now))
             work.append(file);
     }
 
@@ -242,6 +259,10 @@ QList<CleanupCandidate> CleanupAnalyzer::analyze(const QList<ScannedFile>& files
 
     QList<CleanupCandidate> result = found.values();
     std::sort(result.begin(), result.end(), comesBefore);
+    // What each would free: its blocks on disk and which file it is, so
+    // that sparse files and names of one file are counted as they take space.
+    for (CleanupCandidate& candidate : result)
+        candidate.footprint = DiskFootprint::of(candidate.file.path());
     return result;
 }
 

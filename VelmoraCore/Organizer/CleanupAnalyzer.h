@@ -71,8 +71,11 @@ public:
     // Lower-case extensions (no dot) of unfinished downloads.
     static const QSet<QString>& partialDownloadExtensions();
 
-    // `files` in scan order. Throws ToolError::cancelled when `stop` is
-    // requested inside a finder; nothing found so far is returned then.
+    // `files` in scan order. An unfinished download or Office lock file
+    // changed less than kRecentChangeSeconds (Files/RecentChange.h) before
+    // `now`, or after it, may still be in use: nothing offers it. Throws
+    // ToolError::cancelled when `stop` is requested inside a finder; nothing
+    // found so far is returned then.
     QList<CleanupCandidate> analyze(const QList<ScannedFile>& files, const Options& options = {},
                                     std::stop_token stop = {}, const PauseGate* pause = nullptr,
                                     const ByteProgress& progress = {}, const ImageProgress& imageProgress = {}) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/DiskSpace.h"
 #include "Files/ScannedFile.h"
 #include "Organizer/CleanupConfidence.h"
 #include "Organizer/CleanupReason.h"
@@ -14,6 +15,8 @@ namespace velmora {
 // for the user. A plain value, freely copied between threads; identified by
 // the file's path. `duplicateOf` is set only for duplicates (the copy that
 // stays), `relatedTo` only for numbered copies and similar photos.
+// `footprint` is the file on disk as the analysis left it, absent when it
+// could not be looked at.
 struct CleanupCandidate {
     ScannedFile file;
     CleanupReason reason = CleanupReason::duplicate;
@@ -21,8 +24,13 @@ struct CleanupCandidate {
     QString detail;
     std::optional<QString> duplicateOf;
     std::optional<QString> relatedTo;
+    std::optional<DiskFootprint> footprint;
 
     QString id() const { return file.path(); }
+    // What moving the file to the Trash frees, for every figure of space:
+    // its footprint, or its size as a file of its own when none was taken.
+    // Sum with DiskSpaceTally, so that names of one file count once.
+    DiskFootprint space() const { return footprint.value_or(DiskFootprint::ofSize(file.sizeBytes)); }
     bool operator==(const CleanupCandidate&) const = default;
 };
 

@@ -355,7 +355,7 @@ void offerCopies(const QList<Member*>& identical, const KeptCopyChooser& chooser
             detail = L("Identical to %@ (that copy is kept).", {keptPath});
         }
         result.append(CleanupCandidate{*member->file, CleanupReason::duplicate, CleanupConfidence::high, detail,
-                                       keptPath, std::nullopt});
+                                       keptPath, std::nullopt, std::nullopt});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Organizer/JunkScanner.h"
 
+#include "Files/DiskSpace.h"
 #include "Files/PauseGate.h"
 #include "Platform/NativeName.h"
 #include "Platform/PropertyList.h"
@@ -16,7 +17,6 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace velmora {
@@ -85,22 +85,19 @@ JunkScanner::AllocatedSize measured(const QString& path, const std::optional<Ent
     qint64 visited = 0;
     bool cancelled = false;
     // Hard links inside the tree share their blocks: count each file once.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
+    DiskSpaceTally space;
     TreeWalker().walk(path, [&](const TreeEntry& entry) {
         if (++visited % JunkScanner::cancellationInterval == 0 && stop.stop_requested()) {
             cancelled = true;
             return WalkAction::stop;
         }
-        if (entry.type != EntryType::regular)
-            return WalkAction::proceed;
-        if (entry.linkCount > 1 && !linked.emplace(entry.device, entry.inode).second)
-            return WalkAction::proceed;
-        total.bytes += entry.allocatedBytes;
-        ++total.files;
+        if (entry.type == EntryType::regular && space.add(DiskFootprint::of(entry)))
+            ++total.files;
         return WalkAction::proceed;
     });
     if (cancelled)
         throw ToolError::cancelled();
+    total.bytes = space.bytes();
     return total;
 }
 

@@ -1,5 +1,6 @@
 #include "Organizer/OrganizationReport.h"
 
+#include "Files/DiskSpace.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/CountedText.h"
 #include "Store/Localization.h"
@@ -66,11 +67,12 @@ QList<CategoryStat> OrganizationReport::categoryStats() const
 
 qint64 OrganizationReport::reclaimableBytes(CleanupConfidence atLeast) const
 {
-    qint64 total = 0;
+    DiskSpaceTally space;
     for (const CleanupCandidate& candidate : candidates) {
         if (candidate.confidence >= atLeast)
-            total += candidate.file.sizeBytes;
+            space.add(candidate.space());
     }
+    qint64 total = space.bytes();
     if (junk) {
         for (const JunkItem& item : junk->items) {
             if (item.confidence >= atLeast)
@@ -189,9 +191,8 @@ QString OrganizationReport::summaryText() const
         lines.append(L("Nothing obvious to delete was found."));
     } else {
         for (const ReasonCandidateIndexes& group : candidateIndexesByReason()) {
-            qint64 bytes = 0;
-            for (const qsizetype index : group.candidates)
-                bytes += candidates[index].file.sizeBytes;
+            const qint64 bytes = DiskSpaceTally::of(group.candidates,
+                                                    [this](qsizetype index) { return candidates[index].space(); });
             lines.append(Ln("• %@: %@ file(s), %@ — %@", group.candidates.size(),
                             {title(group.reason), group.candidates.size(), formatFileBytes(bytes),
                              lowerLabel(candidates[group.candidates.first()].confidence)}));
@@ -232,7 +233,7 @@ QString OrganizationReport::modelSummary(int examplesPerGroup) const
             for (const CleanupCandidate& candidate : group.items.mid(0, examplesPerGroup)) {
                 text += QStringLiteral("\n- ") + candidate.file.name() + QStringLiteral(" — ") + title(group.reason)
                     + QStringLiteral(", ") + lowerLabel(candidate.confidence) + QStringLiteral(", ")
-                    + formatFileBytes(candidate.file.sizeBytes) + QStringLiteral(": ") + candidate.detail;
+                    + formatFileBytes(candidate.space().allocatedBytes) + QStringLiteral(": ") + candidate.detail;
             }
             if (group.items.size() > examplesPerGroup) {
                 text += QStringLiteral("\n  …and ") + QString::number(group.items.size() - examplesPerGroup)

@@ -77,7 +77,9 @@ struct OrganizationReport {
 
     // Largest byte total first; equal totals in no particular order.
     QList<CategoryStat> categoryStats() const;
-    // Candidate and junk bytes rated `atLeast` or higher.
+    // Candidate and junk bytes rated `atLeast` or higher: the space on disk
+    // of the candidates (DiskSpaceTally: names of one file once) plus the
+    // junk items' measured bytes.
     qint64 reclaimableBytes(CleanupConfidence atLeast) const;
     // Ascending by folder path.
     QList<FolderMoves> movesByFolder() const;

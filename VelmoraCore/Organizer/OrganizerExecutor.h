@@ -117,8 +117,10 @@ public:
     // stands) and scanned files to the Trash; only the file looked at goes,
     // never another one that took its name since. A duplicate goes only
     // while it and its kept copy hash equal, neither changed while it was
-    // read, and the kept copy's name still leads to the file hashed. Never
-    // throws.
+    // read, and the kept copy's name still leads to the file hashed. A kept
+    // copy among the candidates stays when a duplicate of it went (skipped,
+    // "kept: it is the last copy of …"), so that one action never leaves a
+    // content only in the Trash. Outcomes in input order. Never throws.
     QList<OrganizerItemOutcome> moveToTrash(const QList<CleanupCandidate>& candidates, const std::stop_token& stop = {});
     QList<OrganizerItemOutcome> moveFilesToTrash(const QList<ScannedFile>& files, const std::stop_token& stop = {});
 

@@ -9,10 +9,17 @@
 #include "Platform/FileTrashing.h"
 #include "Platform/TreeWalker.h"
 #include "Store/DiagnosticsLog.h"
+#include "Store/DirectoryAuthorizer.h"
+#include "Store/Localization.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -82,11 +89,61 @@ struct OrganizerExecutor::TrashRequest {
 QList<OrganizerItemOutcome> OrganizerExecutor::moveToTrash(const QList<CleanupCandidate>& candidates,
                                                            const std::stop_token& stop)
 {
-    QList<TrashRequest> requests;
-    requests.reserve(candidates.size());
-    for (const CleanupCandidate& candidate : candidates)
-        requests.append({candidate.file, candidate.duplicateOf, candidate.relatedTo});
-    return trash(requests, stop);
+    // A kept copy chosen too (offered for another reason) is looked at after
+    // the duplicates that rely on it, and stays once one of them went: it
+    // holds the last copy of their contents outside the Trash.
+    QSet<QString> keepers;
+    for (const CleanupCandidate& candidate : candidates) {
+        if (candidate.duplicateOf)
+            keepers.insert(*candidate.duplicateOf);
+    }
+    QList<qsizetype> first;
+    QList<qsizetype> kept;
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        (keepers.contains(candidates[i].file.path()) ? kept : first).append(i);
+
+    std::vector<std::optional<OrganizerItemOutcome>> outcomes(size_t(candidates.size()));
+    const auto run = [&](const QList<qsizetype>& indexes) {
+        QList<TrashRequest> requests;
+        requests.reserve(indexes.size());
+        for (const qsizetype i : indexes)
+            requests.append({candidates[i].file, candidates[i].duplicateOf, candidates[i].relatedTo});
+        const QList<OrganizerItemOutcome> done = trash(requests, stop);
+        for (qsizetype n = 0; n < indexes.size(); ++n)
+            outcomes[size_t(indexes[n])] = done[n];
+    };
+    const auto inInputOrder = [&] {
+        QList<OrganizerItemOutcome> ordered;
+        ordered.reserve(candidates.size());
+        for (std::optional<OrganizerItemOutcome>& outcome : outcomes)
+            ordered.append(std::move(*outcome));
+        return ordered;
+    };
+    if (!first.isEmpty() || kept.isEmpty())
+        run(first);
+    if (kept.isEmpty())
+        return inInputOrder();
+
+    QHash<QString, QString> trashedCopyOf; // kept copy -> a duplicate of it now in the Trash
+    for (const qsizetype i : first) {
+        const std::optional<QString>& keeper = candidates[i].duplicateOf;
+        if (keeper && outcomes[size_t(i)]->status.isDone() && !trashedCopyOf.contains(*keeper))
+            trashedCopyOf.insert(*keeper, candidates[i].file.path());
+    }
+    QList<qsizetype> rest;
+    for (const qsizetype i : kept) {
+        const QString path = candidates[i].file.path();
+        const auto copy = trashedCopyOf.constFind(path);
+        if (copy == trashedCopyOf.constEnd()) {
+            rest.append(i);
+            continue;
+        }
+        outcomes[size_t(i)] = OrganizerItemOutcome{
+            path, OrganizerItemStatus::skipped(L(SkipReason::keptLastCopy, {DirectoryAuthorizer::abbreviateTilde(*copy)}))};
+    }
+    if (!rest.isEmpty())
+        run(rest);
+    return inInputOrder();
 }
 
 QList<OrganizerItemOutcome> OrganizerExecutor::moveFilesToTrash(const QList<ScannedFile>& files, const std::stop_token& stop)

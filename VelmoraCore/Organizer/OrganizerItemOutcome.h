@@ -66,6 +66,9 @@ inline constexpr auto originalTaken = "a different file now exists at the origin
 inline constexpr auto changedSinceAnalysis = "file changed since the analysis";
 inline constexpr auto relatedMissing = "the file it resembles no longer exists";
 inline constexpr auto keeperChanged = "the kept copy is missing or no longer identical";
+// A kept copy chosen in the same action as a duplicate of it that went to
+// the Trash; %@ is that duplicate's path.
+inline constexpr auto keptLastCopy = "kept: it is the last copy of %@";
 inline constexpr auto junkMissing = "no longer exists";
 inline constexpr auto notJunkLocation = "not a known cache, log or backup location";
 } // namespace SkipReason

@@ -10,8 +10,10 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kGridWidth = 9;
 constexpr int kGridHeight = 8;
+static_assert(kGridWidth * kGridHeight == kHashCells);
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
 // Copy markers, tried in order; the first that matches decides. Group 1 is
@@ -87,7 +90,7 @@ private:
 
 struct HashedImage {
     const ScannedFile* file;
-    quint64 hash;
+    ImageHash hash;
 };
 
 // Whether both paths are names of one file; false when either cannot be looked at.
@@ -162,7 +165,7 @@ QList<CleanupCandidate> numberedCopies(const QList<ScannedFile>& files)
             file, CleanupReason::numberedCopy, CleanupConfidence::low,
             L("Looks like a copy of %@ in the same folder (the contents are not identical — compare before deleting).",
               {*source}),
-            std::nullopt, sourcePath});
+            std::nullopt, sourcePath, std::nullopt});
     }
     return result;
 }
@@ -190,6 +193,7 @@ std::optional<ImageHash> imageHash(const QImage& image)
     int stepsUp = 0;
     for (int y = 0; y < kGridHeight; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(grid.constScanLine(y));
+        std::copy(row, row + kGridWidth, out.colours.begin() + y * kGridWidth);
         for (int x = 0; x + 1 < kGridWidth; ++x) {
             const int step = qGray(row[x + 1]) - qGray(row[x]);
             out.bits = (out.bits << 1) | (step < 0 ? 1u : 0u);
@@ -199,6 +203,20 @@ std::optional<ImageHash> imageHash(const QImage& image)
     }
     out.hasDetail = stepsDown >= kMinDetailSteps && stepsUp >= kMinDetailSteps;
     return out;
+}
+
+bool coloursAgree(const ImageHash& a, const ImageHash& b)
+{
+    int differing = 0;
+    for (int cell = 0; cell < kHashCells; ++cell) {
+        const QRgb first = a.colours[size_t(cell)];
+        const QRgb second = b.colours[size_t(cell)];
+        const int redTint = (qRed(first) - qGreen(first)) - (qRed(second) - qGreen(second));
+        const int blueTint = (qBlue(first) - qGreen(first)) - (qBlue(second) - qGreen(second));
+        if (std::abs(redTint) + std::abs(blueTint) > kTintTolerance && ++differing > kMaxTintedCells)
+            return false;
+    }
+    return true;
 }
 
 std::optional<quint64> differenceHash(const QString& path)
@@ -231,6 +249,8 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
 
     const int total = int(selected.size());
     std::vector<HashedImage> hashed;
+    // The hashes' bits side by side, for the comparison of every pair.
+    std::vector<quint64> bits;
     std::optional<std::chrono::steady_clock::time_point> lastReport;
     // Decoding is nearly all of the time: the images are decoded on every
     // core, and their hashes taken here in input order.
@@ -240,8 +260,10 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
     for (int i = 0; i < total; ++i) {
         checkpoint(stop, pause);
         // A picture without detail cannot be told from another one.
-        if (const std::optional<ImageHash> hash = workers.take(size_t(i)); hash && hash->hasDetail)
-            hashed.push_back({selected[i], hash->bits});
+        if (const std::optional<ImageHash> hash = workers.take(size_t(i)); hash && hash->hasDetail) {
+            hashed.push_back({selected[i], *hash});
+            bits.push_back(hash->bits);
+        }
         const auto now = std::chrono::steady_clock::now();
         if (!lastReport || now - *lastReport > kProgressInterval || i == total - 1) {
             lastReport = now;
@@ -254,7 +276,8 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
     Groups groups(count);
     for (int a = 0; a + 1 < count; ++a) {
         for (int b = a + 1; b < count; ++b) {
-            if (std::popcount(hashed[size_t(a)].hash ^ hashed[size_t(b)].hash) <= maxDistance)
+            if (std::popcount(bits[size_t(a)] ^ bits[size_t(b)]) <= maxDistance
+                && coloursAgree(hashed[size_t(a)].hash, hashed[size_t(b)].hash))
                 groups.join(a, b);
         }
     }
@@ -281,7 +304,7 @@ QList<CleanupCandidate> similarImages(const QList<ScannedFile>& files, int maxIm
             result.append(CleanupCandidate{file, CleanupReason::similarImage, CleanupConfidence::low,
                                            L("Looks like the same picture as %@%@ (kept: %@).",
                                              {keptFile.name(), note, keptFile.path()}),
-                                           std::nullopt, keptFile.path()});
+                                           std::nullopt, keptFile.path(), std::nullopt});
         }
     }
     return result;

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,7 +20,8 @@ class PauseGate;
 
 // Finds numbered copies (a file named like another file of the same folder
 // plus a copy marker) and similar photos (the same picture in another size
-// or format, by a 64-bit difference hash of a tiny grey thumbnail). Both
+// or format, by a 64-bit difference hash of a tiny grey thumbnail and the
+// colours of that thumbnail's cells). Both
 // give low-confidence candidates. Stateless; safe from any thread; reads
 // image files only and never changes the file system.
 namespace SimilarityAnalyzer {
@@ -52,12 +54,31 @@ inline constexpr int kDetailGreyStep = 3;
 // and within a few bits of each other.
 inline constexpr int kMinDetailSteps = 6;
 
+// Cells of the grid the hash is made from (9 × 8).
+inline constexpr int kHashCells = 72;
+
+// The hash compares brightness only: pictures of one layout in other colours
+// hash alike. Two pictures count as one only when their colours agree too,
+// cell by cell of the hash's grid: a cell's tint is its red and its blue
+// against its green, so that a brighter or darker copy keeps it. Tints that
+// differ by more than this (the two differences summed) make a cell differ.
+inline constexpr int kTintTolerance = 48;
+// A copy may differ in this many cells and still be the same picture: a
+// caption, date or stamp added in a corner.
+inline constexpr int kMaxTintedCells = 4;
+
 // A difference hash with what it says of its picture.
 struct ImageHash {
     quint64 bits = 0;
     bool hasDetail = false; // see kMinDetailSteps
+    // The mean colour of each cell of the grid, row by row from the top
+    // left, over black where the picture is transparent.
+    std::array<QRgb, kHashCells> colours{};
     bool operator==(const ImageHash&) const = default;
 };
+
+// Whether two pictures' colours agree, cell by cell (see kTintTolerance).
+bool coloursAgree(const ImageHash& a, const ImageHash& b);
 
 // The difference hash of an image file (thumbnail of at most 64 px, its
 // orientation applied); absent when the file cannot be read as an image.
@@ -74,7 +95,8 @@ std::optional<quint64> differenceHash(const QImage& image);
 qint64 pixelCount(const QString& path);
 
 // Groups the first `maxImages` images of `files` whose hashes differ in at
-// most `maxDistance` bits (transitively) and offers every member of a group
+// most `maxDistance` bits and whose colours agree (transitively), and offers
+// every member of a group
 // but the one with the most pixels (then the larger file, then the earlier).
 // Images whose hash has no detail take no part, and another name of the
 // kept file (a hard link) is never offered.

@@ -34,6 +34,7 @@ TEST(FileCategory, ClassifiesByTheLowerCasedLastExtension)
         {"org.gimp.GIMP.flatpakref", FileCategory::installers},
         {"firefox_3836.snap", FileCategory::installers},
         {"rpmfusion-free-release-39.noarch.RPM", FileCategory::installers},
+        {"NVIDIA-Linux-x86_64-550.78.run", FileCategory::installers},
         {"Obsidian.desktop", FileCategory::other},
         {"file.xyz", FileCategory::other},
         {"trailing.", FileCategory::other},
@@ -62,7 +63,7 @@ TEST(FileCategory, ExtensionTableHoldsEveryListedExtensionOnce)
         {FileCategory::presentations, "ppt pptx key odp"},
         {FileCategory::ebooks, "epub mobi azw azw3 djvu"},
         {FileCategory::archives, "zip rar 7z tar gz tgz bz2 xz"},
-        {FileCategory::installers, "dmg pkg mpkg iso xip msi exe apk ipa deb rpm appimage flatpakref snap"},
+        {FileCategory::installers, "dmg pkg mpkg iso xip msi exe apk ipa deb rpm appimage flatpakref snap run"},
         {FileCategory::code, "swift py js ts jsx tsx java kt c h cpp hpp m mm rb go rs php sh zsh json yaml yml xml "
                              "html css scss sql ipynb lua"},
         {FileCategory::design, "psd ai sketch fig xd svg eps indd afdesign afphoto lbrn lbrn2"},
@@ -83,7 +84,7 @@ TEST(FileCategory, ExtensionTableHoldsEveryListedExtensionOnce)
             EXPECT_EQ(FileCategories::classify("/a/b.c/F." + mixed), row.category);
         }
     }
-    EXPECT_EQ(seen.size(), 147);
+    EXPECT_EQ(seen.size(), 148);
 }
 
 TEST(FileCategory, LongAndNonAsciiExtensions)

@@ -159,9 +159,10 @@ protected:
                 for (const JunkItem& item : cleaner.junk()->items)
                     notSelected(item.path, item.sizeBytes);
             }
+            // The organizer counts the space its files take on disk.
             for (const CleanupCandidate& candidate : f.tools->organizer().report()->candidates) {
                 if (candidate.reason == CleanupReason::duplicate) {
-                    r.duplicateBytes += candidate.file.sizeBytes;
+                    r.duplicateBytes += candidate.space().allocatedBytes;
                     ++r.duplicateCount;
                 }
             }
@@ -214,7 +215,8 @@ TEST_F(FullCheckModelTest, StepsFollowTheFoldersAndNumbersMatchTheTools)
         EXPECT_EQ(r.alerts, QList<HealthAlert>{alert("disk-low", HealthSeverity::warning)});
         if (files) {
             EXPECT_EQ(r.duplicateCount, 1);
-            EXPECT_EQ(r.duplicateBytes, duplicateSize);
+            EXPECT_EQ(r.duplicateBytes, JunkScanner::allocatedSize(f.folder.file(QStringLiteral("home/Documents/report.pdf"))));
+            EXPECT_GE(r.duplicateBytes, duplicateSize);
             EXPECT_GE(r.junkCount, 2);
             EXPECT_GT(r.junkBytes, 0);
         }

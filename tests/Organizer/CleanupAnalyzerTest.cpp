@@ -1,5 +1,6 @@
 #include "Organizer/CleanupAnalyzer.h"
 
+#include "Files/RecentChange.h"
 #include "Organizer/AnalyzerFixtures.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/ToolError.h"
@@ -69,6 +70,8 @@ TEST(CleanupAnalyzer, SingleFileRulesAtTheirBoundaries)
         {"installer age from creation when never modified", "/home/u/Documents/tool.pkg", 10, {}, 20, {},
          Expected{CleanupReason::oldInstaller, CleanupConfidence::medium, installer.arg(20)}},
         {"a modification after now is age 0", "/home/u/Downloads/setup.dmg", 10, -5, {}, {}, std::nullopt},
+        {"self-extracting Linux installer in Downloads", "/home/u/Downloads/NVIDIA-Linux-x86_64-550.78.run", 10, 20,
+         {}, {}, Expected{CleanupReason::oldInstaller, CleanupConfidence::high, installer.arg(20)}},
         {"Downloads prefix is not Downloads", "/home/u/Downloads2/setup.dmg", 10, 20, {}, {},
          Expected{CleanupReason::oldInstaller, CleanupConfidence::medium, installer.arg(20)}},
         {"archive in Downloads 90 days", "/home/u/Downloads/old.zip", 10, 90, {}, {},
@@ -122,6 +125,77 @@ TEST(CleanupAnalyzer, SingleFileRulesAtTheirBoundaries)
         EXPECT_EQ(result[0].detail, c.expected->detail);
         EXPECT_EQ(result[0].duplicateOf, std::nullopt);
         EXPECT_EQ(result[0].relatedTo, std::nullopt);
+    }
+}
+
+// An unfinished download or an Office lock file changed within Free Up
+// Space's threshold may still be written or held open: nothing offers it,
+// not even as an empty file. Other files changed just now keep their rules.
+TEST(CleanupAnalyzer, AFileThatMayStillBeInUseIsNotOffered)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        qint64 size;
+        qint64 modifiedSecondsAgo;
+        std::optional<std::pair<CleanupReason, CleanupConfidence>> expected;
+    };
+    const qint64 day = kRecentChangeSeconds;
+    const Case cases[] = {
+        {"download changed a minute ago", "/home/u/Downloads/film.mkv.part", 400'000'000, 60, std::nullopt},
+        {"download changed just under the threshold", "/home/u/Downloads/disk.iso.crdownload", 10, day - 1,
+         std::nullopt},
+        {"download changed at the threshold", "/home/u/Downloads/film.mkv.part", 400'000'000, day,
+         std::pair{CleanupReason::partialDownload, CleanupConfidence::high}},
+        {"empty download changed a minute ago", "/home/u/Downloads/new.PART", 0, 60, std::nullopt},
+        {"download changed in the future", "/home/u/Downloads/film.mkv.part", 10, -60, std::nullopt},
+        {"lock file of a document open now", "/home/u/Documents/~$plan.docx", 162, 60, std::nullopt},
+        {"lock file left two days ago", "/home/u/Documents/~$plan.docx", 162, 2 * day,
+         std::pair{CleanupReason::officeLockFile, CleanupConfidence::high}},
+        {"empty document made a minute ago", "/home/u/Documents/empty.txt", 0, 60,
+         std::pair{CleanupReason::emptyFile, CleanupConfidence::medium}},
+    };
+    const CleanupAnalyzer analyzer(QStringLiteral("/home/u"), fixedNow(), [](const QString&) { return std::optional<QDateTime>(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<CleanupCandidate> result =
+            analyzer.analyze({scanned(c.path, c.size, fixedNow().addSecs(-c.modifiedSecondsAgo))}, rulesOnly());
+        if (!c.expected) {
+            EXPECT_TRUE(result.isEmpty()) << (result.isEmpty() ? "" : toRaw(result[0].reason).toStdString());
+            continue;
+        }
+        ASSERT_EQ(result.size(), 1);
+        EXPECT_EQ(result[0].reason, c.expected->first);
+        EXPECT_EQ(result[0].confidence, c.expected->second);
+    }
+}
+
+// Two downloads of one file running at once hold the same bytes: neither is
+// a duplicate to remove, nor the copy kept for another, until both ended.
+TEST(CleanupAnalyzer, DownloadsStillRunningAreNeitherDuplicatesNorKeptCopies)
+{
+    TestFolder folder;
+    const QString first = folder.write("home/Downloads/ubuntu.iso.part", QByteArray(5000, 'u'));
+    const QString second = folder.write("home/Downloads/ubuntu (1).iso.part", QByteArray(5000, 'u'));
+    const QString finished = folder.write("home/Documents/ubuntu.iso", QByteArray(5000, 'u'));
+    const CleanupAnalyzer analyzer(folder.home(), fixedNow(), [](const QString&) { return std::optional<QDateTime>(); });
+    CleanupAnalyzerOptions options;
+    options.findSimilarImages = false;
+
+    const QDateTime minuteAgo = fixedNow().addSecs(-60);
+    EXPECT_TRUE(analyzer
+                    .analyze({scanned(first, 5000, minuteAgo), scanned(second, 5000, minuteAgo),
+                              scanned(finished, 5000, daysAgo(3))},
+                             options)
+                    .isEmpty());
+
+    const QList<CleanupCandidate> later = analyzer.analyze(
+        {scanned(first, 5000, daysAgo(2)), scanned(second, 5000, daysAgo(2)), scanned(finished, 5000, daysAgo(3))},
+        options);
+    ASSERT_EQ(later.size(), 2);
+    for (const CleanupCandidate& candidate : later) {
+        EXPECT_EQ(candidate.reason, CleanupReason::duplicate);
+        EXPECT_EQ(candidate.duplicateOf, finished);
     }
 }
 

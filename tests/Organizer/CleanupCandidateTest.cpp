@@ -25,21 +25,28 @@ TEST(CleanupReason, DecodesOnlyExactRawValues)
 TEST(CleanupReason, TitlesKeepTypographicCharactersWithoutTranslation)
 {
     EXPECT_EQ(title(CleanupReason::numberedCopy), QStringLiteral("Numbered copies (“(1)”, “copy”)"));
-    EXPECT_EQ(title(CleanupReason::oldInstaller), QStringLiteral("Old installers (.dmg, .pkg, …)"));
+    // The key names the Mac's installers; the English table names this system's.
+    EXPECT_EQ(title(CleanupReason::oldInstaller), QStringLiteral("Old installers (.deb, .rpm, .AppImage, …)"));
     EXPECT_EQ(title(CleanupReason::oldArchiveInDownloads), QStringLiteral("Old archives in Downloads (.zip, .rar, …)"));
 }
 
 TEST(CleanupReason, EveryTitleAndLabelHasABulgarianText)
 {
     const QHash<QString, QString> table = Localization::tableFor(QStringLiteral("bg"));
+    // Titles and labels are looked at in Bulgarian: a key with a Linux
+    // English wording is not its own English text.
+    const QList<QString> bulgarian = table.values();
+    Localization::loadLanguage(QStringLiteral("bg"));
     for (CleanupReason reason : allCases<CleanupReason>()) {
         SCOPED_TRACE(toRaw(reason).toStdString());
-        EXPECT_TRUE(table.contains(title(reason)));
+        EXPECT_TRUE(bulgarian.contains(title(reason)));
     }
     for (CleanupConfidence confidence : allCases<CleanupConfidence>()) {
         SCOPED_TRACE(toRaw(confidence));
-        EXPECT_TRUE(table.contains(label(confidence)));
+        EXPECT_TRUE(bulgarian.contains(label(confidence)));
     }
+    EXPECT_EQ(title(CleanupReason::oldInstaller), QStringLiteral("Стари инсталатори (.deb, .rpm, .AppImage, …)"));
+    Localization::loadLanguage(QStringLiteral("en"));
     // The candidates' detail sentences.
     const char* const details[] = {
         "Incomplete download (.%@); it cannot be opened.",
@@ -87,11 +94,13 @@ TEST(CleanupCandidate, EqualityCoversEveryFieldWhileIdIsThePath)
     const ScannedFile file(QStringLiteral("/h/a.txt"), 3, FileCategory::documents, std::nullopt, std::nullopt,
                            QStringLiteral("/h"), QStringLiteral("/h"), false);
     const CleanupCandidate a{file, CleanupReason::emptyFile, CleanupConfidence::medium, QStringLiteral("one"),
-                             std::nullopt, std::nullopt};
+                             std::nullopt, std::nullopt, std::nullopt};
     CleanupCandidate b = a;
     EXPECT_EQ(a, b);
     b.detail = QStringLiteral("two");
     EXPECT_NE(a, b);
+    // Without a footprint the file counts its size as a file of its own.
+    EXPECT_EQ(a.space(), DiskFootprint::ofSize(3));
     EXPECT_EQ(a.id(), b.id());
     EXPECT_EQ(a.id(), QStringLiteral("/h/a.txt"));
 }

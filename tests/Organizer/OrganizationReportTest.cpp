@@ -1,6 +1,17 @@
 #include "Organizer/OrganizationReport.h"
 
+#include "Organizer/AnalyzerFixtures.h"
+#include "Organizer/CleanupAnalyzer.h"
+#include "Store/ByteCountFormatter.h"
+#include "Support/TestEnv.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -17,7 +28,8 @@ ScannedFile file(const QString& path, qint64 size, FileCategory category = FileC
 
 CleanupCandidate candidate(const QString& path, qint64 size, CleanupReason reason, CleanupConfidence confidence)
 {
-    return CleanupCandidate{file(path, size), reason, confidence, QStringLiteral("Because."), std::nullopt, std::nullopt};
+    return CleanupCandidate{file(path, size), reason, confidence, QStringLiteral("Because."), std::nullopt, std::nullopt,
+                            std::nullopt};
 }
 
 PlannedMove move(const QString& source, const QString& destination, qint64 size = 1)
@@ -229,6 +241,52 @@ TEST(OrganizationReport, ReclaimableBytesCountEverythingAtOrAboveTheLevel)
         }
         EXPECT_EQ(r.reclaimableBytes(c.level), c.expected);
     }
+}
+
+// Figures of space to free count what the files take on disk, as Free Up
+// Space does: a sparse unfinished download its written blocks, not its
+// length; two names of one file (a hard link) once.
+TEST(OrganizationReport, SpaceToFreeCountsEachFileOnceByItsBlocks)
+{
+    test::TestFolder folder;
+    const QString sparse = folder.write("home/Downloads/ubuntu.iso.part", QByteArray(8192, 'u'));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(1) << 30)); // a hole up to 1 GiB, as a download reserves it
+    }
+    const QString manual = folder.write("home/Downloads/manual.pdf", QByteArray(100'000, 'm'));
+    const QString manualLink = folder.file("home/Downloads/manual (link).pdf");
+    ASSERT_EQ(::link(QFile::encodeName(manual).constData(), QFile::encodeName(manualLink).constData()), 0);
+    const auto allocated = [](const QString& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        return qint64(status.st_blocks) * 512;
+    };
+    ASSERT_LT(allocated(sparse), qint64(1) << 20);
+
+    const CleanupAnalyzer analyzer(folder.home(), test::fixedNow(), [](const QString&) { return std::optional<QDateTime>(); });
+    CleanupAnalyzerOptions options;
+    options.findSimilarImages = false;
+    OrganizationReport report = emptyReport();
+    report.candidates = analyzer.analyze({test::scanned(sparse, qint64(1) << 30, test::daysAgo(2)),
+                                          test::scanned(manual, 100'000, test::daysAgo(200)),
+                                          test::scanned(manualLink, 100'000, test::daysAgo(200))},
+                                         options);
+    ASSERT_EQ(report.candidates.size(), 3);
+    EXPECT_EQ(report.candidates[0].reason, CleanupReason::partialDownload);
+    EXPECT_EQ(report.candidates[0].space().allocatedBytes, allocated(sparse));
+    EXPECT_EQ(report.candidates[1].reason, CleanupReason::staleDownload);
+
+    EXPECT_EQ(report.reclaimableBytes(CleanupConfidence::high), allocated(sparse));
+    EXPECT_EQ(report.reclaimableBytes(CleanupConfidence::low), allocated(sparse) + allocated(manual));
+    const QStringList summary = report.summaryText().split(u'\n');
+    EXPECT_TRUE(summary.contains(QStringLiteral("• Downloads not used for a long time: 2 files, %1 — review")
+                                     .arg(formatFileBytes(allocated(manual)))))
+        << report.summaryText().toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("• Unfinished downloads: 1 file, %1 — safe")
+                                     .arg(formatFileBytes(allocated(sparse)))))
+        << report.summaryText().toStdString();
 }
 
 TEST(OrganizationReport, ModelSummaryAddsTheNoteJunkAndExamples)

@@ -6,6 +6,7 @@
 #include "Organizer/JunkLocations.h"
 #include "Organizer/JunkScanner.h"
 #include "Platform/SystemTrash.h"
+#include "Store/DirectoryAuthorizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,6 +144,44 @@ TEST(OrganizerExecutorTrashTest, ADuplicateGoesOnlyWhileItsKeptCopyStandsUnchang
 // copy (seconds for a video): the change is made by the executor's hook,
 // after both were hashed and before they are looked at again. Whatever
 // changed, nothing goes and every file keeps its bytes.
+// Select all and move to the Trash, where a kept copy is offered for
+// another reason too: the duplicates go, and their kept copy stays as the
+// last copy of its content outside the Trash, whatever the order of the list.
+// A kept copy whose duplicates all stayed goes on its own merits.
+TEST(OrganizerExecutorTrashTest, OneActionLeavesEveryContentACopyOutsideTheTrash)
+{
+    ExecutorFixture fixture;
+    const QString cv = fixture.write(QStringLiteral("Downloads/CV.pdf"), "curriculum");
+    const QString cvCopy = fixture.write(QStringLiteral("Documents/CV.pdf"), "curriculum");
+    const QString cvOld = fixture.write(QStringLiteral("Old/CV (1).pdf"), "curriculum");
+    const QString invoice = fixture.write(QStringLiteral("Downloads/invoice.pdf"), "invoice 42");
+    const QString invoiceCopy = fixture.write(QStringLiteral("Mail/invoice.pdf"), "invoice 42");
+    const QString report = fixture.write(QStringLiteral("Downloads/report.pdf"), "report");
+    const QString reportCopy = fixture.write(QStringLiteral("Documents/report.pdf"), "report, edited");
+    const QString stale = fixture.write(QStringLiteral("Downloads/notes.txt"), "notes");
+    for (const QString& path : {cv, cvCopy, cvOld, invoice, invoiceCopy, report, reportCopy, stale})
+        setModified(path, kScanTime);
+
+    const QList<OrganizerItemOutcome> outcomes = fixture.executor.moveToTrash(
+        {candidate(cv, std::nullopt), candidate(cvCopy, cv), candidate(invoice, std::nullopt), candidate(stale, std::nullopt),
+         candidate(cvOld, cv), candidate(reportCopy, report), candidate(report, std::nullopt),
+         candidate(invoiceCopy, invoice)});
+
+    const auto lastCopy = [](const QString& path, const QString& copy) {
+        return OrganizerItemOutcome{path, OrganizerItemStatus::skipped(QStringLiteral("kept: it is the last copy of %1")
+                                                                           .arg(DirectoryAuthorizer::abbreviateTilde(copy)))};
+    };
+    EXPECT_EQ(outcomes, (QList<OrganizerItemOutcome>{
+                            lastCopy(cv, cvCopy), done(cvCopy), lastCopy(invoice, invoiceCopy), done(stale), done(cvOld),
+                            skipped(reportCopy, "the kept copy is missing or no longer identical"), done(report),
+                            done(invoiceCopy)}));
+    for (const QString& path : {cv, invoice, reportCopy})
+        EXPECT_TRUE(exists(path)) << path.toStdString();
+    for (const QString& path : {cvCopy, cvOld, invoiceCopy, report, stale})
+        EXPECT_FALSE(exists(path)) << path.toStdString();
+    EXPECT_EQ(trashed(fixture).size(), 5);
+}
+
 TEST(OrganizerExecutorTrashTest, ADuplicateChangedWhileItIsReCheckedStays)
 {
     const auto rewriteInPlace = [](const QString& path, const QByteArray& bytes) {

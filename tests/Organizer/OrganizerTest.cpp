@@ -6,6 +6,8 @@
 #include "Store/ToolError.h"
 #include "Support/TestEnv.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace velmora;
 
 namespace {
@@ -24,12 +29,16 @@ namespace {
 using Kind = OrganizerPhase::Kind;
 
 // A home folder with something for every stage: two identical files, two
-// sizes of one picture, an unfinished download, a loose document, and two
-// entries in the per-user cache folder (one above the junk minimum).
+// sizes of one picture, an unfinished download (left two days ago: a newer
+// one may still be running), a loose document, and two entries in the
+// per-user cache folder (one above the junk minimum).
 void makeHome(const test::TestFolder& folder)
 {
     folder.write("home/Downloads/report.pdf", "a report");
-    folder.write("home/Downloads/movie.mp4.part", QByteArray(5000, 'm'));
+    const QString partial = folder.write("home/Downloads/movie.mp4.part", QByteArray(5000, 'm'));
+    const qint64 twoDaysAgo = QDateTime::currentSecsSinceEpoch() - 2 * 86'400;
+    const struct timespec times[2] = {{time_t(twoDaysAgo), 0}, {time_t(twoDaysAgo), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(partial).constData(), times, 0), 0);
     folder.write("home/Downloads/notes.txt", "the same words");
     folder.write("home/Desktop/notes-again.txt", "the same words");
     // A picture with detail both ways along its rows (a flat or graded one

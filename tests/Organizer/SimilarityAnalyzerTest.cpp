@@ -97,6 +97,34 @@ QImage photo(quint32 seed, int width, int height)
     return image;
 }
 
+// `layout` (its brightness) in the colour `tint`: each pixel the tint at the
+// layout's brightness there, as a web design is recoloured.
+QImage tinted(const QImage& layout, QColor tint)
+{
+    QImage grey = layout.convertToFormat(QImage::Format_Grayscale8);
+    QImage out(grey.size(), QImage::Format_RGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x)
+            row[x] = qRgb(tint.red() * in[x] / 255, tint.green() * in[x] / 255, tint.blue() * in[x] / 255);
+    }
+    return out;
+}
+
+// A 9 × 8 grid of the tint `tint` over grey steps across each row.
+QImage grid(QColor tint)
+{
+    QImage layout(9, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const int grey = 60 + ((x * 37 + y * 53) % 160);
+            layout.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+    }
+    return tinted(layout, tint);
+}
+
 QImage flat(QColor colour)
 {
     QImage image(640, 480, QImage::Format_RGB32);
@@ -527,6 +555,132 @@ TEST(SimilarityAnalyzer, PicturesWithoutDetailTakeNoPartAndNearCopiesAreStillFou
     EXPECT_EQ(pairsOf(result), (QList<std::pair<QString, QString>>{{"IMG_1001 edited.jpg", "IMG_1001.png"},
                                                                    {"IMG_1001 sent.jpg", "IMG_1001.png"},
                                                                    {"IMG_1001 small.jpg", "IMG_1001.png"}}));
+}
+
+// The colour check on the hash's own grid: brightness changes and a few
+// changed cells keep a picture; other colours, or more changed cells, make
+// another one.
+TEST(SimilarityAnalyzer, ColoursAgreeCellByCellWithinTheirTolerance)
+{
+    const QImage base = grid(QColor(0, 200, 200));
+    const auto withCells = [&](int cells, QColor colour) {
+        QImage changed = base;
+        for (int i = 0; i < cells; ++i)
+            changed.setPixel(8 - i % 9, 7 - i / 9, colour.rgb());
+        return changed;
+    };
+    const auto brighter = [&](int shift) {
+        QImage out = base;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                const QRgb p = base.pixel(x, y);
+                out.setPixel(x, y, qRgb(std::clamp(qRed(p) + shift, 0, 255), std::clamp(qGreen(p) + shift, 0, 255),
+                                        std::clamp(qBlue(p) + shift, 0, 255)));
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QImage other;
+        bool agree;
+    };
+    const Case cases[] = {
+        {"the same grid", base, true},
+        {"brighter by 25 levels", brighter(25), true},
+        {"darker by 40 levels", brighter(-40), true},
+        {"a tint a little warmer", grid(QColor(20, 200, 190)), true},
+        {"four cells turned white (a caption)", withCells(SimilarityAnalyzer::kMaxTintedCells, Qt::white), true},
+        {"five cells turned white", withCells(SimilarityAnalyzer::kMaxTintedCells + 1, Qt::white), false},
+        {"pink", grid(QColor(255, 105, 180)), false},
+        {"green", grid(QColor(60, 220, 60)), false},
+        {"blue", grid(QColor(70, 130, 255)), false},
+        {"grey", grid(QColor(180, 180, 180)), false},
+    };
+    const SimilarityAnalyzer::ImageHash reference = SimilarityAnalyzer::imageHash(base).value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimilarityAnalyzer::ImageHash other = SimilarityAnalyzer::imageHash(c.other).value();
+        EXPECT_EQ(SimilarityAnalyzer::coloursAgree(reference, other), c.agree);
+        EXPECT_EQ(SimilarityAnalyzer::coloursAgree(other, reference), c.agree);
+    }
+}
+
+// One web design in four colours hashes alike (the hash sees brightness
+// only) but shows four pictures; copies of one colour (smaller, recompressed,
+// sent through a messenger) and a burst shot of a photo still group.
+TEST(SimilarityAnalyzer, ColourVariantsOfOneDesignStayApartWhileCopiesGroup)
+{
+    TestFolder folder;
+    const QImage layout = photo(5, 1200, 900);
+    const QImage cyan = tinted(layout, QColor(0, 255, 255));
+    const QImage pink = tinted(layout, QColor(255, 105, 180));
+    const auto smaller = [](const QImage& image, int width) {
+        return image.scaledToWidth(width, Qt::SmoothTransformation);
+    };
+    const QImage shot = photo(6, 1600, 1200);
+    QImage nextShot = shot;
+    {
+        // The next frame of a burst: one thing has moved a little.
+        QPainter painter(&nextShot);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(200, 60, 40));
+        painter.drawEllipse(QRectF(700, 500, 120, 120));
+    }
+    QImage firstShot = shot;
+    {
+        QPainter painter(&firstShot);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(200, 60, 40));
+        painter.drawEllipse(QRectF(680, 500, 120, 120));
+    }
+    struct Picture {
+        QString name;
+        QImage image;
+        const char* format;
+        int quality;
+    };
+    const Picture pictures[] = {
+        {"design-cyan.png", cyan, "PNG", -1},
+        {"design-pink.png", smaller(pink, 800), "PNG", -1},
+        {"design-green.png", smaller(tinted(layout, QColor(60, 220, 60)), 800), "PNG", -1},
+        {"design-blue.png", smaller(tinted(layout, QColor(70, 130, 255)), 800), "PNG", -1},
+        {"design-cyan small.jpg", smaller(cyan, 400), "JPEG", 80},
+        {"design-cyan recompressed.jpg", cyan, "JPEG", 30},
+        {"IMG-20260612-WA0003.jpg", smaller(cyan, 1024), "JPEG", 60},
+        {"design-pink small.jpg", smaller(pink, 400), "JPEG", 75},
+        {"IMG_4001.jpg", firstShot, "JPEG", 90},
+        {"IMG_4002.jpg", nextShot, "JPEG", 90},
+    };
+    QList<ScannedFile> files;
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name.toStdString());
+        const QString path = folder.file(picture.name);
+        ASSERT_TRUE(picture.image.save(path, picture.format, picture.quality));
+        files.append(scanned(path, QFileInfo(path).size()));
+    }
+    // What the colour check decides: by their hashes alone the four designs
+    // would be one picture.
+    const SimilarityAnalyzer::ImageHash reference = SimilarityAnalyzer::imageHash(files[0].path()).value();
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(files[i].name().toStdString());
+        const SimilarityAnalyzer::ImageHash variant = SimilarityAnalyzer::imageHash(files[i].path()).value();
+        EXPECT_TRUE(variant.hasDetail);
+        EXPECT_LE(std::popcount(reference.bits ^ variant.bits), CleanupAnalyzer::kMaxImageDistance);
+        EXPECT_FALSE(SimilarityAnalyzer::coloursAgree(reference, variant));
+    }
+
+    const QList<CleanupCandidate> result =
+        SimilarityAnalyzer::similarImages(files, 4000, CleanupAnalyzer::kMaxImageDistance);
+    // Of the two burst shots (equal pixels) the larger file stays.
+    QList<std::pair<QString, QString>> expected{{"IMG-20260612-WA0003.jpg", "design-cyan.png"},
+                                                {"design-cyan recompressed.jpg", "design-cyan.png"},
+                                                {"design-cyan small.jpg", "design-cyan.png"},
+                                                {"design-pink small.jpg", "design-pink.png"}};
+    expected.append(files[9].sizeBytes > files[8].sizeBytes ? std::pair{QStringLiteral("IMG_4001.jpg"), QStringLiteral("IMG_4002.jpg")}
+                                                            : std::pair{QStringLiteral("IMG_4002.jpg"), QStringLiteral("IMG_4001.jpg")});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pairsOf(result), expected);
 }
 
 // Another name of a file (a hard link) is that file: offered neither as a
