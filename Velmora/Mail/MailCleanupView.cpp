@@ -273,7 +273,7 @@ void MailCleanupView::reloadList()
 void MailCleanupView::refreshFolderMenu()
 {
     m_folderMenu->clear();
-    const QList<IMAPParser::Mailbox> folders = IMAPClient::scannableMailboxes(m_model.folders());
+    const QList<IMAPParser::Mailbox> folders = IMAPClient::inMenuOrder(IMAPClient::scannableMailboxes(m_model.folders()));
     if (folders.isEmpty()) {
         QAction* loading = m_folderMenu->addAction(L("Loading folders…"));
         loading->setEnabled(false);

@@ -80,7 +80,7 @@ void MailPreviewSheet::setMessage(const MailMessage& message)
 {
     m_message = message;
     m_subject->setText(message.subject.isEmpty() ? L("(no subject)") : message.subject);
-    m_sender->setText(message.from.display() + QStringLiteral(" <") + message.from.email + u'>');
+    m_sender->setText(message.from.withEmail());
     m_date->setVisible(message.date.has_value());
     m_date->setText(message.date ? MailRowDelegate::dateWithTime(*message.date) : QString());
     setWindowTitle(m_subject->text());

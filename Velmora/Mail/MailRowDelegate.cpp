@@ -306,7 +306,13 @@ void MailRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& op
                               SystemColor::green());
         }
     }
-    RowPainting::text(painter, QRect(left, row.top() + 24, right - left, 16), group.email, small, secondary(palette));
+    RowPainting::text(painter, QRect(left, row.top() + 24, right - left, 16), senderDetail(group), small,
+                      secondary(palette));
+}
+
+QString MailRowDelegate::senderDetail(const SenderGroup& group)
+{
+    return group.name.compare(group.email, Qt::CaseInsensitive) == 0 ? QString() : group.email;
 }
 
 bool MailRowDelegate::clickRow(QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index,

@@ -4,6 +4,10 @@
 
 #include <QUrl>
 
+namespace velmora {
+struct SenderGroup;
+}
+
 namespace velmora::app {
 
 // Paints the rows of the mail lists (MailListModel): category rows (group
@@ -46,6 +50,9 @@ public:
     static bool openUnsubscribe(const QUrl& link);
     // The help text of the Unsubscribe button: the link's host, else all of it.
     static QString unsubscribeHelp(const QUrl& link);
+    // The second line of a sender row: the address, or nothing when the
+    // sender has no display name and the first line shows the address.
+    static QString senderDetail(const SenderGroup& group);
     // A message's date as day, short month name and year in the interface
     // language.
     static QString shortDate(const QDateTime& date);

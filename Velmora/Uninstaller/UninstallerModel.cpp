@@ -408,15 +408,12 @@ void UninstallerModel::quit(const InstalledApp& app)
 
 void UninstallerModel::reveal(const QString& droppedPath)
 {
-    const QString target = resolved(droppedPath);
     m_tab = Tab::apps;
-    for (const InstalledApp& app : m_apps) {
-        if (resolved(app.path) == target) {
-            m_search.clear();
-            setSelectedAppID(app.id());
-            emit changed();
-            return;
-        }
+    if (const std::optional<QString> id = m_engine.listedApp(droppedPath, m_apps)) {
+        m_search.clear();
+        setSelectedAppID(*id);
+        emit changed();
+        return;
     }
     m_errorMessage = L("%@ is not in the Applications folder, so it cannot be uninstalled here.", {fileName(droppedPath)});
     emit changed();
@@ -428,7 +425,8 @@ bool UninstallerModel::acceptDrop(const QList<QUrl>& urls)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (m_engine.isApplicationFile(resolved(path))) {
+        // A listed program's folder is no application file by its form alone.
+        if (m_engine.isApplicationFile(resolved(path)) || m_engine.listedApp(path, m_apps)) {
             reveal(path);
             return true;
         }

@@ -126,11 +126,12 @@ public:
     std::optional<pid_t> runningInstance(const InstalledApp& app) const;
     // Asks the running instance to end (SIGTERM); nothing when none runs.
     void quit(const InstalledApp& app);
-    // Selects the listed application a dropped file is (links resolved),
-    // on the apps tab; else reports that it is not in an application folder.
+    // Selects the listed application a dropped file is or stands for
+    // (AppUninstaller::listedApp), on the apps tab; else reports that it is
+    // not in an application folder.
     void reveal(const QString& droppedPath);
-    // The first dropped local file that is an application file is revealed;
-    // false (nothing done) when there is none.
+    // The first dropped local file that is an application file or stands for
+    // a listed application is revealed; false (nothing done) when there is none.
     bool acceptDrop(const QList<QUrl>& urls);
     // Shows a file selected in the desktop's file manager.
     void showInFileManager(const QString& path) const;

@@ -352,6 +352,44 @@ std::optional<QString> AppUninstaller::inApplicationFolder(const QString& realPa
     return std::nullopt;
 }
 
+bool AppUninstaller::isGroupingFolder(const QString& realFolder, const QList<Launcher>& launching) const
+{
+    if (!isDirectory(realFolder))
+        return false;
+    for (const QString& name : entryNames(realFolder, true)) {
+        if (name.toLower().endsWith(appImageExtension) && isUsersRegularFile(realFolder + u'/' + name))
+            return true;
+    }
+    // Hidden helpers and overrides of a system entry start no application.
+    QSet<QString> programs;
+    for (const Launcher& launcher : launching) {
+        if (launcher.program.startsWith(realFolder + u'/') && isShownUserEntry(launcher.entryPath, launcher.entry))
+            programs.insert(launcher.program);
+    }
+    return programs.size() > 1;
+}
+
+std::optional<QString> AppUninstaller::applicationEntry(const QString& realPath, const QList<Launcher>& launching) const
+{
+    for (const QString& folder : m_applicationFolders) {
+        const QString root = DirectoryAuthorizer::realPath(folder).value_or(folder);
+        if (!realPath.startsWith(root + u'/'))
+            continue;
+        const QStringList parts = realPath.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts);
+        if (parts.isEmpty() || parts.first().startsWith(u'.'))
+            continue;
+        const QString first = folder + u'/' + parts.first();
+        if (!isGroupingFolder(root + u'/' + parts.first(), launching))
+            return first;
+        // A grouping folder is no application itself; each entry of it that
+        // is or holds a launched program is one.
+        if (parts.size() < 2 || parts[1].startsWith(u'.'))
+            return std::nullopt;
+        return first + u'/' + parts[1];
+    }
+    return std::nullopt;
+}
+
 QList<InstalledApp> AppUninstaller::installedLinuxApps() const
 {
     const QList<Launcher> launching = launchers();
@@ -374,18 +412,25 @@ QList<InstalledApp> AppUninstaller::installedLinuxApps() const
     // A launcher's own program in an application folder (one without the
     // AppImage magic, such as a plain executable), or the program's own
     // folder there, is the application: it is listed with that entry's size
-    // and leaves with it.
+    // and leaves with it. In a folder grouping several programs (or
+    // AppImages), each program, or its own folder in it, is one.
     QSet<QString> programEntries; // resolved
     for (const Launcher& launcher : launching) {
         if (seen.contains(launcher.program))
             continue;
-        const std::optional<QString> path = inApplicationFolder(launcher.program);
+        const std::optional<QString> path = applicationEntry(launcher.program, launching);
         if (!path)
             continue;
         const QString resolved = DirectoryAuthorizer::realPath(*path).value_or(*path);
         if (programEntries.contains(resolved))
             continue;
-        if (std::optional<InstalledApp> app = makeProgramApp(*path, launching)) {
+        // As makeApp() reads it again, so that the removal's re-check agrees.
+        std::optional<InstalledApp> app;
+        if (path->toLower().endsWith(appImageExtension))
+            app = makeAppImage(*path, launching);
+        if (!app)
+            app = makeProgramApp(*path, launching);
+        if (app) {
             programEntries.insert(resolved);
             apps.append(*app);
         }
@@ -426,23 +471,61 @@ bool AppUninstaller::isApplicationFile(const QString& path) const
         return path.endsWith(appExtension);
     if (path.toLower().endsWith(appImageExtension))
         return isUsersRegularFile(path) && hasAppImageMagic(path);
-    if (!path.endsWith(desktopExtension))
-        return false;
     const std::optional<EntryInfo> info = TreeWalker::stat(path);
-    return info && info->type == EntryType::regular;
+    if (!info || info->type != EntryType::regular)
+        return false;
+    // A launcher, or a plain program of the user's.
+    return path.endsWith(desktopExtension) || (isUsersRegularFile(path) && ::access(QFile::encodeName(path).constData(), X_OK) == 0);
+}
+
+std::optional<QString> AppUninstaller::listedApp(const QString& path, const QList<InstalledApp>& apps) const
+{
+    const auto resolved = [](const QString& file) {
+        return DirectoryAuthorizer::realPath(file).value_or(absolutePath(file));
+    };
+    const QString target = resolved(path);
+    for (const InstalledApp& app : apps) {
+        if (resolved(app.path) == target)
+            return app.id();
+    }
+    if (m_table.edition != UninstallerTable::Edition::freedesktop)
+        return std::nullopt;
+    // A launcher stands for the application whose program it starts.
+    QString program = target;
+    if (target.endsWith(desktopExtension)) {
+        const std::optional<DesktopEntry> entry = DesktopEntry::read(target);
+        const QString started = entry ? programOf(*entry) : QString();
+        if (started.isEmpty())
+            return std::nullopt;
+        program = resolved(started);
+    }
+    // The program itself, or a file in a program's own folder.
+    for (const InstalledApp& app : apps) {
+        if (!app.path.endsWith(desktopExtension) && isAtOrBelow(program, resolved(app.path)))
+            return app.id();
+    }
+    return std::nullopt;
 }
 
 std::optional<AppUninstaller::Program> AppUninstaller::program(const InstalledApp& app) const
 {
     if (m_table.edition == UninstallerTable::Edition::freedesktop && !app.path.endsWith(desktopExtension)
         && isDirectory(app.path)) {
-        // A program's own folder: the program its launcher starts there.
+        // A program's own folder: the program its launcher starts there, the
+        // shown one that made it an application before any hidden helper's.
         const QString resolved = DirectoryAuthorizer::realPath(app.path).value_or(app.path);
-        for (const Launcher& launcher : launchers()) {
-            if (launcher.program.startsWith(resolved + u'/'))
-                return Program{launcher.program, launcher.program.toLower().endsWith(appImageExtension)};
+        const QList<Launcher> launching = launchers();
+        std::optional<Program> helper;
+        for (const Launcher& launcher : launching) {
+            if (!launcher.program.startsWith(resolved + u'/'))
+                continue;
+            const Program started{launcher.program, launcher.program.toLower().endsWith(appImageExtension)};
+            if (isShownUserEntry(launcher.entryPath, launcher.entry))
+                return started;
+            if (!helper)
+                helper = started;
         }
-        return std::nullopt;
+        return helper;
     }
     if (!app.path.endsWith(desktopExtension))
         return Program{app.path, app.path.toLower().endsWith(appImageExtension)};
@@ -514,9 +597,10 @@ std::optional<InstalledApp> AppUninstaller::makeProgramApp(const QString& path, 
     if (!isUsersFileOrFolder(path))
         return std::nullopt;
     const QString resolved = DirectoryAuthorizer::realPath(path).value_or(path);
-    // Only an entry directly in an application folder: a folder deeper down
-    // is part of the program's own folder, not an application of its own.
-    const std::optional<QString> entry = inApplicationFolder(resolved);
+    // Only an entry directly in an application folder, or in a folder there
+    // that groups applications: a folder deeper down is part of the
+    // program's own folder, not an application of its own.
+    const std::optional<QString> entry = applicationEntry(resolved, launching);
     if (!entry || DirectoryAuthorizer::realPath(*entry).value_or(*entry) != resolved)
         return std::nullopt;
     // The first launcher the desktop would show; hidden helpers and

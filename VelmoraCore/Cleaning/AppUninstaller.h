@@ -32,8 +32,11 @@ namespace velmora {
 // program is the user's own file anywhere below one of those folders (one
 // without the AppImage magic): the folder's entry that holds it (the program
 // file itself, or its own folder such as ~/Applications/Name) is the
-// application, measured and moved with it. Flatpaks and system packages are
-// never listed.
+// application, measured and moved with it. A folder there that holds
+// AppImages, or whose shown launchers start more than one program, only
+// groups applications (~/Applications/Games): each launched program in it,
+// or its own folder one level down, is an application of its own, never the
+// whole folder. Flatpaks and system packages are never listed.
 // Leftovers lie directly in ~/.config, ~/.local/share, its applications
 // folder, ~/.cache, ~/.local/state, ~/.var/app (Flatpak data) and
 // ~/.config/autostart; an entry of the autostart or applications folder, or
@@ -95,9 +98,14 @@ public:
     // Reads one application file again; absent when it is none (any more).
     std::optional<InstalledApp> makeApp(const QString& path) const;
     // Whether the file has an application's form: a ".app" folder; on Linux
-    // a user's regular *.AppImage file with the magic, or a regular
-    // ".desktop" file. Where it lies is not looked at (the drop target's test).
+    // a user's regular *.AppImage file with the magic, a regular ".desktop"
+    // file, or a user's regular executable file (a plain program). Where it
+    // lies is not looked at (the drop target's test).
     bool isApplicationFile(const QString& path) const;
+    // The id of the application of `apps` that a dropped file is (links
+    // resolved); on Linux also the one whose program a dropped launcher
+    // starts, and the program folder a dropped file lies in. Absent when none.
+    std::optional<QString> listedApp(const QString& path, const QList<InstalledApp>& apps) const;
 
     // The program whose process means the application is open.
     struct Program {
@@ -165,6 +173,15 @@ private:
     // The path, under the application folder as configured, of the entry
     // directly in one of them that is or holds a file (given resolved).
     std::optional<QString> inApplicationFolder(const QString& realPath) const;
+    // Whether a first-level folder of an application folder (given resolved)
+    // groups applications: it holds AppImages, or its shown launchers start
+    // more than one program.
+    bool isGroupingFolder(const QString& realFolder, const QList<Launcher>& launching) const;
+    // The path, under the application folder as configured, of the
+    // application that is or holds a file (given resolved): the entry
+    // directly in the application folder, or in a grouping folder the entry
+    // one level down; none for a grouping folder itself.
+    std::optional<QString> applicationEntry(const QString& realPath, const QList<Launcher>& launching) const;
     // The icons of the user's icon folder that an application's Icon key
     // names and no other of `installed` names.
     QStringList ownIcons(const InstalledApp& app, const QList<InstalledApp>& installed) const;

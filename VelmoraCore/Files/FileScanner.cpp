@@ -123,6 +123,14 @@ FileScanner::FileScanner(const QString& home, std::optional<QStringList> protect
             && std::none_of(m_protectedPaths.begin(), m_protectedPaths.end(), holds))
             m_openedPaths.append(volume);
     }
+    // A home kept inside a system tree (/var/home/<user> on Fedora's
+    // image-based editions) is the user's own all the same; the protected
+    // folders inside it stay protected, since the innermost of the protected
+    // and opened paths around a path decides (isProtected).
+    const QString realHome = DirectoryAuthorizer::realPath(m_home).value_or(m_home);
+    const auto holdsHome = [&realHome](const QString& path) { return DirectoryAuthorizer::isDescendant(realHome, path); };
+    if (realHome != QLatin1String("/") && std::any_of(m_protectedPaths.begin(), m_protectedPaths.end(), holdsHome))
+        m_openedPaths.append(realHome);
 }
 
 QStringList FileScanner::defaultProtectedPaths(const QString& home)
@@ -193,8 +201,13 @@ bool FileScanner::isProtected(const QString& path) const
 bool FileScanner::isProtected(const QString& path, const QStringList& protectedPaths, const QStringList& openedPaths)
 {
     const auto holdsPath = [&path](const QString& area) { return DirectoryAuthorizer::isDescendant(path, area); };
-    return std::any_of(protectedPaths.begin(), protectedPaths.end(), holdsPath)
-        && std::none_of(openedPaths.begin(), openedPaths.end(), holdsPath);
+    // An opened path lifts only the protected paths around it, never one
+    // that lies inside it (the home's own Library inside an opened home).
+    return std::any_of(protectedPaths.begin(), protectedPaths.end(), [&](const QString& area) {
+        return holdsPath(area) && std::none_of(openedPaths.begin(), openedPaths.end(), [&](const QString& opened) {
+                   return holdsPath(opened) && DirectoryAuthorizer::isDescendant(opened, area);
+               });
+    });
 }
 
 QStringList FileScanner::outermostRoots(const QStringList& roots)

@@ -42,7 +42,8 @@ public:
     static constexpr qsizetype maxUnreadableSamples = 20;
     static constexpr int progressIntervalMs = 200;
 
-    // `home` is normalised. Absent `protectedPaths` selects
+    // `home` is normalised; the user's home is never protected, though
+    // protected paths inside it are. Absent `protectedPaths` selects
     // defaultProtectedPaths of the normalised home; a given list is used
     // as it is. Absent `isPackage` selects isBundleFolder. Absent
     // `volumeFolders` selects the folders where Linux mounts disks
@@ -54,8 +55,9 @@ public:
     const QString& home() const { return m_home; }
     const QStringList& protectedPaths() const { return m_protectedPaths; }
     // The volume folders that lie strictly inside a protected path and hold
-    // no protected path themselves: what is inside them is not protected by
-    // the path around them. Usually just /run/media.
+    // no protected path themselves, usually just /run/media, and the home's
+    // real path when a protected path holds it (/var/home/<user>): what is
+    // inside them is not protected by the paths around them.
     const QStringList& openedPaths() const { return m_openedPaths; }
 
     static QStringList defaultProtectedPaths(const QString& home);
@@ -68,8 +70,9 @@ public:
     static bool isBundleFolder(const QString& folderPath);
 
     // True when some protected path is the path or one of its ancestors and
-    // no opened path is, compared component by component. The path is taken
-    // as it is.
+    // no opened path at or inside that protected path is, compared component
+    // by component: the innermost of them decides, and the home is never
+    // protected while its own Library stays so. The path is taken as it is.
     bool isProtected(const QString& path) const;
     // The same rule over given lists (AuthorizedFolders answers by it too).
     static bool isProtected(const QString& path, const QStringList& protectedPaths, const QStringList& openedPaths);

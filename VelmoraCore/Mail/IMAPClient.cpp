@@ -502,6 +502,22 @@ int IMAPClient::deletePermanently(const QList<quint32>& uids, const ChunkDone& c
     return deleted;
 }
 
+QList<IMAPParser::Mailbox> IMAPClient::inMenuOrder(QList<IMAPParser::Mailbox> mailboxes)
+{
+    // INBOX is case-insensitive in every server (RFC 3501 5.1).
+    const auto isInbox = [](const IMAPParser::Mailbox& box) {
+        return box.rawName.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0;
+    };
+    std::stable_sort(mailboxes.begin(), mailboxes.end(), [&](const IMAPParser::Mailbox& a, const IMAPParser::Mailbox& b) {
+        if (isInbox(a) != isInbox(b))
+            return isInbox(a);
+        if (const int byName = a.name.compare(b.name, Qt::CaseInsensitive); byName != 0)
+            return byName < 0;
+        return a.rawName < b.rawName;
+    });
+    return mailboxes;
+}
+
 QList<IMAPParser::Mailbox> IMAPClient::scannableMailboxes(const QList<IMAPParser::Mailbox>& mailboxes)
 {
     QList<IMAPParser::Mailbox> kept;

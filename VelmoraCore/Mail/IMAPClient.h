@@ -150,6 +150,10 @@ public:
     // The selectable folders worth scanning, in input order (Trash, Junk,
     // Sent, Drafts, All, Flagged and their well-known names left out).
     static QList<IMAPParser::Mailbox> scannableMailboxes(const QList<IMAPParser::Mailbox>& mailboxes);
+    // The folders as a menu lists them, whatever order the server's LIST
+    // gave: INBOX first, then by shown name (case-insensitive), then by
+    // raw name.
+    static QList<IMAPParser::Mailbox> inMenuOrder(QList<IMAPParser::Mailbox> mailboxes);
     // The mailbox's Trash: the first selectable "\Trash" folder, else the
     // first selectable folder with a well-known Trash name.
     static std::optional<IMAPParser::Mailbox> trashMailbox(const QList<IMAPParser::Mailbox>& mailboxes);

@@ -31,7 +31,11 @@ qint64 nowMs()
 MailError socketFailure(const QAbstractSocket& socket, const QString& host)
 {
     logSystemFailure(QStringLiteral("IMAP connection to %1:").arg(host), socket.errorString());
-    return MailError::connectionFailed(reasonText(reasonOf(socket.error())));
+    const FailureReason reason = reasonOf(socket);
+    // Most often the STARTTLS port 143 typed where the TLS port belongs.
+    if (reason == FailureReason::notTLS)
+        return MailError::connectionFailed(L("this port does not speak TLS directly; IMAP over TLS usually uses port 993"));
+    return MailError::connectionFailed(reasonText(reason));
 }
 
 } // namespace

@@ -29,6 +29,13 @@ QString Address::display() const
     return name.isEmpty() ? email : name;
 }
 
+QString Address::withEmail() const
+{
+    if (name.isEmpty() || name.compare(email, Qt::CaseInsensitive) == 0)
+        return email;
+    return name + QStringLiteral(" <") + email + u'>';
+}
+
 QString Address::domain() const
 {
     const QStringList pieces = email.split(u'@', Qt::SkipEmptyParts);

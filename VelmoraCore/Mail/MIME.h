@@ -19,6 +19,9 @@ struct Address {
 
     // `name` when it is not empty, otherwise `email`.
     QString display() const;
+    // "Name <email>"; only the address when there is no display name, or
+    // the name is the address itself.
+    QString withEmail() const;
     // The last non-empty piece of `email` split at "@", lower-cased.
     QString domain() const;
 

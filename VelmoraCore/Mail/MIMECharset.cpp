@@ -17,14 +17,24 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// ICU looks names up among the IANA names and aliases it knows. The STOP
-// callback makes invalid or unmapped bytes an error instead of a substitute
-// character, so such bytes fall through to the UTF-8 and Latin-1 readings.
-std::optional<QString> decodeWithIcu(const QByteArray& bytes, const QString& name)
+// ICU looks names up among the IANA names and aliases it knows; none when
+// it knows no such name.
+Converter openConverter(const QString& name)
 {
     UErrorCode status = U_ZERO_ERROR;
     Converter converter(ucnv_open(name.toLatin1().constData(), &status));
-    if (U_FAILURE(status) || !converter)
+    if (U_FAILURE(status))
+        return nullptr;
+    return converter;
+}
+
+// The STOP callback makes invalid or unmapped bytes an error instead of a
+// substitute character, so such bytes fall through to the UTF-8 and
+// Latin-1 readings.
+std::optional<QString> decodeWithIcu(const QByteArray& bytes, Converter converter)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    if (!converter)
         return std::nullopt;
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status))
@@ -85,9 +95,16 @@ std::optional<QString> decodeBytes(const QByteArray& bytes, const QString& chars
         --end;
     const QString name = charset.mid(begin, end - begin).toLower();
 
-    if (!name.isEmpty() && name != u"utf-8" && name != u"utf8" && name != u"us-ascii" && isAscii(name)
-        && !name.contains(QChar(0))) {
-        if (auto text = decodeWithIcu(bytes, name))
+    if (!name.isEmpty() && name != u"utf-8" && name != u"utf8" && name != u"us-ascii") {
+        Converter converter = isAscii(name) && !name.contains(QChar(0)) ? openConverter(name) : nullptr;
+        if (!converter) {
+            // A set nobody here knows ("unknown-8bit", a typing error): its
+            // bytes are shown as UTF-8 with replacement characters. Read as
+            // Latin-1, replacement characters a gateway already put in would
+            // show doubly decoded ("ï¿½").
+            return QString::fromUtf8(bytes);
+        }
+        if (auto text = decodeWithIcu(bytes, std::move(converter)))
             return text;
     }
     if (auto text = detail::strictUtf8(bytes))

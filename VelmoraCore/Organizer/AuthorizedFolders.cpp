@@ -1,5 +1,6 @@
 #include "Organizer/AuthorizedFolders.h"
 
+#include "Files/FileScanner.h"
 #include "Platform/MountInfo.h"
 #include "Platform/NativeName.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -90,12 +91,20 @@ AuthorizedFolders::AuthorizedFolders(const DirectoryAuthorizer& authorizer, cons
     , m_excluded(authorizer.excludedPaths())
     , m_protected(protectedPaths)
     , m_opened(openedPaths)
+    , m_protectedPaths(protectedPaths)
+    , m_openedPaths(openedPaths)
 {
 }
 
 bool AuthorizedFolders::isProtected(const QString& path)
 {
-    return m_protected.hold(path) && !m_opened.hold(path);
+    if (!m_protected.hold(path))
+        return false;
+    if (!m_opened.hold(path))
+        return true;
+    // Both hold it (a file of a home inside /var): which of them lies inside
+    // the other decides, as the scanner answers.
+    return FileScanner::isProtected(path, m_protectedPaths, m_openedPaths);
 }
 
 AuthorizedFolders::Folder& AuthorizedFolders::folder(QStringView pathView)

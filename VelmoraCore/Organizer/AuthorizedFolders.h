@@ -120,6 +120,8 @@ private:
     Areas m_excluded;
     Areas m_protected;
     Areas m_opened;
+    QStringList m_protectedPaths;
+    QStringList m_openedPaths;
     qsizetype m_openCount = 0;
 };
 

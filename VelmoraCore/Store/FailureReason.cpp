@@ -5,6 +5,7 @@
 #include "Store/Localization.h"
 
 #include <QLoggingCategory>
+#include <QSslSocket>
 
 #include <atomic>
 #include <cerrno>
@@ -28,6 +29,7 @@ QString reasonText(FailureReason reason)
     case FailureReason::timedOut: return L("no answer in time");
     case FailureReason::certificateNotTrusted: return L("the server's certificate is not trusted");
     case FailureReason::secureConnectionFailed: return L("a secure connection could not be set up");
+    case FailureReason::notTLS: return L("this port does not speak TLS directly");
     case FailureReason::noNetwork: return L("there is no network connection");
     case FailureReason::connectionClosed: return L("the server closed the connection");
     case FailureReason::hostUnreachable: return L("the server cannot be reached");
@@ -64,6 +66,24 @@ FailureReason reasonOf(QAbstractSocket::SocketError error)
     case E::TemporaryError: return FailureReason::noNetwork;
     default: return FailureReason::other;
     }
+}
+
+FailureReason reasonOf(const QAbstractSocket& socket)
+{
+    const auto* secure = qobject_cast<const QSslSocket*>(&socket);
+    if (!secure || socket.error() != QAbstractSocket::SslHandshakeFailedError)
+        return reasonOf(socket.error());
+    if (!secure->sslHandshakeErrors().isEmpty() || !secure->peerCertificate().isNull())
+        return FailureReason::certificateNotTrusted;
+    // No certificate ever came: OpenSSL read the peer's first bytes (a plain
+    // greeting such as "* OK") as a TLS record of an unknown version or an
+    // impossible length.
+    const QString message = socket.errorString();
+    if (message.contains(QLatin1String("wrong version number"), Qt::CaseInsensitive)
+        || message.contains(QLatin1String("packet length too long"), Qt::CaseInsensitive)
+        || message.contains(QLatin1String("http request"), Qt::CaseInsensitive))
+        return FailureReason::notTLS;
+    return FailureReason::secureConnectionFailed;
 }
 
 FailureReason reasonOf(QNetworkReply::NetworkError error)

@@ -20,6 +20,9 @@ enum class FailureReason {
     timedOut,
     certificateNotTrusted,
     secureConnectionFailed,
+    // The port answered in plain text where TLS was expected: no certificate
+    // was ever received.
+    notTLS,
     noNetwork,
     connectionClosed,
     hostUnreachable,
@@ -37,6 +40,10 @@ enum class FailureReason {
 QString reasonText(FailureReason reason);
 
 FailureReason reasonOf(QAbstractSocket::SocketError error);
+// The socket's last error; for a TLS handshake that failed, whether the
+// certificate was refused, the peer answered without TLS, or the
+// negotiation failed otherwise.
+FailureReason reasonOf(const QAbstractSocket& socket);
 FailureReason reasonOf(QNetworkReply::NetworkError error);
 FailureReason reasonOfErrno(int code);
 

@@ -706,3 +706,119 @@ TEST(AppUninstallerLinuxTest, AProgramsOwnFolderIsTheApplication)
     ASSERT_TRUE(QFile::remove(launcher));
     EXPECT_FALSE(uninstaller.isSafeToRemove(app));
 }
+
+// A folder of several programs, or of AppImages, only groups applications:
+// each launched program in it (or its own folder there) is listed and
+// removed alone, while a folder whose launchers all start one program stays
+// that program's own folder.
+TEST(AppUninstallerLinuxTest, AFolderOfSeveralProgramsGroupsApplications)
+{
+    LinuxFixture f;
+    const auto program = [&](const QString& relative, qsizetype bytes) {
+        const QString path = f.folder.write(QStringLiteral("home/Applications/") + relative, QByteArray(bytes, 'p'));
+        EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return path;
+    };
+    const auto launcher = [&](const QString& id, const QString& name, const QString& exec, const QByteArray& more = {}) {
+        return f.entry(id + QStringLiteral(".desktop"), "Name=" + name.toUtf8() + "\nExec=" + exec.toUtf8() + "\n" + more);
+    };
+    const QString games = f.folder.file(QStringLiteral("home/Applications/Games"));
+    const QString tetris = program(QStringLiteral("Games/tetris/tetris"), 30000);
+    f.folder.write(QStringLiteral("home/Applications/Games/tetris/data/blocks.dat"), QByteArray(20000, 'b'));
+    const QString chess = program(QStringLiteral("Games/chess/chess"), 5000);
+    const QString mines = program(QStringLiteral("Games/mines"), 4000);
+    const QString tetrisEntry = launcher(QStringLiteral("tetris"), QStringLiteral("Tetris"), tetris);
+    const QString chessEntry = launcher(QStringLiteral("chess"), QStringLiteral("Chess"), chess);
+    launcher(QStringLiteral("mines"), QStringLiteral("Mines"), mines + QStringLiteral(" --easy"));
+    const QString images = f.folder.file(QStringLiteral("home/Applications/AppImages"));
+    const QString editor = f.appImage(QStringLiteral("Applications/AppImages/Editor.AppImage"));
+    const QString viewer = f.appImage(QStringLiteral("Applications/AppImages/Viewer.AppImage"));
+    const QString unlaunched = f.appImage(QStringLiteral("Applications/AppImages/Unlaunched.AppImage"));
+    const QString editorEntry = launcher(QStringLiteral("appimagekit-editor"), QStringLiteral("Editor"), editor,
+                                         "X-AppImage-Version=2.0\n");
+    launcher(QStringLiteral("appimagekit-viewer"), QStringLiteral("Viewer"), QLatin1Char('"') + viewer + QLatin1Char('"'));
+    const QString notewise = f.folder.file(QStringLiteral("home/Applications/Notewise"));
+    const QString notes = program(QStringLiteral("Notewise/notewise"), 8000);
+    f.folder.write(QStringLiteral("home/Applications/Notewise/lib/libnote.so"), QByteArray(6000, 'l'));
+    launcher(QStringLiteral("notewise"), QStringLiteral("Notewise"), notes);
+    const QString privateEntry =
+        launcher(QStringLiteral("notewise-private"), QStringLiteral("Notewise"), notes + QStringLiteral(" --private"));
+    // A hidden helper beside the one program does not make its folder a group.
+    const QString helper = program(QStringLiteral("Notewise/lib/helper"), 100);
+    launcher(QStringLiteral("notewise-helper"), QStringLiteral("Helper"), helper, "NoDisplay=true\n");
+    const AppUninstaller uninstaller = f.uninstaller();
+
+    const QList<InstalledApp> apps = uninstaller.installedApps();
+    ASSERT_EQ(names(apps), (QStringList{"Chess", "Editor", "Mines", "Notewise", "Tetris", "Viewer"}));
+    struct Listed {
+        const char* name;
+        QString path;
+        QString bundleID;
+        AppUninstaller::Program program;
+    };
+    const Listed listed[] = {
+        {"a program in its own folder of a group", QFileInfo(chess).path(), "chess", {chess, false}},
+        {"an AppImage of a group", editor, "appimagekit-editor", {editor, true}},
+        {"a program file directly in a group", mines, "mines", {mines, false}},
+        // Either of its two launchers names it, the first the listing meets.
+        {"a folder whose launchers start one program", notewise, "notewise*", {notes, false}},
+        {"another program folder of the same group", QFileInfo(tetris).path(), "tetris", {tetris, false}},
+        {"another AppImage of the group", viewer, "appimagekit-viewer", {viewer, true}},
+    };
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        SCOPED_TRACE(listed[i].name);
+        EXPECT_EQ(apps[i].path, listed[i].path);
+        if (listed[i].bundleID.endsWith(u'*')) {
+            EXPECT_TRUE(apps[i].bundleID.startsWith(listed[i].bundleID.chopped(1))) << apps[i].bundleID.toStdString();
+        } else {
+            EXPECT_EQ(apps[i].bundleID, listed[i].bundleID);
+        }
+        EXPECT_EQ(uninstaller.program(apps[i]), listed[i].program);
+        EXPECT_TRUE(uninstaller.isSafeToRemove(apps[i]));
+        EXPECT_EQ(uninstaller.makeApp(apps[i].path), apps[i]);
+    }
+    EXPECT_EQ(apps[1].version, QStringLiteral("2.0"));
+    const InstalledApp& tetrisApp = apps[4];
+    EXPECT_GE(AppUninstaller::size(tetrisApp.path), 50000);
+    EXPECT_LT(AppUninstaller::size(tetrisApp.path), AppUninstaller::size(games));
+    EXPECT_EQ(paths(uninstaller.leftovers(tetrisApp, apps)), QStringList{tetrisEntry});
+
+    // The grouping folders are no applications, not even when asked about
+    // by path; nor is an AppImage of a group that nothing launches.
+    for (const QString& folder : {games, images}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(uninstaller.makeApp(folder), std::nullopt);
+        InstalledApp whole = tetrisApp;
+        whole.path = folder;
+        EXPECT_FALSE(uninstaller.isSafeToRemove(whole));
+    }
+
+    // What a drop stands for.
+    const struct {
+        const char* name;
+        QString dropped;
+        std::optional<QString> app;
+    } drops[] = {
+        {"a program's folder in a group", QFileInfo(tetris).path(), QFileInfo(tetris).path()},
+        {"the program in it", tetris, QFileInfo(tetris).path()},
+        {"a plain program", mines, mines},
+        {"a listed AppImage's launcher", editorEntry, editor},
+        {"a launcher of a program's folder", privateEntry, notewise},
+        {"a program's own folder", notewise, notewise},
+        {"a grouping folder", games, std::nullopt},
+        {"an AppImage nothing launches", unlaunched, std::nullopt},
+        {"a launcher of a grouped program", chessEntry, QFileInfo(chess).path()},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.name);
+        EXPECT_EQ(uninstaller.listedApp(drop.dropped, apps), drop.app);
+    }
+    EXPECT_TRUE(uninstaller.isApplicationFile(mines));
+    EXPECT_FALSE(uninstaller.isApplicationFile(games));
+    EXPECT_FALSE(uninstaller.isApplicationFile(f.folder.write(QStringLiteral("home/notes.txt"), "x")));
+
+    // With one of its two programs gone, Games is Tetris's own folder again.
+    ASSERT_TRUE(QFile::remove(chessEntry));
+    ASSERT_TRUE(QFile::remove(f.folder.file(QStringLiteral("home/.local/share/applications/mines.desktop"))));
+    EXPECT_EQ(uninstaller.makeApp(games).value_or(InstalledApp()).name, QStringLiteral("Tetris"));
+}

@@ -5,6 +5,7 @@
 #include "Platform/TreeWalker.h"
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/ToolError.h"
+#include "Support/SystemHome.h"
 #include "Support/TestEnv.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@
 
 using namespace velmora;
 using velmora::test::TestFolder;
+using velmora::test::SystemHome;
 
 namespace {
 
@@ -537,4 +539,45 @@ TEST(FileScanner, VolumeFoldersInsideAProtectedPathStayOpen)
     const FileScanner guarded(QStringLiteral("/home/ann"), QStringList{"/run", "/run/media/ann/Backup"});
     EXPECT_TRUE(guarded.openedPaths().isEmpty());
     EXPECT_TRUE(guarded.isProtected(QStringLiteral("/run/media/ann/USB")));
+}
+
+// Fedora's image-based editions keep homes in /var/home: the home is walked
+// and acted on although /var is a system tree, its own protected folders
+// stay protected, and the rest of /var stays closed.
+TEST(FileScanner, AHomeInsideASystemTreeIsTheUsersOwn)
+{
+    TestFolder folder; // the Trash and settings stay in the test's folder
+    const SystemHome home;
+    if (!home.made())
+        GTEST_SKIP() << "making a home in /var/home needs root";
+    home.write(QStringLiteral("Documents/report.pdf"));
+    home.write(QStringLiteral("Library/Caches/cache.db"));
+    home.write(QStringLiteral("Applications/Tool/readme.txt"));
+    const FileScanner scanner(home.path());
+    EXPECT_EQ(scanner.openedPaths(), (QStringList{QStringLiteral("/run/media"), home.path()}));
+
+    const ScanResult scan = scanner.scan({home.path()});
+    EXPECT_EQ(relativeFiles(scan, home.path()), QStringList{"Documents/report.pdf"});
+    EXPECT_EQ(relative(scan.protectedSkipped, home.path()), (QStringList{"Applications", "Library"}));
+
+    const struct {
+        QString path;
+        bool isProtected;
+    } cases[] = {
+        {home.path(), false},
+        {home.path() + QStringLiteral("/Documents/report.pdf"), false},
+        {home.path() + QStringLiteral("/Library"), true},
+        {home.path() + QStringLiteral("/Library/Caches/cache.db"), true},
+        {home.path() + QStringLiteral("/AppImages/x.AppImage"), true},
+        {QStringLiteral("/var/home"), true},
+        {QStringLiteral("/var/home/someone-else/a.txt"), true},
+        {QStringLiteral("/var/lib/x"), true},
+        {home.path() + QStringLiteral("x/a.txt"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(scanner.isProtected(c.path), c.isProtected);
+    }
+    // A home outside every protected path opens nothing more.
+    EXPECT_EQ(FileScanner(folder.home()).openedPaths(), QStringList{QStringLiteral("/run/media")});
 }

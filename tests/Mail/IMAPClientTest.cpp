@@ -551,3 +551,22 @@ TEST(IMAPClientTest, ResponseLargerThanItsCommandCanNeedFails)
         EXPECT_EQ(conversation.commands().size(), 1);
     }
 }
+
+// A port that speaks plain IMAP (143, STARTTLS) where TLS is expected sends
+// no certificate: the user is told so, not that a certificate is untrusted.
+TEST(IMAPTransportTest, APlainPortIsNotAnUntrustedCertificate)
+{
+    ScriptedIMAPServer server([](ScriptedPeer& peer) { peer.send("* OK [CAPABILITY IMAP4rev1 STARTTLS] ready\r\n"); },
+                              "127.0.0.2");
+    ASSERT_NE(server.port(), 0);
+    ASSERT_FALSE(IMAPTransport::isLoopbackName(QStringLiteral("127.0.0.2")));
+    IMAPClient client(MailAccount(QUuid::createUuid(), QStringLiteral("bob@example.com"), QStringLiteral("127.0.0.2"),
+                                  server.port(), QStringLiteral("bob")),
+                      kTimeout);
+    EXPECT_EQ(mailErrorOf([&] { client.connect(QStringLiteral("pw")); }),
+              MailError::connectionFailed("this port does not speak TLS directly; IMAP over TLS usually uses port 993"));
+    EXPECT_EQ(client.tagCounter(), 0); // nothing was sent, the password least of all
+    client.logout();
+    for (const QByteArray& line : server.received())
+        EXPECT_FALSE(line.contains("LOGIN"));
+}

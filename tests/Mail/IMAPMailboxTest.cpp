@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace velmora;
 using IMAPParser::Mailbox;
 
@@ -102,6 +104,22 @@ TEST(IMAPMailboxTest, ScannableMailboxes)
     EXPECT_EQ(names(IMAPClient::scannableMailboxes(boxes)),
               (QStringList{"INBOX", "Work/Projects", "[Gmail]/Important", "[Gmail]/Sent Mail"}));
     EXPECT_TRUE(IMAPClient::scannableMailboxes({}).isEmpty());
+}
+
+// Whatever order the server lists its folders in, the menu shows INBOX
+// first and the others in one order.
+TEST(IMAPMailboxTest, MenuOrderPutsInboxFirst)
+{
+    const QList<Mailbox> listed = {box("work"), box("Archive"), box("&BBAEQARFBDgEMg-"), box("Inbox"), box("Work"),
+                                   box("Newsletters")};
+    const QStringList expected = {"Inbox", "Archive", "Newsletters", "Work", "work", "Архив"};
+    QList<Mailbox> shuffled = listed;
+    for (int turn = 0; turn < int(listed.size()); ++turn) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(names(IMAPClient::inMenuOrder(shuffled)), expected);
+        std::rotate(shuffled.begin(), shuffled.begin() + 1, shuffled.end());
+        std::swap(shuffled[0], shuffled[2]);
+    }
 }
 
 TEST(IMAPMailboxTest, TrashMailboxAsTable)

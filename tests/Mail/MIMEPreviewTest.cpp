@@ -138,3 +138,12 @@ TEST(MIMEStripHTML, AdversarialUnclosedScriptsStayLinear)
     EXPECT_TRUE(stripped.startsWith("x x x"));
     EXPECT_FALSE(stripped.contains(u'<'));
 }
+
+// A message in a set nobody knows shows its bytes as UTF-8 with replacement
+// characters, never doubly decoded.
+TEST(MIMEPreview, AnUnknownCharsetShowsReplacementCharacters)
+{
+    const QByteArray message = "Subject: x\r\nContent-Type: text/plain; charset=\"unknown-8bit\"\r\n\r\n"
+                               "Pr\xef\xbf\xbd\xef\xbf\xbdvet, caf\xe9!\r\n";
+    EXPECT_EQ(MIME::previewText(message, kPreviewCharacters), QStringLiteral("Pr\uFFFD\uFFFDvet, caf\uFFFD!"));
+}

@@ -82,6 +82,21 @@ TEST(MIMEDecodeBytes, CharsetNamesAndFallbacks)
     EXPECT_EQ(MIME::decodeBytes("\x04\x1f\x04\x40", "UTF-16BE"), s("Пр"));
     EXPECT_EQ(MIME::decodeBytes("Gr\xc3\xbc\xc3\x9f" "e", "x-unknown"), s("Grüße"));
     EXPECT_EQ(MIME::decodeBytes("", "koi8-r"), QString());
+    // Bytes in a set nobody knows are read as UTF-8 with replacement
+    // characters, never doubly decoded as Latin-1 ("ï¿½").
+    const struct {
+        const char* charset;
+        QByteArray bytes;
+        QString expected;
+    } unknown[] = {
+        {"unknown-8bit", "caf\xe9 \xef\xbf\xbd\xef\xbf\xbd ok", QStringLiteral("caf\uFFFD \uFFFD\uFFFD ok")},
+        {"x-broken", "\xd0\x9f\xd1\x80\xff", QStringLiteral("\u041F\u0440\uFFFD")},
+        {"k\xc3\xb6i8", "\xf0\xd2", QStringLiteral("\uFFFD\uFFFD")},
+    };
+    for (const auto& c : unknown) {
+        SCOPED_TRACE(c.charset);
+        EXPECT_EQ(MIME::decodeBytes(c.bytes, QString::fromUtf8(c.charset)), c.expected);
+    }
 }
 
 TEST(MIMEQuotedPrintable, BodyAndHeaderModes)

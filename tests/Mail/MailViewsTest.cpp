@@ -408,7 +408,8 @@ TEST_F(MailViewsTest, ThePreviewSheet)
     EXPECT_EQ(sheet->loadingLabel()->text(), QStringLiteral("Loading…"));
     EXPECT_EQ(sheet->subjectLabel()->text(), QStringLiteral("<b>x</b>"));
     EXPECT_EQ(sheet->subjectLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(sheet->senderLabel()->text(), QStringLiteral("news@shop.example <news@shop.example>"));
+    // A sender without a display name: the address once.
+    EXPECT_EQ(sheet->senderLabel()->text(), QStringLiteral("news@shop.example"));
     box.release();
     ASSERT_TRUE(waitFor([&] { return !sheet->isLoading(); }));
     EXPECT_EQ(sheet->textView()->toPlainText(), QStringLiteral("Hello <i>there</i>"));
@@ -418,6 +419,55 @@ TEST_F(MailViewsTest, ThePreviewSheet)
     QApplication::sendEvent(sheet, &escape);
     EXPECT_FALSE(model->previewMessage().has_value());
     EXPECT_TRUE(waitFor([&] { return page.previewSheet() == nullptr; }));
+}
+
+// A sender's address shows once whether or not it has a display name.
+TEST_F(MailViewsTest, ASenderWithoutADisplayNameShowsItsAddressOnce)
+{
+    signedIn();
+    ASSERT_NO_FATAL_FAILURE(scan({mail(1, QStringLiteral("news@shop.example")),
+                                  mail(2, QStringLiteral("\"Ann Lee\" <ann@example.com>")),
+                                  mail(3, QStringLiteral("\"bob@example.com\" <Bob@Example.com>"))}));
+    const struct {
+        const char* email;
+        const char* name;
+        const char* detail;
+        const char* withEmail;
+    } senders[] = {
+        {"news@shop.example", "news@shop.example", "", "news@shop.example"},
+        {"ann@example.com", "Ann Lee", "ann@example.com", "Ann Lee <ann@example.com>"},
+        {"bob@example.com", "bob@example.com", "", "bob@example.com"},
+    };
+    for (const auto& expected : senders) {
+        SCOPED_TRACE(expected.email);
+        const auto& groups = model->report()->senders();
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const SenderGroup& g) { return g.email == QLatin1String(expected.email); });
+        ASSERT_NE(group, groups.end());
+        EXPECT_EQ(group->name, QString::fromUtf8(expected.name));
+        EXPECT_EQ(MailRowDelegate::senderDetail(*group), QString::fromUtf8(expected.detail));
+        EXPECT_EQ(group->messages.first().from.withEmail(), QString::fromUtf8(expected.withEmail));
+    }
+}
+
+// Whatever order the server lists the folders in, the menu shows INBOX
+// first and the rest in one order.
+TEST_F(MailViewsTest, TheFolderMenuListsInboxFirst)
+{
+    box.folders = {{QStringLiteral("Work"), QStringLiteral("Work"), {}},
+                   {QStringLiteral("Projects"), QStringLiteral("Projects"), {}},
+                   {QStringLiteral("Trash"), QStringLiteral("Trash"), {QStringLiteral("\\Trash")}},
+                   {QStringLiteral("INBOX"), QStringLiteral("INBOX"), {}}};
+    signedIn();
+    MailView page(*model, *f.model);
+    page.show();
+    ASSERT_TRUE(waitFor([&] { return model->phase().isIdle() && !model->folders().isEmpty(); }));
+    MailCleanupView* cleanup = page.cleanupView();
+    ASSERT_NE(cleanup, nullptr);
+    QStringList shown;
+    for (const QAction* action : cleanup->folderMenu()->actions())
+        shown.append(action->text());
+    EXPECT_EQ(shown, (QStringList{"INBOX", "Projects", "Work"}));
 }
 
 TEST_F(MailViewsTest, UnsubscribeOpensWebAndMailLinksOnly)

@@ -72,13 +72,13 @@ void ScriptedPeer::signIn()
     send("* CAPABILITY IMAP4rev1 UIDPLUS MOVE\r\nA0003 OK done\r\n");
 }
 
-ScriptedIMAPServer::ScriptedIMAPServer(Script script) : m_script(std::move(script))
+ScriptedIMAPServer::ScriptedIMAPServer(Script script, const char* address) : m_script(std::move(script))
 {
     std::promise<quint16> listening;
     auto port = listening.get_future();
-    m_thread = std::thread([this, &listening] {
+    m_thread = std::thread([this, &listening, address] {
         QTcpServer server;
-        if (!server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0)) {
+        if (!server.listen(QHostAddress(QString::fromLatin1(address)), 0)) {
             listening.set_value(0);
             return;
         }

@@ -42,12 +42,13 @@ private:
 
 // A one-connection IMAP server on 127.0.0.1 that plays `script` on its own
 // thread, then reads until the client goes away. Records every line the
-// client sent.
+// client sent. On another loopback address (the client speaks TLS to any
+// but 127.0.0.1) it is a plain server on a port where TLS is expected.
 class ScriptedIMAPServer {
 public:
     using Script = std::function<void(ScriptedPeer&)>;
 
-    explicit ScriptedIMAPServer(Script script);
+    explicit ScriptedIMAPServer(Script script, const char* address = "127.0.0.1");
     ~ScriptedIMAPServer();
 
     quint16 port() const { return m_port; }

@@ -152,3 +152,26 @@ TEST(AuthorizedFoldersTest, ProtectedLocationsAreAnsweredAsTheFullComparisonAnsw
     EXPECT_FALSE(authorized.isProtected(QStringLiteral("/srv/media/u/disk/a.txt")));
     EXPECT_FALSE(AuthorizedFolders(authorizer).isProtected(QStringLiteral("/home/u/.Trash")));
 }
+
+// A home opened inside a protected tree (/var/home/u inside /var) lifts /var
+// for itself only; its own protected folders stay protected.
+TEST(AuthorizedFoldersTest, AnOpenedHomeKeepsItsOwnProtectedFolders)
+{
+    const DirectoryAuthorizer authorizer({QStringLiteral("/var/home/u")});
+    const QStringList areas = {QStringLiteral("/var"), QStringLiteral("/var/home/u/Library")};
+    const QStringList opened = {QStringLiteral("/var/home/u")};
+    const struct {
+        const char* path;
+        bool isProtected;
+    } cases[] = {
+        {"/var/home/u", false},          {"/var/home/u/Documents/a.txt", false}, {"/var/home/u/Library", true},
+        {"/var/home/u/Library/x", true}, {"/var/home", true},                    {"/var/home/ux/a.txt", true},
+        {"/var/lib/x", true},            {"/var/home//u/Documents/a.txt", false},
+    };
+    AuthorizedFolders authorized(authorizer, areas, opened);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(authorized.isProtected(QString::fromUtf8(c.path)), c.isProtected);
+        EXPECT_EQ(FileScanner::isProtected(QString::fromUtf8(c.path), areas, opened), c.isProtected);
+    }
+}

@@ -1,5 +1,6 @@
 #include "ExecutorFixture.h"
 #include "Support/SharedMemoryFolder.h"
+#include "Support/SystemHome.h"
 
 #include "Files/PlannedMove.h"
 #include "Organizer/OrganizerExecutor.h"
@@ -339,4 +340,28 @@ TEST(OrganizerExecutorTest, TwoExecutorsOverOneJournalKeepEachOthersBatches)
     }
 
     EXPECT_EQ(UndoJournal(fixture.executor.journalPath(), fixture.log).read().size(), 2 * kMovesPerExecutor);
+}
+
+// A home in /var/home (Fedora's image-based editions) is sorted like any
+// other; its Library stays a protected location.
+TEST(OrganizerExecutorTest, AHomeInsideASystemTreeIsSortedButItsLibraryIsNot)
+{
+    TestFolder folder; // journal and Trash in the test's folder
+    const SystemHome home;
+    if (!home.made())
+        GTEST_SKIP() << "making a home in /var/home needs root";
+    const QString photo = home.write(QStringLiteral("Downloads/photo.jpg"));
+    const QString cached = home.write(QStringLiteral("Library/Caches/x.bin"));
+    const QString sorted = home.path() + QStringLiteral("/Pictures/photo.jpg");
+    DiagnosticsLog log(DiagnosticsLog::minimumCapacity, LogLevel::debug, false);
+    OrganizerExecutor executor(DirectoryAuthorizer({home.path()}), FileScanner(home.path()),
+                               OrganizerExecutor::defaultJournalPath(), std::make_shared<SystemTrash>(), log);
+
+    const auto result = executor.applyMoves(
+        {plannedMove(photo, sorted), plannedMove(cached, home.path() + QStringLiteral("/x.bin"))});
+
+    EXPECT_EQ(result.outcomes, (QList<OrganizerItemOutcome>{done(photo), skipped(cached, "protected location")}));
+    EXPECT_TRUE(exists(sorted));
+    EXPECT_FALSE(exists(photo));
+    EXPECT_TRUE(exists(cached));
 }

@@ -41,7 +41,8 @@ namespace {
 // Every reason a failure can show.
 const QList<FailureReason> kReasons = {
     FailureReason::connectionRefused, FailureReason::hostNotFound,     FailureReason::timedOut,
-    FailureReason::certificateNotTrusted, FailureReason::secureConnectionFailed, FailureReason::noNetwork,
+    FailureReason::certificateNotTrusted, FailureReason::secureConnectionFailed, FailureReason::notTLS,
+    FailureReason::noNetwork,
     FailureReason::connectionClosed,  FailureReason::hostUnreachable,  FailureReason::proxyFailed,
     FailureReason::permissionDenied,  FailureReason::notFound,         FailureReason::diskFull,
     FailureReason::readOnly,          FailureReason::inUse,            FailureReason::other,

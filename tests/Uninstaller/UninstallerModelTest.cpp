@@ -372,6 +372,66 @@ TEST(UninstallerModelTest, DropsRevealListedApplications)
               QStringLiteral("Other.AppImage is not in the Applications folder, so it cannot be uninstalled here."));
 }
 
+// A folder of games and a folder of AppImages list each program alone, and
+// each kind of file dropped finds its application: a program's folder, a
+// plain program, an AppImage's launcher. Removing one game leaves the other.
+TEST(UninstallerModelTest, GroupingFoldersListTheirProgramsAndDropsFindThem)
+{
+    UninstallerFixture f;
+    const auto program = [&](const QString& relative) {
+        const QString path = f.data(QStringLiteral("Applications/") + relative, 3000);
+        EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return path;
+    };
+    const auto launcher = [&](const QString& id, const QString& name, const QString& exec) {
+        return f.folder.write(QStringLiteral("home/.local/share/applications/") + id + QStringLiteral(".desktop"),
+                              "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + exec.toUtf8()
+                                  + "\n");
+    };
+    const QString tetris = program(QStringLiteral("Games/tetris/tetris"));
+    const QString chess = program(QStringLiteral("Games/chess/chess"));
+    const QString solitaire = program(QStringLiteral("Games/solitaire"));
+    launcher(QStringLiteral("tetris"), QStringLiteral("Tetris"), tetris);
+    launcher(QStringLiteral("chess"), QStringLiteral("Chess"), chess);
+    launcher(QStringLiteral("solitaire"), QStringLiteral("Solitaire"), solitaire);
+    const QString editor = f.appImage(QStringLiteral("AppImages/Editor.AppImage"));
+    const QString viewer = f.appImage(QStringLiteral("AppImages/Viewer.AppImage"));
+    const QString editorEntry = launcher(QStringLiteral("editor"), QStringLiteral("Editor"), editor);
+    launcher(QStringLiteral("viewer"), QStringLiteral("Viewer"), viewer);
+    const std::unique_ptr<UninstallerModel> model = f.uninstaller();
+    listAndMeasure(*model);
+    ASSERT_EQ(names(model->apps()), (QStringList{"Chess", "Editor", "Solitaire", "Tetris", "Viewer"}));
+
+    const struct {
+        const char* name;
+        QString dropped;
+        QString selected;
+    } drops[] = {
+        {"a program's folder", QFileInfo(tetris).path(), QFileInfo(tetris).path()},
+        {"a plain program", solitaire, solitaire},
+        {"a listed AppImage's launcher", editorEntry, editor},
+        {"the AppImage itself", viewer, viewer},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.name);
+        model->setSelectedAppID(std::nullopt);
+        EXPECT_TRUE(model->acceptDrop({QUrl::fromLocalFile(drop.dropped)}));
+        EXPECT_EQ(model->selectedAppID(), drop.selected);
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+    }
+    // The grouping folder itself is no application: the drop is refused.
+    EXPECT_FALSE(model->acceptDrop({QUrl::fromLocalFile(f.folder.file(QStringLiteral("home/Applications/Games")))}));
+
+    // Uninstalling Tetris takes its folder only.
+    select(*model, QFileInfo(tetris).path());
+    model->uninstallSelected();
+    ASSERT_TRUE(waitFor([&] { return !model->removing(); }, patienceMs));
+    EXPECT_FALSE(QFileInfo::exists(tetris));
+    EXPECT_TRUE(QFileInfo::exists(chess));
+    EXPECT_TRUE(QFileInfo::exists(solitaire));
+    EXPECT_EQ(names(model->apps()), (QStringList{"Chess", "Editor", "Solitaire", "Viewer"}));
+}
+
 TEST(UninstallerModelTest, AnOpenAppImageIsRefusedUntilItQuits)
 {
     UninstallerFixture f;
