@@ -381,7 +381,8 @@ void AppModel::keepUnrecorded(const ToolInvocationRecord& record)
 
 void AppModel::followRetry()
 {
-    const bool waiting = (!m_store && m_databaseFull) || !m_unrecorded.isEmpty();
+    // Without a database that room could bring back, nothing is tried.
+    const bool waiting = m_store ? !m_unrecorded.isEmpty() : m_databaseFull;
     if (waiting && !m_retryTimer->isActive())
         m_retryTimer->start();
     else if (!waiting)
