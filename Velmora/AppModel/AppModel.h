@@ -4,6 +4,7 @@
 #include "AppModel/TaskPool.h"
 #include "Files/AppSettings.h"
 #include "Store/SavingsEntry.h"
+#include "Store/ToolInvocationRecord.h"
 #include "System/HealthAlert.h"
 
 #include <QDateTime>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace velmora {
 class ConversationStore;
@@ -62,6 +65,15 @@ public:
     ConversationStore* store() const { return m_store.get(); }
     // Why the database could not be opened; present exactly when store() is null.
     std::optional<QString> databaseError() const { return m_databaseError; }
+    // Whether the database could not be opened because the disk that holds
+    // it is full. Then opening is tried again (retryDatabase) until it works,
+    // and the tools that free space stay usable meanwhile.
+    bool databaseFull() const { return m_databaseFull; }
+    // Writes the activity records kept since the database failed them (a
+    // full disk, a closed database), after opening the database again when
+    // a full disk kept it closed. A timer calls it while anything waits; the
+    // future finishes once tried.
+    QFuture<void> retryDatabase();
     const QString& databaseURL() const { return m_databaseURL; }
     QString healthHistoryPath() const override;
 
@@ -89,10 +101,23 @@ signals:
     void selectionChanged();
     void activityVersionChanged();
     void alertMessageChanged();
+    // The database opened after all: databaseError() is gone.
+    void databaseOpened();
 
 private:
+    struct Written;
+
     void openDatabase();
+    void adoptDatabase(std::shared_ptr<ConversationStore> store);
     void prepareForTermination();
+    // Inserts the kept records and `fresh` (opening the database first when
+    // a full disk kept it closed); what fails is kept for the next try and,
+    // for `fresh`, logged with `failureLine`.
+    QFuture<void> writeRecords(const std::optional<ToolInvocationRecord>& fresh,
+                               const std::optional<AuditFailureLine>& failureLine);
+    void keepUnrecorded(const ToolInvocationRecord& record);
+    // Runs the retry timer exactly while a record or the database waits.
+    void followRetry();
 
     DiagnosticsLog& m_log;
     AppSettings m_settings;
@@ -102,6 +127,13 @@ private:
     // Shared with audit's background insertions, which may outlive a call.
     std::shared_ptr<ConversationStore> m_store;
     std::optional<QString> m_databaseError;
+    bool m_databaseFull = false;
+    bool m_reopening = false;
+    bool m_reopenAgain = false;
+    // Activity records not yet in the database, oldest first; in the
+    // diagnostics log already.
+    QList<ToolInvocationRecord> m_unrecorded;
+    QTimer* m_retryTimer;
     QString m_databaseURL;
     HealthServices m_health;
     std::shared_ptr<OwnChanges> m_ownChanges;

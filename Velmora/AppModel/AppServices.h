@@ -83,8 +83,10 @@ public:
     // time taken before the work began, the completion time is now. Status
     // failed when every one of `total` (> 0) items failed, completed otherwise.
     // The insertion runs off the main thread; the returned future finishes
-    // once the record is counted (or the failure logged). Without a database
-    // nothing is written.
+    // once the record is counted (or the failure logged). A record the
+    // database cannot take (it is not open, the disk is full) goes to the
+    // diagnostics log and is kept to be written once the database takes it
+    // again, within this run.
     virtual QFuture<void> audit(const QString& toolID, const QString& summary, qint64 total, qint64 failed,
                                 const QDateTime& startedAt,
                                 const std::optional<AuditFailureLine>& failureLine = std::nullopt,

@@ -598,21 +598,29 @@ void OrganizerModel::undoLastBatch()
 {
     if (!m_lastBatch)
         return;
-    const MoveBatch batch = *m_lastBatch;
+    // The newest sort is read again on the worker and undone: the one shown
+    // may be older than a sort made since (in another window, or one the
+    // journal could not take yet), and undo always takes back the newest.
+    auto undone = std::make_shared<MoveBatch>(*m_lastBatch);
     auto newest = std::make_shared<std::optional<MoveBatch>>();
     runAction(
         L("Undoing…"), Activity::undo, ToolID::undo,
-        [batch, newest](OrganizerExecutor& executor) {
-            QList<OrganizerItemOutcome> outcomes = executor.undo(batch);
+        [undone, newest](OrganizerExecutor& executor) {
+            if (std::optional<MoveBatch> last = executor.lastBatch())
+                *undone = std::move(*last);
+            QList<OrganizerItemOutcome> outcomes = executor.undo(*undone);
             *newest = executor.lastBatch();
             return outcomes;
         },
-        [this, batch, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
+        [this, undone, newest](const QList<OrganizerItemOutcome>& outcomes, OrganizerExecutor& executor) {
             setLastBatch(*newest);
+            const qsizetype entries = undone->entries.size();
+            const qsizetype restored = doneCount(outcomes);
             ActionResult result;
-            result.text = Ln("Restored %@ of %@ file(s) to their original place.", batch.entries.size(),
-                             {doneCount(outcomes), batch.entries.size()})
+            result.text = Ln("Restored %@ of %@ file(s) to their original place.", entries, {restored, entries})
                 + failureNote(outcomes);
+            // Files that did not come back are a failure, whatever the reason.
+            result.isError = restored < entries;
             if (executor.journalError()) {
                 result.text += L(" The undo journal could not be updated: %@", {*executor.journalError()});
                 result.isError = true;

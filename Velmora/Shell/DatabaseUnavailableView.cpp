@@ -9,7 +9,8 @@
 
 namespace velmora::app {
 
-DatabaseUnavailableView::DatabaseUnavailableView(const QString& error, const QString& databasePath, QWidget* parent)
+DatabaseUnavailableView::DatabaseUnavailableView(const QString& error, const QString& databasePath, bool diskFull,
+                                                 QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -25,8 +26,13 @@ DatabaseUnavailableView::DatabaseUnavailableView(const QString& error, const QSt
     m_title->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_title);
 
-    m_description = plainLabel(L("The activity log cannot be loaded or saved.\n%@\nFile: %@", {error, databasePath}),
-                               TextStyle::body, this);
+    const QString description = diskFull
+        ? L("The disk that holds Quenfold's data is full, so the activity log cannot be opened. Free Up Space, "
+            "Organize Files and Uninstall Apps still work: move what you no longer need to the Trash there, then "
+            "empty the Trash to make room. The other tools come back once there is room.\nFile: %@",
+            {databasePath})
+        : L("The activity log cannot be loaded or saved.\n%@\nFile: %@", {error, databasePath});
+    m_description = plainLabel(description, TextStyle::body, this);
     m_description->setAlignment(Qt::AlignHCenter);
     m_description->setWordWrap(true);
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);

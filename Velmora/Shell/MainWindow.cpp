@@ -22,6 +22,16 @@
 
 namespace velmora::app {
 
+namespace {
+
+// The tools that move things to the Trash to make room.
+bool freesSpace(SidebarItem item)
+{
+    return item == SidebarItem::cleaner || item == SidebarItem::organizer || item == SidebarItem::uninstaller;
+}
+
+} // namespace
+
 MainWindow::MainWindow(ToolModels& tools, QSettings& defaults, QWidget* parent)
     : QMainWindow(parent)
     , m_tools(tools)
@@ -61,6 +71,7 @@ MainWindow::MainWindow(ToolModels& tools, QSettings& defaults, QWidget* parent)
     connect(&m_model, &AppModel::selectionChanged, this, &MainWindow::showSelection);
     connect(&m_model, &AppModel::settingsChanged, this, &MainWindow::followOnboarding);
     connect(&m_model, &AppModel::alertMessageChanged, this, &MainWindow::followAlert);
+    connect(&m_model, &AppModel::databaseOpened, this, &MainWindow::showSelection);
     showSelection();
     followOnboarding();
     followAlert();
@@ -72,10 +83,13 @@ void MainWindow::showSelection()
     // The window carries the name of the page it shows: the screen's own
     // title, else its tool's name; the database page has none of its own.
     QString page = L("Quenfold");
-    if (const auto error = m_model.databaseError()) {
-        next = new DatabaseUnavailableView(*error, m_model.databaseURL(), m_detailHost);
+    const SidebarItem item = m_model.selection().value_or(SidebarItem::home);
+    const auto error = m_model.databaseError();
+    // On a full disk the tools that free space stay: they are how the user
+    // makes room, and their records wait for the database.
+    if (error && !(m_model.databaseFull() && freesSpace(item))) {
+        next = new DatabaseUnavailableView(*error, m_model.databaseURL(), m_model.databaseFull(), m_detailHost);
     } else {
-        const SidebarItem item = m_model.selection().value_or(SidebarItem::home);
         next = makeScreen(m_tools, item, m_detailHost);
         page = next->windowTitle().isEmpty() ? title(featureOf(item)) : next->windowTitle();
     }

@@ -14,7 +14,8 @@ class OnboardingOverlay;
 class SidebarView;
 
 // The main window: the sidebar beside the screen of the selected tool (or
-// "Database Unavailable"), titled with that page's name, the first-run guide
+// "Database Unavailable"; on a full disk only for the tools that do not free
+// space, and until the database opens), titled with that page's name, the first-run guide
 // over both until onboarding is completed, and the "Something went wrong"
 // alert for AppModel::alertMessage.
 // Each time it is shown (not restored from minimised) it runs its start task.

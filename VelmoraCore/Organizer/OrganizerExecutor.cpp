@@ -337,9 +337,9 @@ void OrganizerExecutor::startLog(std::optional<PendingBatchLog>& log, const Move
     log.emplace(PendingBatchLog::pathFor(m_journal.path()));
     try {
         // A log whose batch could not be journaled stays as it is: starting
-        // the new batch over it would leave its moves with no way back.
-        if (!reconcile(*log))
-            throw PlatformError::posix(EIO);
+        // the new batch over it would leave its moves with no way back. The
+        // journal's own error says why (most often a full disk).
+        reconcile(*log);
         log->start(batch.id, batch.date, kind);
     } catch (...) {
         log.reset(); // let go, never removed: what it holds is for the next operation
@@ -347,7 +347,7 @@ void OrganizerExecutor::startLog(std::optional<PendingBatchLog>& log, const Move
     }
 }
 
-OrganizerItemStatus OrganizerExecutor::logFailure() const
+OrganizerItemStatus OrganizerExecutor::logFailure()
 {
     try {
         throw;
@@ -356,13 +356,21 @@ OrganizerItemStatus OrganizerExecutor::logFailure() const
             return OrganizerItemStatus::failed(L("Another window is sorting or undoing; try again when it has finished."));
     } catch (...) {
     }
-    return failure(m_journal.path());
+    // The journal or its log cannot be written (a full disk, most often):
+    // the caller says so besides the items' failures.
+    const OrganizerItemStatus status = failure(m_journal.path());
+    m_journalError = status.text();
+    return status;
 }
 
 std::optional<MoveBatch> OrganizerExecutor::lastBatch() const
 {
     const std::lock_guard guard(*m_lock);
     reconcile();
+    // A sort that could not be journaled is newer than every batch of the
+    // journal: an undo must take it back first, never an older sort.
+    if (std::optional<MoveBatch> unjournaled = unjournaledSort())
+        return unjournaled;
     return m_journal.newest();
 }
 

@@ -96,13 +96,17 @@ public:
     // Never throws.
     ApplyResult applyMoves(const QList<PlannedMove>& moves, const std::stop_token& stop = {});
 
-    // The newest batch of the journal.
+    // The newest sort: the newest batch of the journal, or a newer sort
+    // whose write-ahead log could not be journaled yet (the disk is full),
+    // as its log holds it. An undo of it journals it first, or refuses.
     std::optional<MoveBatch> lastBatch() const;
 
     // Why the last applyMoves() or undo() of this executor could not write
     // the undo journal, as the user reads it; nothing when it was written.
     // Its moves are made all the same, and their write-ahead log stays for
-    // the next operation to journal once the journal can be written.
+    // the next operation to journal once the journal can be written. Also
+    // set when the operation moved nothing because its log could not be
+    // started or an earlier sort's log could not be journaled first.
     const std::optional<QString>& journalError() const { return m_journalError; }
 
     // Moves the files of `batch` back, newest move first (one outcome per
@@ -173,9 +177,10 @@ private:
     // Journals what an interrupted sort's log shows as moved, cleans the
     // temporaries of its moves and empties the log; for an interrupted undo,
     // settles its moves the same way and leaves in the journal only the files
-    // that did not come back. Answers false, the log kept, when the journal
-    // could not be written. Called with both locks held.
-    bool reconcile(PendingBatchLog& held) const;
+    // that did not come back. Throws the error of the journal, the log kept,
+    // when the journal could not be read or written. Called with both locks
+    // held.
+    void reconcile(PendingBatchLog& held) const;
     // Settles a log an interrupted operation left, when there is one and no
     // other process holds it (its operation runs), and removes it. Called
     // with the in-process lock held; never throws.
@@ -185,11 +190,15 @@ private:
     // in it and starts it for `batch`. Throws; PendingBatchLog::busyCode when
     // another process sorts or undoes.
     void startLog(std::optional<PendingBatchLog>& log, const MoveBatch& batch, PendingBatchLog::Kind kind) const;
-    bool reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches, PendingBatchLog& held) const;
+    void reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches, PendingBatchLog& held) const;
+    // The sort a log holds that could not be journaled yet (the disk was
+    // full), as logged; nothing when there is none or another process holds
+    // the log. Called with the in-process lock held, after reconcile().
+    std::optional<MoveBatch> unjournaledSort() const;
     // `failed` for an operation whose log could not be taken: the plain
-    // text when another window holds it, else the mapped error. Only inside
-    // a catch block.
-    OrganizerItemStatus logFailure() const;
+    // text when another window holds it, else the mapped error, which is
+    // also the journal error. Only inside a catch block.
+    OrganizerItemStatus logFailure();
     // Whether the logged move `entry` happened, settling a move across file
     // systems that was cut short (its temporaries removed, a source set
     // aside put back or, when its copy is complete, removed).

@@ -102,21 +102,21 @@ void OrganizerExecutor::reconcile() const
         return;
     try {
         PendingBatchLog held(logPath);
-        if (reconcile(held))
-            held.discard();
+        reconcile(held);
+        held.discard();
     } catch (const std::exception&) {
         // Held by another process's sort or undo (which settles it itself),
         // or not to be taken now: the next operation tries again.
     }
 }
 
-bool OrganizerExecutor::reconcile(PendingBatchLog& held) const
+void OrganizerExecutor::reconcile(PendingBatchLog& held) const
 {
     const std::optional<PendingBatchLog::Contents> pending = PendingBatchLog::read(held.path());
     // The log's first line reaches the disk before any move: without it nothing moved.
     if (!pending) {
         held.clear();
-        return true;
+        return;
     }
     QList<MoveBatch> batches;
     try {
@@ -125,14 +125,16 @@ bool OrganizerExecutor::reconcile(PendingBatchLog& held) const
         // The log stays until the journal can be read: settled against an
         // empty journal, its batch would be written over the batches it holds.
         m_log.error(QLatin1String(logCategory), QStringLiteral("Undo journal could not be read: ") + QString::fromUtf8(error.what()));
-        return false;
+        throw;
     }
-    if (pending->kind == PendingBatchLog::Kind::undo)
-        return reconcileUndo(*pending, std::move(batches), held);
+    if (pending->kind == PendingBatchLog::Kind::undo) {
+        reconcileUndo(*pending, std::move(batches), held);
+        return;
+    }
     for (const MoveBatch& kept : batches) {
         if (kept.id == pending->id) {
             held.clear(); // journaled before the log could go
-            return true;
+            return;
         }
     }
     MoveBatch batch{pending->id, pending->date, {}, {}};
@@ -155,17 +157,16 @@ bool OrganizerExecutor::reconcile(PendingBatchLog& held) const
             // The log stays for the next try.
             m_log.error(QLatin1String(logCategory),
                         QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
-            return false;
+            throw;
         }
     }
     held.clear();
     m_log.info(QLatin1String(logCategory), QStringLiteral("An interrupted sort was recovered: %1 of %2 file(s) moved")
                                                .arg(batch.entries.size())
                                                .arg(pending->entries.size()));
-    return true;
 }
 
-bool OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches,
+void OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, QList<MoveBatch> batches,
                                       PendingBatchLog& held) const
 {
     // The log's moves run from where the sort put a file back to where it was.
@@ -190,7 +191,7 @@ bool OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, 
             } catch (const std::exception& error) {
                 m_log.error(QLatin1String(logCategory),
                             QStringLiteral("Could not save the undo journal: ") + QString::fromUtf8(error.what()));
-                return false;
+                throw;
             }
         }
     }
@@ -198,7 +199,25 @@ bool OrganizerExecutor::reconcileUndo(const PendingBatchLog::Contents& pending, 
     m_log.info(QLatin1String(logCategory), QStringLiteral("An interrupted undo was recovered: %1 of %2 file(s) back")
                                                .arg(back.size())
                                                .arg(pending.entries.size()));
-    return true;
+}
+
+std::optional<MoveBatch> OrganizerExecutor::unjournaledSort() const
+{
+    const QString logPath = PendingBatchLog::pathFor(m_journal.path());
+    // A log another process writes belongs to its running operation.
+    if (PendingBatchLog::isInUse(logPath))
+        return std::nullopt;
+    const std::optional<PendingBatchLog::Contents> pending = PendingBatchLog::read(logPath);
+    if (!pending || pending->kind != PendingBatchLog::Kind::sort || pending->entries.isEmpty())
+        return std::nullopt;
+    // The moves as logged, some perhaps never made: an undo settles them
+    // against the disk before it moves anything back.
+    MoveBatch batch{pending->id, pending->date, {}, pending->createdFolders};
+    for (const MoveBatch::Entry& entry : pending->entries) {
+        if (!batch.entries.contains(entry))
+            batch.entries.append(entry);
+    }
+    return batch;
 }
 
 bool OrganizerExecutor::settle(const MoveBatch::Entry& entry, OpenFolders& folders) const

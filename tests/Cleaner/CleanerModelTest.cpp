@@ -6,6 +6,7 @@
 #include "Store/SavingsLedger.h"
 #include "Store/ToolInvocationRecord.h"
 #include "Support/AppFixture.h"
+#include "Support/SmallDisk.h"
 #include "Support/TaskGate.h"
 #include "Support/WaitFor.h"
 
@@ -218,6 +219,48 @@ TEST_F(CleanerModelTest, RemovalWithoutAStoreStillUpdatesEverything)
     EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Moved 1 of 1 item ")));
     EXPECT_EQ(f.model->activityVersion(), 0);
     EXPECT_EQ(SavingsLedger(SavingsLedger::defaultPath()).load().size(), 1);
+}
+
+TEST_F(CleanerModelTest, OnAFullDiskTheRemovalWorksAndItsRecordWaitsForTheDatabase)
+{
+    // A few KB free where the data lives: too little for the database.
+    const SmallDisk disk(f.folder.home() + QStringLiteral("/.local/share/Velmora"), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system for the data folder needs root";
+    disk.fill(8 << 10);
+    const QString a = oldFile(QStringLiteral("a.tmp"));
+    CleanerModel& model = make({area()});
+    ASSERT_EQ(f.model->store(), nullptr);
+    EXPECT_TRUE(f.model->databaseFull());
+
+    model.scan();
+    finish(model);
+    model.removeSelected();
+    finish(model);
+    EXPECT_EQ(trash->trashed(), QStringList{a});
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_TRUE(model.message()->startsWith(QStringLiteral("Moved 1 of 1 item "))) << model.message()->toStdString();
+    EXPECT_FALSE(model.errorMessage().has_value());
+    const QStringList waiting = f.logged(LogLevel::warning, QStringLiteral("activity"));
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_TRUE(waiting[0].startsWith(QStringLiteral("Not in the activity log yet, the database is not open: "
+                                                     "cleaner_trash_temp_files completed {\"items\":1} at ")))
+        << waiting[0].toStdString();
+    EXPECT_EQ(f.model->activityVersion(), 0);
+
+    // Room again: the database opens and takes the record.
+    disk.empty();
+    QFuture<void> retried = f.model->retryDatabase();
+    ASSERT_TRUE(waitFor([&] { return retried.isFinished(); }));
+    ASSERT_NE(f.model->store(), nullptr);
+    EXPECT_FALSE(f.model->databaseError().has_value());
+    EXPECT_FALSE(f.model->databaseFull());
+    const QList<ToolInvocationRecord> records = f.model->store()->invocations(std::nullopt, 5);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].toolID, QStringLiteral("cleaner_trash_temp_files"));
+    EXPECT_EQ(records[0].status, ToolInvocationStatus::completed);
+    EXPECT_EQ(records[0].resultSummary, QStringLiteral("Moved 1 of 1 temporary/cache items to the Trash"));
+    EXPECT_EQ(f.model->activityVersion(), 1);
 }
 
 TEST_F(CleanerModelTest, DestructionWaitsForARemovalEndingMeanwhile)

@@ -6,6 +6,7 @@
 #include "Organizer/PendingBatchLog.h"
 #include "Platform/SystemTrash.h"
 #include "Store/DataFolder.h"
+#include "Store/Localization.h"
 
 #include <QFile>
 
@@ -200,5 +201,73 @@ TEST(OrganizerExecutorFullDisk, AnUndoOfOneOfTwoSortsKeepsTheOtherWhenTheDiskIsF
         EXPECT_EQ(undoesWhole(fixture, first.batch->id, size.files), 0);
         EXPECT_TRUE(allAt(earlier, true));
         EXPECT_FALSE(fixture.executor.lastBatch());
+    }
+}
+
+TEST(OrganizerExecutorFullDisk, TheNewestSortIsTheOneUndoneEvenWhenTheJournalCouldNotTakeIt)
+{
+    // Small sorts only: the journal's writes of large ones are covered above.
+    for (const SortSize& size : {kSortSizes[0]}) {
+        SCOPED_TRACE(size.name);
+        ExecutorFixture fixture;
+        const SmallDisk disk(DataFolder::path(), kDiskSize);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a small file system for the data folder needs root";
+        const QString journal = fixture.executor.journalPath();
+        const QList<PlannedMove> earlier = movesOf(fixture, QStringLiteral("a"), size.files);
+        const OrganizerExecutor::ApplyResult first = fixture.executor.applyMoves(earlier);
+        ASSERT_TRUE(first.batch);
+
+        // The disk fills right before the last move of the second sort: its
+        // moves are made, the journal cannot take it.
+        const QList<PlannedMove> later = movesOf(fixture, QStringLiteral("b"), size.files);
+        int seen = 0;
+        fixture.executor.setBeforeChange([&](const QString&, const QString&) {
+            if (++seen == size.files)
+                disk.fill();
+        });
+        const OrganizerExecutor::ApplyResult second = fixture.executor.applyMoves(later);
+        fixture.executor.setBeforeChange({});
+        ASSERT_TRUE(second.batch);
+        ASSERT_TRUE(fixture.executor.journalError());
+        const QByteArray journalBefore = contents(journal);
+
+        // Still full: the newest sort is the one not journaled, and its undo
+        // refuses, saying why, without touching either sort.
+        std::optional<MoveBatch> newest = fixture.executor.lastBatch();
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->id, second.batch->id);
+        EXPECT_EQ(newest->entries, second.batch->entries);
+        const QList<OrganizerItemOutcome> refused = fixture.executor.undo(*newest);
+        ASSERT_EQ(refused.size(), size.files);
+        EXPECT_EQ(doneCount(refused), 0);
+        const QString full = L("the disk is full");
+        for (const OrganizerItemOutcome& outcome : refused) {
+            EXPECT_EQ(outcome.status.kind(), OrganizerItemStatus::Kind::failed);
+            EXPECT_TRUE(outcome.status.text().contains(full)) << outcome.status.text().toStdString();
+        }
+        ASSERT_TRUE(fixture.executor.journalError());
+        EXPECT_TRUE(fixture.executor.journalError()->contains(full)) << fixture.executor.journalError()->toStdString();
+        EXPECT_TRUE(allAt(earlier, false));
+        EXPECT_TRUE(allAt(later, false));
+        EXPECT_EQ(contents(journal), journalBefore);
+        newest = fixture.executor.lastBatch();
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->id, second.batch->id);
+
+        // With room again the same undo journals the sort first, then takes
+        // it back; the earlier sort stays sorted and is the newest after it.
+        disk.empty();
+        newest = fixture.executor.lastBatch();
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->id, second.batch->id);
+        EXPECT_EQ(doneCount(fixture.executor.undo(*newest)), size.files);
+        EXPECT_FALSE(fixture.executor.journalError());
+        EXPECT_TRUE(allAt(later, true));
+        EXPECT_TRUE(allAt(earlier, false));
+        newest = fixture.executor.lastBatch();
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->id, first.batch->id);
+        EXPECT_FALSE(exists(PendingBatchLog::pathFor(journal)));
     }
 }

@@ -522,8 +522,10 @@ TEST(UndoJournalTest, ASortWhoseLogCouldNotBeJournaledIsNotStartedOverAndStaysUn
     // start over the log that alone knows how to undo the first one.
     const QString second = fixture.write(QStringLiteral("b.txt"), "b");
     const auto refused = fixture.executor.applyMoves({plannedMove(second, fixture.path(QStringLiteral("Sorted/b.txt")))});
-    const QString expected = FileErrorMapper::map(PlatformError::posix(EIO), journal).errorDescription();
+    // The refusal names the journal's own error, not a generic one.
+    const QString expected = FileErrorMapper::mapPOSIX(EISDIR, journal).errorDescription();
     EXPECT_EQ(refused.outcomes, QList<OrganizerItemOutcome>({{second, OrganizerItemStatus::failed(expected)}}));
+    EXPECT_EQ(fixture.executor.journalError(), std::optional<QString>(expected));
     EXPECT_FALSE(refused.batch);
     EXPECT_EQ(contents(second), QByteArray("b"));
 

@@ -17,3 +17,15 @@ TEST(DatabaseUnavailableView, NamesTheErrorAndTheFileInPlainText)
     for (QLabel* label : view.findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
+
+TEST(DatabaseUnavailableView, OnAFullDiskSaysSoAndWhatToDoInsteadOfTheDatabaseError)
+{
+    DatabaseUnavailableView view(QStringLiteral("Database error (10) during prepare: disk I/O error"),
+                                 QStringLiteral("/home/u/.local/share/Velmora/assistant.sqlite"), true);
+    EXPECT_EQ(view.title(), QStringLiteral("Database Unavailable"));
+    EXPECT_EQ(view.description(),
+              QStringLiteral("The disk that holds Quenfold's data is full, so the activity log cannot be opened. Free "
+                             "Up Space, Organize Files and Uninstall Apps still work: move what you no longer need to "
+                             "the Trash there, then empty the Trash to make room. The other tools come back once "
+                             "there is room.\nFile: /home/u/.local/share/Velmora/assistant.sqlite"));
+}

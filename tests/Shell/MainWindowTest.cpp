@@ -1,5 +1,6 @@
 #include "Support/AppFixture.h"
 #include "Health/AlertsView.h"
+#include "Support/SmallDisk.h"
 #include "Support/WaitFor.h"
 
 #include "Cleaner/CleanerView.h"
@@ -36,6 +37,7 @@
 using namespace velmora;
 using namespace velmora::app;
 using velmora::test::AppFixture;
+using velmora::test::SmallDisk;
 using velmora::test::waitFor;
 
 TEST(MainWindow, HasTheMainWindowsNameTitleAndSizes)
@@ -138,6 +140,57 @@ TEST(MainWindow, ABrokenDatabaseReplacesEveryScreen)
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Quenfold"));
     }
     EXPECT_TRUE(window.sidebar()->isEnabled());
+}
+
+TEST(MainWindow, OnAFullDiskTheToolsThatFreeSpaceStayAndTheOthersSayWhy)
+{
+    struct Row {
+        SidebarItem item;
+        bool banner;
+    };
+    const Row rows[] = {{SidebarItem::home, true},         {SidebarItem::cleaner, false},
+                        {SidebarItem::organizer, false},   {SidebarItem::uninstaller, false},
+                        {SidebarItem::activity, true},     {SidebarItem::diagnostics, true}};
+    for (const char* language : {"en", "bg"}) {
+        SCOPED_TRACE(language);
+        Localization::loadLanguage(QString::fromLatin1(language));
+        AppFixture f;
+        // A few KB free where the data lives: too little for the database.
+        const SmallDisk disk(f.folder.home() + QStringLiteral("/.local/share/Velmora"), 1 << 20);
+        if (!disk.mounted()) {
+            Localization::loadLanguage(QStringLiteral("en"));
+            GTEST_SKIP() << "mounting a small file system for the data folder needs root";
+        }
+        disk.fill(8 << 10);
+        AppModel& model = f.makeOnboarded();
+        ASSERT_TRUE(model.databaseFull());
+        MainWindow window(*f.tools, *f.defaults);
+        const QString full = L("The disk that holds Quenfold's data is full, so the activity log cannot be opened. "
+                               "Free Up Space, Organize Files and Uninstall Apps still work: move what you no longer "
+                               "need to the Trash there, then empty the Trash to make room. The other tools come "
+                               "back once there is room.\nFile: %@",
+                               {f.databasePath});
+        for (const Row& row : rows) {
+            SCOPED_TRACE(int(row.item));
+            model.setSelection(row.item);
+            auto* page = qobject_cast<DatabaseUnavailableView*>(window.detail());
+            EXPECT_EQ(page != nullptr, row.banner);
+            if (page) {
+                EXPECT_EQ(page->description(), full);
+                EXPECT_FALSE(page->description().contains(*model.databaseError()));
+            } else {
+                EXPECT_NE(window.windowTitle(), L("Quenfold"));
+            }
+        }
+
+        // Room again: the next page opens the database and every tool is back.
+        disk.empty();
+        model.setSelection(SidebarItem::home);
+        ASSERT_TRUE(waitFor([&] { return model.store() != nullptr; }));
+        EXPECT_FALSE(model.databaseError().has_value());
+        EXPECT_EQ(qobject_cast<DatabaseUnavailableView*>(window.detail()), nullptr);
+    }
+    Localization::loadLanguage(QStringLiteral("en"));
 }
 
 TEST(MainWindow, TheAlertShowsTheCurrentMessageAndOkClearsIt)
