@@ -404,7 +404,7 @@ int main(int argc, char* argv[])
         timed("gpu", [&] { gpu.sample(); });
         timed("memory", [] { MemoryMonitor::sample(); });
         timed("disk io", [] { DiskMonitor::ioCounters(); });
-        timed("traffic", [] { app::SystemReadingSource::countedTraffic(QStringLiteral("/")); });
+        timed("traffic", [] { NetworkInfo::internetTraffic(QStringLiteral("/")); });
         timed("sensors", [] { SensorMonitor::read(); });
         timed("battery", [] { BatteryMonitor::read(); });
         timed("processes", [&] { processes.sample(); });

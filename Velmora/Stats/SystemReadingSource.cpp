@@ -19,19 +19,6 @@ SystemReadingSource::SystemReadingSource(QString root)
 
 SystemReadingSource::~SystemReadingSource() = default;
 
-QMap<QString, TrafficCounter> SystemReadingSource::countedTraffic(const QString& root)
-{
-    using Kind = NetworkInterfaceInfo::Kind;
-    QMap<QString, TrafficCounter> counted;
-    const QMap<QString, TrafficCounter> all = NetworkInfo::trafficCounters(root);
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        const auto kind = NetworkInfo::interfaceKind(root, it.key());
-        if (kind == Kind::wifi || kind == Kind::ethernet || kind == Kind::cellular)
-            counted.insert(it.key(), it.value());
-    }
-    return counted;
-}
-
 StatsReading SystemReadingSource::read(const StatsRequest& request)
 {
     StatsReading reading;
@@ -42,7 +29,7 @@ StatsReading SystemReadingSource::read(const StatsRequest& request)
         reading.gpu = gpus.constFirst();
     reading.memory = MemoryMonitor::sample(m_root);
     reading.diskIO = DiskMonitor::ioCounters(m_root);
-    reading.traffic = countedTraffic(m_root);
+    reading.traffic = NetworkInfo::internetTraffic(m_root);
     reading.sensors = SensorMonitor::read(m_root);
     reading.battery = BatteryMonitor::read(m_root);
     if (request.wantProcesses)
