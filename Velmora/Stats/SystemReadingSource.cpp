@@ -24,9 +24,8 @@ StatsReading SystemReadingSource::read(const StatsRequest& request)
     StatsReading reading;
     reading.cpu = m_cpu->sample();
     reading.power = m_power->sample();
-    const QList<GPUSample> gpus = m_gpu->sample();
-    if (!gpus.isEmpty())
-        reading.gpu = gpus.constFirst();
+    // One device from the first reading on, whichever device answers first.
+    reading.gpu = m_gpu->shownSample(m_gpu->sample());
     reading.memory = MemoryMonitor::sample(m_root);
     reading.diskIO = DiskMonitor::ioCounters(m_root);
     reading.traffic = NetworkInfo::internetTraffic(m_root);
