@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
     const velmora::NetworkEndpoints endpoints = velmora::NetworkEndpoints::defaults();
     velmora::app::VelmoraApp shell(std::move(defaults), velmora::ConversationStore::defaultURL(),
                                    velmora::DiagnosticsLog::shared(), endpoints,
-                                   velmora::app::HealthServices::system(QDir::homePath(), endpoints.publicDNS.value(0),
+                                   velmora::app::HealthServices::system(QDir::homePath(), endpoints,
                                                                        velmora::DiagnosticsLog::shared()));
     QObject::connect(&instance, &velmora::SingleInstance::activationRequested, &shell,
                      &velmora::app::VelmoraApp::showMainWindow);

@@ -8,6 +8,7 @@
 
 #include "AppModel/AppModel.h"
 #include "Files/SettingsStore.h"
+#include "Network/NetworkEndpoints.h"
 #include "Organizer/OrganizerListModel.h"
 #include "Organizer/OrganizerListTab.h"
 #include "Organizer/OrganizerModel.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
         DiagnosticsLog log(DiagnosticsLog::sharedCapacity, LogLevel::warning, false);
         auto defaults = UserDefaults::open(home + QStringLiteral("/defaults.json"));
         AppModel app(std::make_unique<SettingsStore>(*defaults, log),
-                     home + QStringLiteral("/.local/share/Velmora/assistant.sqlite"), log, HealthServices::system(home, QString(), log));
+                     home + QStringLiteral("/.local/share/Velmora/assistant.sqlite"), log, HealthServices::system(home, NetworkEndpoints{}, log));
         OrganizerModel model(app);
 
         OrganizationReport report = makeReport(count);

@@ -100,7 +100,7 @@ int showScreen(const QString& what, int lifetime)
     app::PaintThreads::keepFillsOnOneThread();
     if (what == QLatin1String("statistics")) {
         app::AppModel model(std::make_unique<SettingsStore>(*defaults, log), home + QStringLiteral("/a.sqlite"), log,
-                            app::HealthServices::system(home, QString(), log));
+                            app::HealthServices::system(home, NetworkEndpoints{}, log));
         app::StatsModel stats(*defaults, std::make_shared<app::SystemReadingSource>());
         app::StatsView view(model, stats);
         view.resize(1180, 760);
@@ -109,7 +109,7 @@ int showScreen(const QString& what, int lifetime)
     }
     // No outside address: the window's network tools have nothing to reach.
     app::VelmoraApp shell(std::move(defaults), home + QStringLiteral("/a.sqlite"), log, NetworkEndpoints{},
-                          app::HealthServices::system(home, QString(), log));
+                          app::HealthServices::system(home, NetworkEndpoints{}, log));
     if (what == QLatin1String("home"))
         shell.model().updateSettings([](AppSettings& settings) { settings.hasCompletedOnboarding = true; });
     shell.showMainWindow();
@@ -404,7 +404,7 @@ int main(int argc, char* argv[])
         timed("gpu", [&] { gpu.sample(); });
         timed("memory", [] { MemoryMonitor::sample(); });
         timed("disk io", [] { DiskMonitor::ioCounters(); });
-        timed("traffic", [] { app::SystemReadingSource::countedTraffic(QStringLiteral("/")); });
+        timed("traffic", [] { NetworkInfo::internetTraffic(QStringLiteral("/")); });
         timed("sensors", [] { SensorMonitor::read(); });
         timed("battery", [] { BatteryMonitor::read(); });
         timed("processes", [&] { processes.sample(); });

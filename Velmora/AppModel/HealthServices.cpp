@@ -1,6 +1,8 @@
 #include "AppModel/HealthServices.h"
 
 #include "Cleaning/StartupManager.h"
+#include "Network/NetworkEndpoints.h"
+#include "Network/Reachability.h"
 #include "Platform/BackingDisks.h"
 #include "Platform/VolumeSpace.h"
 #include "System/DiskHealthReader.h"
@@ -18,6 +20,8 @@ namespace {
 
 // A list of what starts by itself read this recently serves again.
 constexpr qint64 autoStartReuseMs = 60'000;
+constexpr int httpPort = 80;
+constexpr int httpsPort = 443;
 
 // What starts by itself is what the startup programs screen lists. The
 // startup engine runs systemctl twice, and the live readings come every few
@@ -39,13 +43,25 @@ SystemProbe::AutoStartReader startupPrograms(DiagnosticsLog& log)
     };
 }
 
+// Where ping is blocked the delay is the handshake with the host the
+// network doctor's web check reaches.
+SystemProbe::DelayFallback handshakeDelay(const ConnectivityCheck& check)
+{
+    const QString host = check.url.host();
+    const int port = check.url.port(check.url.scheme() == u"https" ? httpsPort : httpPort);
+    return [host, port](double timeoutSeconds) {
+        return Reachability::connectMs(host, std::uint16_t(port), timeoutSeconds);
+    };
+}
+
 } // namespace
 
-HealthServices HealthServices::system(const QString& home, const QString& pingTarget, DiagnosticsLog& log)
+HealthServices HealthServices::system(const QString& home, const NetworkEndpoints& endpoints, DiagnosticsLog& log)
 {
     // One probe shared by the readings: a value whose members are safe from
     // any thread.
-    const auto probe = std::make_shared<const SystemProbe>(pingTarget, startupPrograms(log));
+    const auto probe = std::make_shared<const SystemProbe>(endpoints.publicDNS.value(0), startupPrograms(log),
+                                                           handshakeDelay(endpoints.connectivityCheck));
     HealthServices services;
     services.snapshot = [probe, home](bool measureLatency, const QDateTime& now) {
         return probe->snapshot(home, measureLatency, now);

@@ -14,6 +14,7 @@
 
 namespace velmora {
 class DiagnosticsLog;
+struct NetworkEndpoints;
 }
 
 namespace velmora::app {
@@ -40,9 +41,11 @@ struct HealthServices {
     std::function<QDateTime()> now;
 
     // This machine, for the user whose home folder is `home`; the latency is
-    // measured against `pingTarget`, an IPv4 literal (none when empty);
-    // `log` takes the startup engine's lines and must outlive the services.
-    static HealthServices system(const QString& home, const QString& pingTarget, DiagnosticsLog& log);
+    // pinged against the first public DNS resolver of `endpoints` (none when
+    // it has none) and, where ping gets no answer, timed as a TCP handshake
+    // with the host of its connectivity check; `log` takes the startup
+    // engine's lines and must outlive the services.
+    static HealthServices system(const QString& home, const NetworkEndpoints& endpoints, DiagnosticsLog& log);
 };
 
 } // namespace velmora::app

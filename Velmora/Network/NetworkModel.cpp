@@ -14,11 +14,11 @@
 
 namespace velmora::app {
 
-NetworkEngines NetworkEngines::live(const NetworkEndpoints& endpoints)
+NetworkEngines NetworkEngines::live(const NetworkEndpoints& endpoints, const QString& root)
 {
     NetworkEngines engines;
-    engines.snapshot = [] { return NetworkInfo::snapshot(); };
-    engines.counters = [] { return NetworkInfo::trafficCounters(); };
+    engines.snapshot = [root] { return NetworkInfo::snapshot(root); };
+    engines.counters = [root] { return NetworkInfo::internetTraffic(root); };
     const NetworkDoctor doctor(endpoints, DoctorEnvironment::live(endpoints));
     engines.doctor = [doctor](const std::function<void(const DoctorCheck&)>& onCheck) { return doctor.run(onCheck); };
     engines.speedTest = [endpoints](const std::function<void(const SpeedTestPhase&)>& progress, std::stop_token stop) {
@@ -99,8 +99,6 @@ void NetworkModel::tick()
         std::uint64_t received = 0;
         std::uint64_t sent = 0;
         for (auto it = current.cbegin(); it != current.cend(); ++it) {
-            if (it.key().startsWith(QLatin1String(loopbackPrefix)))
-                continue;
             const auto before = m_lastCounters->byInterface.constFind(it.key());
             if (before == m_lastCounters->byInterface.cend())
                 continue; // new since the last tick

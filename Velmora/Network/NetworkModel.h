@@ -28,6 +28,8 @@ namespace velmora::app {
 // the main thread.
 struct NetworkEngines {
     std::function<NetworkSnapshot()> snapshot;
+    // The counters of the interfaces that carry the machine's internet
+    // traffic (NetworkInfo::internetTraffic), as the statistics count them.
     std::function<QMap<QString, TrafficCounter>()> counters;
     std::function<DoctorReport(const std::function<void(const DoctorCheck&)>& onCheck)> doctor;
     std::function<SpeedTestResult(const std::function<void(const SpeedTestPhase&)>& progress, std::stop_token stop)> speedTest;
@@ -37,18 +39,18 @@ struct NetworkEngines {
     // The host name of the speed-test service, as the screen quotes it.
     QString speedTestServer;
 
-    // This machine's readers, the doctor and the speed test aimed at
-    // `endpoints`.
-    static NetworkEngines live(const NetworkEndpoints& endpoints);
+    // This machine's readers (its kernel files under `root`), the doctor and
+    // the speed test aimed at `endpoints`.
+    static NetworkEngines live(const NetworkEndpoints& endpoints, const QString& root = QStringLiteral("/"));
 };
 
-// The network screen's state: the snapshot, live rates over all interfaces
-// but loopback, traffic per application, the doctor's checks and report,
-// and the speed test's phase, result and error. Main thread only; the slow
-// work runs on the global pool and comes back as queued calls, in the order
-// it was reported, dropped once the model is gone. Diagnosis, traffic
-// sample and speed test are independent; a second request of a running one
-// is ignored.
+// The network screen's state: the snapshot, live rates over the interfaces
+// the counters engine gives, traffic per application, the doctor's checks
+// and report, and the speed test's phase, result and error. Main thread
+// only; the slow work runs on the global pool and comes back as queued
+// calls, in the order it was reported, dropped once the model is gone.
+// Diagnosis, traffic sample and speed test are independent; a second
+// request of a running one is ignored.
 class NetworkModel : public QObject {
     Q_OBJECT
 public:
@@ -57,7 +59,6 @@ public:
     static constexpr double appSampleSeconds = 2;
     static constexpr double speedTestSeconds = 8;
     static constexpr qint64 speedTestMaxBytes = 150'000'000;
-    static constexpr auto loopbackPrefix = "lo";
 
     explicit NetworkModel(NetworkEngines engines, QObject* parent = nullptr);
     ~NetworkModel() override;

@@ -96,10 +96,24 @@ std::optional<InsightBanner> HomeModel::insightBanner(const QList<Insight>& insi
     return banner;
 }
 
-HealthCard HomeModel::healthCard(const QList<Insight>& insights)
+HealthCard HomeModel::healthCard(const QList<Insight>& insights, const QList<HealthAlert>& alerts)
 {
+    const auto namedByInsight = [&insights](HealthAlert::Target target) {
+        std::optional<Insight::Action> action;
+        if (target == HealthAlert::Target::freeUpSpace)
+            action = Insight::Action::freeUpSpace;
+        else if (target == HealthAlert::Target::diskHealth)
+            action = Insight::Action::diskHealth;
+        return action && std::any_of(insights.cbegin(), insights.cend(), [&](const Insight& insight) {
+                   return needsAttention(insight) && insight.action == *action;
+               });
+    };
     HealthCard card;
     card.attentionCount = attentionCount(insights);
+    for (const HealthAlert& alert : alerts) {
+        if (alert.severity == HealthSeverity::critical && !namedByInsight(alert.target))
+            ++card.attentionCount;
+    }
     card.text = card.attentionCount > 0 ? L("%@ thing(s) to look at", {card.attentionCount}) : L("All good");
     return card;
 }

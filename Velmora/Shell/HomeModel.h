@@ -4,6 +4,7 @@
 #include "Design/Feature.h"
 #include "Design/SidebarItem.h"
 #include "Shell/DiskSpace.h"
+#include "System/HealthAlert.h"
 #include "System/Insight.h"
 
 #include <QDateTime>
@@ -59,7 +60,8 @@ struct InsightBanner {
 
 // What the health card shows.
 struct HealthCard {
-    // The insights that are warnings or worse.
+    // The insights that are warnings or worse, and the critical alerts that
+    // no such insight already names.
     int attentionCount = 0;
     // "%@ thing(s) to look at" or "All good".
     QString text;
@@ -77,6 +79,7 @@ public:
     using Clock = std::function<QDateTime()>;
     using DiskReader = std::function<DiskSpace()>;
     using InsightsReader = std::function<QList<Insight>()>;
+    using AlertsReader = std::function<QList<HealthAlert>()>;
 
     // `readInsights` gives the health monitor's insights as they stand; none
     // are read without it.
@@ -93,19 +96,25 @@ public:
     static FoldersCard foldersCard(const QStringList& authorizedDirectories);
     // None while no insight needs attention.
     static std::optional<InsightBanner> insightBanner(const QList<Insight>& insights);
-    static HealthCard healthCard(const QList<Insight>& insights);
+    // A critical alert counts unless an insight that needs attention opens
+    // the same screen (the low-space insight and the full-disk alert are one
+    // thing to look at).
+    static HealthCard healthCard(const QList<Insight>& insights, const QList<HealthAlert>& alerts = {});
 
     const DiskSpace& disk() const { return m_disk; }
     FreeSpaceCard freeSpaceCard() const { return freeSpaceCard(m_disk); }
     FoldersCard foldersCard() const;
     std::optional<InsightBanner> insightBanner() const { return insightBanner(insights()); }
-    HealthCard healthCard() const { return healthCard(insights()); }
+    HealthCard healthCard() const { return healthCard(insights(), m_readAlerts ? m_readAlerts() : QList<HealthAlert>{}); }
+    // The alerts as they stand, which the health card counts too; none
+    // are read without it.
+    void setAlertsReader(AlertsReader readAlerts) { m_readAlerts = std::move(readAlerts); }
 
     // Reads the home volume again; called each time the page comes on screen.
     void refreshDisk();
     // The settings were published anew (the folder count may have changed).
     void settingsChanged();
-    // The health monitor published new insights.
+    // The health monitor published new insights, or the alerts changed.
     void insightsChanged();
 
     // Card actions.
@@ -125,6 +134,7 @@ private:
     Clock m_clock;
     DiskReader m_readDisk;
     InsightsReader m_readInsights;
+    AlertsReader m_readAlerts;
     DiskSpace m_disk;
 };
 

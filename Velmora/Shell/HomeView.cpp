@@ -13,6 +13,7 @@
 #include "Design/Typography.h"
 #include "FullCheck/FullCheckModel.h"
 #include "FullCheck/FullCheckPanel.h"
+#include "Health/AlertsModel.h"
 #include "Health/HealthMonitor.h"
 #include "Shell/HomeInsightBanner.h"
 #include "Shell/HomeModel.h"
@@ -101,6 +102,11 @@ HomeView* HomeView::create(ToolModels& tools, QWidget* parent)
     model->setParent(view);
     connect(&app, &AppModel::settingsChanged, model, &HomeModel::settingsChanged);
     connect(&health, &HealthMonitor::historyChanged, model, &HomeModel::insightsChanged);
+    // The health card counts the critical alerts too, so it never says "All
+    // good" beside a full disk the alerts already report.
+    AlertsModel& alerts = tools.alerts();
+    model->setAlertsReader([&alerts] { return alerts.current(); });
+    connect(&alerts, &AlertsModel::changed, model, &HomeModel::insightsChanged);
     connect(model, &HomeModel::navigate, &app, [&app](SidebarItem item) { app.setSelection(item); });
     connect(view, &HomeView::checkEverything, &check, &FullCheckModel::start);
     auto followCheck = [view, &check] { view->checkEverythingButton()->setEnabled(!check.isRunning()); };

@@ -154,6 +154,17 @@ void CPUStatsPage::refresh()
     set(L("Efficiency"), StatsFormat::megahertz(power ? power->efficiencyMHz : std::nullopt));
     set(L("Performance"), StatsFormat::megahertz(power ? power->performanceMHz : std::nullopt));
     set(L("Processor"), StatsFormat::watts(power ? power->cpuWatts : std::nullopt));
+    // Only what this machine fills: the split by kind of core where the
+    // kernel reports two kinds, the processor's power where its energy
+    // counters are readable (by root only on most machines).
+    const bool hybrid = m_model.coreLayout().has_value();
+    m_readsWatts = m_readsWatts || (power && power->cpuWatts);
+    for (ValueChip* c : m_chips) {
+        if (c->objectName() == L("Efficiency") || c->objectName() == L("Performance"))
+            c->setVisible(hybrid);
+        else if (c->objectName() == L("Processor"))
+            c->setVisible(m_readsWatts);
+    }
     set(L("Uptime"), StatsFormat::duration(m_model.uptime()));
 
     m_processes->setProcesses(m_model.topCPU(), percentMaximum);
@@ -170,6 +181,14 @@ QString CPUStatsPage::chipValue(const QString& label) const
         if (c->objectName() == label)
             return c->value();
     return {};
+}
+
+bool CPUStatsPage::showsChip(const QString& label) const
+{
+    for (ValueChip* c : m_chips)
+        if (c->objectName() == label)
+            return !c->isHidden();
+    return false;
 }
 
 QStringList CPUStatsPage::coreLabels() const

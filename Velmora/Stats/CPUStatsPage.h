@@ -29,6 +29,8 @@ public:
     // What is shown, for tests.
     QString ringText() const;
     QString chipValue(const QString& label) const;
+    // Whether the chip of `label` is shown: only what this machine fills.
+    bool showsChip(const QString& label) const;
     QStringList coreLabels() const;
     QStringList coreHelps() const;
     QString layoutText() const;
@@ -55,6 +57,9 @@ private:
     QLabel* m_notAvailable;
     QWidget* m_frequencyGrid;
     ProcessTable* m_processes;
+    // The energy counters gave the processor's power once: its chip stays,
+    // with a dash when a reading misses it.
+    bool m_readsWatts = false;
 };
 
 } // namespace velmora::app

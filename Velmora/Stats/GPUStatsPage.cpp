@@ -10,6 +10,7 @@
 #include "Stats/ValueChip.h"
 #include "Store/Localization.h"
 #include "Store/NumberText.h"
+#include "System/GPUMonitor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,8 +90,8 @@ void GPUStatsPage::refresh()
     m_ring->setVisible(reportsLoad);
     if (gpu)
         m_title->setText(gpu->cores ? L("%@ (%@ cores)", {gpu->name, *gpu->cores}) : gpu->name);
-    else if (!devices.isEmpty())
-        m_title->setText(devices.constFirst().name);
+    else if (const std::optional<GPUDevice> shown = GPUMonitor::shownDevice(devices))
+        m_title->setText(shown->name); // the device whose readings will follow
     else
         m_title->setText(L("No graphics device"));
     if (devices.isEmpty() && !gpu)

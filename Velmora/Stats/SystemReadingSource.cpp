@@ -19,30 +19,16 @@ SystemReadingSource::SystemReadingSource(QString root)
 
 SystemReadingSource::~SystemReadingSource() = default;
 
-QMap<QString, TrafficCounter> SystemReadingSource::countedTraffic(const QString& root)
-{
-    using Kind = NetworkInterfaceInfo::Kind;
-    QMap<QString, TrafficCounter> counted;
-    const QMap<QString, TrafficCounter> all = NetworkInfo::trafficCounters(root);
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        const auto kind = NetworkInfo::interfaceKind(root, it.key());
-        if (kind == Kind::wifi || kind == Kind::ethernet || kind == Kind::cellular)
-            counted.insert(it.key(), it.value());
-    }
-    return counted;
-}
-
 StatsReading SystemReadingSource::read(const StatsRequest& request)
 {
     StatsReading reading;
     reading.cpu = m_cpu->sample();
     reading.power = m_power->sample();
-    const QList<GPUSample> gpus = m_gpu->sample();
-    if (!gpus.isEmpty())
-        reading.gpu = gpus.constFirst();
+    // One device from the first reading on, whichever device answers first.
+    reading.gpu = m_gpu->shownSample(m_gpu->sample());
     reading.memory = MemoryMonitor::sample(m_root);
     reading.diskIO = DiskMonitor::ioCounters(m_root);
-    reading.traffic = countedTraffic(m_root);
+    reading.traffic = NetworkInfo::internetTraffic(m_root);
     reading.sensors = SensorMonitor::read(m_root);
     reading.battery = BatteryMonitor::read(m_root);
     if (request.wantProcesses)

@@ -27,11 +27,6 @@ public:
     QList<GPUDevice> graphicsDevices() const override;
     double uptime() const override;
 
-    // The traffic counters of the interfaces whose bytes are the machine's
-    // internet traffic: Wi-Fi, Ethernet and cellular, by kind (Linux names
-    // them eth0, wlp2s0, wwan0, …); loopback, tunnels and bridges are left out.
-    static QMap<QString, TrafficCounter> countedTraffic(const QString& root);
-
 private:
     const QString m_root;
     std::unique_ptr<CPUMonitor> m_cpu;

@@ -3,6 +3,7 @@
 #include "Network/OnceFlag.h"
 #include "Store/FailureReason.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -40,13 +41,27 @@ WebResult judge(const ConnectivityCheck& check, int status, const QByteArray& bo
 
 bool tcp(const QString& host, std::uint16_t port, double timeoutSeconds)
 {
+    return connectMs(host, port, timeoutSeconds).has_value();
+}
+
+std::optional<double> connectMs(const QString& host, std::uint16_t port, double timeoutSeconds)
+{
     if (port == 0)
-        return false;
+        return std::nullopt;
     QTcpSocket socket;
+    // The handshake is timed from the moment the lookup has ended; in
+    // blocking use the socket signals its states on this thread.
+    QElapsedTimer handshake;
+    QObject::connect(&socket, &QAbstractSocket::stateChanged, [&handshake](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectingState && !handshake.isValid())
+            handshake.start();
+    });
     socket.connectToHost(host, port);
     const bool connected = socket.waitForConnected(milliseconds(timeoutSeconds));
+    const std::optional<double> elapsed =
+        connected && handshake.isValid() ? std::optional<double>(double(handshake.nsecsElapsed()) / 1e6) : std::nullopt;
     socket.abort();
-    return connected;
+    return elapsed;
 }
 
 WebResult web(const ConnectivityCheck& check, double timeoutSeconds)

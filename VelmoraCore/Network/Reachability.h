@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The network doctor's two probes of the way out of the local network.
 // Stateless; each call blocks its caller up to its own deadline (steady
@@ -19,6 +20,12 @@ inline constexpr qint64 maxBodyBytes = 64 * 1024;
 // completes within `timeoutSeconds`; nothing is sent. A refusal gives false
 // at once.
 bool tcp(const QString& host, std::uint16_t port, double timeoutSeconds);
+
+// The milliseconds a TCP handshake with `host` on `port` took, the name's
+// lookup not counted: one round trip, where ping is blocked. Absent when the
+// lookup or the handshake fails or does not end within `timeoutSeconds`;
+// nothing is sent.
+std::optional<double> connectMs(const QString& host, std::uint16_t port, double timeoutSeconds);
 
 class WebResult {
 public:

@@ -68,6 +68,7 @@ bool dumpFamily(int family, QList<SocketCounters>& out)
             SocketCounters counters;
             counters.cookie = std::uint64_t(diag->id.idiag_cookie[0]) | (std::uint64_t(diag->id.idiag_cookie[1]) << 32);
             counters.inode = diag->idiag_inode;
+            counters.loopback = isLoopback(family, diag->id.idiag_src) && isLoopback(family, diag->id.idiag_dst);
             int attributesLeft = int(header->nlmsg_len - NLMSG_LENGTH(sizeof(inet_diag_msg)));
             auto* attribute = reinterpret_cast<rtattr*>(const_cast<inet_diag_msg*>(diag) + 1);
             for (; RTA_OK(attribute, attributesLeft); attribute = RTA_NEXT(attribute, attributesLeft)) {
@@ -116,6 +117,18 @@ QString sampleText(const QMap<int, Totals>& perProcess, const QHash<int, QString
 }
 
 } // namespace
+
+bool isLoopback(int family, const std::uint32_t (&address)[4])
+{
+    const auto loopbackV4 = [](std::uint32_t word) { return (ntohl(word) >> 24) == IN_LOOPBACKNET; };
+    if (family == AF_INET)
+        return loopbackV4(address[0]);
+    if (family != AF_INET6 || address[0] != 0 || address[1] != 0)
+        return false;
+    if (address[2] == 0)
+        return ntohl(address[3]) == 1;
+    return ntohl(address[2]) == 0xffff && loopbackV4(address[3]);
+}
 
 QList<SocketCounters> dump()
 {
@@ -189,12 +202,16 @@ QString sample(double seconds, const std::function<void()>& afterFirstDump)
         return pid;
     };
     for (const SocketCounters& socket : first) {
+        if (socket.loopback)
+            continue;
         if (const int pid = ownerOf(socket)) {
             atFirst[pid].in += socket.bytesReceived;
             atFirst[pid].out += socket.bytesAcked;
         }
     }
     for (const SocketCounters& socket : second) {
+        if (socket.loopback)
+            continue;
         const int pid = ownerOf(socket);
         if (!pid)
             continue;

@@ -20,12 +20,20 @@ struct SocketCounters {
     std::uint64_t inode = 0;
     std::uint64_t bytesReceived = 0;
     std::uint64_t bytesAcked = 0;
+    // Both ends on a loopback address: traffic that never leaves the machine.
+    bool loopback = false;
     bool operator==(const SocketCounters&) const = default;
 };
 
 // Every TCP socket of this network namespace with its counters; empty when
 // the diagnostics socket cannot be used.
 QList<SocketCounters> dump();
+
+// Whether an address of `family` (AF_INET or AF_INET6) as the kernel's
+// socket diagnostics give it (four 32-bit words in network order, IPv4 in
+// the first) is a loopback address: 127.0.0.0/8, ::1, or 127.0.0.0/8
+// mapped into IPv6.
+bool isLoopback(int family, const std::uint32_t (&address)[4]);
 
 // Socket inode to the lowest process id holding it, over every process whose
 // descriptors are readable under `procRoot`.

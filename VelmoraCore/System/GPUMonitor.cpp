@@ -147,6 +147,7 @@ QList<GPUSample> GPUMonitor::sample(Clock::time_point now)
         if (!load)
             continue;
         GPUSample sample;
+        sample.card = device.card;
         sample.name = device.name;
         sample.utilization = std::clamp(*load, 0.0, 1.0);
         if (const auto vram = KernelFile::readInteger(folder + QLatin1String("/mem_info_vram_used")); vram && *vram >= 0)
@@ -154,6 +155,29 @@ QList<GPUSample> GPUMonitor::sample(Clock::time_point now)
         samples.append(sample);
     }
     return samples;
+}
+
+std::optional<GPUDevice> GPUMonitor::shownDevice(const QList<GPUDevice>& devices)
+{
+    const auto reporting =
+        std::find_if(devices.cbegin(), devices.cend(), [](const GPUDevice& device) { return device.reportsLoad; });
+    if (reporting != devices.cend())
+        return *reporting;
+    if (!devices.isEmpty())
+        return devices.constFirst();
+    return std::nullopt;
+}
+
+std::optional<GPUSample> GPUMonitor::shownSample(const QList<GPUSample>& samples) const
+{
+    const std::optional<GPUDevice> shown = shownDevice(m_devices);
+    if (!shown)
+        return std::nullopt;
+    for (const GPUSample& sample : samples) {
+        if (sample.card == shown->card)
+            return sample;
+    }
+    return std::nullopt;
 }
 
 } // namespace velmora

@@ -48,6 +48,14 @@ public:
     QList<GPUSample> sample();
     QList<GPUSample> sample(Clock::time_point now);
 
+    // The device of `devices` a page of one graphics processor follows, from
+    // the first reading to the last: the first in card order that reports
+    // its load, else the first; absent without a device.
+    static std::optional<GPUDevice> shownDevice(const QList<GPUDevice>& devices);
+    // The sample of this monitor's shown device among `samples`; absent while
+    // it has none (an Intel device's first call), never another device's.
+    std::optional<GPUSample> shownSample(const QList<GPUSample>& samples) const;
+
     // The device name pci.ids gives for a vendor and device (four lower-case
     // hexadecimal digits each); absent when not listed.
     static std::optional<QString> pciDeviceName(const QByteArray& pciIds, const QByteArray& vendor,

@@ -15,6 +15,7 @@ struct GPUSample {
     std::optional<double> tiler;
     std::optional<std::uint64_t> memoryInUse; // video memory in use, bytes
     std::optional<int> cores;
+    QString card; // the drm card it was read from ("card0"); empty when not from one
     bool operator==(const GPUSample&) const = default;
 };
 

@@ -19,14 +19,25 @@ QList<HealthAlert> evaluate(std::optional<qint64> freeBytes, std::optional<qint6
     if (freeBytes && totalBytes && *totalBytes > 0) {
         const double ratio = double(*freeBytes) / double(*totalBytes);
         const QString bytes = formatFileBytes(*freeBytes);
+        // The body names the rule that fired: the share of the disk, else
+        // the floor in bytes that holds on a large disk.
         if (ratio < fullShare || *freeBytes < fullBytes)
             alerts.append({QStringLiteral("disk-full"), S::critical, L("Your disk is almost full"),
-                           L("Only %@ free. Your computer can slow down or stop saving files. Click to free up space.",
-                             {bytes}),
+                           ratio < fullShare
+                               ? L("Only %@ free, less than 5%% of the disk. Your computer can slow down or stop "
+                                   "saving files. Click to free up space.",
+                                   {bytes})
+                               : L("Only %@ free, less than %@. Your computer can slow down or stop saving files. "
+                                   "Click to free up space.",
+                                   {bytes, formatFileBytes(fullBytes)}),
                            T::freeUpSpace});
         else if (ratio < lowShare || *freeBytes < lowBytes)
             alerts.append({QStringLiteral("disk-low"), S::warning, L("Free space is getting low"),
-                           L("%@ free. Click to see what you can remove.", {bytes}), T::freeUpSpace});
+                           ratio < lowShare
+                               ? L("%@ free, less than 10%% of the disk. Click to see what you can remove.", {bytes})
+                               : L("%@ free, less than %@. Click to see what you can remove.",
+                                   {bytes, formatFileBytes(lowBytes)}),
+                           T::freeUpSpace});
     }
 
     const HealthFinding* worst = nullptr;

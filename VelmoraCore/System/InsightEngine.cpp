@@ -252,18 +252,27 @@ QList<Insight> analyze(const QList<SystemSnapshot>& unsorted, const QDateTime& n
                                    "data.",
                                    {base->percentUsed, newest.percentUsed}),
                                  A::diskHealth));
-        QList<double> temperatures;
-        for (const DiskHealthSample& sample : same) {
-            if (sample.date >= weekAgo)
-                temperatures.append(sample.temperature);
-        }
-        if (!temperatures.isEmpty() && mean(temperatures) >= hotSsdCelsius)
-            insights.append(make("disk-heat", S::warning,
-                                 L("The SSD runs hot (average %@ °C this week)", {qint64(mean(temperatures))}),
-                                 L("Heat shortens an SSD's life. Keep the vents free and avoid using the Mac on soft "
-                                   "surfaces."),
-                                 A::diskHealth));
     }
+    // The temperature reaches the snapshots from the NVMe log or, without
+    // administrator rights, from the kernel's sensor: the week's readings of
+    // the disk the newest snapshot describes (its log's disk when it has one).
+    QList<double> temperatures;
+    for (const SystemSnapshot& s : history) {
+        if (s.date < weekAgo)
+            continue;
+        if (latest.disk) {
+            if (s.disk && s.disk->key == latest.disk->key)
+                temperatures.append(s.disk->temperature);
+        } else if (!s.disk && s.ssdTemperature) {
+            temperatures.append(*s.ssdTemperature);
+        }
+    }
+    if (!temperatures.isEmpty() && mean(temperatures) >= hotSsdCelsius)
+        insights.append(make("disk-heat", S::warning,
+                             L("The SSD runs hot (average %@ °C this week)", {qint64(mean(temperatures))}),
+                             L("Heat shortens an SSD's life. Keep the vents free and avoid using the Mac on soft "
+                               "surfaces."),
+                             A::diskHealth));
 
     // Crashes: equal counts in name order (the map's order, kept by the
     // stable sort).

@@ -278,6 +278,18 @@ QMap<QString, TrafficCounter> trafficCounters(const QString& root)
     return text ? parseNetDev(*text) : QMap<QString, TrafficCounter>{};
 }
 
+QMap<QString, TrafficCounter> internetTraffic(const QString& root)
+{
+    QMap<QString, TrafficCounter> counted;
+    const QMap<QString, TrafficCounter> all = trafficCounters(root);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const std::optional<Kind> kind = interfaceKind(root, it.key());
+        if (kind == Kind::wifi || kind == Kind::ethernet || kind == Kind::cellular)
+            counted.insert(it.key(), it.value());
+    }
+    return counted;
+}
+
 DefaultRoute defaultRoute(const QString& root)
 {
     if (const auto text = KernelFile::read(KernelFile::under(root, "/proc/net/route"), netFileLimit)) {

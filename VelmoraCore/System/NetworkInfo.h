@@ -47,6 +47,12 @@ QStringList dnsServers(const QString& root = QStringLiteral("/"));
 // family or an associated station.
 std::optional<WiFiInfo> wifi(const QString& root = QStringLiteral("/"));
 QMap<QString, TrafficCounter> trafficCounters(const QString& root = QStringLiteral("/"));
+// The counters of the interfaces whose bytes are the machine's internet
+// traffic: Wi-Fi, Ethernet and cellular, by kind (Linux names them eth0,
+// wlp2s0, wwan0, …). Loopback, bridges, veth pairs and tunnels are left out:
+// their bytes are local, or cross a counted interface as well. The one filter
+// of every screen that shows network rates.
+QMap<QString, TrafficCounter> internetTraffic(const QString& root = QStringLiteral("/"));
 
 // The kind of an interface from its sysfs folder and name; absent for a
 // virtual interface of no known kind (a bridge, veth, docker0).

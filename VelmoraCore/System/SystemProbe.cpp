@@ -38,19 +38,20 @@ QDateTime modified(const QString& path)
 } // namespace
 
 SystemProbe::SystemProbe(QString root, QString pingTarget, DiskHealthReader disks, Ping::Runner pingRunner, uint uid,
-                         AutoStartReader autoStart)
+                         AutoStartReader autoStart, DelayFallback delayFallback)
     : m_root(std::move(root)),
       m_pingTarget(std::move(pingTarget)),
       m_disks(std::move(disks)),
       m_pingRunner(std::move(pingRunner)),
       m_uid(uid),
-      m_autoStart(std::move(autoStart))
+      m_autoStart(std::move(autoStart)),
+      m_delayFallback(std::move(delayFallback))
 {
 }
 
-SystemProbe::SystemProbe(QString pingTarget, AutoStartReader autoStart)
+SystemProbe::SystemProbe(QString pingTarget, AutoStartReader autoStart, DelayFallback delayFallback)
     : SystemProbe(QStringLiteral("/"), std::move(pingTarget), DiskHealthReader(), {}, currentUid(),
-                  std::move(autoStart))
+                  std::move(autoStart), std::move(delayFallback))
 {
 }
 
@@ -231,7 +232,10 @@ std::optional<double> SystemProbe::latency(int count, int timeoutSeconds) const
     if (m_pingTarget.isEmpty())
         return std::nullopt;
     const std::optional<PingResult> result = Ping::run(m_pingTarget, count, timeoutSeconds, m_pingRunner);
-    return result ? result->avgMs : std::nullopt;
+    if (result && result->avgMs)
+        return result->avgMs;
+    // No answer: many networks block ping while the internet works.
+    return m_delayFallback ? m_delayFallback(timeoutSeconds) : std::nullopt;
 }
 
 SystemSnapshot SystemProbe::assemble(const QString& home, const QDateTime& now, std::optional<DiskHealthSample> disk,

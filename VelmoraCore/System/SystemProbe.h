@@ -34,6 +34,10 @@ public:
     // (StartupReport::enabledIdentifiers), so that every screen counts the
     // same programs. Called from the thread of the reading.
     using AutoStartReader = std::function<QStringList()>;
+    // The delay measured another way where ping gets no answer (networks
+    // that block ping): milliseconds, absent when that fails too. Given the
+    // time-out in seconds; called from the thread of the reading.
+    using DelayFallback = std::function<std::optional<double>(double timeoutSeconds)>;
 
     // Ages within which crash and panic reports count.
     static constexpr qint64 crashWindowSeconds = 604'800;
@@ -46,12 +50,13 @@ public:
     static constexpr int livePingTimeout = 1;
 
     // `pingTarget` is the IPv4 literal the latency is measured against (no
-    // latency when empty); `uid` the user whose crash reports count; without
+    // latency when empty), `delayFallback` what measures it when ping gets
+    // no answer; `uid` the user whose crash reports count; without
     // `autoStart` no program counts as starting by itself.
     SystemProbe(QString root, QString pingTarget, DiskHealthReader disks, Ping::Runner pingRunner = {},
-                uint uid = currentUid(), AutoStartReader autoStart = {});
+                uint uid = currentUid(), AutoStartReader autoStart = {}, DelayFallback delayFallback = {});
     // This machine, with the real disk reader and ping.
-    explicit SystemProbe(QString pingTarget, AutoStartReader autoStart = {});
+    explicit SystemProbe(QString pingTarget, AutoStartReader autoStart = {}, DelayFallback delayFallback = {});
 
     // The full hourly reading: disks, space, battery, start-up, auto-start
     // items, crashes, panics and, when asked, three pings.
@@ -97,6 +102,7 @@ private:
     Ping::Runner m_pingRunner;
     uint m_uid;
     AutoStartReader m_autoStart;
+    DelayFallback m_delayFallback;
 };
 
 } // namespace velmora

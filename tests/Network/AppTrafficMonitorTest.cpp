@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -76,7 +77,10 @@ TEST(AppTrafficMonitor, ParseTheLastSample)
     }
 }
 
-TEST(AppTrafficMonitor, SampleSeesThisProcessDownload)
+// A download from a peer on 127.0.0.1: the kernel counts its bytes, but
+// traffic between two loopback ends never leaves the machine, so the
+// sample leaves it out.
+TEST(AppTrafficMonitor, SampleLeavesOutLoopbackConnections)
 {
     test::TestFolder folder;
     test::HttpPeer peer(folder.file("peer"), {});
@@ -85,7 +89,17 @@ TEST(AppTrafficMonitor, SampleSeesThisProcessDownload)
     constexpr qint64 size = 300'000;
     int connection = -1;
     const QString output = SocketTraffic::sample(0.2, [&] { connection = download(peer.port(), size); });
+    struct stat status{};
+    ASSERT_EQ(::fstat(connection, &status), 0);
+    const QList<SocketTraffic::SocketCounters> sockets = SocketTraffic::dump();
     ::close(connection);
+    const auto socket = std::find_if(sockets.cbegin(), sockets.cend(), [&](const SocketTraffic::SocketCounters& s) {
+        return s.inode == std::uint64_t(status.st_ino);
+    });
+    ASSERT_NE(socket, sockets.cend());
+    EXPECT_TRUE(socket->loopback);
+    EXPECT_GE(socket->bytesReceived, std::uint64_t(size));
+    EXPECT_TRUE(peer.logLines().contains(QStringLiteral("GET /__down?bytes=%1 200 %1 0").arg(size)));
 
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     // ctest runs other processes of this executable side by side, under the
@@ -98,12 +112,33 @@ TEST(AppTrafficMonitor, SampleSeesThisProcessDownload)
     }
     const QList<AppTraffic> apps = AppTrafficMonitor::parse(own);
     const auto mine = std::find_if(apps.cbegin(), apps.cend(), [&](const AppTraffic& app) { return app.name == self; });
-    ASSERT_NE(mine, apps.cend()) << output.toStdString();
-    EXPECT_TRUE(peer.logLines().contains(QStringLiteral("GET /__down?bytes=%1 200 %1 0").arg(size)));
-    // The body the peer logged plus its few header bytes, nothing more.
-    EXPECT_GE(mine->bytesIn, std::uint64_t(size));
-    EXPECT_LT(mine->bytesIn, std::uint64_t(size + 1024));
-    EXPECT_GT(mine->bytesOut, 0U);
+    EXPECT_TRUE(mine == apps.cend() || mine->bytesIn < std::uint64_t(size)) << output.toStdString();
+}
+
+TEST(SocketTraffic, LoopbackAddresses)
+{
+    const auto word = [](std::uint32_t host) { return htonl(host); };
+    struct Case {
+        const char* name;
+        int family;
+        std::uint32_t address[4];
+        bool loopback;
+    } const cases[] = {
+        {"127.0.0.1", AF_INET, {word(0x7f000001), 0, 0, 0}, true},
+        {"127.5.6.7", AF_INET, {word(0x7f050607), 0, 0, 0}, true},
+        {"192.0.2.1", AF_INET, {word(0xc0000201), 0, 0, 0}, false},
+        {"128.0.0.1", AF_INET, {word(0x80000001), 0, 0, 0}, false},
+        {"::1", AF_INET6, {0, 0, 0, word(1)}, true},
+        {"::", AF_INET6, {0, 0, 0, 0}, false},
+        {"::ffff:127.0.0.1", AF_INET6, {0, 0, word(0xffff), word(0x7f000001)}, true},
+        {"::ffff:192.0.2.1", AF_INET6, {0, 0, word(0xffff), word(0xc0000201)}, false},
+        {"2001:db8::1", AF_INET6, {word(0x20010db8), 0, 0, word(1)}, false},
+        {"another family", AF_UNIX, {word(0x7f000001), 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SocketTraffic::isLoopback(c.family, c.address), c.loopback);
+    }
 }
 
 TEST(SocketTraffic, NamesWithoutCommasOrLineBreaks)

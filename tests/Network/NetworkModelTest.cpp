@@ -1,5 +1,7 @@
 #include "Network/NetworkModel.h"
 
+#include "Support/TestEnv.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -81,11 +83,29 @@ struct Fixture {
 
 } // namespace
 
+// The screen's rates count the interfaces the statistics count: a bridge,
+// a veth pair and loopback stay out.
+TEST(NetworkModel, LiveCountersLeaveOutLoopbackBridgesAndVeth)
+{
+    test::TestFolder folder;
+    const QString row = QStringLiteral("%1: %2 1 0 0 0 0 0 0 %3 1 0 0 0 0 0 0\n");
+    const QString dev = QStringLiteral("Inter-| Receive | Transmit\n face |bytes packets|bytes packets\n")
+                        + row.arg("lo").arg(7'600'000).arg(7'600'000) + row.arg("eth0").arg(100).arg(50)
+                        + row.arg("docker0").arg(40).arg(40) + row.arg("veth9f").arg(40).arg(40);
+    folder.write("root/proc/net/dev", dev.toUtf8());
+    folder.write("root/sys/class/net/lo/type", "772\n");
+    folder.mkdir("root/sys/class/net/eth0/device");
+    folder.write("root/sys/class/net/docker0/uevent", "DEVTYPE=bridge\n");
+    folder.write("root/sys/class/net/veth9f/type", "1\n");
+    const NetworkEngines engines = NetworkEngines::live(NetworkEndpoints{}, folder.file("root"));
+    EXPECT_EQ(engines.counters(), (QMap<QString, TrafficCounter>{{"eth0", {100, 50}}}));
+}
+
 TEST(NetworkModel, RatesTickTable)
 {
     Fixture f;
     NetworkModel model(f.engines());
-    f.counters = {{"eth0", {1000, 500}}, {"lo", {0, 0}}};
+    f.counters = {{"eth0", {1000, 500}}};
     model.startLive();
     struct Step {
         const char* name;
@@ -94,9 +114,9 @@ TEST(NetworkModel, RatesTickTable)
         double down;
         double up;
     } const steps[] = {
-        {"first tick measures from startLive; lo and new interfaces count nothing", 1000,
-         {{"eth0", {3000, 1500}}, {"lo", {9999, 9999}}, {"wlan0", {500, 500}}}, 2000, 1000},
-        {"30 ms later divides by 0.1 s", 1030, {{"eth0", {3100, 1600}}, {"lo", {0, 0}}, {"wlan0", {500, 500}}}, 1000, 1000},
+        {"first tick measures from startLive; new interfaces count nothing", 1000,
+         {{"eth0", {3000, 1500}}, {"wlan0", {500, 500}}}, 2000, 1000},
+        {"30 ms later divides by 0.1 s", 1030, {{"eth0", {3100, 1600}}, {"wlan0", {500, 500}}}, 1000, 1000},
         {"a falling counter adds nothing, not even its other direction", 2030,
          {{"eth0", {100, 1700}}, {"wlan0", {600, 700}}, {"utun3", {1, 1}}}, 100, 200},
         {"tunnels and bridges count", 3030, {{"eth0", {100, 1700}}, {"wlan0", {600, 700}}, {"utun3", {51, 11}}}, 50, 10},

@@ -43,6 +43,23 @@ TEST(Reachability, TcpListenerAndClosedPort)
     EXPECT_FALSE(Reachability::tcp("127.0.0.1", 0, 1));
 }
 
+// The handshake's time stands in for ping's round trip where ping is
+// blocked: a listener by name and by address answers, a closed port not.
+TEST(Reachability, ConnectTimeOfTheHandshake)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        const std::optional<double> ms = Reachability::connectMs(host, server.serverPort(), 5);
+        ASSERT_TRUE(ms);
+        EXPECT_GE(*ms, 0.0);
+        EXPECT_LT(*ms, 5000.0);
+    }
+    EXPECT_EQ(Reachability::connectMs("127.0.0.1", closedPort(), 5), std::nullopt);
+    EXPECT_EQ(Reachability::connectMs("127.0.0.1", 0, 1), std::nullopt);
+}
+
 TEST(Reachability, TcpTimesOutOnAFullBacklog)
 {
     // listen(0) takes one connection into its queue; later handshakes get no

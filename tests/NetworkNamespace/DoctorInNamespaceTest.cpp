@@ -1,17 +1,28 @@
+#include "Network/AppTrafficMonitor.h"
 #include "Network/NetworkDoctor.h"
+#include "Network/Reachability.h"
+#include "Platform/SocketTraffic.h"
+#include "System/Ping.h"
+#include "System/SystemProbe.h"
 
 #include "Support/DnsmasqServer.h"
 #include "Support/HttpPeer.h"
 #include "Support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // These tests run inside their own network and mount namespaces (the
@@ -159,4 +170,80 @@ TEST(DoctorInNamespace, ThroughARouterNamespace)
     EXPECT_EQ(silent.checks[1].detail,
               "The router (198.18.0.1) does not answer test messages. Some routers ignore them on purpose.");
     EXPECT_EQ(silent.verdict, "Works, with something to improve: Router");
+}
+
+namespace {
+
+// A blocking GET of `bytes` from `address`:`port` on a connection left open.
+int download(const char* address, quint16 port, qint64 bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &target.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0)
+        return fd;
+    const QByteArray request = QStringLiteral("GET /__down?bytes=%1 HTTP/1.1\r\nHost: peer\r\n\r\n").arg(bytes).toLatin1();
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray received;
+    char buffer[65536];
+    for (;;) {
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (end >= 0 && received.size() - end - 4 >= bytes)
+            break;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        received.append(buffer, got);
+    }
+    return fd;
+}
+
+} // namespace
+
+// Beyond loopback, behind a router that ignores pings: the health probe's
+// delay is the handshake with the connectivity check's host, and traffic
+// with another machine counts for the process that made it.
+TEST(DoctorInNamespace, DelayAndAppTrafficBehindAPingBlock)
+{
+    ASSERT_TRUE(remountSysfs());
+    test::TestFolder folder;
+    Router router;
+    QString error;
+    ASSERT_TRUE(router.start(&error)) << error.toStdString();
+    test::HttpPeer web(folder.file("web"), {routerAddress, 80, {}, {}, 0, router.launcher()});
+    ASSERT_TRUE(web.start(&error)) << error.toStdString();
+    ASSERT_EQ(QProcess::execute(router.launcher()[0], router.launcher().mid(1) + QStringList{"/usr/sbin/sysctl", "-qw",
+                                                                                              "net.ipv4.icmp_echo_ignore_all=1"}),
+              0);
+
+    const QString root = folder.file("root");
+    const SystemProbe probe(root, QString::fromLatin1(routerAddress), DiskHealthReader(root, nullptr, nullptr), {},
+                            SystemProbe::currentUid(), {}, [](double timeout) {
+                                return Reachability::connectMs(QString::fromLatin1(routerAddress), 80, timeout);
+                            });
+    EXPECT_FALSE(Ping::run(QString::fromLatin1(routerAddress), 1, 1).value_or(PingResult{}).avgMs);
+    const SystemSnapshot live = probe.liveSnapshot(folder.home(), QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(live.latencyMs);
+    EXPECT_GE(*live.latencyMs, 0.0);
+    EXPECT_LT(*live.latencyMs, 1000.0);
+
+    constexpr qint64 size = 300'000;
+    int connection = -1;
+    const QString output = SocketTraffic::sample(0.2, [&] { connection = download(routerAddress, 80, size); });
+    ::close(connection);
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString ownRow = QStringLiteral(",%1.%2,").arg(self).arg(QCoreApplication::applicationPid());
+    QString own;
+    for (const QString& line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("time,")) || line.contains(ownRow))
+            own += line + u'\n';
+    }
+    const QList<AppTraffic> apps = AppTrafficMonitor::parse(own);
+    const auto mine = std::find_if(apps.cbegin(), apps.cend(), [&](const AppTraffic& app) { return app.name == self; });
+    ASSERT_NE(mine, apps.cend()) << output.toStdString();
+    EXPECT_GE(mine->bytesIn, std::uint64_t(size));
+    EXPECT_LT(mine->bytesIn, std::uint64_t(size + 1024));
+    EXPECT_GT(mine->bytesOut, 0U);
 }

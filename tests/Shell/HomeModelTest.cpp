@@ -228,3 +228,54 @@ TEST(HomeModel, TheBannerShowsTheFirstWarningAndTheCardCountsWarningsAndWorse)
     model.openInsights();
     EXPECT_EQ(targets, QList<SidebarItem>{SidebarItem::insights});
 }
+
+// The health card counts what the alerts call critical too, once per thing:
+// an insight that needs attention and opens the same screen already names it.
+TEST(HomeModel, TheHealthCardCountsCriticalAlertsNoInsightNames)
+{
+    using S = HealthSeverity;
+    using T = HealthAlert::Target;
+    const auto alert = [](const char* id, S severity, T target) {
+        return HealthAlert{QString::fromLatin1(id), severity, QStringLiteral("title"), QStringLiteral("body"), target};
+    };
+    const auto insight = [](const char* id, S severity, Insight::Action action) {
+        return Insight{QString::fromLatin1(id), severity, QStringLiteral("title"), QStringLiteral("detail"), action};
+    };
+    struct Case {
+        const char* name;
+        QList<Insight> insights;
+        QList<HealthAlert> alerts;
+        int count;
+        const char* text;
+    } const cases[] = {
+        {"a full disk and no insight", {}, {alert("disk-full", S::critical, T::freeUpSpace)}, 1,
+         "1 thing(s) to look at"},
+        {"a warning alert alone does not count", {}, {alert("disk-low", S::warning, T::freeUpSpace)}, 0, "All good"},
+        {"the low-space insight names the full disk",
+         {insight("space-low", S::warning, Insight::Action::freeUpSpace)},
+         {alert("disk-full", S::critical, T::freeUpSpace)}, 1, "1 thing(s) to look at"},
+        {"an info insight on space names nothing", {insight("space", S::info, Insight::Action::freeUpSpace)},
+         {alert("disk-full", S::critical, T::freeUpSpace)}, 1, "1 thing(s) to look at"},
+        {"a disk insight and a space alert are two things",
+         {insight("disk-heat", S::warning, Insight::Action::diskHealth)},
+         {alert("disk-full", S::critical, T::freeUpSpace), alert("disk-health", S::critical, T::diskHealth)}, 2,
+         "2 thing(s) to look at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HealthCard card = HomeModel::healthCard(c.insights, c.alerts);
+        EXPECT_EQ(card.attentionCount, c.count);
+        EXPECT_EQ(card.text, QString::fromUtf8(c.text));
+    }
+
+    // The model reads the alerts as they stand.
+    test::SettingsRecorder recorder;
+    QList<HealthAlert> alerts;
+    HomeModel model(
+        recorder.access(), [] { return QDateTime::currentDateTime(); }, [] { return DiskSpace{}; },
+        [] { return QList<Insight>{}; });
+    model.setAlertsReader([&alerts] { return alerts; });
+    EXPECT_EQ(model.healthCard().text, QStringLiteral("All good"));
+    alerts = {alert("disk-full", S::critical, T::freeUpSpace)};
+    EXPECT_EQ(model.healthCard().text, QStringLiteral("1 thing(s) to look at"));
+}

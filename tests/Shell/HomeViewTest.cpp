@@ -2,6 +2,7 @@
 
 #include "Design/Brand.h"
 #include "Design/SymbolIcon.h"
+#include "Health/AlertsModel.h"
 #include "Health/HealthMonitor.h"
 #include "Health/MonitorFixture.h"
 #include "Shell/HomeInsightBanner.h"
@@ -100,4 +101,30 @@ TEST(HomeView, TheBannerAndTheHealthCardFollowTheMonitorsInsights)
     ASSERT_TRUE(view->insightBanner()->isHidden());
     EXPECT_EQ(view->healthLabel()->text(), QStringLiteral("All good"));
     EXPECT_EQ(view->healthSymbol()->tint(), SystemColor::green());
+}
+
+// A history too young for insights beside a disk the alerts call almost
+// full: the health card counts the critical alert instead of saying "All good".
+TEST(HomeView, TheHealthCardCountsTheCriticalAlert)
+{
+    test::MonitorFixture f;
+    f.health.alerts = [](const QDateTime&) {
+        return QList<HealthAlert>{{QStringLiteral("disk-full"), HealthSeverity::critical,
+                                   QStringLiteral("Your disk is almost full"), QStringLiteral("body"),
+                                   HealthAlert::Target::freeUpSpace}};
+    };
+    f.make();
+    HealthMonitor& monitor = f.tools->health();
+    monitor.start();
+    ASSERT_TRUE(test::MonitorFixture::checked(monitor));
+    ASSERT_TRUE(monitor.insights().isEmpty());
+    std::unique_ptr<HomeView> view(HomeView::create(*f.tools, nullptr));
+    EXPECT_EQ(view->healthLabel()->text(), QStringLiteral("All good"));
+
+    AlertsModel& alerts = f.tools->alerts();
+    alerts.setEnabled(false); // published, not posted
+    alerts.check();
+    ASSERT_TRUE(test::waitFor([&] { return alerts.work().isFinished() && !alerts.current().isEmpty(); }));
+    EXPECT_EQ(view->healthLabel()->text(), QStringLiteral("1 thing(s) to look at"));
+    EXPECT_EQ(view->healthSymbol()->tint(), SystemColor::orange());
 }

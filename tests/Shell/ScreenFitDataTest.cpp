@@ -127,7 +127,8 @@ TEST(ScreenFitData, TheWidgetShowsEveryTileWhole)
         longest.autoStartItems.append(QStringLiteral("item%1.desktop").arg(i));
     longest.crashesLast7Days = {{QStringLiteral("Editor"), 999}};
     // A reading that lacks what this machine cannot give and what is not
-    // read yet: "No sensor", "No connection", "No battery", "Not available yet".
+    // read yet: "No sensor", "Needs admin rights", "Not measured here", "No
+    // connection", "No battery", "Not available yet".
     SystemSnapshot lacking;
     lacking.freeBytes = 12'345'678'901;
     const struct Case {
@@ -150,7 +151,8 @@ TEST(ScreenFitData, TheWidgetShowsEveryTileWhole)
             f.defaults->setValue(WidgetModel::metricsKey, everyMetric.join(u','));
             CountingHealth health;
             health.shown = c.reading;
-            WidgetModel model(*f.defaults, f.make(), [&] { return c.home; }, [&] { return c.battery; });
+            WidgetModel model(*f.defaults, f.make(), [&] { return c.home; }, [&] { return c.battery; },
+                              [] { return true; });
             model.setHealth(&health);
             WidgetPanel panel(model, true);
             panel.show();

@@ -10,10 +10,16 @@
 #include "Shell/Widget/WidgetInsightLine.h"
 #include "Support/AppFixture.h"
 #include "Support/CountingHealth.h"
+#include "Support/TestEnv.h"
 #include "Support/WaitFor.h"
+#include "Network/Reachability.h"
+#include "Platform/NVMeLogSource.h"
+#include "Platform/SmartStatusSource.h"
+#include "System/SystemProbe.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTcpServer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -43,7 +49,9 @@ protected:
     CountingHealth health;
     DiskSpace home; // the home volume as the fake reader gives it
     bool battery = true; // whether the machine has an internal battery
-    WidgetModel model{*app.defaults, app.make(), [this] { return home; }, [this] { return battery; }};
+    bool logNeedsAdmin = true; // whether an NVMe disk keeps its health log from the user
+    WidgetModel model{*app.defaults, app.make(), [this] { return home; }, [this] { return battery; },
+                      [this] { return logNeedsAdmin; }};
 
     void SetUp() override { model.setHealth(&health); }
 };
@@ -266,7 +274,8 @@ TEST_F(WidgetPanelTest, TheInsightLineShowsTheFirstWarningOrWorse)
 }
 
 // A tile without a value says why once a reading lacks it: no sensor for
-// the disk temperature, no connection for the internet delay.
+// the disk temperature, the rights the disk's wear needs, no startup
+// measure on this desktop, no connection for the internet delay.
 TEST_F(WidgetPanelTest, ATileWithoutAValueSaysWhyAfterAReading)
 {
     defaults->setValue(WidgetModel::metricsKey, QStringLiteral("ssdTemperature,ssdWear,latency"));
@@ -280,10 +289,17 @@ TEST_F(WidgetPanelTest, ATileWithoutAValueSaysWhyAfterAReading)
     const QString unknown = QStringLiteral("Not available yet");
     EXPECT_EQ(values(), QStringList(3, unknown));
 
-    SystemSnapshot failed; // neither a temperature nor a ping answer
+    SystemSnapshot failed; // neither a temperature, a health log nor a ping answer
     health.shown = failed;
     model.notifyReading();
-    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), unknown, QStringLiteral("No connection")}));
+    const QStringList why{QStringLiteral("No sensor"), QStringLiteral("Needs admin rights"),
+                          QStringLiteral("No connection")};
+    EXPECT_EQ(values(), why);
+    // A disk without an NVMe log gives no wear to anyone.
+    logNeedsAdmin = false;
+    EXPECT_EQ(model.unavailableText(M::ssdWear), QStringLiteral("Not reported"));
+    EXPECT_EQ(model.unavailableText(M::startup), QStringLiteral("Not measured here"));
+    logNeedsAdmin = true;
 
     SystemSnapshot read;
     read.disk = DiskHealthSample{test::kNow, QStringLiteral("nvme0"), 4, 0, 41, 1e12};
@@ -295,7 +311,7 @@ TEST_F(WidgetPanelTest, ATileWithoutAValueSaysWhyAfterAReading)
     // The sensor or the connection goes away again.
     health.shown = failed;
     model.notifyReading();
-    EXPECT_EQ(values(), (QStringList{QStringLiteral("No sensor"), unknown, QStringLiteral("No connection")}));
+    EXPECT_EQ(values(), why);
 }
 
 // The application's monitor: its compact live badge in the header, its
@@ -340,4 +356,63 @@ TEST(WidgetPanelSymbols, EveryMetricHasABundledSymbol)
         SCOPED_TRACE(toRaw(metric).toStdString());
         EXPECT_FALSE(SymbolIcon::resourcePath(WidgetPanel::symbol(metric)).isEmpty());
     }
+}
+
+namespace {
+
+// An NVMe log that is there but closed to this user, as Linux keeps it
+// from anyone but root.
+class AdminOnlyLogs : public NVMeLogSource {
+public:
+    std::optional<QByteArray> healthLog(const QString&) const override { return std::nullopt; }
+    bool needsAdministrator(const QString&) const override { return true; }
+};
+
+class NoSmart : public SmartStatusSource {
+public:
+    QString status(const QString&) const override { return QStringLiteral("Not Supported"); }
+};
+
+} // namespace
+
+// A laptop as an ordinary user has it: the NVMe log needs root, the kernel's
+// sensor gives the temperature, no known desktop shell gives a startup time,
+// and the network blocks ping. The delay is the handshake with the
+// connectivity check's host (here a listener on loopback), and every tile
+// shows a reading or says why it cannot.
+TEST(WidgetPanelMachine, AnOrdinaryUsersLaptopBehindAPingBlock)
+{
+    test::TestFolder folder;
+    const QString laptop = qEnvironmentVariable("QUENFOLD_SOURCE_DIR") + QStringLiteral("/tests/fixtures/System/laptop");
+    QTcpServer internet;
+    ASSERT_TRUE(internet.listen(QHostAddress::LocalHost, 0));
+    int pings = 0;
+    const Ping::Runner blocked = [&pings](const QString&, const QStringList&, double) {
+        ++pings;
+        return std::optional<QString>(QStringLiteral("3 packets transmitted, 0 received, 100% packet loss, time 2040ms\n"));
+    };
+    const DiskHealthReader disks(laptop, std::make_shared<AdminOnlyLogs>(), std::make_shared<NoSmart>());
+    const SystemProbe probe(laptop, QStringLiteral("192.0.2.1"), disks, blocked, SystemProbe::currentUid(), {},
+                            [port = internet.serverPort()](double timeout) {
+                                return Reachability::connectMs(QStringLiteral("127.0.0.1"), port, timeout);
+                            });
+    CountingHealth health;
+    health.shown = probe.snapshot(folder.home(), true, test::kNow);
+    EXPECT_EQ(pings, 1);
+    ASSERT_TRUE(health.shown->latencyMs);
+
+    AppFixture app;
+    app.defaults->setValue(WidgetModel::metricsKey, QStringLiteral("ssdTemperature,ssdWear,latency,startup"));
+    WidgetModel model(*app.defaults, app.make(), [] { return DiskSpace{}; }, [] { return false; }, [&disks] {
+        const auto access = disks.readNVMeAccess();
+        return std::any_of(access.cbegin(), access.cend(), [](const auto& disk) { return disk.logNeedsAdmin; });
+    });
+    model.setHealth(&health);
+    WidgetPanel panel(model, false);
+    QStringList values;
+    for (const MetricTile* tile : panel.tiles())
+        values.append(tile->value());
+    EXPECT_EQ(values, (QStringList{QStringLiteral("39 °C"), QStringLiteral("Needs admin rights"),
+                                   format(M::latency, *health.shown->latencyMs),
+                                   QStringLiteral("Not measured here")}));
 }

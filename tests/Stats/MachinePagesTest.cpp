@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 #include "Stats/BluetoothStatsPage.h"
+#include "Stats/CPUStatsPage.h"
 #include "Stats/GPUStatsPage.h"
 #include "Stats/RAMStatsPage.h"
 #include "Stats/StatsModel.h"
@@ -157,6 +158,28 @@ TEST(MachinePages, GraphicsOfAnAmdCardShowsWhatItFills)
     EXPECT_FALSE(page.showsChip(L("Neural Engine")));
     EXPECT_TRUE(page.showsChip(L("Memory in use")));
     EXPECT_EQ(page.chipValue(L("Memory in use")), QStringLiteral("1 GB"));
+}
+
+// A processor of one kind of core whose energy counters are closed to the
+// user (root only on most machines): its frequency shows, no efficiency or
+// performance split and no power chip that could never fill.
+TEST(MachinePages, ProcessorShowsOnlyWhatTheMachineFills)
+{
+    Machine machine(false);
+    machine.folder.write("root/proc/cpuinfo", "processor\t: 0\nmodel name\t: Example Processor 9000\ncpu MHz\t\t: 2096.000\n\n"
+                                              "processor\t: 1\nmodel name\t: Example Processor 9000\ncpu MHz\t\t: 2096.000\n");
+    const auto run = machine.run(StatsModule::cpu);
+    CPUStatsPage page(*run->model);
+    run->tick();
+    run->tick();
+    EXPECT_EQ(page.layoutText(), QString());
+    EXPECT_TRUE(page.showsPower());
+    EXPECT_TRUE(page.showsChip(L("All")));
+    EXPECT_EQ(page.chipValue(L("All")), QStringLiteral("2096 MHz"));
+    EXPECT_FALSE(page.showsChip(L("Efficiency")));
+    EXPECT_FALSE(page.showsChip(L("Performance")));
+    EXPECT_FALSE(page.showsChip(L("Processor")));
+    EXPECT_TRUE(page.showsChip(L("Uptime")));
 }
 
 TEST(MachinePages, BluetoothWithAndWithoutAnAdapter)

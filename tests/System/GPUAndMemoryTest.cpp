@@ -78,6 +78,38 @@ TEST(GPUMonitor, IntelLoadFromTheIdleResidency)
     }
 }
 
+// Intel graphics beside an AMD card: the AMD card answers on the first call,
+// Intel from the second on. The page follows one device throughout: the
+// first that reports its load, with no sample until it has one.
+TEST(GPUMonitor, OneShownDeviceFromTheFirstReadingOn)
+{
+    using namespace std::chrono_literals;
+    test::TestFolder laptop;
+    laptop.write("sys/class/drm/card0/device/vendor", "0x8086\n");
+    laptop.write("sys/class/drm/card0/gt/gt0/rc6_residency_ms", "1000\n");
+    laptop.write("sys/class/drm/card1/device/vendor", "0x1002\n");
+    laptop.write("sys/class/drm/card1/device/gpu_busy_percent", "60\n");
+    GPUMonitor monitor(laptop.path());
+    ASSERT_EQ(monitor.devices().size(), 2);
+    EXPECT_EQ(GPUMonitor::shownDevice(monitor.devices())->card, QStringLiteral("card0"));
+
+    const auto start = GPUMonitor::Clock::time_point(100s);
+    const QList<GPUSample> first = monitor.sample(start);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].card, QStringLiteral("card1"));
+    EXPECT_FALSE(monitor.shownSample(first)); // never the other device's
+    laptop.write("sys/class/drm/card0/gt/gt0/rc6_residency_ms", "1500\n");
+    const std::optional<GPUSample> second = monitor.shownSample(monitor.sample(start + 1s));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->card, QStringLiteral("card0"));
+    EXPECT_DOUBLE_EQ(second->utilization, 0.5);
+
+    // Without a device that reports its load, the first one is shown.
+    const QList<GPUDevice> silent{{"card0", "NVIDIA", false}, {"card1", "virtio", false}};
+    EXPECT_EQ(GPUMonitor::shownDevice(silent)->card, QStringLiteral("card0"));
+    EXPECT_FALSE(GPUMonitor::shownDevice({}));
+}
+
 TEST(GPUMonitor, ThisMachineHasNoLoadSource)
 {
     EXPECT_TRUE(GPUMonitor().sample().isEmpty());

@@ -21,6 +21,8 @@ QStringList ids(const QList<HealthAlert>& alerts)
 
 } // namespace
 
+// Each space rule, and the body naming the rule that fired: the share of
+// the disk, else the floor that holds on a large disk.
 TEST(HealthAlertEngine, SpaceRules)
 {
     struct Case {
@@ -28,24 +30,34 @@ TEST(HealthAlertEngine, SpaceRules)
         std::optional<qint64> free;
         std::optional<qint64> total;
         QStringList expected;
+        const char* body;
     } cases[] = {
-        {"total zero", 1, 0, {}},
-        {"total absent", 1, std::nullopt, {}},
-        {"full by bytes", 4'500'000'000, 80'000'000'000, {"disk-full"}},
-        {"full by ratio", 20'000'000'000, 1'000'000'000'000, {"disk-full"}},
-        {"low by bytes", 12'000'000'000, 100'000'000'000, {"disk-low"}},
-        {"low by ratio", 6'000'000'000, 100'000'000'000, {"disk-low"}},
-        {"fine", 16'000'000'000, 100'000'000'000, {}},
+        {"total zero", 1, 0, {}, ""},
+        {"total absent", 1, std::nullopt, {}, ""},
+        {"full by bytes", 4'500'000'000, 80'000'000'000, {"disk-full"},
+         "Only 4.5 GB free, less than 5 GB. Your computer can slow down or stop saving files. Click to free up space."},
+        {"full by ratio", 20'000'000'000, 1'000'000'000'000, {"disk-full"},
+         "Only 20 GB free, less than 5% of the disk. Your computer can slow down or stop saving files. Click to free "
+         "up space."},
+        {"full by both: the share is named", 142'800'000, 6'250'000'000, {"disk-full"},
+         "Only 142.8 MB free, less than 5% of the disk. Your computer can slow down or stop saving files. Click to "
+         "free up space."},
+        {"low by bytes", 12'000'000'000, 100'000'000'000, {"disk-low"},
+         "12 GB free, less than 15 GB. Click to see what you can remove."},
+        {"low by ratio", 6'000'000'000, 100'000'000'000, {"disk-low"},
+         "6 GB free, less than 10% of the disk. Click to see what you can remove."},
+        {"fine", 16'000'000'000, 100'000'000'000, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ids(HealthAlertEngine::evaluate(c.free, c.total, {}, std::nullopt, std::nullopt)), c.expected);
+        const QList<HealthAlert> alerts = HealthAlertEngine::evaluate(c.free, c.total, {}, std::nullopt, std::nullopt);
+        EXPECT_EQ(ids(alerts), c.expected);
+        EXPECT_EQ(alerts.isEmpty() ? QString() : alerts[0].body, QString::fromUtf8(c.body));
     }
     const auto full = HealthAlertEngine::evaluate(4'500'000'000, 80'000'000'000, {}, std::nullopt, std::nullopt);
     EXPECT_EQ(full[0].severity, S::critical);
     EXPECT_EQ(full[0].target, HealthAlert::Target::freeUpSpace);
     EXPECT_EQ(full[0].title, "Your disk is almost full");
-    EXPECT_TRUE(full[0].body.startsWith("Only 4.5 GB free."));
 }
 
 TEST(HealthAlertEngine, DiskHealthBatteryAndOrder)

@@ -154,3 +154,40 @@ TEST(InsightEngine, SsdCrashesPanicsBatteryLatencyAndOrder)
     EXPECT_TRUE(InsightEngine::analyze({old, now}, kNow).isEmpty());
     EXPECT_TRUE(InsightEngine::analyze({}, kNow).isEmpty());
 }
+
+// Without administrator rights the snapshots carry the kernel sensor's
+// temperature and no NVMe log: the heat insight reads that temperature.
+TEST(InsightEngine, SsdHeatFromTheSensorTemperature)
+{
+    const auto history = [](std::initializer_list<std::pair<double, std::optional<int>>> readings) {
+        QList<SystemSnapshot> list;
+        for (const auto& [days, celsius] : readings) {
+            SystemSnapshot s = daysAgo(days);
+            s.ssdTemperature = celsius;
+            list.append(s);
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        QList<SystemSnapshot> history;
+        const char* title; // empty: no heat insight
+    } const cases[] = {
+        {"hot this week", history({{3, 64}, {1, 68}, {0, 70}}), "The SSD runs hot (average 67 °C this week)"},
+        {"cool this week", history({{3, 60}, {0, 62}}), ""},
+        {"hot only before the week", history({{9, 80}, {8, 80}, {0, 50}}), ""},
+        {"readings without a temperature are left out", history({{2, std::nullopt}, {1, 66}, {0, 66}}),
+         "The SSD runs hot (average 66 °C this week)"},
+        {"no temperature at all", history({{1, std::nullopt}, {0, std::nullopt}}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Insight> insights = InsightEngine::analyze(c.history, kNow);
+        const Insight* heat = byId(insights, "disk-heat");
+        EXPECT_EQ(heat ? heat->title : QString(), QString::fromUtf8(c.title));
+        if (heat) {
+            EXPECT_EQ(heat->severity, HealthSeverity::warning);
+            EXPECT_EQ(heat->action, Insight::Action::diskHealth);
+        }
+    }
+}

@@ -264,6 +264,40 @@ TEST(SystemProbe, SnapshotsLatencyAndThisMachine)
     }
 }
 
+// Where ping gets no answer the delay is measured the other way, with the
+// ping's own time-out; an answer from ping or no target asks nothing else.
+TEST(SystemProbe, LatencyFallsBackWherePingIsBlocked)
+{
+    TestFolder folder;
+    QString answer = QStringLiteral("3 packets transmitted, 0 received, 100% packet loss, time 2040ms\n");
+    const Ping::Runner runner = [&answer](const QString&, const QStringList&, double) {
+        return std::optional<QString>(answer);
+    };
+    QList<double> timeouts;
+    const SystemProbe::DelayFallback handshake = [&timeouts](double timeout) -> std::optional<double> {
+        timeouts.append(timeout);
+        return 12.5;
+    };
+    const QString root = folder.file("root");
+    const auto probe = [&](const QString& target) {
+        return SystemProbe(root, target, DiskHealthReader(root, std::make_shared<NoLogs>(), std::make_shared<NoSmart>()),
+                           runner, SystemProbe::currentUid(), {}, handshake);
+    };
+    EXPECT_EQ(probe("192.0.2.1").snapshot(folder.home(), true, kNow).latencyMs, 12.5);
+    EXPECT_EQ(probe("192.0.2.1").liveSnapshot(folder.home(), kNow).latencyMs, 12.5);
+    EXPECT_EQ(timeouts, (QList<double>{SystemProbe::snapshotPingTimeout, SystemProbe::livePingTimeout}));
+    // ping's own failure (not installed, no summary) falls back too.
+    answer.clear();
+    EXPECT_EQ(probe("192.0.2.1").liveSnapshot(folder.home(), kNow).latencyMs, 12.5);
+    EXPECT_EQ(timeouts.size(), 3);
+
+    answer = QStringLiteral("1 packets transmitted, 1 received\nrtt min/avg/max/mdev = 4.0/4.0/4.0/0.0 ms\n");
+    EXPECT_EQ(probe("192.0.2.1").liveSnapshot(folder.home(), kNow).latencyMs, 4.0);
+    EXPECT_EQ(probe(QString()).liveSnapshot(folder.home(), kNow).latencyMs, std::nullopt);
+    EXPECT_EQ(probe("192.0.2.1").snapshot(folder.home(), false, kNow).latencyMs, std::nullopt);
+    EXPECT_EQ(timeouts.size(), 3);
+}
+
 TEST(SystemProbe, ChosenDiskPrefersAnInternalDiskWithALog)
 {
     const auto disk = [](const char* name, bool internal, bool log) {

@@ -6,20 +6,35 @@
 #include "Shell/Widget/WidgetChoice.h"
 #include "Store/Localization.h"
 #include "System/BatteryMonitor.h"
+#include "System/DiskHealthReader.h"
 
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velmora::app {
 
+namespace {
+
+bool anyLogNeedsAdmin()
+{
+    const QMap<QString, DiskHealthReader::NVMeAccess> access = DiskHealthReader().readNVMeAccess();
+    return std::any_of(access.cbegin(), access.cend(),
+                       [](const DiskHealthReader::NVMeAccess& disk) { return disk.logNeedsAdmin; });
+}
+
+} // namespace
+
 WidgetModel::WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk, BatteryCheck hasBattery,
-                         QObject* parent)
+                         AdminCheck logNeedsAdmin, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_app(app)
     , m_readDisk(readDisk ? std::move(readDisk) : DiskReader(&DiskSpace::current))
     , m_hasBattery(hasBattery ? std::move(hasBattery)
                               : BatteryCheck([] { return !BatteryMonitor::batteryFolder(QStringLiteral("/")).isEmpty(); }))
+    , m_logNeedsAdmin(logNeedsAdmin ? std::move(logNeedsAdmin) : AdminCheck(&anyLogNeedsAdmin))
 {
 }
 
@@ -29,10 +44,19 @@ QString WidgetModel::unavailableText(HealthMetric metric) const
         return L("No battery");
     // A reading was taken and still lacks the value: the machine cannot give it.
     if (const std::optional<SystemSnapshot> taken = reading(); taken && !value(metric, *taken)) {
-        if (metric == HealthMetric::ssdTemperature)
-            return L("No sensor");
-        if (metric == HealthMetric::latency)
-            return L("No connection");
+        switch (metric) {
+        case HealthMetric::ssdTemperature: return L("No sensor");
+        // Linux gives an NVMe disk's health log to administrators only;
+        // other disks give no wear at all.
+        case HealthMetric::ssdWear:
+            return m_logNeedsAdmin() ? L("Needs admin rights") : L("Not reported");
+        // Measured only where a known desktop shell started within minutes
+        // of the boot.
+        case HealthMetric::startup: return L("Not measured here");
+        // Ping and the handshake that stands in for it both went unanswered.
+        case HealthMetric::latency: return L("No connection");
+        default: break;
+        }
     }
     return L("Not available yet");
 }

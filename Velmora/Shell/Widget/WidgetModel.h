@@ -34,13 +34,16 @@ public:
 
     using DiskReader = std::function<DiskSpace()>;
     using BatteryCheck = std::function<bool()>;
+    using AdminCheck = std::function<bool()>;
 
     // `defaults` and `app` must outlive the model. `readDisk` reads the
     // volume of the home folder (DiskSpace::current when none is given);
     // `hasBattery` tells whether the machine has an internal battery (read
-    // from the power supplies when none is given).
+    // from the power supplies when none is given); `logNeedsAdmin` whether
+    // an NVMe disk keeps its health log from this user (asked of the disks
+    // when none is given).
     WidgetModel(QSettings& defaults, AppModel& app, DiskReader readDisk = {}, BatteryCheck hasBattery = {},
-                QObject* parent = nullptr);
+                AdminCheck logNeedsAdmin = {}, QObject* parent = nullptr);
 
     // The health monitor, not owned; none until it exists. Claims already
     // made are not moved to a new monitor.
@@ -63,8 +66,10 @@ public:
     SystemSnapshot shownReading() const;
     // What a tile says while its metric has no value: "No battery" for the
     // battery of a machine without one; once the monitor's reading lacks it,
-    // "No sensor" for the SSD temperature and "No connection" for the
-    // internet delay; "Not available yet" otherwise.
+    // why it cannot give it: "No sensor" for the SSD temperature, "Needs
+    // admin rights" (or "Not reported" where no disk keeps a log) for the
+    // SSD wear, "Not measured here" for the startup time and "No
+    // connection" for the internet delay; "Not available yet" otherwise.
     QString unavailableText(HealthMetric metric) const;
     // The monitor's reading or insights changed.
     void notifyReading() { emit readingChanged(); }
@@ -92,6 +97,7 @@ private:
     AppModel& m_app;
     DiskReader m_readDisk;
     BatteryCheck m_hasBattery;
+    AdminCheck m_logNeedsAdmin;
     WidgetHealth* m_health = nullptr;
     HealthMonitor* m_monitor = nullptr;
 };
