@@ -1,6 +1,7 @@
 #include "Organizer/PdfRenderClient.h"
 
 #include "Organizer/PdfRenderProtocol.h"
+#include "Store/FailureReason.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -49,13 +50,17 @@ PdfRenderClient::PdfRenderClient(const QString& path, const PdfRenderLimits& lim
     : QObject(parent), m_limits(limits), m_process(new QProcess(this)), m_deadline(new QTimer(this))
 {
     m_deadline->setSingleShot(true);
-    connect(m_deadline, &QTimer::timeout, this, &PdfRenderClient::fail);
+    connect(m_deadline, &QTimer::timeout, this, [this] { fail(QStringLiteral("out of time")); });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &PdfRenderClient::readFrames);
-    connect(m_process, &QProcess::finished, this, &PdfRenderClient::fail);
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        fail(status == QProcess::CrashExit ? QStringLiteral("ended by a signal")
+                                           : QStringLiteral("ended with status %1").arg(code));
+    });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        // A write to a helper that has just died is reported by finished().
-        if (error == QProcess::FailedToStart || error == QProcess::Crashed)
-            fail();
+        // A crash or a write to a helper that has just died is reported by
+        // finished().
+        if (error == QProcess::FailedToStart)
+            fail(m_process->errorString());
     });
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
@@ -133,14 +138,14 @@ void PdfRenderClient::readFrames()
     while (!m_failed) {
         std::optional<protocol::Frame> frame;
         if (!protocol::takeFrame(m_buffer, frame)) {
-            fail();
+            fail(QStringLiteral("a malformed frame"));
             return;
         }
         if (!frame)
             return;
         if (frame->kind == protocol::FrameKind::opened) {
             if (m_pageCount != 0) {
-                fail();
+                fail(QStringLiteral("opened twice"));
                 return;
             }
             m_deadline->stop();
@@ -150,7 +155,7 @@ void PdfRenderClient::readFrames()
             // Only the page asked for, no wider than asked.
             const protocol::Page& page = frame->page;
             if (page.index != m_pending || page.image.width() > m_pendingWidth) {
-                fail();
+                fail(QStringLiteral("a page not asked for"));
                 return;
             }
             m_deadline->stop();
@@ -161,11 +166,12 @@ void PdfRenderClient::readFrames()
     }
 }
 
-void PdfRenderClient::fail()
+void PdfRenderClient::fail(const QString& why)
 {
     if (m_failed)
         return;
     m_failed = true;
+    logSystemFailure(QStringLiteral("PDF helper stopped (%1):").arg(m_process->program()), why);
     m_deadline->stop();
     m_wanted.clear();
     m_process->disconnect(this);

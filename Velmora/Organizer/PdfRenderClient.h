@@ -66,7 +66,8 @@ signals:
 private:
     void readFrames();
     void requestNext();
-    void fail();
+    // Kills the helper and logs `why`.
+    void fail(const QString& why);
 
     PdfRenderLimits m_limits;
     QProcess* m_process;
