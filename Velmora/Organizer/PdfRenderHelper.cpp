@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace velmora::app::PdfRenderHelper {
@@ -17,12 +18,12 @@ namespace {
 
 namespace protocol = PdfRenderProtocol;
 
-bool writeAll(const QByteArray& bytes)
+bool writeAll(int fd, const QByteArray& bytes)
 {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size_t(left));
+        const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -39,6 +40,12 @@ int run(int argc, char* argv[])
 {
     if (argc < 3)
         return 2;
+    // Frames go to the window through a descriptor of their own; anything a
+    // library prints on standard output lands on standard error instead of
+    // in the middle of a frame.
+    const int frames = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (frames < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 2;
     QCoreApplication application(argc, argv);
     const QString path = QFile::decodeName(argv[2]);
     QPdfDocument document;
@@ -51,7 +58,7 @@ int run(int argc, char* argv[])
     // pages are asked for, never all at once.
     for (int page = 0; page < std::min(pageCount, protocol::knownSizesLimit); ++page)
         opened.sizes.append(document.pagePointSize(page));
-    if (!writeAll(protocol::openedFrame(opened)))
+    if (!writeAll(frames, protocol::openedFrame(opened)))
         return 1;
 
     char line[64];
@@ -74,7 +81,7 @@ int run(int argc, char* argv[])
             painter.drawImage(0, 0, drawn);
         }
         page.image = image;
-        if (!writeAll(protocol::pageFrame(page)))
+        if (!writeAll(frames, protocol::pageFrame(page)))
             return 1;
     }
     return 0;
