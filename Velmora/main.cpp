@@ -1,6 +1,8 @@
 #include "AppModel/BuildInfo.h"
 #include "Design/PaintThreads.h"
 #include "Network/NetworkEndpoints.h"
+#include "Organizer/PdfRenderHelper.h"
+#include "Organizer/PdfRenderProtocol.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 #include "Shell/AppIcon.h"
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +36,11 @@ std::chrono::milliseconds handOverPatience()
 
 int main(int argc, char* argv[])
 {
+    // The preview's PDF helper: before any window, settings or lock, as it
+    // only draws one untrusted file for the window that started it.
+    if (argc >= 2 && std::strcmp(argv[1], velmora::app::PdfRenderProtocol::renderArgument) == 0)
+        return velmora::app::PdfRenderHelper::run(argc, argv);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenfold"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));

@@ -34,6 +34,8 @@
 #include "Network/NetworkModel.h"
 #include "Network/NetworkView.h"
 #include "Organizer/FilePreviewWindow.h"
+#include "Organizer/PdfRenderHelper.h"
+#include "Organizer/PdfRenderProtocol.h"
 #include "Organizer/OrganizerListTab.h"
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerView.h"
@@ -85,6 +87,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -853,6 +856,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // The preview draws its PDF with this program started in render mode.
+    if (argc >= 2 && std::strcmp(argv[1], velmora::app::PdfRenderProtocol::renderArgument) == 0)
+        return velmora::app::PdfRenderHelper::run(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [LANGUAGE]\n", argv[0]);
         return 2;

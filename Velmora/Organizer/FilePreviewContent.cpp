@@ -1,31 +1,11 @@
 #include "Organizer/FilePreviewContent.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QPdfDocument>
-#include <QThread>
 
 namespace velmora::app {
-
-namespace {
-
-// Opening reads the file's cross-reference table, which for a large or
-// damaged file takes a while: that is why it happens here, off the window's
-// thread. The pages are drawn later, one by one, by the window's PDF view.
-std::shared_ptr<QPdfDocument> openPdf(const QString& path)
-{
-    auto document = std::make_shared<QPdfDocument>();
-    if (document->load(path) != QPdfDocument::Error::None || document->pageCount() < 1)
-        return nullptr;
-    if (QCoreApplication::instance())
-        document->moveToThread(QCoreApplication::instance()->thread());
-    return document;
-}
-
-} // namespace
 
 FilePreviewContent FilePreviewContent::load(const QString& path)
 {
@@ -42,6 +22,12 @@ FilePreviewContent FilePreviewContent::load(const QString& path)
     content.modified = info.lastModified().toUTC();
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);
     content.mimeComment = mime.comment();
+    // Before the image readers: where Qt's PDF image plugin is installed,
+    // it would open the file in this process.
+    if (mime.inherits(QStringLiteral("application/pdf"))) {
+        content.kind = Kind::pdf;
+        return content;
+    }
 
     QImageReader reader(path);
     if (reader.canRead()) {
@@ -56,14 +42,7 @@ FilePreviewContent FilePreviewContent::load(const QString& path)
             return content;
         }
     }
-    if (mime.inherits(QStringLiteral("application/pdf"))) {
-        if (auto document = openPdf(path)) {
-            content.kind = Kind::pdf;
-            content.pageCount = document->pageCount();
-            content.pdf = std::move(document);
-            return content;
-        }
-    }
+
     if (mime.inherits(QStringLiteral("text/plain"))) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {

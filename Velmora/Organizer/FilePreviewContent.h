@@ -4,16 +4,15 @@
 #include <QImage>
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-class QPdfDocument;
 
 namespace velmora::app {
 
 // What the preview window shows of one file: the picture of an image (turned
 // as its orientation says), the pages of a PDF, the start of a text file, or
 // only the file's facts. A plain value, made on a worker thread by load().
+// A PDF is only recognised here, never opened: the window has its pages
+// drawn by a helper process (PdfRenderClient), as the file is not trusted.
 struct FilePreviewContent {
     enum class Kind { image, pdf, text, facts, missing };
 
@@ -32,10 +31,7 @@ struct FilePreviewContent {
     qint64 sizeBytes = 0;
     std::optional<QDateTime> modified;
     QString mimeComment;
-    // A PDF opened on the worker thread and handed to the main thread, where
-    // the window shows its pages (and which must be the one to destroy it);
-    // null for other kinds.
-    std::shared_ptr<QPdfDocument> pdf;
+    // The pages of a PDF, once its helper has counted them; 0 until then.
     int pageCount = 0;
 
     // Reads what the preview needs of `path`; never throws. Any thread.

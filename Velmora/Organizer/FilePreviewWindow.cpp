@@ -2,6 +2,7 @@
 
 #include "Design/DateTexts.h"
 #include "Design/Typography.h"
+#include "Organizer/PdfPagesView.h"
 #include "Platform/FileManagerReveal.h"
 #include "Store/ByteCountFormatter.h"
 #include "Store/DirectoryAuthorizer.h"
@@ -12,10 +13,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -33,7 +33,8 @@ constexpr int iconSize = 96;
 
 } // namespace
 
-FilePreviewWindow::FilePreviewWindow(QWidget* parent) : QDialog(parent)
+FilePreviewWindow::FilePreviewWindow(QWidget* parent, PdfRenderLimits pdfLimits)
+    : QDialog(parent), m_pdfLimits(std::move(pdfLimits))
 {
     resize(defaultWidth, defaultHeight);
     auto* column = new QVBoxLayout(this);
@@ -58,10 +59,8 @@ FilePreviewWindow::FilePreviewWindow(QWidget* parent) : QDialog(parent)
     m_text->setReadOnly(true);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_stack->addWidget(m_text);
-    // Pages are drawn as they scroll into sight, on the view's own threads.
-    m_pdf = new QPdfView(m_stack);
-    m_pdf->setPageMode(QPdfView::PageMode::MultiPage);
-    m_pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    // Pages are drawn as they scroll into sight, by the PDF helper.
+    m_pdf = new PdfPagesView(m_stack);
     m_stack->addWidget(m_pdf);
     m_facts = new QWidget(m_stack);
     auto* facts = new QVBoxLayout(m_facts);
@@ -98,9 +97,8 @@ FilePreviewWindow::FilePreviewWindow(QWidget* parent) : QDialog(parent)
 
 FilePreviewWindow::~FilePreviewWindow()
 {
+    stopPdf();
     m_pool.waitForDone();
-    // The view (a child, destroyed later) must not outlive its document.
-    m_pdf->setDocument(nullptr);
 }
 
 const QString& FilePreviewWindow::currentPath() const
@@ -140,10 +138,20 @@ void FilePreviewWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void FilePreviewWindow::hideEvent(QHideEvent* event)
+{
+    // Closed, not minimised: a helper still drawing is no longer needed.
+    if (!event->spontaneous())
+        stopPdf();
+    QDialog::hideEvent(event);
+}
+
 void FilePreviewWindow::load()
 {
     const QString path = currentPath();
+    stopPdf();
     m_loaded = false;
+    m_pdfFailed = false;
     m_title->setText(QFileInfo(path).fileName());
     setWindowTitle(QFileInfo(path).fileName());
     m_counter->setText(m_items.size() > 1 ? L("%@ of %@", {m_position + 1, m_items.size()}) : QString());
@@ -158,9 +166,8 @@ void FilePreviewWindow::load()
 
 void FilePreviewWindow::display(const FilePreviewContent& content)
 {
-    // The view lets go of the previous document before the content that
-    // owns it is replaced.
-    m_pdf->setDocument(content.pdf.get());
+    stopPdf();
+    m_pdfFailed = false;
     m_content = content;
     switch (content.kind) {
     case FilePreviewContent::Kind::image: {
@@ -173,34 +180,85 @@ void FilePreviewWindow::display(const FilePreviewContent& content)
         break;
     }
     case FilePreviewContent::Kind::pdf:
-        m_stack->setCurrentWidget(m_pdf);
-        break;
+        // The facts until the helper has counted the pages.
+        showFacts(QString());
+        m_open->setEnabled(true);
+        startPdf();
+        return;
     case FilePreviewContent::Kind::text:
         m_text->setPlainText(content.text);
         m_stack->setCurrentWidget(m_text);
         break;
     case FilePreviewContent::Kind::facts:
-    case FilePreviewContent::Kind::missing: {
-        const QFileInfo info(content.path);
-        m_factsIcon->setPixmap(QFileIconProvider().icon(info).pixmap(iconSize, iconSize));
-        QStringList lines = {content.name, DirectoryAuthorizer::abbreviateTilde(content.path)};
-        if (content.kind == FilePreviewContent::Kind::missing) {
-            lines.append(L("This file no longer exists."));
-        } else {
-            if (!content.mimeComment.isEmpty())
-                lines.append(content.mimeComment);
-            lines.append(formatFileBytes(content.sizeBytes));
-            if (content.modified)
-                lines.append(L("Modified %@", {DateTexts::relativeToNow(*content.modified)}));
-        }
-        m_factsText->setText(lines.join(u'\n'));
-        m_stack->setCurrentWidget(m_facts);
-        break;
-    }
+    case FilePreviewContent::Kind::missing: showFacts(QString()); break;
     }
     m_open->setEnabled(content.kind != FilePreviewContent::Kind::missing);
+    markLoaded();
+}
+
+void FilePreviewWindow::markLoaded()
+{
+    if (m_loaded)
+        return;
     m_loaded = true;
     emit loaded();
+}
+
+void FilePreviewWindow::showFacts(const QString& note)
+{
+    const QFileInfo info(m_content.path);
+    m_factsIcon->setPixmap(QFileIconProvider().icon(info).pixmap(iconSize, iconSize));
+    QStringList lines = {m_content.name, DirectoryAuthorizer::abbreviateTilde(m_content.path)};
+    if (m_content.kind == FilePreviewContent::Kind::missing) {
+        lines.append(L("This file no longer exists."));
+    } else {
+        if (!m_content.mimeComment.isEmpty())
+            lines.append(m_content.mimeComment);
+        lines.append(formatFileBytes(m_content.sizeBytes));
+        if (m_content.modified)
+            lines.append(L("Modified %@", {DateTexts::relativeToNow(*m_content.modified)}));
+    }
+    if (!note.isEmpty())
+        lines.append(note);
+    m_factsText->setText(lines.join(u'\n'));
+    m_stack->setCurrentWidget(m_facts);
+}
+
+void FilePreviewWindow::startPdf()
+{
+    auto* renderer = new PdfRenderClient(m_content.path, m_pdfLimits, this);
+    m_renderer = renderer;
+    connect(renderer, &PdfRenderClient::opened, this, &FilePreviewWindow::pdfOpened);
+    connect(renderer, &PdfRenderClient::pageDrawn, m_pdf, &PdfPagesView::setPage);
+    connect(renderer, &PdfRenderClient::failed, this, &FilePreviewWindow::pdfFailedToShow);
+    connect(m_pdf, &PdfPagesView::pagesWanted, renderer, &PdfRenderClient::want);
+}
+
+void FilePreviewWindow::stopPdf()
+{
+    // Kills the helper now; it is never waited for while stuck.
+    delete m_renderer.data();
+    m_pdf->clear();
+}
+
+void FilePreviewWindow::pdfOpened(int pageCount, const QList<QSizeF>& sizes)
+{
+    m_content.pageCount = pageCount;
+    m_stack->setCurrentWidget(m_pdf);
+    m_pdf->setPages(pageCount, sizes);
+    markLoaded();
+}
+
+void FilePreviewWindow::pdfFailedToShow()
+{
+    // Called from inside the helper's client: it goes once control is back.
+    if (m_renderer)
+        m_renderer->deleteLater();
+    m_renderer = nullptr;
+    m_pdf->clear();
+    m_pdfFailed = true;
+    showFacts(L("This PDF could not be shown"));
+    markLoaded();
 }
 
 } // namespace velmora::app

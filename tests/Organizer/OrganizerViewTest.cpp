@@ -12,6 +12,7 @@
 #include "Organizer/OrganizerModel.h"
 #include "Organizer/OrganizerRowDelegate.h"
 #include "Organizer/OrganizerTexts.h"
+#include "Organizer/PdfPagesView.h"
 #include "Organizer/RulesEditorView.h"
 #include "Organizer/SummaryTab.h"
 #include "Organizer/UndoJournal.h"
@@ -28,8 +29,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPdfWriter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -659,30 +658,31 @@ TEST_F(OrganizerViewTest, PreviewShowsThePagesOfAPdf)
     FilePreviewWindow preview;
     preview.resize(600, 800);
     preview.show({pdf, text}, pdf);
-    ASSERT_TRUE(waitFor([&] { return preview.isLoaded(); }));
+    // Counted by a helper process, which a busy machine may start slowly.
+    ASSERT_TRUE(waitFor([&] { return preview.isLoaded(); }, 20'000));
     ASSERT_EQ(preview.content().kind, FilePreviewContent::Kind::pdf);
     EXPECT_EQ(preview.content().pageCount, 3);
-    QPdfView* view = preview.pdfView();
-    ASSERT_TRUE(view->document());
-    EXPECT_EQ(view->document()->pageCount(), 3);
+    PdfPagesView* view = preview.pdfView();
+    EXPECT_EQ(view->pageCount(), 3);
     EXPECT_TRUE(view->isVisible());
-    // The first page is drawn by the view's renderer, off this thread: its
-    // upper half turns dark once it has arrived.
+    // The first page is drawn by the PDF helper, another process: its upper
+    // half turns dark once it has arrived.
     const auto firstPageDrawn = [&] {
         const QImage shot = view->viewport()->grab().toImage();
-        // A quarter of the way down the first page, fitted to the width (A4).
-        const QPoint inBlock(shot.width() / 2,
-                             view->documentMargins().top() + int(view->viewport()->width() * 297.0 / 210.0 / 4));
+        // A quarter of the way down the first page, fitted to the width (A4),
+        // below the view's margin of 8 pixels.
+        const QPoint inBlock(shot.width() / 2, 8 + int((view->viewport()->width() - 16) * 297.0 / 210.0 / 4));
         return shot.rect().contains(inBlock) && qGray(shot.pixel(inBlock)) < 60;
     };
-    EXPECT_TRUE(waitFor(firstPageDrawn));
+    EXPECT_TRUE(waitFor(firstPageDrawn, 20'000));
     // Three pages do not fit: the view scrolls.
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
 
     preview.step(1);
     ASSERT_TRUE(waitFor([&] { return preview.isLoaded(); }));
     EXPECT_EQ(preview.content().kind, FilePreviewContent::Kind::text);
-    EXPECT_EQ(view->document(), nullptr);
+    EXPECT_EQ(view->pageCount(), 0);
+    EXPECT_EQ(preview.pdfRenderer(), nullptr);
 }
 
 TEST_F(OrganizerViewTest, ALongReportKeepsItsTotalsWithoutSumming)
