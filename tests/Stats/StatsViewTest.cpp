@@ -1,11 +1,15 @@
 #include "Stats/StatsView.h"
 
+#include "Design/AdaptiveGrid.h"
+#include "Stats/StatsGrid.h"
+
 #include "Stats/PageFixture.h"
 #include "Stats/StatsIntervalMenu.h"
 #include "Stats/StatsModel.h"
 #include "Support/AppFixture.h"
 #include "Support/WaitFor.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -54,4 +58,35 @@ TEST(StatsView, TheCurrentRowHasTheDotAndTheHeaderScrollsWithThePage)
     EXPECT_EQ(view.headerTitle(), QStringLiteral("Network"));
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(scroll->widget()->isAncestorOf(view.page()));
+}
+
+// A grid of the pages keeps its columns while its cells fit them and drops
+// to fewer, down to one, where they would be narrower than their contents.
+TEST(StatsGrid, FewerColumnsWhereTheCellsWouldBeCut)
+{
+    QWidget page;
+    QList<QWidget*> cells;
+    for (int i = 0; i < 3; ++i) {
+        auto* cell = new QLabel(QStringLiteral("A label of some width %1").arg(i));
+        cells.append(cell);
+    }
+    auto* grid = qobject_cast<AdaptiveGrid*>(statsGrid(cells, 3, 10, &page));
+    ASSERT_NE(grid, nullptr);
+    int cell = 0;
+    for (const QWidget* label : cells)
+        cell = std::max(cell, label->minimumSizeHint().width());
+    EXPECT_EQ(grid->minimumWidth(), cell);
+    page.resize(4 * cell, 200);
+    page.show();
+    const struct {
+        int width;
+        int columns;
+    } cases[] = {{3 * cell + 20, 3}, {3 * cell + 19, 2}, {2 * cell + 10, 2}, {2 * cell + 9, 1}, {cell, 1}};
+    for (const auto& c : cases) {
+        grid->resize(c.width, 100);
+        test::settle();
+        EXPECT_EQ(grid->columnCount(), c.columns) << c.width;
+        for (QWidget* label : cells)
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << c.width;
+    }
 }
