@@ -230,9 +230,16 @@ QWidget* OrganizerView::makeTabs()
     m_tabStack = new QStackedWidget(area);
     m_summary = new SummaryTab(m_tabStack);
     m_tabStack->addWidget(m_summary);
-    m_mapHost = new QStackedWidget(m_tabStack);
+    // The map keeps its least height in a low window and scrolls, rather
+    // than running under its notes.
+    auto* mapScroll = new QScrollArea(m_tabStack);
+    mapScroll->setFrameShape(QFrame::NoFrame);
+    mapScroll->setWidgetResizable(true);
+    mapScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mapHost = new QStackedWidget(mapScroll);
     m_mapHost->addWidget(new QWidget(m_mapHost));
-    m_tabStack->addWidget(m_mapHost);
+    mapScroll->setWidget(m_mapHost);
+    m_tabStack->addWidget(mapScroll);
     m_organize = new OrganizerListTab(OrganizerListTab::Kind::moves, m_model, m_tabStack);
     m_cleanup = new OrganizerListTab(OrganizerListTab::Kind::candidates, m_model, m_tabStack);
     m_junk = new OrganizerListTab(OrganizerListTab::Kind::junk, m_model, m_tabStack);
