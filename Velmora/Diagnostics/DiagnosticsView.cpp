@@ -69,6 +69,8 @@ QLabel* valueLabel(const QString& text, QWidget* parent)
 {
     auto* label = plainLabel(text, TextStyle::body, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long system or version line wraps in a narrow window.
+    label->setWordWrap(true);
     return label;
 }
 
