@@ -134,7 +134,8 @@ QWidget* DiagnosticsView::buildStatus()
     database->addLayout(texts, 1);
     m_integrityButton = new QPushButton(content);
     connect(m_integrityButton, &QPushButton::clicked, &m_model, &DiagnosticsModel::runIntegrityCheck);
-    database->addWidget(m_integrityButton, 0, Qt::AlignTop);
+    // Under the database's details: beside a long path it widened the page.
+    texts->addWidget(m_integrityButton, 0, Qt::AlignLeft);
     rows->addLayout(database);
 
     auto* facts = new QFormLayout;
