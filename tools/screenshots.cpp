@@ -939,6 +939,16 @@ int main(int argc, char* argv[])
             settle(600);
             ok &= save(window.grab(), output, QStringLiteral("main-%1").arg(QString::fromLatin1(shot.name)));
         }
+        // The same screens in the smallest window the main window allows.
+        window.resize(MainWindow::minimumWindowSize);
+        settle(200);
+        for (const Shot& shot : screens) {
+            model.setSelection(shot.item);
+            settle(600);
+            ok &= save(window.grab(), output, QStringLiteral("small-%1").arg(QString::fromLatin1(shot.name)));
+        }
+        window.resize(MainWindow::defaultWindowSize);
+        settle(200);
 
         // Check Everything on the home screen: under way (held while it looks
         // for duplicates), then its results.

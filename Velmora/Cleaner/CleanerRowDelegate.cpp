@@ -98,6 +98,17 @@ QSize CleanerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     }
     case RowKind::more:
         return {option.rect.width(), moreHeight};
+    case RowKind::junkItem: {
+        // A detail wrapped onto more lines makes the row as much taller.
+        QStyleOptionViewItem row = option;
+        row.rect = QRect(0, 0, rowWidthOf(option), itemLines().rowHeight);
+        int height = row.rect.height();
+        for (const ItemText& text : itemTexts(row, index)) {
+            if (text.elide == Qt::ElideNone)
+                height += std::max(0, text.rect.bottom() - itemLines().second.bottom());
+        }
+        return {option.rect.width(), height};
+    }
     default:
         return {option.rect.width(), itemLines().rowHeight};
     }
@@ -166,8 +177,15 @@ void CleanerRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
     const QRect reveal = revealRect(row);
     SymbolIcon::paint(painter, QRectF(reveal).adjusted(2, 2, -2, -2), QStringLiteral("magnifyingglass.circle"),
                       secondary(palette));
-    for (const ItemText& text : itemTexts(option, index))
-        RowPainting::text(painter, text.rect, text.text, text.font, text.color, text.alignment, text.elide);
+    for (const ItemText& text : itemTexts(option, index)) {
+        if (text.elide == Qt::ElideNone) {
+            painter.setFont(text.font);
+            painter.setPen(text.color);
+            painter.drawText(text.rect, int(text.alignment) | Qt::TextWordWrap, text.text);
+        } else {
+            RowPainting::text(painter, text.rect, text.text, text.font, text.color, text.alignment, text.elide);
+        }
+    }
 }
 
 QList<CleanerRowDelegate::ItemText> CleanerRowDelegate::itemTexts(const QStyleOptionViewItem& option,
@@ -237,8 +255,21 @@ QList<CleanerRowDelegate::ItemText> CleanerRowDelegate::itemTexts(const QStyleOp
         texts.append({CleanerTexts::checkFirst(), font(TextStyle::caption, QFont::Medium), SystemColor::orange(),
                       badgeRect(left + nameWidth + 6, row.top() + lines.first.top(), lines.first.height())});
     }
-    texts.append({detail, font(TextStyle::caption), secondary(palette), on(lines.second, left, middleRight - left),
-                  Qt::AlignLeft | Qt::AlignVCenter, junk ? Qt::ElideRight : Qt::ElideMiddle});
+    const QRect detailLine = on(lines.second, left, middleRight - left);
+    const QFont detailFont = font(TextStyle::caption);
+    // What a junk item is wraps onto further lines rather than losing its
+    // end; a folder path keeps to one line, cut in its middle.
+    if (junk && detailLine.width() > 0 && RowPainting::textWidth(detail, detailFont) > detailLine.width()) {
+        const int height = QFontMetrics(detailFont)
+                               .boundingRect(QRect(0, 0, detailLine.width(), 10'000), Qt::TextWordWrap, detail)
+                               .height();
+        texts.append({detail, detailFont, secondary(palette),
+                      QRect(detailLine.left(), detailLine.top(), detailLine.width(), std::max(height, detailLine.height())),
+                      Qt::AlignLeft | Qt::AlignTop, Qt::ElideNone});
+    } else {
+        texts.append({detail, detailFont, secondary(palette), detailLine, Qt::AlignLeft | Qt::AlignVCenter,
+                      junk ? Qt::ElideRight : Qt::ElideMiddle});
+    }
     return texts;
 }
 

@@ -50,7 +50,7 @@ public:
     static QRect explanationRect(int rowWidth, const QString& explanation);
 
     // One text of an item row and where it is drawn, cut with `elide` when
-    // wider than `rect`.
+    // wider than `rect`; Qt::ElideNone: wrapped onto the lines of `rect`.
     struct ItemText {
         QString text;
         QFont font;

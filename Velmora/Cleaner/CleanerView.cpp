@@ -9,6 +9,7 @@
 #include "Cleaner/FullDiskAccessNote.h"
 #include "Design/AddAllFoldersButton.h"
 #include "Design/Brand.h"
+#include "Design/AdaptiveGrid.h"
 #include "Design/Card.h"
 #include "Design/EmptyStateView.h"
 #include "Design/Feature.h"
@@ -26,7 +27,6 @@
 #include "Store/DirectoryAuthorizer.h"
 #include "Store/Localization.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -44,6 +44,8 @@ namespace {
 constexpr int introMaximumWidth = 860;
 constexpr int progressColumnWidth = 260;
 constexpr int kindCardMinimumHeight = 92;
+// The kind cards stand two side by side while each keeps this width.
+constexpr int kindCardMinimumWidth = 300;
 constexpr int symbolTile = 34;
 
 QColor accent()
@@ -80,7 +82,9 @@ QWidget* kindCard(const QString& symbol, const QString& title, const QString& ex
     row->addWidget(tile, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    column->addWidget(plainLabel(title, TextStyle::headline, content, QFont::DemiBold));
+    QLabel* heading = plainLabel(title, TextStyle::headline, content, QFont::DemiBold);
+    heading->setWordWrap(true);
+    column->addWidget(heading);
     column->addWidget(secondaryText(explanation, TextStyle::callout, content));
     column->addStretch(1);
     row->addLayout(column, 1);
@@ -164,7 +168,9 @@ QWidget* CleanerView::makeIntro()
     welcomeRow->setSpacing(16);
     welcomeRow->addWidget(new FeatureIcon(Feature::cleaner, 64, welcome));
     auto* welcomeText = new QVBoxLayout;
-    welcomeText->addWidget(plainLabel(L("Make room on your Mac"), TextStyle::title2, welcome, QFont::DemiBold));
+    QLabel* welcomeTitle = plainLabel(L("Make room on your Mac"), TextStyle::title2, welcome, QFont::DemiBold);
+    welcomeTitle->setWordWrap(true);
+    welcomeText->addWidget(welcomeTitle);
     m_introText = secondaryText(QString(), TextStyle::body, welcome);
     welcomeText->addWidget(m_introText);
     welcomeRow->addLayout(welcomeText, 1);
@@ -175,21 +181,14 @@ QWidget* CleanerView::makeIntro()
     column->addWidget(card(welcome, 18));
 
     column->addWidget(new SectionTitle(L("What the cleaner looks for"), body));
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
-    int cell = 0;
-    for (TempFileKind kind : allCases<TempFileKind>()) {
-        grid->addWidget(kindCard(CleanerTexts::symbol(kind), title(kind), explanation(kind), body), cell / 2, cell % 2);
-        ++cell;
-    }
+    auto* grid = new AdaptiveGrid(kindCardMinimumWidth, 12, body, 2);
+    for (TempFileKind kind : allCases<TempFileKind>())
+        grid->addWidget(kindCard(CleanerTexts::symbol(kind), title(kind), explanation(kind), body));
     grid->addWidget(kindCard(QStringLiteral("app.badge"), L("App caches & logs"),
                              L("Browser, app, Xcode and package manager caches, app logs and old iPhone backups in "
                                "your Library folder (when your home folder is allowed)."),
-                             body),
-                    cell / 2, cell % 2);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    column->addLayout(grid);
+                             body));
+    column->addWidget(grid);
 
     column->addWidget(new SectionTitle(L("Safety"), body));
     auto* safety = new QWidget;

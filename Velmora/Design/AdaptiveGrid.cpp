@@ -27,9 +27,47 @@ int AdaptiveGrid::columnsFor(int width, int minimumWidth, int spacing)
     return std::max(1, (width + spacing) / (minimumWidth + spacing));
 }
 
+void AdaptiveGrid::setVerticalSpacing(int spacing)
+{
+    m_layout->setVerticalSpacing(spacing);
+}
+
+int AdaptiveGrid::columnMinimum() const
+{
+    if (m_minimumWidth != fromItems)
+        return m_minimumWidth;
+    int widest = 1;
+    for (const QWidget* item : m_items) {
+        if (!item->isHidden())
+            widest = std::max({widest, item->minimumSizeHint().width(), item->minimumWidth()});
+    }
+    return widest;
+}
+
+void AdaptiveGrid::followItems()
+{
+    if (m_minimumWidth != fromItems)
+        return;
+    const int least = columnMinimum();
+    if (least != minimumWidth())
+        setMinimumWidth(least);
+    // Before it is shown the grid has no width of its own yet.
+    const int columns = columnsAt(width());
+    if (columns != m_columns && isVisible())
+        relayout(columns);
+}
+
+bool AdaptiveGrid::event(QEvent* event)
+{
+    // An item's texts changed: its least width may have too.
+    if (event->type() == QEvent::LayoutRequest)
+        followItems();
+    return QWidget::event(event);
+}
+
 int AdaptiveGrid::columnsAt(int width) const
 {
-    const int columns = columnsFor(width, m_minimumWidth, m_spacing);
+    const int columns = columnsFor(width, columnMinimum(), m_spacing);
     return m_maximumColumns > 0 ? std::min(columns, m_maximumColumns) : columns;
 }
 
@@ -43,6 +81,8 @@ void AdaptiveGrid::addWidget(QWidget* item)
         relayout(m_columns);
     else
         relayout(m_maximumColumns > 0 ? m_maximumColumns : columnsAt(width()));
+    if (m_minimumWidth == fromItems)
+        setMinimumWidth(columnMinimum());
 }
 
 void AdaptiveGrid::resizeEvent(QResizeEvent* event)

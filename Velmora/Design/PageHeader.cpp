@@ -21,9 +21,12 @@ PageHeader::PageHeader(Feature feature, std::optional<QString> title, std::optio
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     m_title = plainLabel(title.value_or(app::title(feature)), TextStyle::title2, this, QFont::Bold);
+    // A long title wraps in a narrow window rather than running under the
+    // trailing controls.
+    m_title->setWordWrap(true);
     m_subtitle = plainLabel(subtitle.value_or(app::subtitle(feature)), TextStyle::callout, this);
+    // Wraps onto as many lines as a narrow window needs.
     m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumHeight(2 * m_subtitle->fontMetrics().lineSpacing() + 2);
     makeSecondary(m_subtitle);
     column->addWidget(m_title);
     column->addWidget(m_subtitle);

@@ -69,6 +69,8 @@ QLabel* valueLabel(const QString& text, QWidget* parent)
 {
     auto* label = plainLabel(text, TextStyle::body, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long system or version line wraps in a narrow window.
+    label->setWordWrap(true);
     return label;
 }
 
@@ -132,7 +134,8 @@ QWidget* DiagnosticsView::buildStatus()
     database->addLayout(texts, 1);
     m_integrityButton = new QPushButton(content);
     connect(m_integrityButton, &QPushButton::clicked, &m_model, &DiagnosticsModel::runIntegrityCheck);
-    database->addWidget(m_integrityButton, 0, Qt::AlignTop);
+    // Under the database's details: beside a long path it widened the page.
+    texts->addWidget(m_integrityButton, 0, Qt::AlignLeft);
     rows->addLayout(database);
 
     auto* facts = new QFormLayout;

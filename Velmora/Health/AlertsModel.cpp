@@ -86,6 +86,24 @@ WatchService& AlertsModel::watch() const
     return m_watch ? *m_watch : m_app.watch();
 }
 
+QString AlertsModel::runningNote() const
+{
+    switch (m_panelIcon) {
+    case PanelIcon::shown:
+        break;
+    case PanelIcon::turnedOff:
+        return L("Notifications arrive only while Quenfold is running. With its panel widget turned off, closing "
+                 "Quenfold's windows quits it, so turn this on to get them after every login. The same warning "
+                 "repeats at most every 3 days.");
+    case PanelIcon::unavailable:
+        return L("Notifications arrive only while Quenfold is running. This desktop shows no panel icons, so closing "
+                 "Quenfold's windows quits it: turn this on to get them after every login. The same warning repeats "
+                 "at most every 3 days.");
+    }
+    return L("Notifications arrive only while Quenfold is running. It keeps running in the menu bar after you close "
+             "its window, so turn this on to always get them. The same warning repeats at most every 3 days.");
+}
+
 void AlertsModel::setEnabled(bool enabled)
 {
     m_enabled = enabled;

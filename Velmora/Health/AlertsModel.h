@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppModel/PanelIcon.h"
 #include "Store/SavingsEntry.h"
 #include "System/HealthAlert.h"
 
@@ -65,6 +66,13 @@ public:
     const QList<SavingsEntry>& entries() const { return m_entries; }
     const std::optional<QString>& reportError() const { return m_reportError; }
 
+    // This run's panel icon, as the shell set it up at launch (shown until
+    // told otherwise), and what the screen says of it: notifications need
+    // the program running, which closing its window ends without the icon.
+    PanelIcon panelIcon() const { return m_panelIcon; }
+    void setPanelIcon(PanelIcon icon) { m_panelIcon = icon; }
+    QString runningNote() const;
+
     bool enabled() const { return m_enabled; }
     // Stores the switch; switching on starts a check at once.
     void setEnabled(bool enabled);
@@ -110,6 +118,7 @@ private:
     QList<SavingsEntry> m_entries;
     std::optional<QString> m_reportError;
     bool m_enabled = true;
+    PanelIcon m_panelIcon = PanelIcon::shown;
     QTimer* m_timer = nullptr;
     QFuture<void> m_work;
     QFutureInterface<void> m_done; // behind m_work while a check runs

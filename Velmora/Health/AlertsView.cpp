@@ -155,10 +155,8 @@ QWidget* AlertsView::settingsBlock(QWidget* parent)
     });
     layout->addWidget(m_login);
 
-    layout->addWidget(secondaryText(
-        L("Notifications arrive only while Quenfold is running. It keeps running in the menu bar after you close "
-          "its window, so turn this on to always get them. The same warning repeats at most every 3 days."),
-        TextStyle::caption, content));
+    m_runningNote = secondaryText(m_model.runningNote(), TextStyle::caption, content);
+    layout->addWidget(m_runningNote);
     Card* block = card(content, cardPadding);
     block->setParent(parent);
     return block;

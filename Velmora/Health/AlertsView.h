@@ -52,6 +52,8 @@ public:
     QWidget* notificationsOffRow() const { return m_notificationsOff; }
     QPushButton* notificationSettingsButton() const { return m_openSettings; }
     QCheckBox* loginSwitch() const { return m_login; }
+    // What the settings card says about notifications and closing the window.
+    QLabel* runningNote() const { return m_runningNote; }
 
 private:
     QWidget* statusBlock(QWidget* parent);
@@ -75,6 +77,7 @@ private:
     QWidget* m_notificationsOff = nullptr;
     QPushButton* m_openSettings = nullptr;
     QCheckBox* m_login = nullptr;
+    QLabel* m_runningNote = nullptr;
 };
 
 } // namespace velmora::app

@@ -190,16 +190,20 @@ QWidget* OrganizerView::makeOptions()
     connect(m_rules, &QPushButton::clicked, this, &OrganizerView::openRules);
     settingsRow->addWidget(m_rules);
     settingsRow->addStretch(1);
+    rows->addLayout(settingsRow);
+    // A line of its own: beside the switches a narrow window left it no room.
+    auto* safetyRow = new QHBoxLayout;
+    safetyRow->setSpacing(6);
     auto* lock = new SymbolView(QStringLiteral("lock.shield.fill"), 12, m_folderOptions);
     lock->setTint(palette().color(QPalette::PlaceholderText));
-    settingsRow->addWidget(lock);
+    safetyRow->addWidget(lock, 0, Qt::AlignTop);
     QLabel* safety = plainLabel(L("Only loose files are sorted. System folders, apps and projects are never touched."),
                                 TextStyle::caption, m_folderOptions);
     makeSecondary(safety);
     // Wraps rather than widening the page (a longer translation would squeeze the sidebar).
     safety->setWordWrap(true);
-    settingsRow->addWidget(safety);
-    rows->addLayout(settingsRow);
+    safetyRow->addWidget(safety, 1);
+    rows->addLayout(safetyRow);
     m_optionsStack->addWidget(m_folderOptions);
     column->addWidget(m_optionsStack);
 
@@ -230,9 +234,16 @@ QWidget* OrganizerView::makeTabs()
     m_tabStack = new QStackedWidget(area);
     m_summary = new SummaryTab(m_tabStack);
     m_tabStack->addWidget(m_summary);
-    m_mapHost = new QStackedWidget(m_tabStack);
+    // The map keeps its least height in a low window and scrolls, rather
+    // than running under its notes.
+    auto* mapScroll = new QScrollArea(m_tabStack);
+    mapScroll->setFrameShape(QFrame::NoFrame);
+    mapScroll->setWidgetResizable(true);
+    mapScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mapHost = new QStackedWidget(mapScroll);
     m_mapHost->addWidget(new QWidget(m_mapHost));
-    m_tabStack->addWidget(m_mapHost);
+    mapScroll->setWidget(m_mapHost);
+    m_tabStack->addWidget(mapScroll);
     m_organize = new OrganizerListTab(OrganizerListTab::Kind::moves, m_model, m_tabStack);
     m_cleanup = new OrganizerListTab(OrganizerListTab::Kind::candidates, m_model, m_tabStack);
     m_junk = new OrganizerListTab(OrganizerListTab::Kind::junk, m_model, m_tabStack);

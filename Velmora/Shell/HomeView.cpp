@@ -3,6 +3,7 @@
 #include "AppModel/AppModel.h"
 #include "Design/AddAllFoldersButton.h"
 #include "Design/Brand.h"
+#include "Design/AdaptiveGrid.h"
 #include "Design/Card.h"
 #include "Design/CardButton.h"
 #include "Design/CircledSymbol.h"
@@ -20,7 +21,6 @@
 #include "Shell/ToolModels.h"
 #include "Store/Localization.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -35,6 +35,10 @@ constexpr int pageMaximumWidth = 920;
 constexpr int pageMargin = 28;
 constexpr int partSpacing = 26;
 constexpr int progressSteps = 1000;
+// The task cards stand two side by side, the status cards three, while each
+// keeps this width; in a narrower window they stack.
+constexpr int taskCardMinimumWidth = 300;
+constexpr int statusCardMinimumWidth = 210;
 
 // The hero's rounded navy surface with its gold edge.
 class HeroSurface : public QWidget {
@@ -80,6 +84,7 @@ Card* statusCard(const QString& symbol, const QString& title, SymbolView** symbo
     *symbolView = icon;
     header->addWidget(icon);
     auto* titleLabel = plainLabel(title, TextStyle::caption, card, QFont::DemiBold);
+    titleLabel->setWordWrap(true);
     makeSecondary(titleLabel);
     header->addWidget(titleLabel, 1);
     card->contentLayout()->setSpacing(6);
@@ -213,9 +218,7 @@ QWidget* HomeView::makeTasks()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(new SectionTitle(L("What would you like to do?"), section));
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(16);
+    auto* grid = new AdaptiveGrid(taskCardMinimumWidth, 16, section, 2);
     const QList<TaskCard> cards = HomeModel::taskCards();
     for (int i = 0; i < cards.size(); ++i) {
         const TaskCard task = cards[i];
@@ -240,11 +243,9 @@ QWidget* HomeView::makeTasks()
         row->addLayout(texts, 1);
         card->contentLayout()->addLayout(row);
         connect(button, &QPushButton::clicked, this, [this, task] { m_model->openTask(task); });
-        grid->addWidget(button, i / 2, i % 2);
+        grid->addWidget(button);
     }
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    layout->addLayout(grid);
+    layout->addWidget(grid);
     return section;
 }
 
@@ -255,8 +256,7 @@ QWidget* HomeView::makeStatus(QWidget* addAllFolders)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(new SectionTitle(L("Status"), section));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
+    auto* row = new AdaptiveGrid(statusCardMinimumWidth, 16, section, 3);
 
     Card* disk = statusCard(QStringLiteral("internaldrive.fill"), L("Free space"), &m_diskSymbol, section);
     m_freeSpace = plainLabel(QString(), TextStyle::headline, disk, QFont::DemiBold);
@@ -270,7 +270,7 @@ QWidget* HomeView::makeStatus(QWidget* addAllFolders)
     disk->contentLayout()->addWidget(m_freeSpaceBar);
     disk->contentLayout()->addWidget(m_freeUpSpace);
     disk->contentLayout()->addStretch(1);
-    row->addWidget(disk, 1, Qt::AlignTop);
+    row->addWidget(disk);
 
     Card* health = statusCard(QStringLiteral("heart.text.square.fill"), L("Mac health"), &m_healthSymbol, section);
     m_health = plainLabel(QString(), TextStyle::headline, health, QFont::DemiBold);
@@ -279,7 +279,7 @@ QWidget* HomeView::makeStatus(QWidget* addAllFolders)
     health->contentLayout()->addWidget(m_health);
     health->contentLayout()->addWidget(m_openInsights);
     health->contentLayout()->addStretch(1);
-    row->addWidget(health, 1, Qt::AlignTop);
+    row->addWidget(health);
 
     Card* folders = statusCard(QStringLiteral("folder.fill.badge.person.crop"), L("Folders the app may use"),
                                &m_foldersSymbol, section);
@@ -297,9 +297,9 @@ QWidget* HomeView::makeStatus(QWidget* addAllFolders)
         folders->contentLayout()->addWidget(addAllFolders, 0, Qt::AlignLeft);
     }
     folders->contentLayout()->addStretch(1);
-    row->addWidget(folders, 1, Qt::AlignTop);
+    row->addWidget(folders);
 
-    layout->addLayout(row);
+    layout->addWidget(row);
     return section;
 }
 

@@ -62,8 +62,9 @@ QWidget* SettingsView::makeGeneral()
     auto* pin = new QPushButton(L("Pin the Widget to the Desktop"), widget);
     connect(pin, &QPushButton::clicked, this, &SettingsView::pinWidget);
     widgetLayout->addWidget(pin, 0, Qt::AlignLeft);
-    widgetLayout->addWidget(footnote(
-        L("Click the sparkles icon in the menu bar, then the slider button to choose what the widget shows."), widget));
+    m_menuBar->setEnabled(m_model->trayAvailable());
+    m_widgetNote = footnote(m_model->widgetNote(), widget);
+    widgetLayout->addWidget(m_widgetNote);
     layout->addWidget(widget);
 
     auto* form = new QFormLayout;
@@ -174,7 +175,7 @@ void SettingsView::render()
 {
     {
         const QSignalBlocker blocker(m_menuBar);
-        m_menuBar->setChecked(m_model->showMenuBarWidget());
+        m_menuBar->setChecked(m_model->trayAvailable() && m_model->showMenuBarWidget());
     }
     m_restartNote->setVisible(m_model->showsRestartNote());
     m_language->setCurrentIndex(m_language->findData(toRaw(m_model->language())));

@@ -33,6 +33,8 @@ public:
     QPushButton* removeButton() const { return m_remove; }
     QComboBox* logLevelPicker() const { return m_logLevel; }
     QLabel* restartNote() const { return m_restartNote; }
+    QCheckBox* menuBarSwitch() const { return m_menuBar; }
+    QLabel* widgetNote() const { return m_widgetNote; }
 
 signals:
     void pinWidget();
@@ -49,6 +51,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QCheckBox* m_menuBar = nullptr;
     QLabel* m_restartNote = nullptr;
+    QLabel* m_widgetNote = nullptr;
     QComboBox* m_language = nullptr;
     QLabel* m_restartError = nullptr;
     QListWidget* m_folders = nullptr;

@@ -13,10 +13,11 @@
 
 namespace velmora::app {
 
-SettingsWindow::SettingsWindow(AppModel& model, QSettings& defaults, QWidget* parent)
+SettingsWindow::SettingsWindow(AppModel& model, QSettings& defaults, QWidget* parent, bool trayAvailable)
     : QWidget(parent, Qt::Window)
     , m_model(new SettingsWindowModel(model.settingsAccess(), model.log(), defaults, currentProgramLauncher(),
-                                      [] { QCoreApplication::quit(); }, this))
+                                      [] { QCoreApplication::quit(); }, this,
+                                      trayAvailable))
     , m_view(new SettingsView(m_model, new AddAllFoldersButton(model), this,
                               new WatchSettingsSection(model, model.watch())))
 {

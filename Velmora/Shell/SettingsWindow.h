@@ -17,8 +17,9 @@ class SettingsWindowModel;
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    // `defaults` (the user defaults) must outlive the window.
-    SettingsWindow(AppModel& model, QSettings& defaults, QWidget* parent = nullptr);
+    // `defaults` (the user defaults) must outlive the window; `trayAvailable`
+    // tells whether the desktop shows panel icons.
+    SettingsWindow(AppModel& model, QSettings& defaults, QWidget* parent = nullptr, bool trayAvailable = true);
 
     SettingsWindowModel& model() const { return *m_model; }
     SettingsView& view() const { return *m_view; }

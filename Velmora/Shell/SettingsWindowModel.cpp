@@ -37,7 +37,8 @@ InstanceLauncher currentProgramLauncher()
 }
 
 SettingsWindowModel::SettingsWindowModel(SettingsAccess settings, DiagnosticsLog& log, QSettings& defaults,
-                                         InstanceLauncher launch, std::function<void()> quit, QObject* parent)
+                                         InstanceLauncher launch, std::function<void()> quit, QObject* parent,
+                                         bool trayAvailable)
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_log(log)
@@ -46,7 +47,16 @@ SettingsWindowModel::SettingsWindowModel(SettingsAccess settings, DiagnosticsLog
     , m_quit(std::move(quit))
     , m_language(AppLanguages::current(defaults))
     , m_menuBarAtLaunch(menuBarWidgetWanted(defaults))
+    , m_trayAvailable(trayAvailable)
 {
+}
+
+QString SettingsWindowModel::widgetNote() const
+{
+    if (!m_trayAvailable)
+        return L("This desktop shows no panel icons: pin the widget to the desktop and press its slider button to "
+                 "choose what it shows. Closing Quenfold's windows quits it.");
+    return L("Click the sparkles icon in the menu bar, then the slider button to choose what the widget shows.");
 }
 
 bool SettingsWindowModel::showMenuBarWidget() const

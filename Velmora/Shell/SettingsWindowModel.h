@@ -42,13 +42,19 @@ public:
     // the key is absent or holds anything else.
     static bool menuBarWidgetWanted(const QSettings& defaults);
 
-    // `quit` ends this run through the normal path.
+    // `quit` ends this run through the normal path; `trayAvailable` tells
+    // whether the desktop shows panel icons (QSystemTrayIcon) at all.
     SettingsWindowModel(SettingsAccess settings, DiagnosticsLog& log, QSettings& defaults, InstanceLauncher launch,
-                        std::function<void()> quit, QObject* parent = nullptr);
+                        std::function<void()> quit, QObject* parent = nullptr, bool trayAvailable = true);
 
     // General: widget.
     bool showMenuBarWidget() const;
     void setShowMenuBarWidget(bool on);
+    // Without panel icons there is no panel widget to switch: the widget can
+    // only be pinned to the desktop, and closing the windows quits.
+    bool trayAvailable() const { return m_trayAvailable; }
+    // The note under the pin button: how to choose what the widget shows.
+    QString widgetNote() const;
     // "Takes effect after Quenfold restarts." is shown while this holds.
     bool showsRestartNote() const { return showMenuBarWidget() != m_menuBarAtLaunch; }
 
@@ -94,6 +100,7 @@ private:
     std::function<void()> m_quit;
     AppLanguage m_language;
     bool m_menuBarAtLaunch;
+    bool m_trayAvailable;
     bool m_askRestart = false;
     QString m_restartError;
     std::optional<QString> m_selected;

@@ -2,6 +2,7 @@
 
 #include "AppModel/AppModel.h"
 #include "Files/SettingsStore.h"
+#include "Health/AlertsModel.h"
 #include "Health/HealthMonitor.h"
 #include "Network/NetworkModel.h"
 #include "Shell/AppIcon.h"
@@ -29,7 +30,8 @@
 namespace velmora::app {
 
 VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
-                       const NetworkEndpoints& endpoints, HealthServices health, QObject* parent)
+                       const NetworkEndpoints& endpoints, HealthServices health, QObject* parent,
+                       bool trayAvailable)
     : QObject(parent)
     , m_defaults(std::move(defaults))
     , m_endpoints(endpoints)
@@ -40,17 +42,23 @@ VelmoraApp::VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& datab
     m_tools->setNetworkEngines(NetworkEngines::live(endpoints));
     m_widgetModel = std::make_unique<WidgetModel>(*m_defaults, *m_model);
     m_widgetModel->setMonitor(m_tools->health());
+    // Read once: switching the tray widget takes effect at the next launch.
+    const bool trayWanted = SettingsWindowModel::menuBarWidgetWanted(*m_defaults);
+    m_panelIcon = !trayAvailable ? PanelIcon::unavailable : trayWanted ? PanelIcon::shown : PanelIcon::turnedOff;
+    m_tools->alerts().setPanelIcon(m_panelIcon);
     m_main = std::make_unique<MainWindow>(*m_tools, *m_defaults);
     connect(m_main->sidebar(), &SidebarView::settingsRequested, this, &VelmoraApp::showSettings);
     connect(m_model.get(), &AppModel::settingsWindowRequested, this, &VelmoraApp::showSettings);
     buildMenus();
-    // Read once: switching the tray widget takes effect at the next launch.
-    if (SettingsWindowModel::menuBarWidgetWanted(*m_defaults) && QSystemTrayIcon::isSystemTrayAvailable())
+    if (m_panelIcon == PanelIcon::shown)
         setUpTray();
     // Quitting is decided here rather than by Qt, which does not count the
     // desktop widget (a tool window) as a window that keeps the program open.
     QApplication::setQuitOnLastWindowClosed(false);
     m_main->installEventFilter(this);
+    // A widget left on the desktop at the last quit comes back.
+    if (m_defaults->value(QString::fromLatin1(widgetPinnedKey)).toBool())
+        pinWidget();
 }
 
 VelmoraApp::~VelmoraApp() = default;
@@ -91,6 +99,10 @@ bool VelmoraApp::keepsRunning() const
 bool VelmoraApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close) {
+        // Closing the desktop widget takes it off the desktop for the next
+        // launches too; quitting leaves it where it is.
+        if (m_widget && watched == m_widget.get())
+            m_defaults->setValue(QString::fromLatin1(widgetPinnedKey), false);
         // Looked at once the window is really hidden.
         QMetaObject::invokeMethod(
             this,
@@ -106,7 +118,8 @@ bool VelmoraApp::eventFilter(QObject* watched, QEvent* event)
 void VelmoraApp::showSettings()
 {
     if (!m_settings) {
-        m_settings = std::make_unique<SettingsWindow>(*m_model, *m_defaults);
+        m_settings = std::make_unique<SettingsWindow>(*m_model, *m_defaults, nullptr,
+                                                      m_panelIcon != PanelIcon::unavailable);
         m_settings->installEventFilter(this);
         connect(m_settings.get(), &SettingsWindow::pinWidget, this, &VelmoraApp::pinWidget);
     }
@@ -133,6 +146,7 @@ void VelmoraApp::pinWidget()
     }
     m_widget->show();
     m_widget->raise();
+    m_defaults->setValue(QString::fromLatin1(widgetPinnedKey), true);
 }
 
 void VelmoraApp::unpinWidget()

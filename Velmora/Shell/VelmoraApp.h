@@ -1,14 +1,15 @@
 #pragma once
 
 #include "AppModel/HealthServices.h"
+#include "AppModel/PanelIcon.h"
 #include "Network/NetworkEndpoints.h"
 
 #include <QObject>
+#include <QSystemTrayIcon>
 
 #include <memory>
 
 class QSettings;
-class QSystemTrayIcon;
 class QWidget;
 
 namespace velmora {
@@ -31,12 +32,18 @@ class WidgetModel;
 class VelmoraApp : public QObject {
     Q_OBJECT
 public:
+    // User-defaults key: the desktop widget was on the desktop at the last
+    // quit (Boolean, absent: not).
+    static constexpr auto widgetPinnedKey = "widget.pinned";
+
     // `defaults` are the user defaults (settings record, sidebar and widget
     // choices); the database is opened at `databasePath`; the network tools
     // talk only to `endpoints`; `health` reads the machine for the health
-    // screens.
+    // screens; `trayAvailable` tells whether the desktop shows panel icons
+    // (QSystemTrayIcon::isSystemTrayAvailable() at launch).
     VelmoraApp(std::unique_ptr<QSettings> defaults, const QString& databasePath, DiagnosticsLog& log,
-               const NetworkEndpoints& endpoints, HealthServices health, QObject* parent = nullptr);
+               const NetworkEndpoints& endpoints, HealthServices health, QObject* parent = nullptr,
+               bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable());
     ~VelmoraApp() override;
 
     AppModel& model() const { return *m_model; }
@@ -52,6 +59,8 @@ public:
     DesktopWidgetWindow* widgetWindow() const { return m_widget.get(); }
     // Null when there is no tray or the user turned the tray widget off.
     QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // Set up at launch from the tray's availability and the user's switch.
+    PanelIcon panelIcon() const { return m_panelIcon; }
 
     // Shows the main window (again) and brings it forward.
     void showMainWindow();
@@ -79,6 +88,7 @@ private:
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<DesktopWidgetWindow> m_widget;
+    PanelIcon m_panelIcon = PanelIcon::shown;
     QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<QWidget> m_trayPanel;
 };

@@ -4,6 +4,7 @@
 #include "Stats/HistoryChart.h"
 #include "Stats/InfoRow.h"
 #include "Stats/Panel.h"
+#include "Stats/ReflowRow.h"
 #include "Stats/Ring.h"
 #include "Stats/StatsModel.h"
 #include "Stats/StatsTexts.h"
@@ -33,14 +34,12 @@ BatteryStatsPage::BatteryStatsPage(StatsModel& model, QWidget* parent) : StatsPa
     full->setContentsMargins(0, 0, 0, 0);
     full->setSpacing(16);
     auto* summary = new Panel(QString(), m_full);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(22);
     m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
-    row->addWidget(m_ring);
-    m_rowLayout = new QVBoxLayout;
+    auto* rowsPart = new QWidget(summary);
+    m_rowLayout = new QVBoxLayout(rowsPart);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(8);
-    row->addLayout(m_rowLayout, 1);
-    summary->contentLayout()->addLayout(row);
+    summary->contentLayout()->addWidget(new ReflowRow(m_ring, rowsPart, 22, summary));
     full->addWidget(summary);
 
     auto* charge = new Panel(L("Charge history"), m_full);

@@ -5,6 +5,7 @@
 #include "Stats/HistoryChart.h"
 #include "Stats/Panel.h"
 #include "Stats/ProcessTable.h"
+#include "Stats/ReflowRow.h"
 #include "Stats/Ring.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsGrid.h"
@@ -37,11 +38,10 @@ CPUStatsPage::CPUStatsPage(StatsModel& model, QWidget* parent) : QWidget(parent)
 
     // Summary.
     auto* summary = new Panel(QString(), this);
-    auto* summaryRow = new QHBoxLayout;
-    summaryRow->setSpacing(24);
     m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
-    summaryRow->addWidget(m_ring);
-    auto* facts = new QVBoxLayout;
+    auto* factsPart = new QWidget(summary);
+    auto* facts = new QVBoxLayout(factsPart);
+    facts->setContentsMargins(0, 0, 0, 0);
     facts->setSpacing(12);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(plainLabel(m_model.chip(), TextStyle::title3, summary, QFont::DemiBold));
@@ -55,8 +55,7 @@ CPUStatsPage::CPUStatsPage(StatsModel& model, QWidget* parent) : QWidget(parent)
     facts->addLayout(nameRow);
     facts->addWidget(statsGrid({chip(L("User"), userColor()), chip(L("System"), systemColor()), chip(L("Idle"), Qt::gray)}, 3,
                           10, summary));
-    summaryRow->addLayout(facts, 1);
-    summary->contentLayout()->addLayout(summaryRow);
+    summary->contentLayout()->addWidget(new ReflowRow(m_ring, factsPart, 24, summary));
     page->addWidget(summary);
 
     auto* history = new Panel(L("Usage history"), this);

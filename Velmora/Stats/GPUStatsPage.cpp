@@ -3,6 +3,7 @@
 #include "Design/Typography.h"
 #include "Stats/HistoryChart.h"
 #include "Stats/Panel.h"
+#include "Stats/ReflowRow.h"
 #include "Stats/Ring.h"
 #include "Stats/StatsFormat.h"
 #include "Stats/StatsGrid.h"
@@ -31,11 +32,10 @@ QString watts(double value)
 GPUStatsPage::GPUStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model, StatsModule::gpu, parent)
 {
     Panel* summary = addPanel();
-    auto* row = new QHBoxLayout;
-    row->setSpacing(24);
     m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
-    row->addWidget(m_ring);
-    auto* facts = new QVBoxLayout;
+    auto* factsPart = new QWidget(summary);
+    auto* facts = new QVBoxLayout(factsPart);
+    facts->setContentsMargins(0, 0, 0, 0);
     facts->setSpacing(12);
     m_title = plainLabel(QString(), TextStyle::title3, summary, QFont::DemiBold);
     // Device names from pci.ids run long ("Topaz XT [Radeon R7 M260/M265 /
@@ -48,8 +48,7 @@ GPUStatsPage::GPUStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
                          chip(L("Frequency"), StatsPalette::sky())},
                         3, 10, summary);
     facts->addWidget(m_chips);
-    row->addLayout(facts, 1);
-    summary->contentLayout()->addLayout(row);
+    summary->contentLayout()->addWidget(new ReflowRow(m_ring, factsPart, 24, summary));
 
     m_history = addPanel(L("GPU utilisation history"));
     m_chart = new HistoryChart(HistoryChart::pageHeight, 100.0, {}, m_history);

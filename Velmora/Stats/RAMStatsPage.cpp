@@ -8,6 +8,7 @@
 #include "Stats/Ring.h"
 #include "Stats/SegmentedMeter.h"
 #include "Stats/StatsFormat.h"
+#include "Stats/ReflowRow.h"
 #include "Stats/StatsGrid.h"
 #include "Stats/StatsModel.h"
 #include "Stats/StatsTexts.h"
@@ -39,16 +40,12 @@ QString bytes(std::uint64_t count)
 RAMStatsPage::RAMStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model, StatsModule::ram, parent)
 {
     Panel* summary = addPanel();
-    auto* row = new QHBoxLayout;
-    row->setSpacing(24);
     m_ring = new Ring(Ring::pageSize, Ring::pageSpan, Ring::pageLine, summary);
-    row->addWidget(m_ring);
-    auto* facts = new QVBoxLayout;
+    auto* factsPart = new QWidget(summary);
+    auto* facts = new QVBoxLayout(factsPart);
+    facts->setContentsMargins(0, 0, 0, 0);
     facts->setSpacing(12);
-    auto* headlineRow = new QHBoxLayout;
     m_headline = plainLabel(QString(), TextStyle::title3, summary, QFont::DemiBold);
-    headlineRow->addWidget(m_headline);
-    headlineRow->addStretch();
     m_badge = new QWidget(summary);
     m_badge->setObjectName(QStringLiteral("badge"));
     m_badge->setAttribute(Qt::WA_StyledBackground);
@@ -59,13 +56,11 @@ RAMStatsPage::RAMStatsPage(StatsModel& model, QWidget* parent) : StatsPage(model
     m_badgeText = plainLabel(QString(), TextStyle::caption, m_badge, QFont::DemiBold);
     badgeRow->addWidget(m_badgeSymbol);
     badgeRow->addWidget(m_badgeText);
-    headlineRow->addWidget(m_badge);
-    facts->addLayout(headlineRow);
+    facts->addWidget(new ReflowRow(m_headline, m_badge, 12, factsPart, Qt::AlignRight | Qt::AlignVCenter));
     facts->addWidget(statsGrid({chip(L("Apps"), appColor()), chip(L("Kernel and system"), kernelColor()),
                                 chip(L("Compressed"), compressedColor())},
                                3, 10, summary));
-    row->addLayout(facts, 1);
-    summary->contentLayout()->addLayout(row);
+    summary->contentLayout()->addWidget(new ReflowRow(m_ring, factsPart, 24, summary));
 
     Panel* history = addPanel(L("Memory load history"));
     m_chart = new HistoryChart(HistoryChart::pageHeight, 100.0, {}, history);

@@ -1,6 +1,7 @@
 #include "Stats/StatsGrid.h"
 
-#include <QGridLayout>
+#include "Design/AdaptiveGrid.h"
+
 #include <QWidget>
 
 namespace velmora::app {
@@ -11,18 +12,13 @@ constexpr int rowSpacing = 10;
 
 QWidget* statsGrid(const QList<QWidget*>& cells, int columns, int spacing, QWidget* parent)
 {
-    auto* widget = new QWidget(parent);
-    auto* layout = new QGridLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(spacing);
-    layout->setVerticalSpacing(rowSpacing);
-    for (int i = 0; i < cells.size(); ++i) {
-        cells[i]->setParent(widget);
-        layout->addWidget(cells[i], i / columns, i % columns);
-    }
-    for (int c = 0; c < columns; ++c)
-        layout->setColumnStretch(c, 1);
-    return widget;
+    // Fewer columns, down to one, where the cells would be narrower than
+    // their contents.
+    auto* grid = new AdaptiveGrid(AdaptiveGrid::fromItems, spacing, parent, columns);
+    grid->setVerticalSpacing(rowSpacing);
+    for (QWidget* cell : cells)
+        grid->addWidget(cell);
+    return grid;
 }
 
 } // namespace velmora::app

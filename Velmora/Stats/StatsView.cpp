@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmora::app {
@@ -29,6 +30,7 @@ constexpr int listBadge = 24;
 constexpr int headerBadge = 34;
 constexpr int pageMargin = 24;
 constexpr int pageMaxWidth = 980;
+constexpr int dotSize = 6;
 
 QString rowStyle(const QColor& accent, bool current)
 {
@@ -64,6 +66,19 @@ StatsView::StatsView(AppServices& app, StatsModel& model, QWidget* parent) : QWi
         button->setIcon(QIcon(badge->grab()));
         badge->hide();
         button->setIconSize(QSize(listBadge, listBadge));
+        // The current module's dot sits at the row's right end.
+        auto* buttonLayout = new QHBoxLayout(button);
+        buttonLayout->setContentsMargins(0, 0, 8, 0);
+        buttonLayout->addStretch(1);
+        auto* dot = new QWidget(button);
+        dot->setFixedSize(dotSize, dotSize);
+        dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        dot->setAttribute(Qt::WA_StyledBackground);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                               .arg(accent(module).name())
+                               .arg(dotSize / 2));
+        buttonLayout->addWidget(dot, 0, Qt::AlignVCenter);
+        m_dots.insert(module, dot);
         connect(button, &QPushButton::clicked, this, [this, module] { m_model.setModule(module); });
         listLayout->addWidget(button);
         m_buttons.insert(module, button);
@@ -76,31 +91,39 @@ StatsView::StatsView(AppServices& app, StatsModel& model, QWidget* parent) : QWi
     divider->setFrameShadow(QFrame::Plain);
     row->addWidget(divider);
 
-    auto* right = new QWidget(this);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(pageMargin, pageMargin, pageMargin, 0);
-    rightLayout->setSpacing(18);
+    // The header scrolls with the page; the page block is at most
+    // pageMaxWidth wide and centred in the room beside the list.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget(m_scroll);
+    auto* centring = new QHBoxLayout(holder);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addStretch(0);
+    auto* block = new QWidget(holder);
+    block->setMaximumWidth(pageMaxWidth + 2 * pageMargin);
+    m_column = new QVBoxLayout(block);
+    m_column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
+    m_column->setSpacing(18);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    m_badge = new ModuleBadge(m_model.module(), headerBadge, right);
+    m_badge = new ModuleBadge(m_model.module(), headerBadge, block);
     header->addWidget(m_badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    m_title = plainLabel(QString(), TextStyle::title2, right, QFont::Bold);
-    m_subtitle = secondaryText(QString(), TextStyle::callout, right);
+    m_title = plainLabel(QString(), TextStyle::title2, block, QFont::Bold);
+    m_title->setWordWrap(true);
+    m_subtitle = secondaryText(QString(), TextStyle::callout, block);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
-    m_menu = new StatsIntervalMenu(m_model, right);
+    m_menu = new StatsIntervalMenu(m_model, block);
     header->addWidget(m_menu);
-    rightLayout->addLayout(header);
-
-    m_scroll = new QScrollArea(right);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    rightLayout->addWidget(m_scroll, 1);
-    right->setMaximumWidth(pageMaxWidth + 2 * pageMargin);
-    row->addWidget(right, 1);
+    m_column->addLayout(header);
+    centring->addWidget(block, 1);
+    centring->addStretch(0);
+    m_scroll->setWidget(holder);
+    row->addWidget(m_scroll, 1);
 
     connect(&m_model, &StatsModel::moduleChanged, this, &StatsView::showModule);
     showModule();
@@ -147,8 +170,10 @@ QString StatsView::headerSubtitle() const
 void StatsView::showModule()
 {
     const StatsModule module = m_model.module();
-    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
         it.value()->setStyleSheet(rowStyle(accent(it.key()), it.key() == module));
+        m_dots.value(it.key())->setVisible(it.key() == module);
+    }
     m_badge->setModule(module);
     m_title->setText(title(module));
     m_subtitle->setText(subtitle(module));
@@ -174,13 +199,10 @@ void StatsView::showModule()
     case StatsModule::bluetooth: page = new BluetoothStatsPage(m_model); break;
     case StatsModule::clock: page = new ClockStatsPage(m_model); break;
     }
-    delete m_scroll->takeWidget();
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, pageMargin);
-    layout->addWidget(page);
-    m_scroll->setWidget(holder);
+    delete m_page;
+    m_column->addWidget(page, 1);
     m_page = page;
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 } // namespace velmora::app

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 class QScrollArea;
 class QPushButton;
 
@@ -34,6 +35,9 @@ public:
     QString headerSubtitle() const;
     StatsIntervalMenu* intervalMenu() const { return m_menu; }
     QPushButton* moduleButton(StatsModule module) const { return m_buttons.value(module); }
+    QWidget* moduleDot(StatsModule module) const { return m_dots.value(module); }
+    // Holds the header and the page.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +51,10 @@ private:
     StatsModel& m_model;
     bool m_claimed = false;
     QHash<StatsModule, QPushButton*> m_buttons;
+    // The current module's accent dot in its row, one per row.
+    QHash<StatsModule, QWidget*> m_dots;
+    // The header and the page, inside the scroll area.
+    QVBoxLayout* m_column;
     ModuleBadge* m_badge;
     QLabel* m_title;
     QLabel* m_subtitle;

@@ -3,6 +3,7 @@
 #include "Design/Brand.h"
 #include "Design/SymbolIcon.h"
 #include "Health/AlertsFixture.h"
+#include "Store/Localization.h"
 #include "Support/PathOverride.h"
 
 #include <QCheckBox>
@@ -162,6 +163,33 @@ TEST_F(AlertsViewTest, TheLoginSwitchFollowsTheAutostartEntry)
     screen.loginSwitch()->click();
     EXPECT_EQ(watch->loginItemStatus(), AutostartEntry::Status::notRegistered);
     EXPECT_FALSE(QFile::exists(app.folder.home() + QStringLiteral("/.config/autostart/quenfold.desktop")));
+}
+
+// What closing the window does depends on the panel icon this run has.
+TEST_F(AlertsViewTest, TheNoteSaysWhetherClosingTheWindowQuits)
+{
+    const struct {
+        PanelIcon icon;
+        const char* note;
+    } cases[] = {
+        {PanelIcon::shown,
+         "Notifications arrive only while Quenfold is running. It keeps running in the menu bar after you close its "
+         "window, so turn this on to always get them. The same warning repeats at most every 3 days."},
+        {PanelIcon::turnedOff,
+         "Notifications arrive only while Quenfold is running. With its panel widget turned off, closing Quenfold's "
+         "windows quits it, so turn this on to get them after every login. The same warning repeats at most every 3 "
+         "days."},
+        {PanelIcon::unavailable,
+         "Notifications arrive only while Quenfold is running. This desktop shows no panel icons, so closing "
+         "Quenfold's windows quits it: turn this on to get them after every login. The same warning repeats at "
+         "most every 3 days."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.icon));
+        model->setPanelIcon(c.icon);
+        const AlertsView& screen = show();
+        EXPECT_EQ(screen.runningNote()->text(), L(c.note));
+    }
 }
 
 } // namespace

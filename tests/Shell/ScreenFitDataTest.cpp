@@ -362,7 +362,8 @@ TEST(ScreenFitData, TheActivityLogShowsEveryActionTitleWhole)
 }
 
 // Every kind of temporary file Free Up Space finds, with its reason and
-// age, shows its line whole in the list.
+// age, and an app cache with its explanation, shows its line whole in the
+// list: the explanation wraps onto as many lines as the row is tall.
 TEST(ScreenFitData, FreeUpSpaceShowsEveryItemLineWhole)
 {
     const QStringList names = {
@@ -378,8 +379,10 @@ TEST(ScreenFitData, FreeUpSpaceShowsEveryItemLineWhole)
         AppFixture f;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const QString& file : names)
-            setAge(f.folder.write(QStringLiteral("area/") + file, "x"), now, 400 * kDay);
-        AppModel& model = f.makeOnboarded({f.folder.file(QStringLiteral("area"))});
+            setAge(f.folder.write(QStringLiteral("home/area/") + file, "x"), now, 400 * kDay);
+        setAge(f.folder.write(QStringLiteral("home/.cache/org.example.Player/offline.db"), QByteArray(1'200'000, 'c')),
+               now, 400 * kDay);
+        AppModel& model = f.makeOnboarded({f.folder.home()});
         MainWindow window(*f.tools, *f.defaults);
         window.resize(MainWindow::defaultWindowSize);
         window.show();
@@ -394,22 +397,40 @@ TEST(ScreenFitData, FreeUpSpaceShowsEveryItemLineWhole)
         ASSERT_NE(delegate, nullptr);
         QStringList cut;
         int items = 0;
+        int cacheNotes = 0;
+        const QString cacheNote = L("App cache. Apps recreate caches, but some keep offline content here (e.g. "
+                                    "downloaded music), so quit the app first.");
         for (int g = 0; g < tree->rowCount(); ++g) {
             const QModelIndex group = tree->index(g, 0);
             for (int r = 0; r < tree->rowCount(group); ++r) {
                 const QModelIndex item = tree->index(r, 0, group);
                 QStyleOptionViewItem option;
                 option.initFrom(view->list());
-                option.rect =
-                    QRect(0, 0, view->list()->viewport()->width(), CleanerRowDelegate::itemLines().rowHeight);
+                option.widget = view->list();
+                option.rect = QRect(0, 0, view->list()->viewport()->width(), 0);
+                option.rect.setHeight(delegate->sizeHint(option, item).height());
                 for (const CleanerRowDelegate::ItemText& text : delegate->itemTexts(option, item)) {
                     ++items;
-                    if (text.elide != Qt::ElideMiddle && RowPainting::textWidth(text.text, text.font) > text.rect.width())
+                    if (text.text == cacheNote)
+                        ++cacheNotes;
+                    if (text.elide == Qt::ElideNone) {
+                        const QRect needed = QFontMetrics(text.font).boundingRect(
+                            QRect(0, 0, text.rect.width(), 10'000), Qt::TextWordWrap, text.text);
+                        if (needed.height() > text.rect.height() || !option.rect.contains(text.rect))
+                            cut.append(QStringLiteral("\"%1\" wrapped in %2 x %3 px")
+                                           .arg(text.text)
+                                           .arg(text.rect.width())
+                                           .arg(text.rect.height()));
+                    } else if (text.elide != Qt::ElideMiddle
+                               && RowPainting::textWidth(text.text, text.font) > text.rect.width()) {
                         cut.append(QStringLiteral("\"%1\" in %2 px").arg(text.text).arg(text.rect.width()));
+                    }
                 }
             }
         }
         EXPECT_GE(items, names.size());
+        // The app cache is listed with its explanation.
+        EXPECT_EQ(cacheNotes, 1);
         EXPECT_TRUE(cut.isEmpty()) << joined(cut).toStdString();
     }
 }

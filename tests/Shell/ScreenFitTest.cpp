@@ -6,6 +6,9 @@
 #include "Design/Feature.h"
 #include "Shell/MainWindow.h"
 #include "Shell/SidebarView.h"
+#include "Shell/ToolModels.h"
+#include "Stats/StatsModel.h"
+#include "Stats/StatsModule.h"
 #include "Store/Localization.h"
 
 #include <QDialog>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -21,35 +25,56 @@ using namespace velmora::app;
 using velmora::test::AppFixture;
 using velmora::test::cutTexts;
 
-// Every screen at the window's default size shows its sidebar titles,
-// headings, labels and buttons whole, in every interface language.
-TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultSize)
+// Every screen at the window's default size and at the smallest it allows
+// shows its sidebar titles, headings, labels and buttons whole, in every
+// interface language. One window per language, resized between the sizes.
+TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultOrTheSmallestSize)
 {
     for (const char* language : {"en", "bg"}) {
-        SCOPED_TRACE(language);
         Localization::loadLanguage(QString::fromLatin1(language));
         AppFixture f;
         f.defaults->setValue(QString::fromLatin1(SidebarView::showAdvancedKey), true);
         AppModel& model = f.makeOnboarded({f.folder.home()});
         MainWindow window(*f.tools, *f.defaults);
-        window.resize(MainWindow::defaultWindowSize);
         window.show();
-        test::settle();
         QList<std::optional<SidebarItem>> screens = {std::nullopt};
         for (SidebarItem item : allCases<SidebarItem>())
             screens.append(item);
-        for (const std::optional<SidebarItem>& screen : screens) {
-            SCOPED_TRACE(screen ? "sidebar item " + std::to_string(int(*screen)) : std::string("home"));
-            model.setSelection(screen);
+        for (const QSize size : {MainWindow::defaultWindowSize, MainWindow::minimumWindowSize}) {
+            window.resize(size);
             test::settle();
-            ASSERT_EQ(window.size(), MainWindow::defaultWindowSize);
-            EXPECT_EQ(window.sidebar()->elidedTitles(), QStringList());
-            // A screen wider than the room beside the sidebar squeezes the
-            // sidebar or runs off the window.
-            EXPECT_LE(window.detail()->minimumSizeHint().width(),
-                      window.width() - window.sidebar()->widthForTitles() - 8);
-            const QStringList cut = cutTexts(*window.detail());
-            EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+            for (const std::optional<SidebarItem>& screen : screens) {
+                // The statistics pages are checked at the default size only:
+                // in the smallest window the processor's core columns and
+                // the clock's and Bluetooth's rows are still wider than the
+                // room beside the module list.
+                if (screen == SidebarItem::stats && size == MainWindow::minimumWindowSize)
+                    continue;
+                // The statistics screen shows each of its pages in turn.
+                QList<std::optional<StatsModule>> pages = {std::nullopt};
+                if (screen == SidebarItem::stats) {
+                    pages.clear();
+                    for (StatsModule module : allCases<StatsModule>())
+                        pages.append(module);
+                }
+                for (const std::optional<StatsModule>& page : pages) {
+                    SCOPED_TRACE(std::string(language) + ", " + std::to_string(size.width()) + " px, "
+                                 + (screen ? "sidebar item " + std::to_string(int(*screen)) : std::string("home"))
+                                 + (page ? ", page " + toRaw(*page).toStdString() : std::string()));
+                    model.setSelection(screen);
+                    if (page)
+                        f.tools->stats().setModule(*page);
+                    test::settle();
+                    ASSERT_EQ(window.size(), size);
+                    EXPECT_EQ(window.sidebar()->elidedTitles(), QStringList());
+                    // A screen wider than the room beside the sidebar squeezes
+                    // the sidebar or runs off the window.
+                    EXPECT_LE(window.detail()->minimumSizeHint().width(),
+                              window.width() - window.sidebar()->widthForTitles() - 8);
+                    const QStringList cut = cutTexts(*window.detail());
+                    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                }
+            }
         }
     }
     Localization::loadLanguage(QStringLiteral("en"));
@@ -59,7 +84,8 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultSize)
 // a one-line label and a placeholder narrower than their texts, a label and
 // a list row too low for their glyphs (the underscores of a file name go
 // first), a size broken between its number and its unit, a widget running
-// out of its parent and a window narrower than its title.
+// out of its parent, a page scrolling sideways and a window narrower than
+// its title.
 TEST(ScreenFit, TheChecksFindCutTexts)
 {
     AppFixture f;
@@ -98,6 +124,11 @@ TEST(ScreenFit, TheChecksFindCutTexts)
     whole->setGeometry(0, 330, size->width(), 60);
     auto* outside = new QWidget(&page);
     outside->setGeometry(250, 380, 100, 50);
+    auto* sideways = new QScrollArea(&page);
+    sideways->setGeometry(150, 100, 100, 60);
+    auto* wide = new QWidget;
+    wide->resize(500, 40);
+    sideways->setWidget(wide);
     page.resize(300, 400);
     page.show();
     test::settle();
@@ -108,6 +139,7 @@ TEST(ScreenFit, TheChecksFindCutTexts)
         QStringLiteral("QLineEdit \"A rather long placeholder\""),
         QStringLiteral("QLabel \"(1.3 MB)\" breaks the size 1.3|MB"),
         QStringLiteral("QWidget runs outside its QWidget"),
+        QStringLiteral("QWidget in a QScrollArea scrolls sideways"),
         QStringLiteral("QLabel \"%1\" (glyphs clipped").arg(photo),
         QStringLiteral("QListWidget row \"%1\" (glyphs clipped").arg(photo),
     };

@@ -5,6 +5,7 @@
 #include "Support/SettingsRecorder.h"
 #include "Support/TestEnv.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -50,4 +51,28 @@ TEST(SettingsView, TabsFolderListAndLogLevelFollowTheModel)
     view.logLevelPicker()->activated(3);
     EXPECT_EQ(recorder.settings.logLevel, LogLevel::error);
     EXPECT_EQ(view.logLevelPicker()->currentText(), QStringLiteral("Error"));
+}
+
+// Without panel icons there is no panel widget to switch on: the switch is
+// off and disabled, and the note says how the pinned widget is set up and
+// that closing the windows quits.
+TEST(SettingsView, WithoutPanelIconsTheWidgetOnlyPinsToTheDesktop)
+{
+    test::TestFolder folder;
+    test::SettingsRecorder recorder;
+    DiagnosticsLog log(10);
+    auto defaults = UserDefaults::open(folder.file("Quenfold.json"));
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        SettingsWindowModel model(recorder.access(), log, *defaults, {}, [] {}, nullptr, tray);
+        SettingsView view(&model);
+        EXPECT_EQ(view.menuBarSwitch()->isEnabled(), tray);
+        EXPECT_EQ(view.menuBarSwitch()->isChecked(), tray);
+        EXPECT_EQ(view.widgetNote()->text(),
+                  tray ? QStringLiteral("Click the sparkles icon in the panel, then the slider button to choose what "
+                                        "the widget shows.")
+                       : QStringLiteral("This desktop shows no panel icons: pin the widget to the desktop and press "
+                                        "its slider button to choose what it shows. Closing Quenfold's windows quits "
+                                        "it."));
+    }
 }

@@ -161,14 +161,14 @@ ScannedFile scanned(const QString& path, qint64 bytes)
     return ScannedFile(path, bytes, FileCategories::classify(path), std::nullopt, std::nullopt, parent, parent, false);
 }
 
-// The organizer's page in the main window at its default size, showing
-// `tab` of a report on forty folders of photos, each with a duplicate.
-QStringList organizerTab(OrganizerView::Tab tab)
+// The organizer's page in the main window at `size`, showing `tab` of a
+// report on forty folders of photos, each with a duplicate.
+QStringList organizerTab(OrganizerView::Tab tab, QSize size = MainWindow::defaultWindowSize)
 {
     AppFixture f;
     AppModel& model = f.makeOnboarded({f.folder.home()});
     MainWindow window(*f.tools, *f.defaults);
-    window.resize(MainWindow::defaultWindowSize);
+    window.resize(size);
     window.show();
     model.setSelection(SidebarItem::organizer);
     settle();
@@ -220,6 +220,8 @@ const struct {
     {"clean-up rows and sheet", cleanupRowsAndSheet},
     {"organizer clean-up rows", [] { return organizerTab(OrganizerView::Tab::cleanup); }},
     {"disk map with many folders", [] { return organizerTab(OrganizerView::Tab::map); }},
+    {"disk map in the smallest window",
+     [] { return organizerTab(OrganizerView::Tab::map, MainWindow::minimumWindowSize); }},
 };
 
 } // namespace

@@ -50,6 +50,51 @@ TEST(VelmoraApp, TheTrayWidgetIsWantedUnlessFalseIsStored)
     }
 }
 
+// A widget on the desktop at quit is there again at the next launch, read
+// from the same defaults file; one taken off the desktop stays off.
+TEST(VelmoraApp, APinnedWidgetComesBackAfterARestart)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(DiagnosticsLog::sharedCapacity, LogLevel::info, false);
+    const QString file = folder.file(QStringLiteral("defaults.json"));
+    const QString database = folder.file(QStringLiteral("data/assistant.sqlite"));
+    const auto launch = [&] {
+        return std::make_unique<VelmoraApp>(UserDefaults::open(file), database, log, NetworkEndpoints{},
+                                            test::fixtureHealth(), nullptr, false);
+    };
+    {
+        auto shell = launch();
+        EXPECT_EQ(shell->panelIcon(), PanelIcon::unavailable);
+        EXPECT_EQ(shell->widgetWindow(), nullptr);
+        shell->pinWidget();
+    }
+    {
+        auto shell = launch();
+        ASSERT_NE(shell->widgetWindow(), nullptr);
+        EXPECT_TRUE(shell->widgetWindow()->isVisible());
+        shell->widgetWindow()->panel()->pinButton()->click();
+        EXPECT_FALSE(shell->widgetWindow()->isVisible());
+    }
+    {
+        auto shell = launch();
+        EXPECT_EQ(shell->widgetWindow(), nullptr);
+    }
+}
+
+// A desktop with panel icons: the icon is shown unless the user turned the
+// panel widget off.
+TEST(VelmoraApp, ThePanelIconFollowsTheTrayAndTheSwitch)
+{
+    test::TestFolder folder;
+    DiagnosticsLog log(DiagnosticsLog::sharedCapacity, LogLevel::info, false);
+    auto defaults = UserDefaults::open(folder.file(QStringLiteral("defaults.json")));
+    defaults->setValue(QStringLiteral("widget.menuBar"), false);
+    VelmoraApp shell(std::move(defaults), folder.file(QStringLiteral("data/assistant.sqlite")), log,
+                     NetworkEndpoints{}, test::fixtureHealth(), nullptr, true);
+    EXPECT_EQ(shell.panelIcon(), PanelIcon::turnedOff);
+    EXPECT_EQ(shell.trayIcon(), nullptr);
+}
+
 TEST(VelmoraApp, BuildsTheWindowsAndPinsOneWidgetWindow)
 {
     test::TestFolder folder;

@@ -13,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QTextLayout>
@@ -310,6 +311,15 @@ QStringList cutTexts(const QWidget& root)
                            .arg(place.height())
                            .arg(widget->parentWidget()->width())
                            .arg(widget->parentWidget()->height()));
+        }
+        // A page wider than its scroll area scrolls sideways: its right
+        // part is out of sight.
+        if (const auto* area = qobject_cast<const QScrollArea*>(widget); area && area->widget()
+            && area->widget()->isVisibleTo(area) && area->widget()->width() > area->viewport()->width()) {
+            cut.append(QStringLiteral("%1 in a QScrollArea scrolls sideways (%2 of %3 px)")
+                           .arg(className(area->widget()))
+                           .arg(area->viewport()->width())
+                           .arg(area->widget()->width()));
         }
         if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             if (label->text().isEmpty())

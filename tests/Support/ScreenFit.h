@@ -11,7 +11,8 @@ namespace velmora::test {
 // their lines or breaking a size between its number and its unit, buttons
 // narrower than their title, placeholders wider than their field, a window
 // narrower than its title in a title bar, widgets placed partly outside their
-// parent (outside a scroll area's contents), and every text painted with
+// parent (outside a scroll area's contents), pages wider than their scroll
+// area (scrolling sideways), and every text painted with
 // glyphs clipped above or below, also in the visible rows of lists (each row
 // painted by its delegate within the row's rectangle). Each entry names the
 // widget's class, the text and the sizes.

@@ -110,9 +110,23 @@ TEST(GPUMonitor, OneShownDeviceFromTheFirstReadingOn)
     EXPECT_FALSE(GPUMonitor::shownDevice({}));
 }
 
-TEST(GPUMonitor, ThisMachineHasNoLoadSource)
+// A virtual machine's display device: listed by its pci.ids name, without
+// a load, so the graphics page has nothing to read.
+TEST(GPUMonitor, AVirtualDeviceHasNoLoadSource)
 {
-    EXPECT_TRUE(GPUMonitor().sample().isEmpty());
+    test::TestFolder guest;
+    guest.write("usr/share/misc/pci.ids", "1af4  Red Hat, Inc.\n"
+                                          "\t1050  Virtio 1.0 GPU\n");
+    guest.write("sys/class/drm/card0/device/vendor", "0x1af4\n");
+    guest.write("sys/class/drm/card0/device/device", "0x1050\n");
+    guest.write("sys/class/drm/card0-Virtual-1/status", "connected\n");
+    guest.write("sys/class/drm/renderD128/device/vendor", "0x1af4\n");
+    GPUMonitor monitor(guest.path());
+    ASSERT_EQ(monitor.devices().size(), 1);
+    EXPECT_EQ(monitor.devices()[0], (GPUDevice{"card0", "Virtio 1.0 GPU", false}));
+    EXPECT_TRUE(monitor.sample().isEmpty());
+    EXPECT_TRUE(monitor.sample().isEmpty());
+    // The names come from the system's own list where it has one.
     const auto ids = test::contents(QString::fromLatin1(GPUMonitor::pciIdsPath));
     EXPECT_EQ(GPUMonitor::pciDeviceName(ids, "1af4", "1000"), QStringLiteral("Virtio network device"));
 }
