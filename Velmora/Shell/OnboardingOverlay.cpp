@@ -79,6 +79,7 @@ void OnboardingOverlay::setActive(bool active)
         m_card = new GuideCard(this);
         m_guide = m_makeGuide(m_card);
         m_card->layout()->addWidget(m_guide);
+        holdCardInWindow(true);
         setGeometry(parentWidget()->rect());
         placeCard();
         show();
@@ -113,12 +114,50 @@ void OnboardingOverlay::fadeFinished()
     delete m_card;
     m_card = nullptr;
     m_guide = nullptr;
+    holdCardInWindow(false);
+}
+
+void OnboardingOverlay::holdCardInWindow(bool hold)
+{
+    QWidget* top = window();
+    if (top == this)
+        return;
+    if (!hold) {
+        if (m_windowMinimum) {
+            top->setMinimumSize(*m_windowMinimum);
+            m_windowMinimum.reset();
+        }
+        return;
+    }
+    // The guide is a card of fixed size, larger than the smallest window:
+    // while it is up the window is at least as large as the card and what
+    // lies around the layer, so that no part of the card is cut off. Making
+    // the minimum larger resizes a smaller window.
+    if (!m_windowMinimum)
+        m_windowMinimum = top->minimumSize();
+    // What lies around the layer (a menu bar) is known once the window is
+    // laid out; the layer's next resize sets it again then.
+    const QSize around = top->isVisible() ? (top->size() - parentWidget()->size()).expandedTo({0, 0}) : QSize(0, 0);
+    const QSize needed = m_windowMinimum->expandedTo(cardSize() + around);
+    if (top->minimumSize() != needed)
+        top->setMinimumSize(needed);
+}
+
+QSize OnboardingOverlay::cardSize() const
+{
+    // A guide of fixed size gets exactly that size; others their preferred one.
+    return m_guide ? m_guide->sizeHint().expandedTo(m_guide->minimumSize()).boundedTo(m_guide->maximumSize())
+                         + QSize(2, 2)
+                   : QSize(400, 300);
 }
 
 bool OnboardingOverlay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
+    if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        if (m_windowMinimum && m_active)
+            holdCardInWindow(true);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -158,11 +197,7 @@ void OnboardingOverlay::placeCard()
 {
     if (!m_card)
         return;
-    // A guide of fixed size gets exactly that size; others their preferred one.
-    QSize size = m_guide ? m_guide->sizeHint().expandedTo(m_guide->minimumSize()).boundedTo(m_guide->maximumSize())
-                               + QSize(2, 2)
-                         : QSize(400, 300);
-    size = size.boundedTo(this->size());
+    const QSize size = cardSize().boundedTo(this->size());
     m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 

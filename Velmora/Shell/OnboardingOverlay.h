@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -52,6 +53,10 @@ protected:
 
 private:
     void placeCard();
+    QSize cardSize() const;
+    // Makes the window at least large enough for the card while the guide is
+    // up (true), and gives it back its own smallest size afterwards.
+    void holdCardInWindow(bool hold);
     void fadeFinished();
     // Takes (or drops) the picture of the window behind the layer.
     void takeBehind(bool wanted);
@@ -67,6 +72,8 @@ private:
     // The window behind the settled layer; null otherwise.
     QPixmap m_behind;
     QVariantAnimation* m_animation;
+    // The window's own smallest size while the guide holds it larger.
+    std::optional<QSize> m_windowMinimum;
 };
 
 } // namespace velmora::app

@@ -112,3 +112,31 @@ TEST(OnboardingOverlay, OnceSettledItDrawsThePictureOfTheWindowBehindIt)
     EXPECT_FALSE(overlay->coversWithAPicture()) << "fading out over the live window";
     EXPECT_FALSE(overlay->testAttribute(Qt::WA_OpaquePaintEvent));
 }
+
+// The guide's card is larger than the smallest window: while it is up the
+// window holds it whole, and gets its own smallest size back afterwards.
+TEST(OnboardingOverlay, TheWindowHoldsTheWholeCardWhileTheGuideIsUp)
+{
+    QWidget window;
+    window.setMinimumSize(400, 300);
+    window.resize(400, 300);
+    auto* overlay = new OnboardingOverlay(
+        [](QWidget* parent) {
+            auto* guide = new QLabel(QStringLiteral("Guide"), parent);
+            guide->setFixedSize(500, 350);
+            return guide;
+        },
+        &window);
+    window.show();
+    overlay->setActive(true);
+    EXPECT_EQ(window.minimumSize(), QSize(502, 352));
+    EXPECT_EQ(window.size(), QSize(502, 352));
+    ASSERT_TRUE(velmora::test::waitFor([&] { return !overlay->isFading(); }));
+    EXPECT_EQ(overlay->guide()->parentWidget()->geometry(), QRect(0, 0, 502, 352));
+
+    overlay->setActive(false);
+    ASSERT_TRUE(velmora::test::waitFor([&] { return !overlay->isVisible(); }));
+    EXPECT_EQ(window.minimumSize(), QSize(400, 300));
+    window.resize(400, 300);
+    EXPECT_EQ(window.size(), QSize(400, 300));
+}
