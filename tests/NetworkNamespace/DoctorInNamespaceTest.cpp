@@ -91,6 +91,9 @@ public:
     }
     ~Router()
     {
+        // The pair goes with the router's namespace only once the kernel has
+        // torn that down, later; the next test's router needs the names now.
+        ip({"link", "del", "veth0"});
         if (m_holder.state() != QProcess::NotRunning) {
             ::kill(-pid_t(m_holder.processId()), SIGKILL);
             m_holder.waitForFinished(5000);

@@ -83,11 +83,11 @@ TEST(SettingsWindowModel, LanguageChangeStoresItAndAsksToRestart)
 
     model->chooseLanguage(AppLanguage::system);
     EXPECT_FALSE(model->askRestart());
-    EXPECT_FALSE(w.defaults->contains(QString::fromLatin1(AppLanguages::kAppleLanguagesKey)));
+    EXPECT_FALSE(w.defaults->contains(QString::fromLatin1(AppLanguages::kInterfaceLanguagesKey)));
 
     model->chooseLanguage(AppLanguage::bulgarian);
     EXPECT_TRUE(model->askRestart());
-    EXPECT_EQ(w.defaults->value(QString::fromLatin1(AppLanguages::kAppleLanguagesKey)).toStringList(),
+    EXPECT_EQ(w.defaults->value(QString::fromLatin1(AppLanguages::kInterfaceLanguagesKey)).toStringList(),
               QStringList{QStringLiteral("bg")});
     model->dismissRestart(); // "Later"
     EXPECT_FALSE(model->askRestart());
