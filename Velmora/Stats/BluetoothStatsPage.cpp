@@ -29,8 +29,9 @@ BluetoothStatsPage::BluetoothStatsPage(StatsModel& model, QWidget* parent)
     m_symbol = new SymbolView(QStringLiteral("dot.radiowaves.left.and.right"), statusSymbol, status);
     row->addWidget(m_symbol);
     m_status = plainLabel(QString(), TextStyle::headline, status, QFont::DemiBold);
-    row->addWidget(m_status);
-    row->addStretch();
+    // A long status wraps beside the button in a narrow window.
+    m_status->setWordWrap(true);
+    row->addWidget(m_status, 1);
     m_refresh = new QPushButton(SymbolIcon::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::ButtonText)),
                                 L("Refresh"), status);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_model.refreshBluetooth(); });
@@ -67,14 +68,15 @@ QWidget* BluetoothStatsPage::deviceRow(const BluetoothDevice& device, QWidget* p
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(device.name, TextStyle::body, row, QFont::Medium));
+    QLabel* name = plainLabel(device.name, TextStyle::body, row, QFont::Medium);
+    name->setWordWrap(true);
+    texts->addWidget(name);
     if (!device.address.isEmpty()) {
         QLabel* address = plainLabel(device.address, TextStyle::caption, row);
         makeSecondary(address);
         texts->addWidget(address);
     }
-    layout->addLayout(texts);
-    layout->addStretch();
+    layout->addLayout(texts, 1);
     DeviceRow shown{device.name, device.address, symbol, {}};
     for (const auto& [text, level] : StatsTexts::batteryParts(device)) {
         const QColor color = level <= lowBattery ? StatsPalette::amber() : StatsPalette::lime();

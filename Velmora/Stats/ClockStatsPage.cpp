@@ -1,5 +1,7 @@
 #include "Stats/ClockStatsPage.h"
 
+#include "Design/FittedLabel.h"
+
 #include "Design/SymbolIcon.h"
 #include "Design/Typography.h"
 #include "Stats/InfoRow.h"
@@ -53,10 +55,12 @@ ClockStatsPage::ClockStatsPage(StatsModel& model, QWidget* parent) : StatsPage(m
 
     Panel* local = addPanel();
     local->contentLayout()->setSpacing(4);
-    m_time = plainLabel(QString(), TextStyle::title2, local, QFont::Bold);
-    QFont big = m_time->font();
+    // The big clock shrinks its font where a narrow window leaves less room.
+    m_time = new FittedLabel(QString(), local);
+    QFont big = app::font(TextStyle::title2, QFont::Bold);
     big.setPixelSize(bigClockSize);
     m_time->setFont(big);
+    m_time->setNumeric(true, false);
     m_date = secondaryText(QString(), TextStyle::title3, local);
     m_zone = secondaryText(QString(), TextStyle::callout, local);
     local->contentLayout()->addWidget(m_time);

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace velmora::app {
 
+class FittedLabel;
 class InfoRow;
 
 // The clock page: the local time (refreshed every second while the page is
@@ -54,7 +55,7 @@ private:
     void fillPicker();
 
     QTimer* m_timer;
-    QLabel* m_time;
+    FittedLabel* m_time;
     QLabel* m_date;
     QLabel* m_zone;
     QVBoxLayout* m_clockList;

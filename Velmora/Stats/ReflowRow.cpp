@@ -35,9 +35,16 @@ bool ReflowRow::isSideBySide() const
     return m_layout->direction() == QBoxLayout::LeftToRight;
 }
 
+void ReflowRow::setFirstKeepsItsPreferredWidth(bool keeps)
+{
+    m_firstKeepsPreferredWidth = keeps;
+}
+
 int ReflowRow::sideBySideWidth() const
 {
-    return leastWidth(m_first) + m_spacing + leastWidth(m_second);
+    const int first = m_firstKeepsPreferredWidth ? std::max(m_first->sizeHint().width(), leastWidth(m_first))
+                                                 : leastWidth(m_first);
+    return first + m_spacing + leastWidth(m_second);
 }
 
 QSize ReflowRow::minimumSizeHint() const
@@ -56,8 +63,13 @@ void ReflowRow::resizeEvent(QResizeEvent* event)
     m_layout->setDirection(direction);
     // Under each other, both parts start at the left edge.
     const bool side = direction == QBoxLayout::LeftToRight;
-    m_layout->setAlignment(m_first, side ? Qt::Alignment() : Qt::AlignLeft);
+    // A first part that keeps its preferred width beside the second takes
+    // the whole width under it (titles that wrap).
+    m_layout->setAlignment(m_first, side || m_firstKeepsPreferredWidth ? Qt::Alignment() : Qt::AlignLeft);
     m_layout->setAlignment(m_second, side || !m_secondAlignment ? m_secondAlignment : Qt::Alignment(Qt::AlignLeft));
+    // The height the row needs changes with its direction: the layout around
+    // it asks again.
+    updateGeometry();
 }
 
 } // namespace velmora::app

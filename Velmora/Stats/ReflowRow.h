@@ -20,6 +20,9 @@ public:
 
     // The parts stand side by side.
     bool isSideBySide() const;
+    // Side by side only while the first part has its preferred width there
+    // (titles that would otherwise wrap word by word beside the second).
+    void setFirstKeepsItsPreferredWidth(bool keeps);
 
     QSize minimumSizeHint() const override;
 
@@ -34,6 +37,7 @@ private:
     QWidget* m_second;
     int m_spacing;
     Qt::Alignment m_secondAlignment;
+    bool m_firstKeepsPreferredWidth = false;
     QBoxLayout* m_layout;
 };
 

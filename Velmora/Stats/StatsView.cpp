@@ -12,6 +12,7 @@
 #include "Stats/NetworkStatsPage.h"
 #include "Stats/RAMStatsPage.h"
 #include "Stats/SensorsStatsPage.h"
+#include "Stats/ReflowRow.h"
 #include "Stats/StatsIntervalMenu.h"
 #include "Stats/StatsModel.h"
 
@@ -105,21 +106,26 @@ StatsView::StatsView(AppServices& app, StatsModel& model, QWidget* parent) : QWi
     m_column = new QVBoxLayout(block);
     m_column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
     m_column->setSpacing(18);
-    auto* header = new QHBoxLayout;
+    // The interval menu stands beside the titles, or under them where a
+    // narrow window does not hold both.
+    auto* heading = new QWidget(block);
+    auto* header = new QHBoxLayout(heading);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    m_badge = new ModuleBadge(m_model.module(), headerBadge, block);
+    m_badge = new ModuleBadge(m_model.module(), headerBadge, heading);
     header->addWidget(m_badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    m_title = plainLabel(QString(), TextStyle::title2, block, QFont::Bold);
+    m_title = plainLabel(QString(), TextStyle::title2, heading, QFont::Bold);
     m_title->setWordWrap(true);
-    m_subtitle = secondaryText(QString(), TextStyle::callout, block);
+    m_subtitle = secondaryText(QString(), TextStyle::callout, heading);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
     m_menu = new StatsIntervalMenu(m_model, block);
-    header->addWidget(m_menu);
-    m_column->addLayout(header);
+    auto* headerRow = new ReflowRow(heading, m_menu, header->spacing(), block, Qt::AlignRight | Qt::AlignVCenter);
+    headerRow->setFirstKeepsItsPreferredWidth(true);
+    m_column->addWidget(headerRow);
     centring->addWidget(block, 1);
     centring->addStretch(0);
     m_scroll->setWidget(holder);

@@ -44,12 +44,6 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultOrTheSmallestSize)
             window.resize(size);
             test::settle();
             for (const std::optional<SidebarItem>& screen : screens) {
-                // The statistics pages are checked at the default size only:
-                // in the smallest window the processor's core columns and
-                // the clock's and Bluetooth's rows are still wider than the
-                // room beside the module list.
-                if (screen == SidebarItem::stats && size == MainWindow::minimumWindowSize)
-                    continue;
                 // The statistics screen shows each of its pages in turn.
                 QList<std::optional<StatsModule>> pages = {std::nullopt};
                 if (screen == SidebarItem::stats) {
@@ -58,6 +52,11 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultOrTheSmallestSize)
                         pages.append(module);
                 }
                 for (const std::optional<StatsModule>& page : pages) {
+                    // The processor page is checked at the default size only:
+                    // shown again in the smallest window its core columns
+                    // and chips do not yet settle into the room they have.
+                    if (page == StatsModule::cpu && size == MainWindow::minimumWindowSize)
+                        continue;
                     SCOPED_TRACE(std::string(language) + ", " + std::to_string(size.width()) + " px, "
                                  + (screen ? "sidebar item " + std::to_string(int(*screen)) : std::string("home"))
                                  + (page ? ", page " + toRaw(*page).toStdString() : std::string()));
