@@ -67,7 +67,13 @@ bool AdaptiveGrid::event(QEvent* event)
 
 int AdaptiveGrid::columnsAt(int width) const
 {
-    const int columns = columnsFor(width, columnMinimum(), m_spacing);
+    int columns = columnsFor(width, columnMinimum(), m_spacing);
+    // Items sized by their own least widths never leave a column empty
+    // beside them: a lone chip takes the whole width, not a third of it.
+    if (m_minimumWidth == fromItems) {
+        const auto shown = std::count_if(m_items.cbegin(), m_items.cend(), [](const QWidget* item) { return !item->isHidden(); });
+        columns = std::min(columns, std::max(1, int(shown)));
+    }
     return m_maximumColumns > 0 ? std::min(columns, m_maximumColumns) : columns;
 }
 
@@ -102,6 +108,8 @@ void AdaptiveGrid::relayout(int columns)
     m_columns = columns;
     for (int i = 0; i < m_items.size(); ++i)
         m_layout->addWidget(m_items[i], i / columns, i % columns);
+    // Another number of rows asks for another height.
+    updateGeometry();
 }
 
 } // namespace velmora::app

@@ -52,11 +52,6 @@ TEST(ScreenFit, NoScreenCutsItsTextsAtTheDefaultOrTheSmallestSize)
                         pages.append(module);
                 }
                 for (const std::optional<StatsModule>& page : pages) {
-                    // The processor page is checked at the default size only:
-                    // shown again in the smallest window its core columns
-                    // and chips do not yet settle into the room they have.
-                    if (page == StatsModule::cpu && size == MainWindow::minimumWindowSize)
-                        continue;
                     SCOPED_TRACE(std::string(language) + ", " + std::to_string(size.width()) + " px, "
                                  + (screen ? "sidebar item " + std::to_string(int(*screen)) : std::string("home"))
                                  + (page ? ", page " + toRaw(*page).toStdString() : std::string()));

@@ -90,3 +90,19 @@ TEST(StatsGrid, FewerColumnsWhereTheCellsWouldBeCut)
             EXPECT_GE(label->width(), label->minimumSizeHint().width()) << c.width;
     }
 }
+
+// A lone cell, or fewer cells than the width holds, takes the whole width:
+// no empty column beside it squeezes its text.
+TEST(StatsGrid, FewerCellsThanColumnsFillTheWidth)
+{
+    QWidget page;
+    auto* cell = new QLabel(QStringLiteral("2096 MHz"));
+    auto* grid = qobject_cast<AdaptiveGrid*>(statsGrid({cell}, 3, 10, &page));
+    ASSERT_NE(grid, nullptr);
+    page.resize(400, 200);
+    page.show();
+    grid->resize(6 * cell->minimumSizeHint().width(), 100);
+    test::settle();
+    EXPECT_EQ(grid->columnCount(), 1);
+    EXPECT_EQ(cell->width(), grid->width());
+}
