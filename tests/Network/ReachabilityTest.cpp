@@ -4,6 +4,8 @@
 #include "Support/TestEnv.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QTcpServer>
 #include <QtConcurrent>
 
@@ -51,6 +53,9 @@ TEST(Reachability, ConnectTimeOfTheHandshake)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     for (const char* host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
+        // A bare system without /etc/hosts has no name for the loopback.
+        if (!QHostInfo::fromName(QString::fromLatin1(host)).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
+            continue;
         const std::optional<double> ms = Reachability::connectMs(host, server.serverPort(), 5);
         ASSERT_TRUE(ms);
         EXPECT_GE(*ms, 0.0);
